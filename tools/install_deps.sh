@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every package Velmor needs to build, test and run, from Debian's archive with apt-get.
+# Packages already installed are left alone; nothing is downloaded from anywhere else.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build pkg-config ccache g++
+    juce-modules-source
+    libflac-dev libvorbis-dev libogg-dev
+    librubberband-dev libmp3lame-dev
+    libjack-jackd2-dev jackd2
+    xvfb x11-utils imagemagick
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get update
+# jackd2 asks about real-time priority; the default answer is fine.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
