@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Box kinds, by the value of a box's "type". */
+enum class BoxType : int
+{
+    empty   = 0,
+    note    = 1,
+    beat    = 2,
+    stop    = 3,
+    program = 4,
+    sample  = 5,
+    loop    = 6,
+    tempo   = 7
+};
+
+/**
+    Addressing and reading rules for the box objects of the project model.
+    A box is a juce::DynamicObject inside "pages"; keys it does not know are
+    carried and saved unchanged. Every reader here tolerates a missing or
+    malformed box and answers the default of its key.
+*/
+namespace BoxObjects
+{
+    /** Box identifier of a pad: page × 64 + pad + 1, so 1 to 512. */
+    constexpr int boxId (int page, int pad) noexcept   { return page * 64 + pad + 1; }
+    constexpr int pageOfBox (int id) noexcept          { return (id - 1) / 64; }
+    constexpr int padOfBox (int id) noexcept           { return (id - 1) % 64; }
+    constexpr int padIndex (int column, int row) noexcept { return row * 8 + column; }
+    constexpr bool isBoxId (int id) noexcept           { return id >= 1 && id <= 512; }
+
+    /** The box object at page and pad, or a void var when either is out of range. */
+    juce::var getBox (const juce::var& model, int page, int pad);
+    juce::var getBoxById (const juce::var& model, int id);
+
+    /** "type", 0 when absent; a value outside 0 to 7 is returned as stored and matches no kind. */
+    int getType (const juce::var& box);
+    bool isType (const juce::var& box, BoxType type);
+
+    /** An integer key, `fallback` when absent. */
+    int getInt (const juce::var& box, const juce::Identifier& key, int fallback = 0);
+
+    /** A boolean key: "loop" and "enableVel" default to true, all others to false. */
+    bool getFlag (const juce::var& box, const juce::Identifier& key);
+
+    /** Presence test, as used for "tempoRatio", "transpose", "stretch", "hpf" and "lpf". */
+    bool hasKey (const juce::var& box, const juce::Identifier& key);
+
+    /** "choke" as box identifiers; empty when absent or not an array. */
+    juce::Array<int> getChokeIds (const juce::var& box);
+
+    /** Channel gains from "vol" (percent, absent 0, below 0 read as 0) and "pan" (−100 to 100, absent 0, clamped). */
+    struct Gains { float left = 0.0f, right = 0.0f; };
+    Gains getGains (const juce::var& box);
+
+    /** Empties the box and sets "type" 0; the object itself is kept. */
+    void clear (const juce::var& box);
+
+    /**
+        Turns the box into a new box of a kind the user can create (note, beat,
+        sample, loop) from that kind's template in the settings tree
+        ("lastNote", "lastBeat", "lastSample", "lastLoop"). Keys the template
+        lacks are not written, except a loop's "bpm", which becomes 120.
+        Objects and arrays are copied deeply, so the new box never shares its
+        beat data or choke list with the template. Returns false and leaves
+        the box alone for any other kind or when the box is not an object.
+    */
+    bool fillFromTemplate (const juce::var& box, BoxType type, const juce::var& templ, int id);
+}
