@@ -1,0 +1,81 @@
+#include "analysis/KeyScale.h"
+#include "analysis/SampleNameTools.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+const SampleNameTools& tools()
+{
+    static const SampleNameTools instance;
+    return instance;
+}
+
+struct KeyCase
+{
+    const char* what;
+    const char* text;
+    const char* raw;
+    const char* canonical;
+};
+
+TEST (KeySpellings, FoundBetweenUnderscoresAndReduced)
+{
+    const std::vector<KeyCase> cases {
+        { "short minor", "Pad_Am_", "Am", "Am" },
+        { "'min' alias", "Pad_Amin_", "Amin", "Am" },
+        { "'minor' alias", "Pad_Aminor_", "Aminor", "Am" },
+        { "'Minor' alias", "Pad_AMinor_", "AMinor", "Am" },
+        { "'Min' alias", "Pad_AMin_", "AMin", "Am" },
+        { "'mn' alias", "Pad_Amn_", "Amn", "Am" },
+        { "major seventh maps to the seventh name", "Pad_Bbmaj7_", "Bbmaj7", "Bb7" },
+        { "sharp 'Major'", "Pad_C#Major_", "C#Major", "C#" },
+        { "flat 'Major'", "Pad_DbMajor_", "DbMajor", "Db" },
+        { "D# 'Major'", "Pad_D#Major_", "D#Major", "D#" },
+        { "'mn7' alias", "Pad_Gmn7_", "Gmn7", "Gm7" },
+        { "lower-case root is no key", "Pad_am_", "", "" },
+        { "capital M alone is no suffix", "Pad_AM_", "", "" },
+        { "key at the start has no underscore before it", "Am_Pad_", "", "" },
+        { "lone letter is a major key", "Pad_A_", "A", "A" },
+        { "list order wins, not text order", "Loop_C_Bass_Am_", "C", "C" },
+        { "canonical name anywhere wins over an alias", "Pad_Amin_x_G_", "G", "G" },
+        { "Cb is not a root", "Pad_Cbmaj_", "", "" },
+        { "E# is not a root", "Pad_E#m_", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto raw = tools().getRawKey (c.text);
+        EXPECT_EQ (raw, juce::String (c.raw)) << c.what;
+        EXPECT_EQ (raw.isEmpty() ? juce::String() : tools().getCanonicalKey (raw), juce::String (c.canonical)) << c.what;
+    }
+}
+
+TEST (KeySpellings, AliasTableIsUniqueAndDisjointFromKeyNames)
+{
+    ASSERT_EQ (tools().keyAliases.size(), 306u);
+    EXPECT_EQ (tools().keyAliases.front(), (juce::StringArray { "Cmn", "Cm" }));
+    EXPECT_EQ (tools().keyAliases[34], (juce::StringArray { "Cmajor", "C" }));
+    EXPECT_EQ (tools().keyAliases.back(), (juce::StringArray { "BMin7", "Bm7" }));
+
+    std::set<juce::String> aliases;
+
+    for (const auto& pair : tools().keyAliases)
+    {
+        ASSERT_EQ (pair.size(), 2);
+        EXPECT_TRUE (aliases.insert (pair[0]).second) << "duplicate alias " << pair[0];
+        EXPECT_FALSE (tools().keyNames.contains (pair[0])) << pair[0] << " is also a key name";
+        EXPECT_NE (keyScaleFromName (pair[1]), noKey) << "alias target " << pair[1] << " must be a key name";
+    }
+}
+
+TEST (KeySpellings, KeyNamesFollowTheKeyTable)
+{
+    ASSERT_EQ (tools().keyNames.size(), (int) keyScaleNames.size());
+
+    for (int i = 0; i < tools().keyNames.size(); ++i)
+        EXPECT_EQ (tools().keyNames[i], juce::String (keyScaleNames[(size_t) i].text));
+}
+} // namespace
