@@ -1,0 +1,558 @@
+#include "engine/LaunchpadOut.h"
+
+#include "state/Ids.h"
+#include "ui/resources/GridColors.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr int noteOff = 0x80;
+constexpr int noteOn = 0x90;
+
+int padNoteOf (int pad) noexcept
+{
+    return 10 * (8 - pad / 8) + pad % 8 + 1;
+}
+
+int sideNote (int button) noexcept { return 89 - 10 * button; }
+int topNote (int button) noexcept { return 91 + button; }
+
+juce::uint8 byte (int value) noexcept { return static_cast<juce::uint8> (value & 0xFF); }
+
+} // namespace
+
+const juce::uint8 LaunchpadOut::enterProgrammerMode[9] { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x0E, 0x01, 0xF7 };
+const juce::uint8 LaunchpadOut::leaveProgrammerMode[9] { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x0E, 0x00, 0xF7 };
+
+LaunchpadOut::LaunchpadOut (LaunchpadData& gridModel, ModalEvents& modalEvents, juce::ValueTree& settingsTree)
+    : grid (gridModel),
+      modal (modalEvents),
+      settings (settingsTree),
+      queue (std::make_unique<Slot[]> (queueSize)),
+      batch (std::make_unique<Slot[]> (queueSize - 1))
+{
+    ledColors.fill (-1);
+    topStates.fill (-1);
+    sideStates.fill (-1);
+
+    for (int i = 0; i < numPads; ++i)
+        padNotes[static_cast<size_t> (i)] = padNoteOf (i);
+
+    clearLaunchpad();
+
+    modalSubscription = modal.subscribe ([this] (ModalTypes type, juce::var)
+    {
+        if (type == ModalTypes::settingsApplied)
+            reloadLaunchpadType();
+    });
+}
+
+LaunchpadOut::~LaunchpadOut()
+{
+    modal.unsubscribe (modalSubscription);
+
+    if (isSending())
+        addMessageToQueue (juce::MidiMessage (leaveProgrammerMode, static_cast<int> (sizeof (leaveProgrammerMode))));
+}
+
+int LaunchpadOut::paletteIndex (int colourIndex) noexcept
+{
+    return kv::GridColors::launchpadIndexOf (colourIndex);
+}
+
+void LaunchpadOut::reloadLaunchpadType()
+{
+    launchpadType.store (static_cast<int> (settings.getProperty (id_launchpadType)));
+}
+
+void LaunchpadOut::resetLedStates()
+{
+    const juce::ScopedLock sl (fifoLock);
+    flashing.fill (false);
+    pulsing.fill (false);
+    lit.fill (false);
+    ledColors.fill (-1);
+    topStates.fill (-1);
+    sideStates.fill (-1);
+}
+
+int LaunchpadOut::rememberedColour (int pad) const noexcept
+{
+    // A pad never given a colour shows nothing rather than an arbitrary palette entry.
+    const int colour = ledColors[static_cast<size_t> (pad)];
+    return colour < 0 ? 0 : colour;
+}
+
+//==============================================================================
+void LaunchpadOut::sendToDevice (int channel, int pad, int velocity)
+{
+    if (! isSending() || pad < 0 || pad >= numPads)
+        return;
+
+    const juce::ScopedLock sl (fifoLock);
+    sendPad (channel, pad, velocity);
+}
+
+void LaunchpadOut::sendPad (int channel, int pad, int velocity)
+{
+    if (! isSending())
+        return;
+
+    const int channelBits = channel <= 0 ? 0 : std::min (channel, 16) - 1;
+    const juce::uint8 data[3] { byte (noteOn | channelBits),
+                                byte (padNotes[static_cast<size_t> (pad)] & 0x7F),
+                                byte (std::min (velocity & 0xFF, 127)) };
+    queueBytes (data, 3);
+}
+
+void LaunchpadOut::boxOn (int pad, int colour)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+
+    const juce::ScopedLock sl (fifoLock);
+    const auto p = static_cast<size_t> (pad);
+
+    if (flashing[p])
+    {
+        flashing[p] = false;
+        sendPad (2, pad, 0);
+    }
+
+    if (pulsing[p])
+    {
+        pulsing[p] = false;
+        sendPad (3, pad, 0);
+    }
+
+    if (colour == -1)
+    {
+        if (lit[p])
+            return;
+
+        lit[p] = true;
+        sendPad (1, pad, rememberedColour (pad));
+        return;
+    }
+
+    if (lit[p] && ledColors[p] == colour)
+        return;
+
+    ledColors[p] = colour;
+    lit[p] = true;
+    sendPad (1, pad, colour);
+}
+
+void LaunchpadOut::boxFlash (int pad)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+
+    const juce::ScopedLock sl (fifoLock);
+    const auto p = static_cast<size_t> (pad);
+
+    if (lit[p])
+    {
+        lit[p] = false;
+        sendPad (1, pad, 0);
+    }
+
+    if (pulsing[p])
+    {
+        pulsing[p] = false;
+        sendPad (3, pad, 0);
+    }
+
+    if (flashing[p])
+        return;
+
+    flashing[p] = true;
+    sendPad (2, pad, rememberedColour (pad));
+}
+
+void LaunchpadOut::boxPulse (int pad)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+
+    const juce::ScopedLock sl (fifoLock);
+    const auto p = static_cast<size_t> (pad);
+
+    if (lit[p])
+    {
+        lit[p] = false;
+        sendPad (1, pad, 0);
+    }
+
+    if (flashing[p])
+    {
+        flashing[p] = false;
+        sendPad (2, pad, 0);
+    }
+
+    if (pulsing[p])
+        return;
+
+    pulsing[p] = true;
+    sendPad (3, pad, rememberedColour (pad));
+}
+
+void LaunchpadOut::clearLaunchpad()
+{
+    const ScopedBatch scope (*this);
+
+    // Every pad is dark afterwards; the colours stay known for later flashes and pulses.
+    lit.fill (false);
+    flashing.fill (false);
+    pulsing.fill (false);
+
+    if (! isSending())
+        return;
+
+    for (int pad = 0; pad < numPads; ++pad)
+        for (int channel = 1; channel <= 3; ++channel)
+            sendPad (channel, pad, 0);
+}
+
+void LaunchpadOut::updateGrid()
+{
+    if (! isSending())
+        return;
+
+    struct PadView
+    {
+        int type = 0;
+        int colour = 0;
+        bool active = false;
+    };
+
+    std::array<PadView, numPads> view;
+
+    {
+        const juce::ScopedLock gridLock (grid.getLock());
+
+        for (size_t i = 0; i < view.size(); ++i)
+        {
+            const auto& box = grid.boxes[i];
+            view[i].type = box.type;
+            view[i].active = box.stopActive;
+
+            switch (box.type)
+            {
+                case 1: view[i].colour = box.noteColor; break;
+                case 2: view[i].colour = box.beatColor; break;
+                case 4: view[i].colour = box.programColor; break;
+                case 5: view[i].colour = box.sampleColor; break;
+                case 6: view[i].colour = box.loopColor; break;
+                default: break;
+            }
+        }
+    }
+
+    const ScopedBatch scope (*this);
+
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto& v = view[static_cast<size_t> (pad)];
+        const auto p = static_cast<size_t> (pad);
+
+        switch (v.type)
+        {
+            case 0:
+                if (lit[p])      { lit[p] = false;      sendPad (1, pad, 0); }
+                if (flashing[p]) { flashing[p] = false; sendPad (2, pad, 0); }
+                if (pulsing[p])  { pulsing[p] = false;  sendPad (3, pad, 0); }
+                break;
+
+            case 1: case 2: case 4: case 5: case 6:
+                boxOn (pad, paletteIndex (v.colour));
+                break;
+
+            case 3:
+                boxOn (pad, v.active ? kv::GridColors::red3.launchpadIndex : kv::GridColors::red1.launchpadIndex);
+                break;
+
+            case 7:
+                boxOn (pad, 1);
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void LaunchpadOut::updateCtrl2()
+{
+    if (! isSending())
+        return;
+
+    const ScopedBatch scope (*this);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto b = static_cast<size_t> (i);
+        const int c = grid.sideColors[b];
+        const int note = sideNote (i);
+
+        if (c == 0 || c == -1 || ! kv::GridColors::isColourIndex (c))
+        {
+            if (sideStates[b] != 0)
+            {
+                sideStates[b] = 0;
+                const juce::uint8 data[3] { byte (noteOff), byte (note), 0 };
+                queueBytes (data, 3);
+            }
+            continue;
+        }
+
+        const int v = paletteIndex (c);
+
+        if (sideStates[b] != v)
+        {
+            sideStates[b] = v;
+            const juce::uint8 data[3] { byte (noteOn), byte (note), byte (std::min (v, 127)) };
+            queueBytes (data, 3);
+        }
+    }
+}
+
+//==============================================================================
+void LaunchpadOut::startBatch()
+{
+    fifoLock.enter();
+
+    if (batchDepth++ == 0)
+    {
+        batching = true;
+        batchCount = 0;
+    }
+}
+
+void LaunchpadOut::writeBatchToFifo()
+{
+    const juce::ScopedLock sl (fifoLock);
+    pushToQueue (batch.get(), batchCount);
+    batchCount = 0;
+}
+
+void LaunchpadOut::endBatch()
+{
+    jassert (batchDepth > 0);
+
+    if (batchDepth <= 0)
+        return;
+
+    if (--batchDepth == 0)
+    {
+        if (batchCount > 0)
+            writeBatchToFifo();
+
+        batching = false;
+    }
+
+    fifoLock.exit();
+}
+
+void LaunchpadOut::addMessageToQueue (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (fifoLock);
+    queueBytes (message.getRawData(), message.getRawDataSize());
+}
+
+void LaunchpadOut::queueBytes (const juce::uint8* data, int size)
+{
+    // Called with fifoLock held. While this thread batches, messages keep their order in the batch.
+    jassert (size > 0 && size <= maxMessageBytes);
+
+    if (data == nullptr || size <= 0 || size > maxMessageBytes)
+        return;
+
+    Slot slot;
+    std::copy (data, data + size, slot.bytes.begin());
+    slot.size = size;
+
+    if (batching)
+    {
+        if (batchCount < queueSize - 1)
+            batch[static_cast<size_t> (batchCount++)] = slot;
+        else
+            markDropped (slot);
+
+        return;
+    }
+
+    pushToQueue (&slot, 1);
+}
+
+void LaunchpadOut::pushToQueue (const Slot* slots, int count)
+{
+    const int accepted = std::min (count, fifo.getFreeSpace());
+
+    int start1, size1, start2, size2;
+    fifo.prepareToWrite (accepted, start1, size1, start2, size2);
+    std::copy (slots, slots + size1, queue.get() + start1);
+    std::copy (slots + size1, slots + size1 + size2, queue.get() + start2);
+    fifo.finishedWrite (size1 + size2);
+
+    for (int i = size1 + size2; i < count; ++i)
+        markDropped (slots[i]);
+}
+
+void LaunchpadOut::markDropped (const Slot& slot)
+{
+    if (slot.size == static_cast<int> (sizeof (enterProgrammerMode))
+        && std::equal (slot.bytes.begin(), slot.bytes.begin() + slot.size, enterProgrammerMode))
+    {
+        staleProgrammerMode = true;
+        resendPending.store (true);
+        return;
+    }
+
+    if (slot.size != 3 || slot.bytes[0] < 0x80 || slot.bytes[0] > 0x9F)
+        return;
+
+    const int channel = slot.bytes[0] & 0x0F;
+    const int note = slot.bytes[1];
+    const int row = note / 10;
+    const int column = note % 10;
+
+    if (channel <= 2 && row >= 1 && row <= 8 && column >= 1 && column <= 8)
+        stalePads[static_cast<size_t> ((8 - row) * 8 + column - 1)] = true;
+    else if (channel == 0 && row >= 1 && row <= 8 && column == 9)
+        staleSide[static_cast<size_t> (8 - row)] = true;
+    else if (channel <= 1 && note >= topNote (0) && note <= topNote (7))
+        staleTop[static_cast<size_t> (note - topNote (0))] = true;
+    else
+        return;
+
+    resendPending.store (true);
+}
+
+void LaunchpadOut::resendStaleLights()
+{
+    // Called with fifoLock held, outside any batch, right after a drain.
+    resendPending.store (false);
+
+    if (! isSending())
+    {
+        stalePads.fill (false);
+        staleTop.fill (false);
+        staleSide.fill (false);
+        staleProgrammerMode = false;
+        return;
+    }
+
+    int needed = staleProgrammerMode ? 3 : 0;
+    needed += 3 * static_cast<int> (std::count (stalePads.begin(), stalePads.end(), true));
+    needed += static_cast<int> (std::count (staleSide.begin(), staleSide.end(), true));
+    needed += 2 * static_cast<int> (std::count (staleTop.begin(), staleTop.end(), true));
+
+    if (needed > fifo.getFreeSpace())
+    {
+        resendPending.store (true);
+        return;
+    }
+
+    const auto push = [this] (int status, int note, int velocity)
+    {
+        Slot slot;
+        slot.bytes[0] = byte (status);
+        slot.bytes[1] = byte (note);
+        slot.bytes[2] = byte (std::clamp (velocity, 0, 127));
+        slot.size = 3;
+        pushToQueue (&slot, 1);
+    };
+
+    if (std::exchange (staleProgrammerMode, false))
+    {
+        Slot slot;
+        std::copy (std::begin (enterProgrammerMode), std::end (enterProgrammerMode), slot.bytes.begin());
+        slot.size = static_cast<int> (sizeof (enterProgrammerMode));
+
+        for (int i = 0; i < 3; ++i)
+            pushToQueue (&slot, 1);
+    }
+
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto p = static_cast<size_t> (pad);
+
+        if (! std::exchange (stalePads[p], false))
+            continue;
+
+        const bool on[3] { lit[p], flashing[p], pulsing[p] };
+        const int note = padNotes[p] & 0x7F;
+
+        // Channels that should be dark first, then the one that should show.
+        for (int ch = 0; ch < 3; ++ch)
+            if (! on[ch])
+                push (noteOn | ch, note, 0);
+
+        for (int ch = 0; ch < 3; ++ch)
+            if (on[ch])
+                push (noteOn | ch, note, rememberedColour (pad));
+    }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto b = static_cast<size_t> (i);
+
+        if (! std::exchange (staleSide[b], false) || sideStates[b] < 0)
+            continue;
+
+        if (sideStates[b] == 0)
+            push (noteOff, sideNote (i), 0);
+        else
+            push (noteOn, sideNote (i), sideStates[b]);
+    }
+
+    for (int g = 0; g < 8; ++g)
+    {
+        const auto b = static_cast<size_t> (g);
+
+        if (! std::exchange (staleTop[b], false))
+            continue;
+
+        if (! topFlashing[b])
+            push (noteOff | 1, topNote (g), 0);
+
+        if (topStates[b] == 0)
+            push (noteOff, topNote (g), 0);
+        else if (topStates[b] > 0)
+            push (noteOn, topNote (g), topStates[b]);
+
+        if (topFlashing[b])
+            push (noteOn | 1, topNote (g), 7);
+    }
+}
+
+//==============================================================================
+void LaunchpadOut::drainQueue (juce::MidiBuffer& midiOut)
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+
+    for (int i = 0; i < size1; ++i)
+        midiOut.addEvent (queue[static_cast<size_t> (start1 + i)].bytes.data(), queue[static_cast<size_t> (start1 + i)].size, 0);
+
+    for (int i = 0; i < size2; ++i)
+        midiOut.addEvent (queue[static_cast<size_t> (start2 + i)].bytes.data(), queue[static_cast<size_t> (start2 + i)].size, 0);
+
+    fifo.finishedRead (size1 + size2);
+
+    if (resendPending.load())
+    {
+        const juce::ScopedTryLock tryLock (fifoLock);
+
+        if (tryLock.isLocked() && batchDepth == 0)
+            resendStaleLights();
+    }
+}
+
+int LaunchpadOut::getNumQueued() const noexcept
+{
+    return fifo.getNumReady();
+}

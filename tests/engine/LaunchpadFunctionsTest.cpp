@@ -1,0 +1,193 @@
+#include "engine/LaunchpadFunctions.h"
+#include "state/Ids.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own message-loop step on Linux; lets the test deliver posted updates.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+
+struct DecodeCase
+{
+    const char* shows;
+    int launchpadType;
+    int keyboardPart;                 // "kbdPartNo" before the message
+    std::vector<juce::uint8> bytes;
+    int type;
+    int index;
+    int velocity;
+};
+
+juce::MidiMessage messageFrom (const std::vector<juce::uint8>& bytes)
+{
+    return juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size()));
+}
+
+TEST (LaunchpadFunctions, decodesEveryLayoutThroughItsTables)
+{
+    const std::vector<DecodeCase> cases {
+        // Launchpad layout (3; 2 decodes the same way)
+        { "top-left pad press", 3, 0, { 0x90, 81, 100 }, 2, 0, 100 },
+        { "note on with velocity 0 is a pad release", 3, 0, { 0x90, 18, 0 }, 3, 63, 0 },
+        { "note off with release velocity is still a pad release", 3, 0, { 0x80, 81, 64 }, 3, 0, 64 },
+        { "pad notes are read on any channel", 3, 0, { 0x95, 11, 5 }, 2, 56, 5 },
+        { "layout 2 decodes like layout 3", 2, 0, { 0x90, 88, 1 }, 2, 7, 1 },
+        { "controller 91 presses the leftmost top button", 3, 0, { 0xB0, 91, 127 }, 4, 0, 0 },
+        { "controller 98 value 0 releases the rightmost top button", 3, 0, { 0xB0, 98, 0 }, 5, 7, 0 },
+        { "Pro top row: controller 111 is button 7", 3, 0, { 0xB0, 111, 1 }, 4, 7, 0 },
+        { "Pro top row: controller 104 is button 0", 3, 0, { 0xB2, 104, 30 }, 4, 0, 0 },
+        { "controller 89 presses the top side button", 3, 0, { 0xB0, 89, 127 }, 6, 0, 0 },
+        { "controller 19 value 0 releases the bottom side button", 3, 0, { 0xB0, 19, 0 }, 7, 7, 0 },
+        { "side button as a note", 3, 0, { 0x90, 89, 127 }, 6, 0, 0 },
+        { "a note off with velocity on a side note counts as a press", 3, 0, { 0x80, 49, 64 }, 6, 4, 0 },
+        { "an unmapped note reports its code and velocity", 3, 0, { 0x90, 10, 77 }, 1, -1, 77 },
+        { "an unmapped controller reports its code without velocity", 3, 0, { 0xB0, 90, 127 }, 1, -1, 0 },
+        { "controller 127 lies past the table: no event", 3, 0, { 0xB0, 127, 127 }, 1, -1, 0 },
+        { "note 127 lies past the table: no event", 3, 0, { 0x90, 127, 60 }, 1, -1, 60 },
+        { "a program change is no event", 3, 0, { 0xC0, 5 }, 1, 0, 0 },
+        { "a pitch bend is no event", 3, 0, { 0xE0, 0, 64 }, 1, 0, 0 },
+        // No controller
+        { "launchpadType 1 ignores pad notes", 1, 0, { 0x90, 81, 100 }, 1, 0, 0 },
+        { "launchpadType 1 ignores controllers", 1, 0, { 0xB0, 91, 127 }, 1, 0, 0 },
+        // Keyboard layout (4)
+        { "keyboard part 1: lowest C plays pad 32", 4, 1, { 0x90, 36, 90 }, 2, 32, 90 },
+        { "keyboard part 1: highest white key plays pad 63", 4, 1, { 0x90, 89, 10 }, 2, 63, 10 },
+        { "keyboard part 0: lowest C plays pad 0", 4, 0, { 0x90, 36, 90 }, 2, 0, 90 },
+        { "keyboard part 0: highest white key plays pad 31", 4, 0, { 0x90, 89, 10 }, 2, 31, 10 },
+        { "keyboard: note off releases", 4, 0, { 0x80, 38, 40 }, 3, 1, 40 },
+        { "keyboard: first black top key with velocity 0 releases button 0", 4, 0, { 0x90, 42, 0 }, 5, 0, 0 },
+        { "keyboard: last side key presses button 7 with its velocity", 4, 0, { 0x90, 82, 50 }, 6, 7, 50 },
+        { "keyboard: a top key press keeps its velocity", 4, 0, { 0x90, 58, 20 }, 4, 7, 20 },
+        { "keyboard: a black key outside the groups is no event", 4, 0, { 0x90, 90, 20 }, 1, -1, 20 },
+        { "keyboard: notes below the range are no event", 4, 0, { 0x90, 35, 20 }, 1, -1, 20 },
+        { "keyboard: controllers are not decoded", 4, 0, { 0xB0, 91, 127 }, 1, 0, 0 },
+        { "keyboard: a stored part 2 would point past the grid: no event", 4, 2, { 0x90, 36, 90 }, 1, 0, 90 },
+        { "keyboard: a negative stored part is no event either", 4, -1, { 0x90, 36, 90 }, 1, 0, 90 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+
+        juce::ValueTree settings ("settings");
+        settings.setProperty (id_launchpadType, c.launchpadType, nullptr);
+        settings.setProperty (id_kbdPartNo, c.keyboardPart, nullptr);
+        LaunchpadFunctions decoder (settings);
+
+        const auto event = decoder.getLaunchpadEvent (messageFrom (c.bytes), 37);
+
+        EXPECT_EQ (event.type, c.type);
+        EXPECT_EQ (event.index, c.index);
+        EXPECT_EQ (event.velocity, c.velocity);
+        EXPECT_EQ (event.samplePos, 37);
+    }
+}
+
+TEST (LaunchpadFunctions, keyboardPartKeysSwitchThePartOnPressAndRelease)
+{
+    struct Step
+    {
+        const char* shows;
+        std::vector<juce::uint8> bytes;
+        int type;
+        int index;
+        int partAfter;
+    };
+
+    const std::vector<Step> steps {
+        { "D sharp selects part 1", { 0x90, 39, 100 }, 8, 301, 1 },
+        { "its release also sets part 1", { 0x80, 39, 0 }, 8, 301, 1 },
+        { "the next white key plays the lower half", { 0x90, 36, 90 }, 2, 32, 1 },
+        { "C sharp of the top octave selects part 0", { 0x90, 85, 1 }, 8, 300, 0 },
+        { "the same key now plays the upper half", { 0x90, 36, 90 }, 2, 0, 0 },
+        { "C sharp of the middle octave is a part key too", { 0x90, 63, 9 }, 8, 301, 1 },
+    };
+
+    juce::ValueTree settings ("settings");
+    settings.setProperty (id_launchpadType, 4, nullptr);
+    LaunchpadFunctions decoder (settings);
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.shows);
+        const auto event = decoder.getLaunchpadEvent (messageFrom (s.bytes), 0);
+        EXPECT_EQ (event.type, s.type);
+        EXPECT_EQ (event.index, s.index);
+        EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo)), s.partAfter);
+    }
+}
+
+TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsOnTheMessageThread)
+{
+    juce::ValueTree settings ("settings");
+    settings.setProperty (id_launchpadType, 4, nullptr);
+    LaunchpadFunctions decoder (settings);
+
+    LaunchpadEvent partEvent;
+    std::thread audio ([&] { partEvent = decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 100), 0); });
+    audio.join();
+
+    EXPECT_EQ (partEvent.type, 8);
+    EXPECT_FALSE (settings.hasProperty (id_kbdPartNo)) << "the settings tree is not written off the message thread";
+    EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 32)
+        << "the new part plays at once";
+
+    for (int i = 0; i < 100 && ! settings.hasProperty (id_kbdPartNo); ++i)
+        juce::dispatchNextMessageOnSystemQueue (true);
+
+    EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo, -1)), 1);
+}
+
+TEST (LaunchpadFunctions, followsSettingChangesWithoutReadingTheTreePerMessage)
+{
+    juce::ValueTree settings ("settings");
+    LaunchpadFunctions decoder (settings);
+    const auto press = juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100);
+
+    EXPECT_EQ (decoder.getLaunchpadEvent (press, 0).type, 1) << "absent launchpadType means no controller";
+
+    settings.setProperty (id_launchpadType, 3, nullptr);
+    EXPECT_EQ (decoder.getLaunchpadEvent (press, 0).type, 2);
+
+    settings.setProperty (id_launchpadType, 4, nullptr);
+    settings.setProperty (id_kbdPartNo, 1, nullptr);
+    EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 32);
+
+    // A whole new settings tree assigned over the old one is followed too.
+    juce::ValueTree replacement ("settings");
+    replacement.setProperty (id_launchpadType, 3, nullptr);
+    settings = replacement;
+    EXPECT_EQ (decoder.getLaunchpadEvent (press, 0).type, 2);
+}
+
+TEST (LaunchpadFunctions, tablesMapEveryProgrammerPadOnce)
+{
+    juce::ValueTree settings ("settings");
+    LaunchpadFunctions decoder (settings);
+
+    std::vector<int> seen (64, 0);
+    for (int code : decoder.noteTable)
+        if (code >= 0 && code < 64)
+            ++seen[static_cast<size_t> (code)];
+
+    for (int pad = 0; pad < 64; ++pad)
+        EXPECT_EQ (seen[static_cast<size_t> (pad)], 1) << "pad " << pad;
+
+    std::vector<int> keys (32, 0);
+    for (int code : decoder.keyboardTable)
+        if (code >= 0 && code < 32)
+            ++keys[static_cast<size_t> (code)];
+
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ (keys[static_cast<size_t> (k)], 1) << "keyboard pad " << k;
+}
+
+} // namespace
