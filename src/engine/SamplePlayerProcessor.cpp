@@ -1,0 +1,411 @@
+#include "engine/SamplePlayerProcessor.h"
+
+#include "engine/Accelerate.h"
+#include "samples/SampleBuffer.h"
+#include "state/Context.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+    constexpr int declickWindow = 32;        // frames before a cut end that are checked for level
+    constexpr float declickThreshold = 0.005f;
+
+    // Frame counts from callers are unsigned; anything past INT_MAX is as good as "beyond the end".
+    int toFrame (juce::uint32 frame) noexcept
+    {
+        return (int) std::min<juce::uint32> (frame, (juce::uint32) INT_MAX);
+    }
+
+    // Adds source * gain into dest, the gain running linearly from startGain in steps of step.
+    void addRamp (float* dest, const float* source, int count, float startGain, float step) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            dest[i] += source[i] * (startGain + step * (float) i);
+    }
+
+    struct Gains
+    {
+        float left, right;
+    };
+
+    Gains gainsOf (const SampleData& slot, float master, float velocity) noexcept
+    {
+        Gains g { slot.gainLeft * master, slot.gainRight * master };
+
+        if (slot.useVelocity)
+        {
+            g.left *= velocity;
+            g.right *= velocity;
+        }
+
+        return g;
+    }
+}
+
+SamplePlayerProcessor::SamplePlayerProcessor (Context& c) : context (c) {}
+
+void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (auto& slot : context.sampleSlots)
+        slot.playing = slot.tailPlaying = false;
+
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate = newSampleRate;
+
+    blockSize = std::max (1, newBlockSize);
+    outputChannels = std::max (0, numOutputChannels);
+
+    // std::round rounds halves away from zero: 441 and 221 at 44.1 kHz.
+    fadeFrames = std::max (1, (int) std::round (fadeTime * sampleRate));
+    declickFrames = std::max (0, (int) std::round (declickTime * sampleRate));
+    readyCheckPeriod = std::max (1, (int) (sampleRate / 10.0 / blockSize));
+}
+
+void SamplePlayerProcessor::stopAllVoices()
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (auto& slot : context.sampleSlots)
+        slot.playing = slot.tailPlaying = false;
+}
+
+//==============================================================================
+SampleData* SamplePlayerProcessor::findSlot (int slotId) noexcept
+{
+    if (! isSlotId (slotId))
+        return nullptr;
+
+    for (auto& slot : context.sampleSlots)
+        if (slot.id == slotId)
+            return &slot;
+
+    return nullptr;
+}
+
+bool SamplePlayerProcessor::pairFitsOutputs (const SampleData& slot) const noexcept
+{
+    return slot.outputPair >= 0 && slot.outputPair < outputChannels / 2;
+}
+
+int SamplePlayerProcessor::declickLengthFor (const SampleBuffer& buffer, int end) const noexcept
+{
+    // Only a voice cut before the buffer's natural end can stop on a loud frame.
+    if (end <= 0 || end >= buffer.length || buffer.audio.getNumChannels() == 0)
+        return 0;
+
+    const int last = std::min (end, buffer.audio.getNumSamples());
+    const int count = std::min (last, declickWindow);
+
+    if (count <= 0)
+        return 0;
+
+    return buffer.audio.getMagnitude (last - count, count) < declickThreshold ? 0 : declickFrames;
+}
+
+void SamplePlayerProcessor::moveMainVoiceToTail (SampleData& slot, int bufferLength) noexcept
+{
+    slot.tailPlaying = true;
+    slot.tailPosition = slot.position;
+    slot.tailVelocity = slot.velocity;
+    slot.tailEnd = (int) std::min<juce::int64> ((juce::int64) slot.position + fadeFrames, std::max (0, bufferLength));
+    slot.tailFades = true;
+    // Carry on from the level the voice had reached, so a voice caught inside its end fade
+    // does not jump back to full level.
+    slot.tailFadeLevel = slot.fadeLevel;
+}
+
+bool SamplePlayerProcessor::startVoice (SampleData& slot, juce::uint8 velocity, juce::uint32 start,
+                                        juce::uint32 end, juce::uint32 blockOffset, bool repeat) noexcept
+{
+    slot.repeat = repeat;
+
+    if (! pairFitsOutputs (slot) || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        return false;
+
+    const auto& buffer = context.sampleBuffers[(size_t) slot.bufferIndex];
+    const int length = std::max (0, buffer.length);
+
+    if (slot.playing)
+        moveMainVoiceToTail (slot, length);
+
+    slot.playing = true;
+    slot.position = toFrame (start);
+    slot.velocity = (float) std::min<int> (velocity, 127) / 127.0f;
+    slot.fadeLevel = 1.0;
+    slot.end = end == 0 ? length : std::min (toFrame (end), length);
+    slot.startOffset = toFrame (blockOffset);
+    slot.declickLength = declickLengthFor (buffer, slot.end);
+    return true;
+}
+
+bool SamplePlayerProcessor::playSample (int slotId, juce::uint8 velocity, juce::uint32 start, juce::uint32 end,
+                                        juce::uint32 blockOffset, bool repeat)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    if (auto* slot = findSlot (slotId))
+        return startVoice (*slot, velocity, start, end, blockOffset, repeat);
+
+    return false;
+}
+
+void SamplePlayerProcessor::playLoop (int slotId, juce::uint32 start, juce::uint32 end,
+                                      juce::uint32 blockOffset, bool restart)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    auto* slot = findSlot (slotId);
+
+    if (slot == nullptr || ! pairFitsOutputs (*slot)
+        || ! SampleBufferPool::contains (context.sampleBuffers, slot->bufferIndex))
+        return;
+
+    const auto& buffer = context.sampleBuffers[(size_t) slot->bufferIndex];
+    const int length = std::max (0, buffer.length);
+    const int endFrame = end == 0 ? 0 : std::min (toFrame (end), length);
+    const int startFrame = toFrame (start);
+
+    if (! slot->playing || blockOffset == 0 || restart)
+    {
+        slot->position = startFrame;
+        slot->playing = true;
+        slot->velocity = 1.0f;
+        slot->fadeLevel = 1.0;
+    }
+    else
+    {
+        // The playing voice runs on until the new one begins, fading from where it is.
+        slot->tailPlaying = true;
+        slot->tailVelocity = slot->velocity;
+        slot->tailPosition = slot->position;
+        slot->tailEnd = (int) std::min<juce::int64> ((juce::int64) slot->position + startFrame, length);
+        slot->tailFadeLevel = slot->fadeLevel;
+        slot->velocity = 1.0f;
+        slot->position = startFrame;
+        slot->fadeLevel = 1.0;
+    }
+
+    slot->startOffset = toFrame (blockOffset);
+    slot->tailFades = true;
+    slot->end = endFrame == 0 ? length : endFrame;
+    slot->declickLength = declickLengthFor (buffer, slot->end);
+}
+
+void SamplePlayerProcessor::stopSample (int slotId)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    auto* slot = findSlot (slotId);
+
+    if (slot == nullptr || ! slot->playing)
+        return;
+
+    slot->playing = false;
+
+    if (SampleBufferPool::contains (context.sampleBuffers, slot->bufferIndex))
+    {
+        moveMainVoiceToTail (*slot, context.sampleBuffers[(size_t) slot->bufferIndex].length);
+        slot->tailOffset = 0;
+    }
+}
+
+void SamplePlayerProcessor::stopNow (int slotId)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    if (auto* slot = findSlot (slotId))
+        slot->playing = slot->tailPlaying = false;
+}
+
+//==============================================================================
+void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl (context.sampleLock);
+
+    const int numFrames = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const float master = context.sampleOverallVol.load (std::memory_order_relaxed) / 100.0f;
+    bool anySounded = false;
+
+    for (auto& slot : context.sampleSlots)
+        anySounded = mixSlot (slot, buffer, numFrames, master) || anySounded;
+
+    voicesActive.store (anySounded, std::memory_order_relaxed);
+
+    float peakLeft = 0.0f, peakRight = 0.0f;
+
+    if (! buffer.hasBeenCleared() && numChannels > 0 && numFrames > 0)
+    {
+        peakLeft = buffer.getMagnitude (0, 0, numFrames);
+        peakRight = numChannels > 1 ? buffer.getMagnitude (1, 0, numFrames) : peakLeft;
+    }
+
+    outputPeakLeft.store (peakLeft, std::memory_order_relaxed);
+    outputPeakRight.store (peakRight, std::memory_order_relaxed);
+
+    runStartupCheck();
+}
+
+void SamplePlayerProcessor::runStartupCheck() noexcept
+{
+    const auto block = blockCounter++;
+
+    if (block % std::max (1, readyCheckPeriod) != 0 || ! startupPending.load())
+        return;
+
+    if (loaderBusy != nullptr && ! loaderBusy->load())
+    {
+        startupPending = false;
+        samplesReady = true;
+    }
+}
+
+bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>& output,
+                                     int numFrames, float master) noexcept
+{
+    if (! slot.playing && ! slot.tailPlaying)
+        return false;
+
+    if (! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        return false;
+
+    const auto& source = context.sampleBuffers[(size_t) slot.bufferIndex].audio;
+    const int left = 2 * slot.outputPair;
+    const int right = left + 1;
+    const int offset = juce::jlimit (0, numFrames, slot.startOffset);
+    const int frames = numFrames - offset;
+    slot.startOffset = 0;
+
+    if (left < 0 || right >= output.getNumChannels())
+    {
+        slot.playing = slot.tailPlaying = false;
+        return false;
+    }
+
+    // Reads never go past the audio the entry holds, even when end and length disagree with it.
+    const int sourceFrames = source.getNumSamples();
+    const int sourceChannels = source.getNumChannels();
+    const bool sourceSilent = sourceChannels == 0 || source.hasBeenCleared();
+    const int outChannel[2] = { left, right };
+
+    if (slot.playing)
+    {
+        const auto g = gainsOf (slot, master, slot.velocity);
+        const float gain[2] = { g.left, g.right };
+        const int end = std::min (slot.end, sourceFrames);
+        const int position = std::max (0, slot.position);
+        const int remaining = std::max (0, end - position);
+        const int n = juce::jlimit (0, frames, remaining);
+        const int fadeLength = std::max (slot.declickLength, fadeFrames);
+        int plain = 0, faded = 0;
+
+        if (remaining - n >= fadeLength)
+        {
+            plain = n;
+        }
+        else if (remaining < fadeLength)
+        {
+            faded = n;
+        }
+        else
+        {
+            slot.fadeLevel = 1.0;
+            plain = remaining - fadeLength;
+            faded = n - plain;
+        }
+
+        if (plain > 0 && ! sourceSilent)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const float* src = source.getReadPointer (outChannel[side] % sourceChannels, position);
+
+                if (output.hasBeenCleared())
+                {
+                    vDSP_vsmul (src, 1, &gain[side], output.getWritePointer (outChannel[side], offset), 1,
+                                (vDSP_Length) plain);
+                }
+                else
+                {
+                    float* dest = output.getWritePointer (outChannel[side], offset);
+                    vDSP_vsma (src, 1, &gain[side], dest, 1, dest, 1, (vDSP_Length) plain);
+                }
+            }
+        }
+
+        if (faded > 0)
+        {
+            const double newLevel = std::max (slot.fadeLevel - (double) faded / fadeLength, 0.0);
+
+            if (! sourceSilent)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float from = (float) (gain[side] * slot.fadeLevel);
+                    const float to = (float) (gain[side] * newLevel);
+                    addRamp (output.getWritePointer (outChannel[side], offset + plain),
+                             source.getReadPointer (outChannel[side] % sourceChannels, position + plain),
+                             faded, from, (to - from) / (float) faded);
+                }
+            }
+
+            slot.fadeLevel = newLevel;
+        }
+
+        slot.position = position + n;
+
+        if (slot.position >= end)
+        {
+            slot.playing = false;
+
+            // Sounds from the next block, from frame 0 and at full velocity.
+            if (slot.repeat)
+                startVoice (slot, 127, 0, (juce::uint32) std::max (0, slot.end), 0, true);
+        }
+    }
+
+    if (slot.tailPlaying)
+    {
+        const auto g = gainsOf (slot, master, slot.tailVelocity);
+        const float gain[2] = { g.left, g.right };
+        const int tailEnd = std::min (slot.tailEnd, sourceFrames);
+        const int position = std::max (0, slot.tailPosition);
+        const int n = std::min (tailEnd - position, numFrames);
+
+        if (n <= 0)
+        {
+            slot.tailPlaying = false;
+        }
+        else
+        {
+            const double newLevel = slot.tailFades ? std::max (slot.tailFadeLevel - (double) n / fadeFrames, 0.0)
+                                                   : slot.tailFadeLevel;
+
+            if (! sourceSilent)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float from = (float) (gain[side] * slot.tailFadeLevel);
+                    const float to = (float) (gain[side] * newLevel);
+                    addRamp (output.getWritePointer (outChannel[side]),
+                             source.getReadPointer (outChannel[side] % sourceChannels, position),
+                             n, from, (to - from) / (float) n);
+                }
+            }
+
+            slot.tailFadeLevel = newLevel;
+            slot.tailPosition = position + n;
+
+            if (slot.tailPosition >= tailEnd)
+                slot.tailPlaying = false;
+        }
+    }
+
+    return true;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/SampleData.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+class Context;
+struct SampleBuffer;
+
+/** The sample mixer: plays the Context's voice slots from the buffer pool into their
+    stereo output pairs.
+
+    processBlock runs on the audio thread and holds the Context sample lock for the whole
+    block; the start and stop operations may be called from any thread and take the same
+    lock for their own duration, so they take effect between blocks. Each slot sounds a
+    main voice and a tail, the previous main voice fading out over fadeFrames.
+*/
+class SamplePlayerProcessor
+{
+public:
+    explicit SamplePlayerProcessor (Context& context);
+    ~SamplePlayerProcessor() = default;
+
+    /** Takes the device's rate, block size and total output channel count, recomputes the
+        fade and declick lengths and the start-up check period, and stops every voice. */
+    void prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels);
+
+    /** Clears the main voice and the tail of every slot. */
+    void stopAllVoices();
+
+    /** Mixes one block of every sounding voice into buffer, which holds the processor's
+        output channels. Audio thread only; allocates nothing. */
+    void processBlock (juce::AudioBuffer<float>& buffer);
+
+    /** Starts the slot's main voice at source frame start, up to end (0 = the buffer's end),
+        at output frame blockOffset of the next block. A playing voice becomes the tail.
+        Returns false when the slot is unknown, its pair lies beyond the outputs or it has
+        no buffer. */
+    bool playSample (int slotId, juce::uint8 velocity, juce::uint32 start, juce::uint32 end,
+                     juce::uint32 blockOffset, bool repeat);
+
+    /** Starts a loop voice at full velocity; a playing voice crossfades into it unless
+        blockOffset is 0 or restart is set, in which case it is replaced. */
+    void playLoop (int slotId, juce::uint32 start, juce::uint32 end, juce::uint32 blockOffset, bool restart);
+
+    /** Fades the slot's main voice out over fadeFrames. */
+    void stopSample (int slotId);
+
+    /** Silences the slot's main voice and tail at once. */
+    void stopNow (int slotId);
+
+    //==============================================================================
+    int blockSize = 64;                          // block length given by the device
+    double sampleRate = 44100.0;                 // device rate
+    int outputChannels = 2;                      // the processor's total output channels
+    std::atomic<bool> startupPending { false };  // the start-up load has begun
+    std::atomic<bool> loadingAllSamples { false };
+    std::atomic<bool> voicesActive { false };    // some voice sounded in the last block
+    juce::int64 blockCounter = 0;                // blocks mixed so far
+    int readyCheckPeriod = 4;                    // the start-up check runs every this many blocks
+    double fadeTime = 0.01;                      // seconds of the end fade and of tails
+    int fadeFrames = 1000;
+    double declickTime = 0.005;                  // seconds of the declick fade
+    int declickFrames = 220;
+    std::atomic<bool> samplesReady { false };    // the start-up load has finished and audio runs
+    std::atomic<float> outputPeakLeft { 0.0f };  // largest magnitudes of output channels 0 and 1
+    std::atomic<float> outputPeakRight { 0.0f }; // in the last block, for the master-volume bar
+
+    /** The sample loader's busy flag, read by the start-up check. Until a loader is attached
+        the check never reports the samples as ready. */
+    const std::atomic<bool>* loaderBusy = nullptr;
+
+private:
+    SampleData* findSlot (int slotId) noexcept;
+    bool startVoice (SampleData& slot, juce::uint8 velocity, juce::uint32 start, juce::uint32 end,
+                     juce::uint32 blockOffset, bool repeat) noexcept;
+    void moveMainVoiceToTail (SampleData& slot, int bufferLength) noexcept;
+    int declickLengthFor (const SampleBuffer& buffer, int end) const noexcept;
+    bool pairFitsOutputs (const SampleData& slot) const noexcept;
+    bool mixSlot (SampleData& slot, juce::AudioBuffer<float>& output, int numFrames, float master) noexcept;
+    void runStartupCheck() noexcept;
+
+    Context& context;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayerProcessor)
+};

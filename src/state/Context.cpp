@@ -1,0 +1,426 @@
+#include "state/Context.h"
+
+#include "state/Ids.h"
+#include "state/ProgramData.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+bool runsInAppSandbox()
+{
+   #if JUCE_MAC
+    return std::getenv ("APP_SANDBOX_CONTAINER_ID") != nullptr;
+   #else
+    return false;
+   #endif
+}
+
+juce::Array<int> defaultBoxIcons()
+{
+    juce::Array<int> icons;
+    icons.add (0);
+
+    for (int i = 40; i <= 125; ++i)
+        icons.add (i);
+
+    icons.add (264);
+
+    for (int i = 126; i <= 263; ++i)
+        icons.add (i);
+
+    return icons;
+}
+
+const std::pair<int, int>* findPair (const Context::IdPairs& pairs, int oldId)
+{
+    auto it = std::find_if (pairs.begin(), pairs.end(), [oldId] (const auto& p) { return p.first == oldId; });
+    return it != pairs.end() ? &*it : nullptr;
+}
+
+bool isSampleOrLoop (const juce::var& box)
+{
+    return BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop);
+}
+
+bool hasSlot (const std::vector<SampleData>& slots, int id)
+{
+    return std::any_of (slots.begin(), slots.end(), [id] (const SampleData& s) { return s.id == id; });
+}
+
+// The box paths that the relative-path rule may rewrite: sample and loop boxes
+// with a non-empty "filePath" text.
+template <typename Fn>
+void forEachBoxPath (const juce::var& model, Fn&& fn)
+{
+    for (int id = 1; id <= numProjectBoxes; ++id)
+    {
+        auto box = BoxObjects::getBoxById (model, id);
+
+        if (! isSampleOrLoop (box))
+            continue;
+
+        const auto& path = box[id_filePath];
+
+        if (path.isString() && path.toString().isNotEmpty())
+            fn (box, path.toString());
+    }
+}
+
+// A file for a stored path. A path that is not absolute on this platform (a
+// drive-letter path on a POSIX system) is taken from the working folder, as the
+// file class itself would, without tripping its assertion.
+juce::File fileForStoredPath (const juce::String& path)
+{
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
+Context::Context()
+    : appSandboxed (runsInAppSandbox()),
+      data (ProgramData::createDefault()),
+      restoreSnapshot (ProgramData::data.clone()),
+      settings (id_settings),
+      launchpadData (settings),
+      launchpadInEvents (settings),
+      boxIcons (defaultBoxIcons())
+{
+    trackPlays.insertMultiple (0, true, 12);
+}
+
+Context::~Context() = default;
+
+//==============================================================================
+SampleData& Context::getSample (int slotId)
+{
+    if (! isSlotId (slotId))
+        return dummySlot;
+
+    for (auto& slot : sampleSlots)
+        if (slot.id == slotId)
+            return slot;
+
+    return dummySlot;
+}
+
+void Context::removeUnusedSamples()
+{
+    if (autoConvertRunning.load())
+        return;
+
+    const juce::ScopedLock sl (sampleLock);
+
+    std::vector<int> used;
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+    {
+        auto box = BoxObjects::getBoxById (data, id);
+
+        if (! isSampleOrLoop (box))
+            continue;
+
+        const auto slotId = BoxObjects::getInt (box, id_id, -1);
+
+        if (slotId != -1 && hasSlot (sampleSlots, slotId))
+            used.push_back (slotId);
+    }
+
+    std::erase_if (sampleSlots, [&used] (const SampleData& s)
+    {
+        return s.id <= numProjectBoxes && std::find (used.begin(), used.end(), s.id) == used.end();
+    });
+
+    removeUnusedBuffers();
+}
+
+void Context::removeUnusedBuffers()
+{
+    if (autoConvertRunning.load())
+        return;
+
+    const juce::ScopedLock sl (sampleLock);
+
+    for (size_t i = 0; i < sampleBuffers.size(); ++i)
+    {
+        auto& entry = sampleBuffers[i];
+
+        if (entry.path.isEmpty())
+            continue;
+
+        const auto index = (int) i;
+        const bool inUse = std::any_of (sampleSlots.begin(), sampleSlots.end(),
+                                        [index] (const SampleData& s) { return s.bufferIndex == index; });
+
+        if (! inUse)
+            SampleBufferPool::release (entry);
+    }
+}
+
+bool Context::replaceData (juce::var newModel)
+{
+    if (! ProgramData::isProjectModel (newModel))
+        return false;
+
+    {
+        const juce::ScopedLock runs (runsLock);
+        const juce::ScopedLock samples (sampleLock);
+        std::swap (data, newModel);
+    }
+
+    // newModel now holds the old model; it is released here, outside the locks.
+    return true;
+}
+
+//==============================================================================
+void Context::updateChokeIDs (const IdPairs& pairs)
+{
+    for (int n = 1; n <= numProjectBoxes; ++n)
+    {
+        auto box = BoxObjects::getBoxById (data, n);
+
+        if (! isSampleOrLoop (box))
+            continue;
+
+        auto* object = box.getDynamicObject();
+
+        if (object == nullptr || ! object->hasProperty (id_choke) || object->getProperty (id_choke).isMethod())
+            continue;
+
+        if (findPair (pairs, n) != nullptr)
+            continue;
+
+        const auto* choke = object->getProperty (id_choke).getArray();
+
+        if (choke == nullptr)
+            continue;
+
+        juce::Array<juce::var> remapped;
+        bool replaced = false;
+
+        for (const auto& element : *choke)
+        {
+            const int v = (int) element;
+
+            if (const auto* pair = findPair (pairs, v))
+            {
+                remapped.add (pair->second);
+                replaced = true;
+            }
+            else
+            {
+                remapped.add (v);
+            }
+        }
+
+        if (replaced)
+            object->setProperty (id_choke, remapped);
+    }
+}
+
+void Context::updateTimelineBoxIDs (const IdPairs& pairs)
+{
+    const auto* rows = data[id_timeline].getArray();
+
+    if (rows == nullptr)
+        return;
+
+    for (const auto& row : *rows)
+    {
+        if (auto* loops = row[id_l].getArray())
+        {
+            for (auto& cell : *loops)
+                if (const auto* pair = findPair (pairs, (int) cell))
+                    cell = pair->second;
+        }
+
+        if (const auto* samples = row[id_s].getArray())
+        {
+            for (const auto& cell : *samples)
+            {
+                auto* object = cell.getDynamicObject();
+
+                if (object == nullptr || ! object->hasProperty (id_i))
+                    continue;
+
+                if (const auto* pair = findPair (pairs, (int) object->getProperty (id_i)))
+                    object->setProperty (id_i, pair->second);
+            }
+        }
+    }
+}
+
+juce::var Context::currentPage() const
+{
+    const auto page = (int) settings.getProperty (id_pageNo, 0);
+    const auto* pages = data[id_pages].getArray();
+
+    if (pages == nullptr || ! juce::isPositiveAndBelow (page, pages->size()))
+        return {};
+
+    return pages->getReference (page);
+}
+
+bool Context::selectionInsidePage() const
+{
+    auto inside = [] (int v) { return juce::isPositiveAndBelow (v, 8); };
+
+    return selectionActive
+        && inside (selStartCol) && inside (selEndCol) && inside (selStartRow) && inside (selEndRow)
+        && selStartCol <= selEndCol && selStartRow <= selEndRow;
+}
+
+void Context::copySelection()
+{
+    copiedBoxes.clear();
+    copiedSlots.clear();
+    copySpanX = selEndCol - selStartCol;
+    copySpanY = selEndRow - selStartRow;
+
+    if (! selectionInsidePage())
+        return;
+
+    const auto page = currentPage();
+
+    if (page.getArray() == nullptr)
+        return;
+
+    const juce::ScopedLock sl (sampleLock);
+
+    for (int c = selStartCol; c <= selEndCol; ++c)
+    {
+        for (int r = selStartRow; r <= selEndRow; ++r)
+        {
+            const auto* boxes = page.getArray();
+            const auto pad = BoxObjects::padIndex (c, r);
+            const auto box = juce::isPositiveAndBelow (pad, boxes->size()) ? boxes->getReference (pad) : juce::var();
+            const auto id = BoxObjects::getInt (box, id_id, 0);
+
+            copiedBoxes.push_back (box.clone());
+
+            if (id > 0)
+            {
+                auto it = std::find_if (sampleSlots.begin(), sampleSlots.end(), [id] (const SampleData& s) { return s.id == id; });
+
+                if (it != sampleSlots.end())
+                    copiedSlots.push_back (*it);
+            }
+        }
+    }
+}
+
+bool Context::isBoxTypeSelected (BoxType type)
+{
+    if (! selectionInsidePage())
+        return false;
+
+    const auto page = currentPage();
+    const auto* boxes = page.getArray();
+
+    if (boxes == nullptr)
+        return false;
+
+    for (int c = selStartCol; c <= selEndCol; ++c)
+    {
+        for (int r = selStartRow; r <= selEndRow; ++r)
+        {
+            const auto pad = BoxObjects::padIndex (c, r);
+
+            if (! juce::isPositiveAndBelow (pad, boxes->size()))
+                continue;
+
+            const auto& box = boxes->getReference (pad);
+
+            if (BoxObjects::isType (box, type) && ! BoxObjects::getFlag (box, id_error))
+                return true;
+        }
+    }
+
+    return false;
+}
+
+juce::File Context::docFolder() const
+{
+    const auto text = settings.getProperty (id_docFolder).toString();
+
+    // A folder that is not a full path cannot anchor relative paths.
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
+        return {};
+
+    return juce::File (text);
+}
+
+bool Context::convertToRelPaths()
+{
+    const auto folder = docFolder();
+
+    if (folder.getFullPathName().isEmpty())
+        return false;
+
+    forEachBoxPath (data, [&folder] (const juce::var& box, const juce::String& path)
+    {
+        const auto first = path[0];
+        const bool absolute = first == '/' || (first != '.' && path.containsChar (':'));
+
+        if (absolute)
+            box.getDynamicObject()->setProperty (id_filePath, fileForStoredPath (path).getRelativePathFrom (folder));
+    });
+
+    return true;
+}
+
+bool Context::convertToAbsPaths()
+{
+    const auto folder = docFolder();
+
+    if (folder.getFullPathName().isEmpty())
+        return false;
+
+    forEachBoxPath (data, [&folder] (const juce::var& box, const juce::String& path)
+    {
+        const auto first = path[0];
+        const bool relative = first == '.' || (first != '/' && ! path.containsChar (':'));
+
+        if (relative)
+            box.getDynamicObject()->setProperty (id_filePath, folder.getChildFile (path).getFullPathName());
+    });
+
+    return true;
+}
+
+//==============================================================================
+void Context::saveState()
+{
+    undoRedo.saveState (data);
+    modalEvents.next (ModalTypes::projectChanged, {});
+}
+
+void Context::undo()
+{
+    if (undoRedo.undoStack.empty())
+        return;
+
+    installFromHistory (undoRedo.takeUndo (data));
+}
+
+void Context::redo()
+{
+    if (undoRedo.redoStack.empty())
+        return;
+
+    installFromHistory (undoRedo.takeRedo (data));
+}
+
+void Context::installFromHistory (const juce::var& entry)
+{
+    replaceData (entry.clone());
+
+    LaunchpadEvent event;
+    event.type = LaunchpadEvent::modelChanged;
+    launchpadInEvents.publish (event);
+
+    modalEvents.next (ModalTypes::projectChanged, {});
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "engine/LaunchpadData.h"
+#include "engine/SampleData.h"
+#include "samples/SampleBuffer.h"
+#include "state/BoxObjects.h"
+#include "state/Config.h"
+#include "state/Encryption.h"
+#include "state/EventBuses.h"
+#include "state/UndoRedo.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace juce
+{
+class MouseEvent;
+struct MouseWheelDetails;
+}
+
+/** Voice slot ids. A box's own slot has the box id (1 to 512); its extra voices
+    have box id + 512 * k, k from 1 to 8, so up to 4608. The media-explorer
+    preview uses previewSlotId, which no box voice can have. It exists only at
+    run time and is never stored in a project. */
+constexpr int numProjectBoxes = 512;
+constexpr int lastBoxSlotId = numProjectBoxes * 9;
+constexpr int previewSlotId = lastBoxSlotId + 1;
+
+/** True for the id of a box voice or of the preview slot. */
+constexpr bool isSlotId (int slotId) noexcept
+{
+    return (slotId >= 1 && slotId <= lastBoxSlotId) || slotId == previewSlotId;
+}
+
+/** The box (1 to 512) that a box voice belongs to: ((id - 1) mod 512) + 1.
+    0 for the preview slot and for ids that name no voice. */
+constexpr int boxIdOfSlot (int slotId) noexcept
+{
+    return (slotId >= 1 && slotId <= lastBoxSlotId) ? ((slotId - 1) % numProjectBoxes) + 1 : 0;
+}
+
+/** The state that every module of one processor shares: project model,
+    settings tree, voice table and buffer pool, buses, grid model, undo and
+    redo, settings file and project-file signature. */
+class Context
+{
+public:
+    using IdPairs = std::vector<std::pair<int, int>>;
+
+    Context();
+    ~Context();
+
+    //==============================================================================
+    juce::String pendingOpenPath;
+    std::atomic<bool> autoConvertRunning { false };
+
+    /** Lock order: runsLock before sampleLock, never the other way round. */
+    juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers and replacing `data`
+    juce::CriticalSection runsLock;   // guards the arrangement runs and replacing `data`
+
+    // Settings the audio thread reads, mirrored by the processor's settings listener.
+    std::atomic<float> sampleOverallVol { 1.0f };
+    std::atomic<int> panelType { 0 };
+    std::atomic<bool> blockControllerInput { false };
+    std::atomic<int> timeSigNumerator { 4 };
+    std::atomic<int> timeSigDenominator { 4 };
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<bool> latencyCom { true };
+    std::atomic<bool> strictMode { false };
+    std::atomic<int> pageNo { 0 };
+    std::atomic<bool> timelineEndActive { false };
+    std::atomic<int> timelineEnd { 0 };
+    std::atomic<bool> timelineLoop { false };
+
+    bool standalone = true;
+    bool appSandboxed = false;
+
+    std::vector<SampleBuffer> sampleBuffers;
+    std::vector<SampleData> sampleSlots;
+
+    // Page clipboard and selection (message thread).
+    std::vector<juce::var> copiedBoxes;
+    SampleData dummySlot;
+    std::vector<SampleData> copiedSlots;
+    int copySpanX = -1, copySpanY = -1;
+    bool selectionActive = false;
+    int selStartCol = -1, selStartRow = -1, selEndCol = -1, selEndRow = -1;
+
+    /** The project model. Only the message thread replaces it, and only through
+        replaceData(), which swaps it while holding runsLock and sampleLock. Other
+        threads (audio, loader) read it only while holding one of those locks, and
+        keep no copy of it or its objects after releasing the lock, so they never
+        see a half-replaced model and never free one. */
+    juce::var data;
+    juce::var restoreSnapshot;
+
+    ModalEvents modalEvents;
+    juce::ValueTree settings;
+    juce::Array<bool> trackPlays;
+    LaunchpadData launchpadData;
+    LaunchpadInEvents launchpadInEvents;
+    UndoRedo undoRedo;
+    int timelineSampleIndex = 0;
+    int timelineSampleCount = 0;
+    Encryption encryption;
+    Config config;
+    std::atomic<bool> muteOutput { false };
+    juce::Array<int> boxIcons;
+
+    std::function<void (juce::var)> onTimelineDragStart;
+    std::function<void (int, int)> onTimelineDragMove;
+    std::function<void()> onTimelineDrop;
+    std::function<void (const juce::MouseEvent&, const juce::MouseWheelDetails&)> onTimelineWheel;
+
+    //==============================================================================
+    /** The first slot with this id, or dummySlot for an unknown id. Takes no lock:
+        a caller sharing the table with other threads holds sampleLock. */
+    SampleData& getSample (int slotId);
+
+    /** Drops the slots of boxes 1 to 512 that no sample or loop box uses, then
+        the unused buffers. Does nothing while autoConvertRunning is set. */
+    void removeUnusedSamples();
+
+    /** Empties, in place, the buffers that no slot uses. Does nothing while
+        autoConvertRunning is set. */
+    void removeUnusedBuffers();
+
+    /** Installs a new project model (message thread). Refuses, returning false,
+        anything that is not a project model of 8 pages of 64 boxes. Takes runsLock,
+        then sampleLock: call it (and undo, redo) without holding sampleLock. */
+    bool replaceData (juce::var newModel);
+
+    //==============================================================================
+    /** Rewrites the "choke" lists of the other sample and loop boxes after boxes moved. */
+    void updateChokeIDs (const IdPairs& pairs);
+
+    /** Rewrites the box ids in the arrangement's loop and sample cells after boxes moved. */
+    void updateTimelineBoxIDs (const IdPairs& pairs);
+
+    /** Copies the selected boxes of the current page, column by column, and their voice slots. */
+    void copySelection();
+
+    /** True when the selection holds a box of this kind without a load error. */
+    bool isBoxTypeSelected (BoxType type);
+
+    /** Stores sample and loop paths relative to "docFolder"; false when it is not set. */
+    bool convertToRelPaths();
+
+    /** Stores sample and loop paths absolute again; false when "docFolder" is not set. */
+    bool convertToAbsPaths();
+
+    //==============================================================================
+    /** Pushes an undo snapshot of the model and announces projectChanged. */
+    void saveState();
+
+    /** Restores the newest undo snapshot; does nothing when there is none. */
+    void undo();
+
+    /** Restores the newest redo entry; does nothing when there is none. */
+    void redo();
+
+private:
+    void installFromHistory (const juce::var& entry);
+    juce::var currentPage() const;
+    bool selectionInsidePage() const;
+    juce::File docFolder() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
+};
