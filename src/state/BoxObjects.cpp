@@ -111,52 +111,47 @@ namespace BoxObjects
         }
     }
 
-    bool fillFromTemplate (const juce::var& box, BoxType type, const juce::var& templ, int id)
+    bool fillFromTemplate (const juce::var& box, BoxType type, const juce::var& templateBox, int id)
     {
         auto* object = box.getDynamicObject();
 
         if (object == nullptr)
             return false;
 
-        switch (type)
+        // A box refilled from itself must not lose its keys when it is emptied.
+        const auto templ = templateBox.getDynamicObject() == object ? templateBox.clone() : templateBox;
+
+        // Empties the box and gives it its new kind.
+        auto start = [object, type]
         {
-            case BoxType::note:
-            case BoxType::beat:
-            case BoxType::sample:
-            case BoxType::loop:
-                break;
-
-            case BoxType::empty:
-            case BoxType::stop:
-            case BoxType::program:
-            case BoxType::tempo:
-            default:
-                return false;
-        }
-
-        object->clear();
-        object->setProperty (id_type, static_cast<int> (type));
+            object->clear();
+            object->setProperty (id_type, static_cast<int> (type));
+        };
 
         switch (type)
         {
             case BoxType::note:
+                start();
                 copyKeys (*object, templ, { id_color, id_preset, id_name, id_no, id_group,
                                             id_icon_present, id_icon_no });
-                break;
+                return true;
 
             case BoxType::beat:
+                start();
                 copyKeys (*object, templ, { id_color, id_name, id_group, id_data });
                 object->setProperty (id_id, id);
-                break;
+                return true;
 
             case BoxType::sample:
+                start();
                 copyKeys (*object, templ, { id_color, id_out, id_filePath, id_name, id_icon, id_vol,
                                             id_pan, id_group, id_off,
                                             id_choke, id_hpf, id_lpf, id_tempoRatio, id_transpose, id_stretch });
                 object->setProperty (id_id, id);
-                break;
+                return true;
 
             case BoxType::loop:
+                start();
                 copyKeys (*object, templ, { id_color, id_out, id_filePath, id_name, id_icon, id_vol,
                                             id_pan, id_group, id_loop, id_length, id_enableVel, id_bpm, id_obpm,
                                             id_hpf, id_lpf, id_tempoRatio, id_transpose });
@@ -165,16 +160,14 @@ namespace BoxObjects
                     object->setProperty (id_bpm, 120);
 
                 object->setProperty (id_id, id);
-                break;
+                return true;
 
             case BoxType::empty:
             case BoxType::stop:
             case BoxType::program:
             case BoxType::tempo:
             default:
-                break;
+                return false;
         }
-
-        return true;
     }
 }

@@ -68,6 +68,15 @@ void forEachBoxPath (const juce::var& model, Fn&& fn)
     }
 }
 
+// How the relative-path rule reads a stored path: one starting with '/' is
+// absolute, one starting with '.' relative, and any other is absolute when it
+// holds a ':' (a drive letter) and relative otherwise.
+bool isAbsoluteStoredPath (const juce::String& path)
+{
+    const auto first = path[0];
+    return first == '/' || (first != '.' && path.containsChar (':'));
+}
+
 // A file for a stored path. A path that is not absolute on this platform (a
 // drive-letter path on a POSIX system) is taken from the working folder, as the
 // file class itself would, without tripping its assertion.
@@ -355,37 +364,28 @@ juce::File Context::docFolder() const
 
 bool Context::convertToRelPaths()
 {
-    const auto folder = docFolder();
-
-    if (folder.getFullPathName().isEmpty())
-        return false;
-
-    forEachBoxPath (data, [&folder] (const juce::var& box, const juce::String& path)
-    {
-        const auto first = path[0];
-        const bool absolute = first == '/' || (first != '.' && path.containsChar (':'));
-
-        if (absolute)
-            box.getDynamicObject()->setProperty (id_filePath, fileForStoredPath (path).getRelativePathFrom (folder));
-    });
-
-    return true;
+    return rewriteBoxPaths (true);
 }
 
 bool Context::convertToAbsPaths()
+{
+    return rewriteBoxPaths (false);
+}
+
+bool Context::rewriteBoxPaths (bool toRelative)
 {
     const auto folder = docFolder();
 
     if (folder.getFullPathName().isEmpty())
         return false;
 
-    forEachBoxPath (data, [&folder] (const juce::var& box, const juce::String& path)
+    forEachBoxPath (data, [&folder, toRelative] (const juce::var& box, const juce::String& path)
     {
-        const auto first = path[0];
-        const bool relative = first == '.' || (first != '/' && ! path.containsChar (':'));
+        if (isAbsoluteStoredPath (path) != toRelative)
+            return;
 
-        if (relative)
-            box.getDynamicObject()->setProperty (id_filePath, folder.getChildFile (path).getFullPathName());
+        box.getDynamicObject()->setProperty (id_filePath, toRelative ? fileForStoredPath (path).getRelativePathFrom (folder)
+                                                                     : folder.getChildFile (path).getFullPathName());
     });
 
     return true;

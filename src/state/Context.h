@@ -169,6 +169,7 @@ private:
     juce::var currentPage() const;
     bool selectionInsidePage() const;
     juce::File docFolder() const;
+    bool rewriteBoxPaths (bool toRelative);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
 };

@@ -141,3 +141,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (EventBus)
 };
+
+/**
+    The one bus behind a static bus class such as PlayerEvents: built on first
+    use, so it outlives every subscriber built after it. `Owner` keeps buses
+    with the same handler signature apart.
+*/
+template <typename Owner, typename... Args>
+EventBus<Args...>& staticEventBus()
+{
+    static EventBus<Args...> bus;
+    return bus;
+}

@@ -4,11 +4,10 @@
 
 namespace
 {
-    EventBus<int, bool, int, int, int>& midiBus()
-    {
-        static EventBus<int, bool, int, int, int> bus;
-        return bus;
-    }
+    auto& midiBus() { return staticEventBus<MidiEvents, int, bool, int, int, int>(); }
+
+    // Built before main, so the audio thread never builds it on a first publish.
+    [[maybe_unused]] const bool built = (midiBus(), true);
 }
 
 int MidiEvents::subscribe (const Handler& handler) { return midiBus().subscribe (handler); }

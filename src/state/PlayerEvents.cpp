@@ -4,12 +4,10 @@
 
 namespace
 {
-    // Built on first use, so it outlives every subscriber built after it.
-    EventBus<PlayerEvent&>& playerBus()
-    {
-        static EventBus<PlayerEvent&> bus;
-        return bus;
-    }
+    auto& playerBus() { return staticEventBus<PlayerEvents, PlayerEvent&>(); }
+
+    // Built before main, so the audio thread never builds it on a first publish.
+    [[maybe_unused]] const bool built = (playerBus(), true);
 }
 
 int PlayerEvents::subscribe (const Handler& handler) { return playerBus().subscribe (handler); }

@@ -6,17 +6,11 @@ namespace
 {
     using HostPosition = juce::AudioPlayHead::CurrentPositionInfo;
 
-    EventBus<HostPosition&>& hostPositionBus()
-    {
-        static EventBus<HostPosition&> bus;
-        return bus;
-    }
+    auto& hostPositionBus() { return staticEventBus<PosInfoEvents, HostPosition&>(); }
+    auto& stepPositionBus() { return staticEventBus<PosInfoEvents2, PosInfo&>(); }
 
-    EventBus<PosInfo&>& stepPositionBus()
-    {
-        static EventBus<PosInfo&> bus;
-        return bus;
-    }
+    // Built before main, so the audio thread never builds them on a first publish.
+    [[maybe_unused]] const bool built = (hostPositionBus(), stepPositionBus(), true);
 }
 
 int PosInfoEvents::subscribe (const Handler& handler) { return hostPositionBus().subscribe (handler); }

@@ -113,6 +113,13 @@ namespace
         }
     }
 
+    TEST (BoxObjects, ABoxRefilledFromItselfKeepsItsKeys)
+    {
+        const auto box = parse (R"({"type":5,"color":3,"vol":80,"filePath":"/a.wav","error":true})");
+        EXPECT_TRUE (BoxObjects::fillFromTemplate (box, BoxType::loop, box, 12));
+        EXPECT_EQ (json (box), R"({"type": 6, "color": 3, "filePath": "/a.wav", "vol": 80, "bpm": 120, "id": 12})");
+    }
+
     TEST (BoxObjects, KindsTheUserCannotCreateAreLeftAlone)
     {
         for (auto type : { BoxType::empty, BoxType::stop, BoxType::program, BoxType::tempo })

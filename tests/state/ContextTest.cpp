@@ -66,6 +66,19 @@ TEST (Context, StartsWithTheDocumentedValues)
     EXPECT_FALSE (ctx.trackPlays.contains (false));
     EXPECT_TRUE (ProgramData::isProjectModel (ctx.data));
     EXPECT_NE (ctx.data.getDynamicObject(), ProgramData::data.getDynamicObject()) << "the live model is its own";
+    EXPECT_EQ (juce::JSON::toString (ctx.data), juce::JSON::toString (ProgramData::data)) << "and holds the default project";
+    EXPECT_EQ (juce::JSON::toString (ctx.restoreSnapshot), juce::JSON::toString (ProgramData::data));
+    EXPECT_NE (ctx.restoreSnapshot[id_pages][0][0].getDynamicObject(), ProgramData::data[id_pages][0][0].getDynamicObject())
+        << "the restore snapshot is a deep copy";
+    EXPECT_NE (ctx.restoreSnapshot[id_pages][0][0].getDynamicObject(), ctx.data[id_pages][0][0].getDynamicObject());
+    EXPECT_TRUE (ctx.pendingOpenPath.isEmpty());
+    EXPECT_TRUE (ctx.standalone);
+    EXPECT_FALSE (ctx.selectionActive);
+    EXPECT_EQ (ctx.copySpanY, -1);
+    EXPECT_EQ (ctx.selStartCol + ctx.selStartRow + ctx.selEndCol + ctx.selEndRow, -4);
+    EXPECT_EQ (ctx.dummySlot.gainLeft, 1.0f);
+    EXPECT_EQ (ctx.dummySlot.gainRight, 1.0f);
+    EXPECT_TRUE (ctx.undoRedo.undoStack.empty() && ctx.undoRedo.redoStack.empty());
     EXPECT_EQ (ctx.undoRedo.maxLevels, 10);
 
     // The icon list: 0, then 40 to 125, then 264, then 126 to 263.

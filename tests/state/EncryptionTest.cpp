@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
@@ -109,6 +111,38 @@ TEST (Encryption, SignatureDependsOnKeyAndNormalisation)
     auto composed = utf8 ("caf\xc3\xa9");          // e with acute, one code point
     auto decomposed = utf8 ("cafe\xcc\x81");       // e followed by a combining accent
     EXPECT_NE (builtIn.getHashFromStr (composed), builtIn.getHashFromStr (decomposed));
+}
+
+TEST (Encryption, ShortNumbersArePaddedOnTheRightToTwentyDigits)
+{
+    // With seed 0 and multiplier 1 the accumulator is the sum of the code
+    // points, which makes numbers of every length easy to produce.
+    Encryption sum { juce::String(), 0, 1 };
+
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        juce::String expected;
+    };
+
+    const std::vector<Row> rows {
+        { "zero gives twenty zeros", {}, "00000000000000000000" },
+        { "a two-digit number gets eighteen zeros after it", "a", "97000000000000000000" },
+        { "a code point outside ASCII counts once, with its value", utf8 ("\xc3\xa9"), "23300000000000000000" },
+        { "a number ending in zeros is padded the same way", juce::String::charToString (100), "10000000000000000000" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        EXPECT_EQ (sum.getHashFromStr (row.text), row.expected);
+        EXPECT_TRUE (sum.checkSignature (row.text + row.expected));
+    }
+
+    // The accumulator wraps: 2^64 - 1 times 2 plus 1 is 2^64 - 1 again, a 20-digit number that gets no zeros.
+    Encryption wrapping { juce::String(), std::numeric_limits<juce::uint64>::max(), 2 };
+    EXPECT_EQ (wrapping.getHashFromStr (juce::String::charToString (1)), "18446744073709551615");
 }
 
 TEST (Encryption, BuiltInSignatureStaysStableForStoredFiles)
