@@ -222,13 +222,6 @@ juce::String baseNameOf (const juce::String& fileName)
     const auto dot = fileName.lastIndexOfChar ('.');
     return dot < 0 ? fileName : fileName.substring (0, dot);
 }
-
-/** Both separators count in folder rules: paths seen on Linux use "/", imported
-    project paths and reference names may use "\". */
-juce::String withForwardSlashes (const juce::String& path)
-{
-    return path.replaceCharacter ('\\', '/');
-}
 } // namespace
 
 //==============================================================================
@@ -382,13 +375,13 @@ bool SampleNameTools::equals (const juce::String& text, const juce::String& word
 
 juce::StringArray SampleNameTools::getFoldersArr (const juce::String& path)
 {
+    // Folders are separated by "/" only; a backslash is part of a folder name here.
     juce::StringArray folders;
-    const auto p = withForwardSlashes (path);
 
-    if (! p.containsChar ('/'))
+    if (! path.containsChar ('/'))
         return folders;
 
-    auto rest = p.upToLastOccurrenceOf ("/", false, false);
+    auto rest = path.upToLastOccurrenceOf ("/", false, false);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -413,12 +406,10 @@ juce::StringArray SampleNameTools::getFoldersArr (const juce::String& path)
 
 juce::String SampleNameTools::getLast2Folders (const juce::String& path)
 {
-    const auto p = withForwardSlashes (path);
-
-    if (! p.containsChar ('/'))
+    if (! path.containsChar ('/'))
         return {};
 
-    const auto folderPath = p.upToLastOccurrenceOf ("/", false, false);
+    const auto folderPath = path.upToLastOccurrenceOf ("/", false, false);
 
     if (folderPath.isEmpty())
         return {};

@@ -28,8 +28,9 @@ struct NameInfo
     never opens a file and never fails: unknown input gives the "nothing found" value.
 
     Words in names are separated by single underscores; word tests are substring
-    tests on the lower-cased name unless a whole word is asked for. Folder rules
-    split paths at "/" and at "\\", so both POSIX and Windows paths work.
+    tests on the lower-cased name unless a whole word is asked for. The file name
+    is cut from the path at the last "/" or "\\"; the folder rules split paths at
+    "/" only, so a backslash is an ordinary character in a folder name.
 */
 class SampleNameTools
 {
@@ -84,10 +85,10 @@ public:
     /** Whole-word test: `word` stands alone or between underscores in `text`. */
     static bool equals (const juce::String& text, const juce::String& word);
 
-    /** Up to three folder names of the path, deepest first, cleaned. */
+    /** Up to three folder names of the path ("/"-separated), deepest first, cleaned. */
     static juce::StringArray getFoldersArr (const juce::String& path);
 
-    /** The two deepest folder names joined by "_", as they stand in the path. */
+    /** The two deepest folder names ("/"-separated) joined by "_", as they stand in the path. */
     static juce::String getLast2Folders (const juce::String& path);
 
     /** Tokens of the text at every separator character; empty tokens are kept. */

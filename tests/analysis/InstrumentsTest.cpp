@@ -1,10 +1,13 @@
 #include "analysis/Instruments.h"
 #include "analysis/SampleTypes.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using analysis_test::forEachRow;
+
 struct InstrumentCase
 {
     const char* what;
@@ -30,13 +33,13 @@ TEST (Instruments, CategoryOfType)
         { "crowd", 105, 210, "Crowd/Atmosphere", "Crowd/Atmosphere" },
     };
 
-    for (const auto& c : cases)
+    forEachRow (cases, [] (const InstrumentCase& c)
     {
         const auto code = getInstrumentForType (c.type);
-        EXPECT_EQ (code, c.code) << c.what;
-        EXPECT_EQ (getInstrumentName (code), juce::String (c.name)) << c.what;
-        EXPECT_EQ (getInstrumentDisplayName (code), juce::String (c.displayName)) << c.what;
-    }
+        EXPECT_EQ (code, c.code);
+        EXPECT_EQ (getInstrumentName (code), juce::String (c.name));
+        EXPECT_EQ (getInstrumentDisplayName (code), juce::String (c.displayName));
+    });
 }
 
 TEST (Instruments, EveryTypeHasANamedCodeOrTheUnnamedPercussionCode)

@@ -1,10 +1,13 @@
 #include "analysis/KeyScale.h"
 #include "analysis/Tools.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using analysis_test::forEachRow;
+
 struct KeyTextCase
 {
     const char* what;
@@ -26,8 +29,7 @@ TEST (KeyScale, ValueToText)
         { "first dominant seventh", 41, "C7" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (KeyScaleToString (KeyScale (c.value)), juce::String (c.text)) << c.what;
+    forEachRow (cases, [] (const KeyTextCase& c) { EXPECT_EQ (KeyScaleToString (KeyScale (c.value)), juce::String (c.text)); });
 }
 
 TEST (KeyScale, EveryTextLooksUpItsOwnValue)
@@ -62,8 +64,7 @@ TEST (KeyScale, KeySignatureText)
         { "Amin", 34, "Amin" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ ((int) cafKeySigToKeyScale (c.text), c.value) << c.what << " ('" << c.text << "')";
+    forEachRow (cases, [] (const KeyTextCase& c) { EXPECT_EQ ((int) cafKeySigToKeyScale (c.text), c.value) << "'" << c.text << "'"; });
 }
 
 TEST (KeyScale, KeySignatureCountsCodePointsNotBytes)
@@ -91,8 +92,7 @@ TEST (NoteNames, NoteWithOctave)
         { "the rule continues above 127", 200, "G#15" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (Tools::getNoteWithScale (c.note), juce::String (c.name)) << c.what;
+    forEachRow (cases, [] (const NoteCase& c) { EXPECT_EQ (Tools::getNoteWithScale (c.note), juce::String (c.name)); });
 }
 
 TEST (NoteNames, NameAndOctaveSeparately)
@@ -101,8 +101,7 @@ TEST (NoteNames, NameAndOctaveSeparately)
         { "C", 0, "C" }, { "G", 7, "G" }, { "A#", 10, "A#" }, { "B", 11, "B" }, { "wraps to C", 72, "C" },
     };
 
-    for (const auto& c : names)
-        EXPECT_EQ (Tools::getNoteName (c.note), juce::String (c.name)) << c.what;
+    forEachRow (names, [] (const NoteCase& c) { EXPECT_EQ (Tools::getNoteName (c.note), juce::String (c.name)); });
 
     const std::vector<std::pair<int, int>> octaves { { 0, -1 }, { 11, -1 }, { 12, 0 }, { 108, 8 }, { 120, 9 } };
 

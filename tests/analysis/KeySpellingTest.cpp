@@ -1,5 +1,5 @@
 #include "analysis/KeyScale.h"
-#include "analysis/SampleNameTools.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,9 @@
 
 namespace
 {
-const SampleNameTools& tools()
-{
-    static const SampleNameTools instance;
-    return instance;
-}
+using analysis_test::forEachRow;
+
+const SampleNameTools& tools() { return analysis_test::sharedTools(); }
 
 struct KeyCase
 {
@@ -45,12 +43,12 @@ TEST (KeySpellings, FoundBetweenUnderscoresAndReduced)
         { "E# is not a root", "Pad_E#m_", "", "" },
     };
 
-    for (const auto& c : cases)
+    forEachRow (cases, [] (const KeyCase& c)
     {
         const auto raw = tools().getRawKey (c.text);
-        EXPECT_EQ (raw, juce::String (c.raw)) << c.what;
-        EXPECT_EQ (raw.isEmpty() ? juce::String() : tools().getCanonicalKey (raw), juce::String (c.canonical)) << c.what;
-    }
+        EXPECT_EQ (raw, juce::String (c.raw));
+        EXPECT_EQ (raw.isEmpty() ? juce::String() : tools().getCanonicalKey (raw), juce::String (c.canonical));
+    });
 }
 
 TEST (KeySpellings, AliasTableIsUniqueAndDisjointFromKeyNames)

@@ -1,14 +1,11 @@
-#include "analysis/SampleNameTools.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const SampleNameTools& tools()
-{
-    static const SampleNameTools instance;
-    return instance;
-}
+using analysis_test::forEachRow;
+using analysis_test::sharedTools;
 
 struct TextCase
 {
@@ -28,8 +25,7 @@ TEST (NameCleaning, CleanCharacters)
         { "empty stays empty", "", "" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::cleanCharacters (c.input), juce::String (c.expected)) << c.what;
+    forEachRow (cases, [] (const TextCase& c) { EXPECT_EQ (SampleNameTools::cleanCharacters (c.input), juce::String (c.expected)); });
 }
 
 struct CleanNameCase
@@ -61,9 +57,10 @@ TEST (NameCleaning, CleanFileName)
         { "non-ASCII letters pass through", "Caf\xc3\xa9Kick", 0, "Caf\xc3\xa9_Kick" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (tools().cleanFileName (juce::String::fromUTF8 (c.input), c.tempo), juce::String::fromUTF8 (c.expected))
-            << c.what;
+    forEachRow (cases, [] (const CleanNameCase& c)
+    {
+        EXPECT_EQ (sharedTools().cleanFileName (juce::String::fromUTF8 (c.input), c.tempo), juce::String::fromUTF8 (c.expected));
+    });
 }
 
 struct RemoveCase
@@ -85,8 +82,7 @@ TEST (NameCleaning, RemoveWordsFromStr)
         { "case-insensitive", "KICK_x", { "kick" }, "_x" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::removeWordsFromStr (c.input, c.words), juce::String (c.expected)) << c.what;
+    forEachRow (cases, [] (const RemoveCase& c) { EXPECT_EQ (SampleNameTools::removeWordsFromStr (c.input, c.words), juce::String (c.expected)); });
 }
 
 struct EqualsCase
@@ -109,8 +105,7 @@ TEST (NameCleaning, WholeWordTest)
         { "empty text", "", "bd", false },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::equals (c.text, c.word), c.expected) << c.what;
+    forEachRow (cases, [] (const EqualsCase& c) { EXPECT_EQ (SampleNameTools::equals (c.text, c.word), c.expected); });
 }
 
 struct FoldersCase
@@ -125,15 +120,18 @@ TEST (NameCleaning, FoldersOfAPath)
     const std::vector<FoldersCase> cases {
         { "three deepest, cleaned, deepest first", "/Users/me/Samples/Drum Loops/Kicks/kick.wav", { "Kicks", "Drum_Loops", "Samples" } },
         { "relative path: topmost folder has no separator before it", "Drums/kick.wav", {} },
-        { "Windows path: backslashes separate folders too", "C:\\Samples\\kick.wav", { "Samples" } },
-        { "Windows path, three deep", "D:\\media\\Percussion\\Guiro\\Dravo\\Gyr_01.wav", { "Dravo", "Guiro", "Percussion" } },
+        { "a backslash separates no folders", "C:\\Samples\\kick.wav", {} },
+        { "a backslash stays inside a folder name", "/x/Perc\\Guiro/Dravo/Gyr_01.wav", { "Dravo", "Perc\\Guiro", "x" } },
         { "empty folder names are dropped", "/A//kick.wav", { "A" } },
         { "Linux home path", "/home/user/Samples/Bass/b.wav", { "Bass", "Samples", "user" } },
         { "no separator", "kick.wav", {} },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::getFoldersArr (c.path), c.expected) << c.what;
+    forEachRow (cases, [] (const FoldersCase& c)
+    {
+        const auto folders = SampleNameTools::getFoldersArr (c.path);
+        EXPECT_EQ (folders, c.expected) << "got '" << folders.joinIntoString ("|") << "'";
+    });
 }
 
 TEST (NameCleaning, LastTwoFolders)
@@ -145,12 +143,11 @@ TEST (NameCleaning, LastTwoFolders)
         { "one relative folder", "Kicks/kick.wav", "Kicks" },
         { "relative: the topmost folder alone", "A/B/kick.wav", "A" },
         { "no folder", "kick.wav", "" },
-        { "Windows path", "D:\\media\\Soundpack (Cm, 125bpm)\\x.wav", "media_Soundpack (Cm, 125bpm)" },
-        { "mixed separators", "/home/u/Loops\\Bass/x.wav", "Loops_Bass" },
+        { "a backslash separates no folders", "D:\\media\\Soundpack (Cm, 125bpm)\\x.wav", "" },
+        { "a backslash stays inside a folder name", "/home/u/Loops\\Bass/x.wav", "u_Loops\\Bass" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::getLast2Folders (c.input), juce::String (c.expected)) << c.what;
+    forEachRow (cases, [] (const TextCase& c) { EXPECT_EQ (SampleNameTools::getLast2Folders (c.input), juce::String (c.expected)); });
 }
 
 TEST (NameCleaning, SplitKeepsEmptyTokens)

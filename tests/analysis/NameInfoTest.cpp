@@ -1,5 +1,5 @@
 #include "analysis/KeyScale.h"
-#include "analysis/SampleNameTools.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,9 @@
 
 namespace
 {
-const SampleNameTools& tools()
-{
-    static const SampleNameTools instance;
-    return instance;
-}
+using analysis_test::forEachRow;
+
+const SampleNameTools& tools() { return analysis_test::sharedTools(); }
 
 struct InfoCase
 {
@@ -43,22 +41,23 @@ TEST (NameInfo, PathsToInfo)
         { "the word 'loop' marks a loop", "/x/Perc Loop 3.wav", 0, 12, "", "PRC 3", 4, true },
         { "a loop folder marks a loop", "/home/u/Drum Loops/Kick 3.wav", 0, 3, "", "BD 3", 1, true },
         { "tempo only in a folder still marks a loop", "/x/Pack (Cm, 125bpm)/Kick.wav", 125, 3, "", "BD", 1, true },
-        { "Windows path: folder words are used", "D:\\media\\Percussion\\Guiro\\Dravo\\Gyr_01.wav", 0, 85, "", "GUI Gyr 1", 3, false },
+        { "Windows path: the file name is cut at the backslash, no folder words are read", "D:\\media\\Percussion\\Guiro\\Dravo\\Gyr_01.wav", 0, 0, "", "Gyr 01 1", 1, false },
+        { "the same file seen with '/' takes the type of its folder", "/media/Percussion/Guiro/Dravo/Gyr_01.wav", 0, 85, "", "GUI Gyr 1", 3, false },
         { "groove with a key gets the melodic group", "/x/Groove_120_G.wav", 120, 2, "G", "GRV G", 6, true },
         { "bell without a key", "/x/Bell_1.wav", 0, 52, "", "BEL 1", 3, false },
         { "bell with a key", "/x/Bell_F_1.wav", 0, 52, "F", "BEL F 1", 6, false },
     };
 
-    for (const auto& c : cases)
+    forEachRow (cases, [] (const InfoCase& c)
     {
         const auto info = tools().getNameInfo (juce::String::fromUTF8 (c.path), 100);
-        EXPECT_EQ (info.bpm, c.bpm) << c.what;
-        EXPECT_EQ ((int) info.type, c.type) << c.what;
-        EXPECT_EQ (info.key, juce::String (c.key)) << c.what;
-        EXPECT_EQ (info.name, juce::String::fromUTF8 (c.name)) << c.what;
-        EXPECT_EQ (info.group, c.group) << c.what;
-        EXPECT_EQ (info.isLoop, c.isLoop) << c.what;
-    }
+        EXPECT_EQ (info.bpm, c.bpm);
+        EXPECT_EQ ((int) info.type, c.type);
+        EXPECT_EQ (info.key, juce::String (c.key));
+        EXPECT_EQ (info.name, juce::String::fromUTF8 (c.name));
+        EXPECT_EQ (info.group, c.group);
+        EXPECT_EQ (info.isLoop, c.isLoop);
+    });
 }
 
 TEST (NameInfo, ColourAndIconFollowTheType)

@@ -1,9 +1,11 @@
-#include "analysis/SampleNameTools.h"
+#include "TableCases.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using analysis_test::forEachRow;
+
 struct TypeCase
 {
     const char* what;
@@ -73,9 +75,10 @@ TEST (SampleTypeClassification, WordRulesInOrder)
         { "non-ASCII letters match nothing", "\xc3\xa9t\xc3\xa9", false, false, 0 },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ ((int) SampleNameTools::getType (juce::String::fromUTF8 (c.name), c.hasTempo, c.hasKey), c.expected)
-            << c.what << " ('" << c.name << "')";
+    forEachRow (cases, [] (const TypeCase& c)
+    {
+        EXPECT_EQ ((int) SampleNameTools::getType (juce::String::fromUTF8 (c.name), c.hasTempo, c.hasKey), c.expected) << c.name;
+    });
 }
 
 struct CleanTypeCase
@@ -99,8 +102,7 @@ TEST (SampleTypeClassification, CleanTypeRemovesTheTypesWords)
         { "negative types leave the name alone", "Kick", -4, "Kick" },
     };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (SampleNameTools::cleanType (c.name, c.type), juce::String (c.expected)) << c.what;
+    forEachRow (cases, [] (const CleanTypeCase& c) { EXPECT_EQ (SampleNameTools::cleanType (c.name, c.type), juce::String (c.expected)); });
 }
 
 TEST (SampleTypeClassification, LabelsFollowTheTypeTable)

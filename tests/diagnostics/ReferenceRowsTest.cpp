@@ -7,128 +7,136 @@
 
 namespace
 {
-/** Reference rows (1-based) whose expected values differ from what the word rules
-    give, with the rule that decides. Every other row must match exactly. */
-const std::map<int, const char*> rowsTheRulesReadDifferently {
-    { 61, "'texture' is an ambience word, tested before 'fx'" },
-    { 193, "'atmos' is an ambience word, tested before 'fx'" },
-    { 305, "'impact' gives the impact type" },
-    { 318, "'glitch' is tested before 'perc'" },
-    { 368, "neither the name nor its folders hold a type word ('text' is no effect word)" },
-    { 392, "the impact rule skips 'orch'; 'tape' is tested before the orchestra-hit words" },
-    { 399, "'tape' is tested before 'click'" },
-    { 428, "'tape' is tested before the timpani words" },
-    { 429, "'tape' is tested before the timpani words" },
-    { 436, "'revers' gives the reverse type; folders are read only for unknown or general drum types" },
-    { 466, "'vinyl' is tested before 'perc'" },
-    { 469, "'chat' makes a hi-hat, and the hi-hat rule finds no closed word in it" },
-    { 470, "neither the name nor its folders hold a type word" },
-    { 477, "key names are tried in list order: 'D#' of the chord list is found before 'Gm'; 'Gmin' is never longer than the first hit" },
-    { 512, "'full' marks drums; the folder 'bass_vs_kick' is passed over" },
-    { 517, "with a tempo, 'drum' marks a drum loop before the hi-hat words" },
-    { 518, "with a tempo, 'drum' marks a drum loop before the hi-hat words" },
-    { 520, "with a tempo and no key, 'break' marks a drum loop" },
-    { 533, "no type word in the name or nearer folders; the last two folders 'bass_vs_kick_8' read as bass with 'kick': a kick" },
-    { 558, "'full' marks drums" },
-    { 560, "'full' marks drums" },
-    { 562, "'full' marks drums" },
-    { 563, "'snare' is tested before 'kick'" },
-    { 565, "no type word in the name; the folder 'CT2_DRUM_LOOPS' gives drums" },
-    { 587, "'scratch' is tested before 'bass'" },
-    { 590, "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" },
-    { 591, "with a tempo, 'drum' marks a drum loop before 'kick'" },
-    { 592, "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" },
-    { 593, "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" },
-    { 595, "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" },
-    { 616, "'noise' gives the noise type; folders are read only for unknown or general drum types" },
-    { 669, "vocal words are tested before 'fx'" },
-    { 670, "'chord' together with 'syn' gives the synth-stab type" },
-    { 671, "vocal words are tested before 'fx'" },
-    { 676, "'chord' together with 'syn' gives the synth-stab type" },
-    { 682, "'chord' together with 'syn' gives the synth-stab type" },
-    { 683, "'chord' together with 'syn' gives the synth-stab type" },
-    { 685, "'pad' gives the pad type" },
-    { 687, "no type word in the name or nearer folders; the last two folders 'bass_vs_kick_LOOPS' read as a kick" },
-    { 688, "'rhode' gives the Rhodes type" },
-    { 689, "'pian' gives the piano type" },
-    { 694, "no type word in the name or nearer folders; the last two folders 'bass_vs_kick_LOOPS' read as a kick" },
-    { 695, "'arp' gives the arpeggio type" },
-    { 697, "'arp' gives the arpeggio type" },
-    { 699, "'rid' gives the ride type" },
-    { 700, "with a tempo and no key, 'break' marks a drum loop" },
-    { 701, "with a tempo and no key, 'break' marks a drum loop" },
-    { 702, "with a tempo and no key, 'break' marks a drum loop" },
-    { 703, "'full' marks drums" },
-    { 709, "with a tempo and no key, 'fill' marks a drum loop" },
-    { 720, "'hit' gives the impact type" },
-    { 721, "no type word in the name; the folder 'SOUNDS_AND_FX' gives the effect type" },
-    { 722, "'bell' gives the bell type" },
-    { 723, "'hit' gives the impact type" },
-    { 742, "vocal words are tested before 'revers'" },
-    { 751, "no word rule gives the vocal-chop type; vocal words give the vocal type" },
-    { 758, "the bass rule sees 'syn' in the prefix 'SYN' and gives synth bass before the 'sub' rule" },
+/** What the word rules give for a reference row whose expectation they do not meet,
+    and which rule decides. Tempos always agree; the expected tempo is checked too. */
+struct RuleReading
+{
+    int type;
+    const char* key;
+    const char* why;
 };
 
-TEST (ReferenceRows, AnalyserReadsEveryRowAsExpected)
+// Rows are numbered from 1 in table order.
+const std::map<int, RuleReading> rowsTheRulesReadDifferently {
+    { 61, { 104, "", "the ambience word 'texture' is tested before 'fx'" } },
+    { 193, { 104, "", "the ambience word 'atmos' is tested before 'fx'" } },
+    { 305, { 97, "", "'impact' gives the impact type; the row expects none" } },
+    { 318, { 102, "", "'glitch' is tested before 'perc'" } },
+    { 368, { 0, "", "no type word in 'ASS009_19_Text' nor in its folders; 'text' is no effect word" } },
+    { 392, { 103, "", "'hit' beside 'orch' is skipped, and 'tape' is tested before 'orch_hit'" } },
+    { 399, { 103, "", "'tape' is tested before 'click'" } },
+    { 428, { 103, "", "'tape' is tested before 'timpani'" } },
+    { 429, { 103, "", "'tape' is tested before 'timp'" } },
+    { 436, { 101, "", "'revers' gives the reverse type; folders ('Reverse Crash') count only for no type, drums or percussion" } },
+    { 466, { 103, "", "'vinyl' is tested before 'perc'" } },
+    { 469, { 5, "", "'chat' marks a hi-hat, and the hi-hat rule finds no closed word ('close', 'clsd', 'cl') in it" } },
+    { 470, { 0, "", "no type word in the name, its folders or its last two folders" } },
+    { 477, { 48, "D#", "key names are searched in list order: 'D#' comes before 'Gm'; the second search finds 'F', not longer" } },
+    { 512, { 1, "D", "'full' marks drums; '8' and 'testing' give nothing and 'bass_vs_kick' is passed over" } },
+    { 517, { 1, "", "with a tempo, 'drum' marks a drum loop before the hi-hat words" } },
+    { 518, { 1, "", "with a tempo, 'drum' marks a drum loop before the hi-hat words" } },
+    { 520, { 1, "", "with a tempo and no key, 'break' marks a drum loop" } },
+    { 533, { 3, "F", "no type word in the name or its folders; the last two folders 'bass_vs_kick_8' hold 'kick' beside 'bass'" } },
+    { 558, { 1, "", "'full' marks drums, and the folder 'CT2_DRUM_LOOPS' keeps them drums" } },
+    { 560, { 1, "", "'full' marks drums, and the folder 'CT2_DRUM_LOOPS' keeps them drums" } },
+    { 562, { 1, "", "'full' marks drums, and the folder 'CT2_DRUM_LOOPS' keeps them drums" } },
+    { 563, { 4, "", "'snare' is tested before 'kick'" } },
+    { 565, { 1, "", "no type word in the name; the folder 'CT2_DRUM_LOOPS' gives drums" } },
+    { 587, { 91, "", "'scratch' is tested before 'bass'" } },
+    { 590, { 1, "", "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" } },
+    { 591, { 1, "", "with a tempo, 'drum' marks a drum loop before 'kick'" } },
+    { 592, { 1, "", "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" } },
+    { 593, { 1, "", "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" } },
+    { 595, { 1, "", "no type word in the name; the folder 'DI1_DRUM_LPS' gives drums" } },
+    { 616, { 88, "G#", "'noise' gives the noise type; the bass folder counts only for no type, drums or percussion" } },
+    { 669, { 23, "Ebm", "the vocal words are tested before 'fx'" } },
+    { 670, { 94, "Cm", "'chord' together with 'syn' gives the synth-stab type" } },
+    { 671, { 23, "Dm", "the vocal words are tested before 'fx'" } },
+    { 676, { 94, "Fm", "'chord' together with 'syn' gives the synth-stab type" } },
+    { 682, { 94, "Fm", "'chord' together with 'syn' gives the synth-stab type" } },
+    { 683, { 94, "Gm", "'chord' together with 'syn' gives the synth-stab type" } },
+    { 685, { 50, "A", "'pad' gives the pad type" } },
+    { 687, { 3, "", "no type word in the name or its folders; the last two folders 'bass_vs_kick_LOOPS' read as a kick" } },
+    { 688, { 32, "C#", "'rhode' gives the Rhodes type" } },
+    { 689, { 21, "C", "'pian' gives the piano type" } },
+    { 694, { 3, "G", "no type word in the name or its folders; the last two folders 'bass_vs_kick_LOOPS' read as a kick" } },
+    { 695, { 48, "G", "'arp' gives the arpeggio type" } },
+    { 697, { 48, "G", "'arp' gives the arpeggio type" } },
+    { 699, { 45, "", "'rid' gives the ride type" } },
+    { 700, { 1, "", "with a tempo and no key, 'break' marks a drum loop" } },
+    { 701, { 1, "", "with a tempo and no key, 'break' marks a drum loop" } },
+    { 702, { 1, "", "with a tempo and no key, 'break' marks a drum loop" } },
+    { 703, { 1, "F", "'full' marks drums" } },
+    { 709, { 1, "", "with a tempo and no key, 'fill' marks a drum loop" } },
+    { 720, { 97, "", "'hit' gives the impact type" } },
+    { 721, { 22, "C#", "no type word in the name; the folder 'SOUNDS_AND_FX' gives the effect type" } },
+    { 722, { 52, "", "'bell' gives the bell type" } },
+    { 723, { 97, "F#", "'hit' gives the impact type" } },
+    { 742, { 23, "", "the vocal words are tested before 'revers'" } },
+    { 751, { 23, "Am", "the vocal words decide first ('vox_chop' is a vocal), so no rule reaches the vocal-chop type" } },
+    { 758, { 16, "C", "the bass rule sees 'syn' (in the prefix 'SYN') and gives synth bass before 'sub' is tested" } },
+};
+
+/** The rows were written on a machine with drive letters and backslashes; on this
+    system the same files have "/"-separated paths, which the folder rules read. */
+juce::String asSeenHere (const juce::String& writtenPath)
+{
+    return "/Volumes/" + writtenPath.upToFirstOccurrenceOf (":", false, false)
+         + writtenPath.fromFirstOccurrenceOf (":", false, false).replaceCharacter ('\\', '/');
+}
+
+juce::String describe (int row, const SampleInfo& loop, const NameInfo& info)
+{
+    return "row " + juce::String (row) + " " + loop.path + ": got type " + juce::String ((int) info.type) + " bpm "
+         + juce::String (info.bpm) + " key '" + info.key + "', expected type " + juce::String (loop.type) + " bpm "
+         + juce::String (loop.bpm) + " key '" + loop.key + "'";
+}
+
+TEST (ReferenceRows, AnalyserReadsEveryRowAsExpectedOrAsTheRulesSay)
 {
     const SampleNameTools tools;
     const auto& loops = TestLoops::getInstance().loops;
+    ASSERT_EQ (loops.size(), 758u);
     int row = 0;
 
     for (const auto& loop : loops)
     {
         ++row;
-        const auto info = tools.getNameInfo (loop.path, 100);
-        const bool same = (int) info.type == loop.type && info.bpm == loop.bpm && info.key == loop.key;
-        const auto known = rowsTheRulesReadDifferently.find (row);
+        const auto info = tools.getNameInfo (asSeenHere (loop.path), 100);
+        const auto what = describe (row, loop, info);
+        EXPECT_EQ (info.bpm, loop.bpm) << what;
 
-        if (known == rowsTheRulesReadDifferently.end())
+        if (const auto known = rowsTheRulesReadDifferently.find (row); known != rowsTheRulesReadDifferently.end())
         {
-            EXPECT_TRUE (same) << "row " << row << " " << loop.path << ": got type " << (int) info.type << " bpm " << info.bpm
-                               << " key '" << info.key << "', expected type " << loop.type << " bpm " << loop.bpm
-                               << " key '" << loop.key << "'";
+            const auto& reading = known->second;
+            EXPECT_EQ ((int) info.type, reading.type) << what << " (" << reading.why << ")";
+            EXPECT_EQ (info.key, juce::String (reading.key)) << what << " (" << reading.why << ")";
+            EXPECT_FALSE ((int) info.type == loop.type && info.key == loop.key) << what << ": now matches, take it off the list";
         }
         else
         {
-            EXPECT_FALSE (same) << "row " << row << " now matches (" << known->second << "); take it off the list";
+            EXPECT_EQ ((int) info.type, loop.type) << what;
+            EXPECT_EQ (info.key, loop.key) << what;
         }
     }
+
+    for (const auto& [listed, reading] : rowsTheRulesReadDifferently)
+        EXPECT_LE (listed, (int) loops.size()) << reading.why;
 }
 
-TEST (ReferenceRows, TempoAndKeyOfEveryRowMatch)
+TEST (ReferenceRows, WrittenFormReadsTheFileNameAndNoFolders)
 {
-    // The differences above are all about the type, except one key: tempos always agree.
-    const SampleNameTools tools;
-    int row = 0;
-
-    for (const auto& loop : TestLoops::getInstance().loops)
-    {
-        ++row;
-        const auto info = tools.getNameInfo (loop.path, 100);
-        EXPECT_EQ (info.bpm, loop.bpm) << "row " << row << " " << loop.path;
-
-        if (row != 477)
-        {
-            EXPECT_EQ (info.key, loop.key) << "row " << row << " " << loop.path;
-        }
-    }
-}
-
-TEST (ReferenceRows, PosixFormOfThePathsReadsTheSame)
-{
-    // The rows are written with backslashes; the same files seen on Linux use "/".
+    // With backslashes only the file name is read: its key and its own tempo, no folder tempo.
     const SampleNameTools tools;
 
     for (const auto& loop : TestLoops::getInstance().loops)
     {
-        const auto posixPath = "/home/user" + loop.path.fromFirstOccurrenceOf (":", false, false).replaceCharacter ('\\', '/');
-        const auto windows = tools.getNameInfo (loop.path, 100);
-        const auto posix = tools.getNameInfo (posixPath, 100);
+        const auto fileName = loop.path.fromLastOccurrenceOf ("\\", false, false);
+        const auto written = tools.getNameInfo (loop.path, 100);
 
-        EXPECT_EQ (posix.type, windows.type) << posixPath;
-        EXPECT_EQ (posix.bpm, windows.bpm) << posixPath;
-        EXPECT_EQ (posix.key, windows.key) << posixPath;
-        EXPECT_EQ (posix.isLoop, windows.isLoop) << posixPath;
+        EXPECT_EQ (written.key, tools.getNameInfo (asSeenHere (loop.path), 100).key) << loop.path;
+        EXPECT_EQ (written.bpm, tools.getBpmFromName (fileName, 100)) << loop.path;
+        EXPECT_EQ (written.type, tools.getNameInfo ("/" + fileName, 100).type) << loop.path;
     }
 }
 } // namespace
