@@ -27,6 +27,17 @@ juce::String readString (const juce::var& box, const juce::Identifier& id)
     return box.getProperty (id, juce::var()).toString();
 }
 
+std::vector<int> indexesOfSet (const std::array<bool, LaunchpadData::numPads>& flags)
+{
+    std::vector<int> result;
+
+    for (int i = 0; i < LaunchpadData::numPads; ++i)
+        if (flags[static_cast<size_t> (i)])
+            result.push_back (i);
+
+    return result;
+}
+
 } // namespace
 
 LaunchpadData::LaunchpadData (juce::ValueTree& settingsTree)
@@ -148,24 +159,12 @@ BoxContent LaunchpadData::getBox (int index) const
 
 std::vector<int> LaunchpadData::getFlashValues() const
 {
-    std::vector<int> result;
-
-    for (int i = 0; i < numPads; ++i)
-        if (flashing[static_cast<size_t> (i)])
-            result.push_back (i);
-
-    return result;
+    return indexesOfSet (flashing);
 }
 
 std::vector<int> LaunchpadData::getPulseValues() const
 {
-    std::vector<int> result;
-
-    for (int i = 0; i < numPads; ++i)
-        if (pulsing[static_cast<size_t> (i)])
-            result.push_back (i);
-
-    return result;
+    return indexesOfSet (pulsing);
 }
 
 int LaunchpadData::subscribe (std::function<void()> callback)

@@ -18,6 +18,50 @@ int lookUp (const std::array<int, LaunchpadFunctions::tableSize>& table, int num
 
 bool inRange (int code, int first) noexcept { return code >= first && code < first + 8; }
 
+// Status, number and value of a three-byte message; `complete` is false for anything shorter.
+struct Bytes
+{
+    bool complete = false;
+    int status = 0, number = 0, value = 0;
+
+    explicit Bytes (const juce::MidiMessage& message) noexcept
+    {
+        if (message.getRawDataSize() < 3)
+            return;
+
+        const auto* data = message.getRawData();
+        complete = true;
+        status = data[0];
+        number = data[1];
+        value = data[2];
+    }
+
+    bool down() const noexcept { return value >= 1; }
+
+    // A pad press needs a note on with a velocity; everything else on a pad releases it.
+    LaunchpadEvent padEvent (int pad, int samplePosition) const noexcept
+    {
+        return { isNoteOnStatus (status) && down() ? LaunchpadEvent::padPress : LaunchpadEvent::padRelease,
+                 pad, value, samplePosition };
+    }
+};
+
+// A top-row or side-button code becomes a press or release by the third byte alone, whatever
+// the status. Returns false for any other code.
+bool buttonEvent (int code, bool down, int velocity, int samplePosition, LaunchpadEvent& event) noexcept
+{
+    if (inRange (code, LaunchpadFunctions::topCode))
+        event = { down ? LaunchpadEvent::topPress : LaunchpadEvent::topRelease,
+                  code - LaunchpadFunctions::topCode, velocity, samplePosition };
+    else if (inRange (code, LaunchpadFunctions::sideCode))
+        event = { down ? LaunchpadEvent::sidePress : LaunchpadEvent::sideRelease,
+                  code - LaunchpadFunctions::sideCode, velocity, samplePosition };
+    else
+        return false;
+
+    return true;
+}
+
 } // namespace
 
 LaunchpadFunctions::LaunchpadFunctions (juce::ValueTree& settingsTree)
@@ -91,58 +135,39 @@ LaunchpadEvent LaunchpadFunctions::getLaunchpadEvent (const juce::MidiMessage& m
 
 LaunchpadEvent LaunchpadFunctions::getLaunchpadXAndMK2Event (const juce::MidiMessage& message, int samplePosition) const
 {
-    if (message.getRawDataSize() < 3)
-        return { LaunchpadEvent::none, 0, 0, samplePosition };
+    const Bytes m (message);
+    LaunchpadEvent event { LaunchpadEvent::none, 0, 0, samplePosition };
 
-    const auto* data = message.getRawData();
-    const int status = data[0];
-    const int number = data[1];
-    const int value = data[2];
-    const bool down = value >= 1;
-
-    if (isNoteMessage (status))
+    if (m.complete && isNoteMessage (m.status))
     {
-        const int code = lookUp (noteTable, number);
+        const int code = lookUp (noteTable, m.number);
 
         if (code >= 0 && code < 64)
-            return { isNoteOnStatus (status) && down ? LaunchpadEvent::padPress : LaunchpadEvent::padRelease,
-                     code, value, samplePosition };
+            return m.padEvent (code, samplePosition);
 
-        if (inRange (code, topCode))
-            return { down ? LaunchpadEvent::topPress : LaunchpadEvent::topRelease, code - topCode, 0, samplePosition };
-
-        if (inRange (code, sideCode))
-            return { down ? LaunchpadEvent::sidePress : LaunchpadEvent::sideRelease, code - sideCode, 0, samplePosition };
-
-        return { LaunchpadEvent::none, code, value, samplePosition };
+        if (! buttonEvent (code, m.down(), 0, samplePosition, event))
+            event = { LaunchpadEvent::none, code, m.value, samplePosition };
     }
-
-    if (isControllerMessage (status))
+    else if (m.complete && isControllerMessage (m.status))
     {
-        const int code = lookUp (ccTable, number);
+        const int code = lookUp (ccTable, m.number);
 
-        if (inRange (code, topCode))
-            return { down ? LaunchpadEvent::topPress : LaunchpadEvent::topRelease, code - topCode, 0, samplePosition };
-
-        if (inRange (code, sideCode))
-            return { down ? LaunchpadEvent::sidePress : LaunchpadEvent::sideRelease, code - sideCode, 0, samplePosition };
-
-        return { LaunchpadEvent::none, code, 0, samplePosition };
+        if (! buttonEvent (code, m.down(), 0, samplePosition, event))
+            event = { LaunchpadEvent::none, code, 0, samplePosition };
     }
 
-    return { LaunchpadEvent::none, 0, 0, samplePosition };
+    return event;
 }
 
 LaunchpadEvent LaunchpadFunctions::getKeyboardEvent (const juce::MidiMessage& message, int samplePosition)
 {
-    if (message.getRawDataSize() < 3 || ! isNoteMessage (message.getRawData()[0]))
-        return { LaunchpadEvent::none, 0, 0, samplePosition };
+    const Bytes m (message);
+    LaunchpadEvent event { LaunchpadEvent::none, 0, 0, samplePosition };
 
-    const auto* data = message.getRawData();
-    const int status = data[0];
-    const int value = data[2];
-    const bool down = value >= 1;
-    const int code = lookUp (keyboardTable, data[1]);
+    if (! m.complete || ! isNoteMessage (m.status))
+        return event;
+
+    const int code = lookUp (keyboardTable, m.number);
 
     if (code >= 0 && code < topCode)
     {
@@ -150,25 +175,21 @@ LaunchpadEvent LaunchpadFunctions::getKeyboardEvent (const juce::MidiMessage& me
         const int pad = keyboardPart.load (std::memory_order_relaxed) * 32 + code;
 
         if (pad < 0 || pad >= 64)
-            return { LaunchpadEvent::none, code, value, samplePosition };
+            return { LaunchpadEvent::none, code, m.value, samplePosition };
 
-        return { isNoteOnStatus (status) && down ? LaunchpadEvent::padPress : LaunchpadEvent::padRelease,
-                 pad, value, samplePosition };
+        return m.padEvent (pad, samplePosition);
     }
 
-    if (inRange (code, topCode))
-        return { down ? LaunchpadEvent::topPress : LaunchpadEvent::topRelease, code - topCode, value, samplePosition };
-
-    if (inRange (code, sideCode))
-        return { down ? LaunchpadEvent::sidePress : LaunchpadEvent::sideRelease, code - sideCode, value, samplePosition };
+    if (buttonEvent (code, m.down(), m.value, samplePosition, event))
+        return event;
 
     if (code >= keyboardPartCode)
     {
         setKeyboardPart (code - keyboardPartCode);
-        return { LaunchpadEvent::keyboardPart, code, value, samplePosition };
+        return { LaunchpadEvent::keyboardPart, code, m.value, samplePosition };
     }
 
-    return { LaunchpadEvent::none, code, value, samplePosition };
+    return { LaunchpadEvent::none, code, m.value, samplePosition };
 }
 
 void LaunchpadFunctions::setKeyboardPart (int part)

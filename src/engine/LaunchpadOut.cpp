@@ -107,113 +107,94 @@ void LaunchpadOut::sendPad (int channel, int pad, int velocity)
     queueBytes (data, 3);
 }
 
+std::array<bool, LaunchpadOut::numPads>& LaunchpadOut::shownOn (int channel) noexcept
+{
+    return channel == flashChannel ? flashing : (channel == pulseChannel ? pulsing : lit);
+}
+
+void LaunchpadOut::darken (int pad, int channel)
+{
+    // Called with fifoLock held.
+    auto& shown = shownOn (channel)[static_cast<size_t> (pad)];
+
+    if (shown)
+    {
+        shown = false;
+        sendPad (channel, pad, 0);
+    }
+}
+
+void LaunchpadOut::showRemembered (int pad, int channel)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+
+    const juce::ScopedLock sl (fifoLock);
+
+    for (int other = steadyChannel; other <= pulseChannel; ++other)
+        if (other != channel)
+            darken (pad, other);
+
+    auto& shown = shownOn (channel)[static_cast<size_t> (pad)];
+
+    if (shown)
+        return;
+
+    shown = true;
+    sendPad (channel, pad, rememberedColour (pad));
+}
+
 void LaunchpadOut::boxOn (int pad, int colour)
 {
+    if (colour == -1)
+    {
+        showRemembered (pad, steadyChannel);
+        return;
+    }
+
     if (pad < 0 || pad >= numPads)
         return;
 
     const juce::ScopedLock sl (fifoLock);
     const auto p = static_cast<size_t> (pad);
 
-    if (flashing[p])
-    {
-        flashing[p] = false;
-        sendPad (2, pad, 0);
-    }
-
-    if (pulsing[p])
-    {
-        pulsing[p] = false;
-        sendPad (3, pad, 0);
-    }
-
-    if (colour == -1)
-    {
-        if (lit[p])
-            return;
-
-        lit[p] = true;
-        sendPad (1, pad, rememberedColour (pad));
-        return;
-    }
+    darken (pad, flashChannel);
+    darken (pad, pulseChannel);
 
     if (lit[p] && ledColors[p] == colour)
         return;
 
     ledColors[p] = colour;
     lit[p] = true;
-    sendPad (1, pad, colour);
+    sendPad (steadyChannel, pad, colour);
 }
 
 void LaunchpadOut::boxFlash (int pad)
 {
-    if (pad < 0 || pad >= numPads)
-        return;
-
-    const juce::ScopedLock sl (fifoLock);
-    const auto p = static_cast<size_t> (pad);
-
-    if (lit[p])
-    {
-        lit[p] = false;
-        sendPad (1, pad, 0);
-    }
-
-    if (pulsing[p])
-    {
-        pulsing[p] = false;
-        sendPad (3, pad, 0);
-    }
-
-    if (flashing[p])
-        return;
-
-    flashing[p] = true;
-    sendPad (2, pad, rememberedColour (pad));
+    showRemembered (pad, flashChannel);
 }
 
 void LaunchpadOut::boxPulse (int pad)
 {
-    if (pad < 0 || pad >= numPads)
-        return;
-
-    const juce::ScopedLock sl (fifoLock);
-    const auto p = static_cast<size_t> (pad);
-
-    if (lit[p])
-    {
-        lit[p] = false;
-        sendPad (1, pad, 0);
-    }
-
-    if (flashing[p])
-    {
-        flashing[p] = false;
-        sendPad (2, pad, 0);
-    }
-
-    if (pulsing[p])
-        return;
-
-    pulsing[p] = true;
-    sendPad (3, pad, rememberedColour (pad));
+    showRemembered (pad, pulseChannel);
 }
 
 void LaunchpadOut::clearLaunchpad()
 {
-    const ScopedBatch scope (*this);
-
-    // Every pad is dark afterwards; the colours stay known for later flashes and pulses.
-    lit.fill (false);
-    flashing.fill (false);
-    pulsing.fill (false);
-
     if (! isSending())
         return;
 
+    const ScopedBatch scope (*this);
+
     for (int pad = 0; pad < numPads; ++pad)
-        for (int channel = 1; channel <= 3; ++channel)
+        for (int channel = steadyChannel; channel <= pulseChannel; ++channel)
             sendPad (channel, pad, 0);
+
+    // Every pad is dark now. Remembering that keeps the next boxOn in the same colour from
+    // being taken for "no change"; the colours stay known for later flashes and pulses.
+    lit.fill (false);
+    flashing.fill (false);
+    pulsing.fill (false);
 }
 
 void LaunchpadOut::updateGrid()
@@ -221,32 +202,30 @@ void LaunchpadOut::updateGrid()
     if (! isSending())
         return;
 
-    struct PadView
-    {
-        int type = 0;
-        int colour = 0;
-        bool active = false;
-    };
-
-    std::array<PadView, numPads> view;
+    // What each pad should show, read under the grid model's lock: -1 dark, -2 left alone,
+    // otherwise the controller palette index to light it with.
+    constexpr int dark = -1, leftAlone = -2;
+    std::array<int, numPads> wanted;
 
     {
         const juce::ScopedLock gridLock (grid.getLock());
 
-        for (size_t i = 0; i < view.size(); ++i)
+        for (size_t i = 0; i < wanted.size(); ++i)
         {
             const auto& box = grid.boxes[i];
-            view[i].type = box.type;
-            view[i].active = box.stopActive;
 
             switch (box.type)
             {
-                case 1: view[i].colour = box.noteColor; break;
-                case 2: view[i].colour = box.beatColor; break;
-                case 4: view[i].colour = box.programColor; break;
-                case 5: view[i].colour = box.sampleColor; break;
-                case 6: view[i].colour = box.loopColor; break;
-                default: break;
+                case 0:  wanted[i] = dark; break;
+                case 1:  wanted[i] = paletteIndex (box.noteColor); break;
+                case 2:  wanted[i] = paletteIndex (box.beatColor); break;
+                case 3:  wanted[i] = box.stopActive ? kv::GridColors::red3.launchpadIndex
+                                                    : kv::GridColors::red1.launchpadIndex; break;
+                case 4:  wanted[i] = paletteIndex (box.programColor); break;
+                case 5:  wanted[i] = paletteIndex (box.sampleColor); break;
+                case 6:  wanted[i] = paletteIndex (box.loopColor); break;
+                case 7:  wanted[i] = 1; break;
+                default: wanted[i] = leftAlone; break;
             }
         }
     }
@@ -255,31 +234,16 @@ void LaunchpadOut::updateGrid()
 
     for (int pad = 0; pad < numPads; ++pad)
     {
-        const auto& v = view[static_cast<size_t> (pad)];
-        const auto p = static_cast<size_t> (pad);
+        const int colour = wanted[static_cast<size_t> (pad)];
 
-        switch (v.type)
+        if (colour == dark)
         {
-            case 0:
-                if (lit[p])      { lit[p] = false;      sendPad (1, pad, 0); }
-                if (flashing[p]) { flashing[p] = false; sendPad (2, pad, 0); }
-                if (pulsing[p])  { pulsing[p] = false;  sendPad (3, pad, 0); }
-                break;
-
-            case 1: case 2: case 4: case 5: case 6:
-                boxOn (pad, paletteIndex (v.colour));
-                break;
-
-            case 3:
-                boxOn (pad, v.active ? kv::GridColors::red3.launchpadIndex : kv::GridColors::red1.launchpadIndex);
-                break;
-
-            case 7:
-                boxOn (pad, 1);
-                break;
-
-            default:
-                break;
+            for (int channel = steadyChannel; channel <= pulseChannel; ++channel)
+                darken (pad, channel);
+        }
+        else if (colour != leftAlone)
+        {
+            boxOn (pad, colour);
         }
     }
 }
@@ -390,14 +354,11 @@ void LaunchpadOut::queueBytes (const juce::uint8* data, int size)
 void LaunchpadOut::pushToQueue (const Slot* slots, int count)
 {
     const int accepted = std::min (count, fifo.getFreeSpace());
+    int next = 0;
 
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (accepted, start1, size1, start2, size2);
-    std::copy (slots, slots + size1, queue.get() + start1);
-    std::copy (slots + size1, slots + size1 + size2, queue.get() + start2);
-    fifo.finishedWrite (size1 + size2);
+    fifo.write (accepted).forEach ([&] (int index) { queue[static_cast<size_t> (index)] = slots[next++]; });
 
-    for (int i = size1 + size2; i < count; ++i)
+    for (int i = accepted; i < count; ++i)
         markDropped (slots[i]);
 }
 
@@ -532,16 +493,11 @@ void LaunchpadOut::resendStaleLights()
 //==============================================================================
 void LaunchpadOut::drainQueue (juce::MidiBuffer& midiOut)
 {
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-
-    for (int i = 0; i < size1; ++i)
-        midiOut.addEvent (queue[static_cast<size_t> (start1 + i)].bytes.data(), queue[static_cast<size_t> (start1 + i)].size, 0);
-
-    for (int i = 0; i < size2; ++i)
-        midiOut.addEvent (queue[static_cast<size_t> (start2 + i)].bytes.data(), queue[static_cast<size_t> (start2 + i)].size, 0);
-
-    fifo.finishedRead (size1 + size2);
+    fifo.read (fifo.getNumReady()).forEach ([&] (int index)
+    {
+        const auto& slot = queue[static_cast<size_t> (index)];
+        midiOut.addEvent (slot.bytes.data(), slot.size, 0);
+    });
 
     if (resendPending.load())
     {

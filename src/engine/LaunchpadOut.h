@@ -35,6 +35,11 @@ public:
     static constexpr int numPads = 64;
     static constexpr int maxMessageBytes = 16;
 
+    // Pad channels: steady light, flashing, pulsing.
+    static constexpr int steadyChannel = 1;
+    static constexpr int flashChannel = 2;
+    static constexpr int pulseChannel = 3;
+
     LaunchpadOut (LaunchpadData& gridModel, ModalEvents& modalEvents, juce::ValueTree& settings);
     ~LaunchpadOut();
 
@@ -48,7 +53,7 @@ public:
     void boxFlash (int pad);
     void boxPulse (int pad);
 
-    /** Turns every pad off on all three channels (192 messages). */
+    /** Turns every pad off on all three channels (192 messages) and remembers them dark. */
     void clearLaunchpad();
 
     /** Lights every pad of the grid model in its box colour. */
@@ -116,6 +121,9 @@ private:
 
     bool isSending() const noexcept { return launchpadType.load (std::memory_order_relaxed) == 3; }
     void sendPad (int channel, int pad, int velocity);
+    std::array<bool, numPads>& shownOn (int channel) noexcept;
+    void darken (int pad, int channel);
+    void showRemembered (int pad, int channel);
     void queueBytes (const juce::uint8* data, int size);
     void pushToQueue (const Slot* slots, int count);
     void markDropped (const Slot& slot);

@@ -12,6 +12,17 @@ namespace
 {
     constexpr int declickWindow = 32;        // frames before a cut end that are checked for level
     constexpr float declickThreshold = 0.005f;
+    constexpr float maxMasterPercent = 200.0f; // the top of the master-volume knob
+
+    // The master-volume mirror holds percent. A value from a damaged saved state must not
+    // become a huge or phase-inverted gain: it is kept within 0 to 200 %.
+    float masterGainOf (float percent) noexcept
+    {
+        if (! std::isfinite (percent) || percent <= 0.0f)
+            return 0.0f;
+
+        return std::min (percent, maxMasterPercent) / 100.0f;
+    }
 
     // Frame counts from callers are unsigned; anything past INT_MAX is as good as "beyond the end".
     int toFrame (juce::uint32 frame) noexcept
@@ -230,7 +241,7 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
 
     const int numFrames = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    const float master = context.sampleOverallVol.load (std::memory_order_relaxed) / 100.0f;
+    const float master = masterGainOf (context.sampleOverallVol.load (std::memory_order_relaxed));
     bool anySounded = false;
 
     for (auto& slot : context.sampleSlots)
@@ -246,8 +257,8 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
         peakRight = numChannels > 1 ? buffer.getMagnitude (1, 0, numFrames) : peakLeft;
     }
 
-    outputPeakLeft.store (peakLeft, std::memory_order_relaxed);
-    outputPeakRight.store (peakRight, std::memory_order_relaxed);
+    context.outputPeakLeft.store (peakLeft, std::memory_order_relaxed);
+    context.outputPeakRight.store (peakRight, std::memory_order_relaxed);
 
     runStartupCheck();
 }

@@ -65,8 +65,6 @@ public:
     double declickTime = 0.005;                  // seconds of the declick fade
     int declickFrames = 220;
     std::atomic<bool> samplesReady { false };    // the start-up load has finished and audio runs
-    std::atomic<float> outputPeakLeft { 0.0f };  // largest magnitudes of output channels 0 and 1
-    std::atomic<float> outputPeakRight { 0.0f }; // in the last block, for the master-volume bar
 
     /** The sample loader's busy flag, read by the start-up check. Until a loader is attached
         the check never reports the samples as ready. */

@@ -110,6 +110,10 @@ public:
     Encryption encryption;
     Config config;
     std::atomic<bool> muteOutput { false };
+
+    // Largest output magnitudes (channels 0 and 1) of the last mixed block, for the master-volume bar.
+    std::atomic<float> outputPeakLeft { 0.0f };
+    std::atomic<float> outputPeakRight { 0.0f };
     juce::Array<int> boxIcons;
 
     std::function<void (juce::var)> onTimelineDragStart;

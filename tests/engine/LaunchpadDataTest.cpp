@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <sstream>
 
 namespace
 {
@@ -41,13 +42,51 @@ juce::var pageFixture()
     return boxes;
 }
 
-bool isDefault (const BoxContent& b)
+// Compares every field, so each row also shows that the blocks of other kinds keep their defaults.
+testing::AssertionResult sameRecord (const BoxContent& a, const BoxContent& e)
 {
-    const BoxContent d;
-    return b.type == d.type && b.stopGroup == 1 && b.noteGroup == 0 && b.noteColor == 0 && b.noteIcon == 0
-        && ! b.noteHasIcon && b.noteName.isEmpty() && b.sampleColor == 0 && b.sampleName.isEmpty()
-        && b.loopRepeat && b.loopBpm == 100 && ! b.loopWarning && b.beatRepeat && b.beatName.isEmpty()
-        && b.tempoBpm == 120 && ! b.stopActive && ! b.error && b.programName.isEmpty();
+    std::ostringstream differences;
+    const auto check = [&differences] (const char* field, const auto& actual, const auto& expected)
+    {
+        if (! (actual == expected))
+            differences << " " << field << " is " << actual << ", expected " << expected << ";";
+    };
+
+    check ("type", a.type, e.type);
+    check ("stopGroup", a.stopGroup, e.stopGroup);
+    check ("noteGroup", a.noteGroup, e.noteGroup);
+    check ("noteColor", a.noteColor, e.noteColor);
+    check ("notePreset", a.notePreset, e.notePreset);
+    check ("noteNo", a.noteNo, e.noteNo);
+    check ("noteHasIcon", a.noteHasIcon, e.noteHasIcon);
+    check ("noteIcon", a.noteIcon, e.noteIcon);
+    check ("noteName", a.noteName, e.noteName);
+    check ("sampleColor", a.sampleColor, e.sampleColor);
+    check ("sampleOut", a.sampleOut, e.sampleOut);
+    check ("sampleName", a.sampleName, e.sampleName);
+    check ("sampleIcon", a.sampleIcon, e.sampleIcon);
+    check ("loopGroup", a.loopGroup, e.loopGroup);
+    check ("loopColor", a.loopColor, e.loopColor);
+    check ("loopName", a.loopName, e.loopName);
+    check ("loopIcon", a.loopIcon, e.loopIcon);
+    check ("loopRepeat", a.loopRepeat, e.loopRepeat);
+    check ("loopBpm", a.loopBpm, e.loopBpm);
+    check ("loopWarning", a.loopWarning, e.loopWarning);
+    check ("beatGroup", a.beatGroup, e.beatGroup);
+    check ("beatColor", a.beatColor, e.beatColor);
+    check ("beatRepeat", a.beatRepeat, e.beatRepeat);
+    check ("beatName", a.beatName, e.beatName);
+    check ("programColor", a.programColor, e.programColor);
+    check ("programRepeat", a.programRepeat, e.programRepeat);
+    check ("programName", a.programName, e.programName);
+    check ("tempoBpm", a.tempoBpm, e.tempoBpm);
+    check ("stopActive", a.stopActive, e.stopActive);
+    check ("error", a.error, e.error);
+
+    if (differences.str().empty())
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << differences.str();
 }
 
 TEST (LaunchpadData, parsesOnePageIntoFlatRecords)
@@ -64,87 +103,54 @@ TEST (LaunchpadData, parsesOnePageIntoFlatRecords)
     {
         const char* shows;
         int pad;
-        std::function<void (const BoxContent&)> check;
+        std::function<void (BoxContent&)> expected;   // changes to a default record
     };
 
     const std::vector<Row> rows {
-        { "note box fills its block", 0, [] (const BoxContent& b)
+        { "note box fills its block", 0, [] (BoxContent& b)
           {
-              EXPECT_EQ (b.type, 1);
-              EXPECT_EQ (b.noteGroup, 2);
-              EXPECT_EQ (b.noteColor, 5);
-              EXPECT_EQ (b.noteName, "Kick");
-              EXPECT_EQ (b.noteNo, 36);
-              EXPECT_EQ (b.notePreset, 4);
-              EXPECT_TRUE (b.noteHasIcon);
-              EXPECT_EQ (b.noteIcon, 17);
-              EXPECT_EQ (b.stopGroup, 1) << "other blocks keep their defaults";
-              EXPECT_EQ (b.tempoBpm, 120);
+              b.type = 1; b.noteGroup = 2; b.noteColor = 5; b.noteName = "Kick"; b.noteNo = 36;
+              b.notePreset = 4; b.noteHasIcon = true; b.noteIcon = 17;
           } },
-        { "note box without iconPresent gets icon 1 whatever iconNo says", 1, [] (const BoxContent& b)
+        { "note box without iconPresent gets icon 1 whatever iconNo says", 1, [] (BoxContent& b)
           {
-              EXPECT_FALSE (b.noteHasIcon);
-              EXPECT_EQ (b.noteIcon, 1);
-              EXPECT_TRUE (b.error);
+              b.type = 1; b.noteIcon = 1; b.error = true;
           } },
-        { "beat box with loop false", 2, [] (const BoxContent& b)
+        { "beat box with loop false", 2, [] (BoxContent& b)
           {
-              EXPECT_EQ (b.type, 2);
-              EXPECT_EQ (b.beatGroup, 8);
-              EXPECT_EQ (b.beatColor, 30);
-              EXPECT_EQ (b.beatName, "Groove");
-              EXPECT_FALSE (b.beatRepeat);
+              b.type = 2; b.beatGroup = 8; b.beatColor = 30; b.beatName = "Groove"; b.beatRepeat = false;
           } },
-        { "stop box reads group and active only", 3, [] (const BoxContent& b)
+        { "stop box reads group and active only, not its colour", 3, [] (BoxContent& b)
           {
-              EXPECT_EQ (b.type, 3);
-              EXPECT_EQ (b.stopGroup, 3);
-              EXPECT_TRUE (b.stopActive);
-              EXPECT_EQ (b.noteColor, 0);
-              EXPECT_EQ (b.loopColor, 0);
+              b.type = 3; b.stopGroup = 3; b.stopActive = true;
           } },
-        { "program box is stored as an empty pad, even with error set", 4, [] (const BoxContent& b)
+        { "program box is stored as an empty pad, even with error set", 4, [] (BoxContent&) {} },
+        { "sample box", 5, [] (BoxContent& b)
           {
-              EXPECT_TRUE (isDefault (b));
+              b.type = 5; b.sampleOut = 3; b.sampleColor = 22; b.sampleName = "Snare"; b.sampleIcon = 40;
           } },
-        { "sample box", 5, [] (const BoxContent& b)
+        { "loop box with every field; an absent loop means repeat", 6, [] (BoxContent& b)
           {
-              EXPECT_EQ (b.type, 5);
-              EXPECT_EQ (b.sampleOut, 3);
-              EXPECT_EQ (b.sampleColor, 22);
-              EXPECT_EQ (b.sampleName, "Snare");
-              EXPECT_EQ (b.sampleIcon, 40);
+              b.type = 6; b.loopGroup = 4; b.loopColor = 41; b.loopName = "Bass"; b.loopIcon = 7;
+              b.loopBpm = 128; b.loopWarning = true;
           } },
-        { "loop box with every field", 6, [] (const BoxContent& b)
+        { "loop box with loop false reads an absent bpm as 0", 7, [] (BoxContent& b)
           {
-              EXPECT_EQ (b.type, 6);
-              EXPECT_EQ (b.loopGroup, 4);
-              EXPECT_EQ (b.loopColor, 41);
-              EXPECT_EQ (b.loopName, "Bass");
-              EXPECT_EQ (b.loopIcon, 7);
-              EXPECT_EQ (b.loopBpm, 128);
-              EXPECT_TRUE (b.loopWarning);
-              EXPECT_TRUE (b.loopRepeat) << "absent loop means repeat";
+              b.type = 6; b.loopRepeat = false; b.loopBpm = 0;
           } },
-        { "loop box with loop false and no bpm", 7, [] (const BoxContent& b)
-          {
-              EXPECT_FALSE (b.loopRepeat);
-              EXPECT_EQ (b.loopBpm, 0) << "a present loop box reads an absent bpm as 0";
-          } },
-        { "tempo box", 8, [] (const BoxContent& b)
-          {
-              EXPECT_EQ (b.type, 7);
-              EXPECT_EQ (b.tempoBpm, 95);
-          } },
-        { "an unknown kind is an empty pad", 9, [] (const BoxContent& b) { EXPECT_TRUE (isDefault (b)); } },
-        { "an empty box is the default record", 20, [] (const BoxContent& b) { EXPECT_TRUE (isDefault (b)); } },
-        { "the last pad is read too", 63, [] (const BoxContent& b) { EXPECT_EQ (b.type, 3); } },
+        { "tempo box", 8, [] (BoxContent& b) { b.type = 7; b.tempoBpm = 95; } },
+        { "an unknown kind is an empty pad", 9, [] (BoxContent&) {} },
+        { "a sample box with both flags set", 10, [] (BoxContent& b) { b.type = 5; } },
+        { "an empty box is the default record", 20, [] (BoxContent&) {} },
+        { "the last pad is read too: a stop box without group reads it as 0", 63, [] (BoxContent& b) { b.type = 3; b.stopGroup = 0; } },
     };
 
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.shows);
-        r.check (model.boxes[static_cast<size_t> (r.pad)]);
+        BoxContent expected;
+        r.expected (expected);
+        EXPECT_TRUE (sameRecord (model.boxes[static_cast<size_t> (r.pad)], expected));
     }
 
     // Flags: pulsing wins over flashing; the unknown kind's pulse flag is still read.
@@ -176,7 +182,7 @@ TEST (LaunchpadData, emptyPageGivesDefaultsAndClearsFlags)
         model.parsePageAndUpdateGrid (&page);
 
         for (const auto& b : model.boxes)
-            EXPECT_TRUE (isDefault (b));
+            EXPECT_TRUE (sameRecord (b, {}));
 
         EXPECT_TRUE (model.getFlashValues().empty());
         EXPECT_TRUE (model.getPulseValues().empty());
@@ -184,7 +190,7 @@ TEST (LaunchpadData, emptyPageGivesDefaultsAndClearsFlags)
 
     model.parsePageAndUpdateGrid (&full);
     model.parsePageAndUpdateGrid (nullptr);
-    EXPECT_TRUE (isDefault (model.boxes[0])) << "no page at all";
+    EXPECT_TRUE (sameRecord (model.boxes[0], {})) << "no page at all";
 }
 
 TEST (LaunchpadData, shortPageLeavesTheRestEmpty)
@@ -200,9 +206,9 @@ TEST (LaunchpadData, shortPageLeavesTheRestEmpty)
     model.parsePageAndUpdateGrid (&page);
 
     EXPECT_EQ (model.boxes[0].tempoBpm, 90);
-    EXPECT_TRUE (isDefault (model.boxes[1])) << "a void entry";
-    EXPECT_TRUE (isDefault (model.boxes[2])) << "an entry that is not an object";
-    EXPECT_TRUE (isDefault (model.boxes[6])) << "past the end of the array";
+    EXPECT_TRUE (sameRecord (model.boxes[1], {})) << "a void entry";
+    EXPECT_TRUE (sameRecord (model.boxes[2], {})) << "an entry that is not an object";
+    EXPECT_TRUE (sameRecord (model.boxes[6], {})) << "past the end of the array";
 }
 
 TEST (LaunchpadData, padNoteNamesFollowTheProgrammerNotes)
@@ -243,7 +249,7 @@ TEST (LaunchpadData, subscribersAreCalledAfterRefillAndReset)
     model.topColors[1] = 4;
     model.reset();
     EXPECT_EQ (calls, (std::vector<int> { 1 }));
-    EXPECT_TRUE (isDefault (model.boxes[0]));
+    EXPECT_TRUE (sameRecord (model.boxes[0], {}));
     EXPECT_EQ (model.sideColors[3], 0);
     EXPECT_EQ (model.topColors[1], 0);
 
@@ -277,8 +283,8 @@ TEST (LaunchpadData, updateBoxAndGetBoxStayInsideTheGrid)
     model.updateBox (12, tempo, true);
 
     EXPECT_EQ (model.getBox (12).tempoBpm, 140);
-    EXPECT_TRUE (isDefault (model.getBox (64)));
-    EXPECT_TRUE (isDefault (model.getBox (-1)));
+    EXPECT_TRUE (sameRecord (model.getBox (64), {}));
+    EXPECT_TRUE (sameRecord (model.getBox (-1), {}));
 }
 
 } // namespace

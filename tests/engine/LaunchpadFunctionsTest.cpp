@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,15 +16,22 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 
-struct DecodeCase
+struct DecodeRow
 {
     const char* shows;
-    int launchpadType;
-    int keyboardPart;                 // "kbdPartNo" before the message
     std::vector<juce::uint8> bytes;
     int type;
     int index;
     int velocity;
+};
+
+// Rows grouped by the settings they are decoded under.
+struct Layout
+{
+    const char* name;
+    int launchpadType;
+    int keyboardPart;                 // "kbdPartNo" before the message
+    std::vector<DecodeRow> rows;
 };
 
 juce::MidiMessage messageFrom (const std::vector<juce::uint8>& bytes)
@@ -33,61 +41,75 @@ juce::MidiMessage messageFrom (const std::vector<juce::uint8>& bytes)
 
 TEST (LaunchpadFunctions, decodesEveryLayoutThroughItsTables)
 {
-    const std::vector<DecodeCase> cases {
-        // Launchpad layout (3; 2 decodes the same way)
-        { "top-left pad press", 3, 0, { 0x90, 81, 100 }, 2, 0, 100 },
-        { "note on with velocity 0 is a pad release", 3, 0, { 0x90, 18, 0 }, 3, 63, 0 },
-        { "note off with release velocity is still a pad release", 3, 0, { 0x80, 81, 64 }, 3, 0, 64 },
-        { "pad notes are read on any channel", 3, 0, { 0x95, 11, 5 }, 2, 56, 5 },
-        { "layout 2 decodes like layout 3", 2, 0, { 0x90, 88, 1 }, 2, 7, 1 },
-        { "controller 91 presses the leftmost top button", 3, 0, { 0xB0, 91, 127 }, 4, 0, 0 },
-        { "controller 98 value 0 releases the rightmost top button", 3, 0, { 0xB0, 98, 0 }, 5, 7, 0 },
-        { "Pro top row: controller 111 is button 7", 3, 0, { 0xB0, 111, 1 }, 4, 7, 0 },
-        { "Pro top row: controller 104 is button 0", 3, 0, { 0xB2, 104, 30 }, 4, 0, 0 },
-        { "controller 89 presses the top side button", 3, 0, { 0xB0, 89, 127 }, 6, 0, 0 },
-        { "controller 19 value 0 releases the bottom side button", 3, 0, { 0xB0, 19, 0 }, 7, 7, 0 },
-        { "side button as a note", 3, 0, { 0x90, 89, 127 }, 6, 0, 0 },
-        { "a note off with velocity on a side note counts as a press", 3, 0, { 0x80, 49, 64 }, 6, 4, 0 },
-        { "an unmapped note reports its code and velocity", 3, 0, { 0x90, 10, 77 }, 1, -1, 77 },
-        { "an unmapped controller reports its code without velocity", 3, 0, { 0xB0, 90, 127 }, 1, -1, 0 },
-        { "controller 127 lies past the table: no event", 3, 0, { 0xB0, 127, 127 }, 1, -1, 0 },
-        { "note 127 lies past the table: no event", 3, 0, { 0x90, 127, 60 }, 1, -1, 60 },
-        { "a program change is no event", 3, 0, { 0xC0, 5 }, 1, 0, 0 },
-        { "a pitch bend is no event", 3, 0, { 0xE0, 0, 64 }, 1, 0, 0 },
-        // No controller
-        { "launchpadType 1 ignores pad notes", 1, 0, { 0x90, 81, 100 }, 1, 0, 0 },
-        { "launchpadType 1 ignores controllers", 1, 0, { 0xB0, 91, 127 }, 1, 0, 0 },
-        // Keyboard layout (4)
-        { "keyboard part 1: lowest C plays pad 32", 4, 1, { 0x90, 36, 90 }, 2, 32, 90 },
-        { "keyboard part 1: highest white key plays pad 63", 4, 1, { 0x90, 89, 10 }, 2, 63, 10 },
-        { "keyboard part 0: lowest C plays pad 0", 4, 0, { 0x90, 36, 90 }, 2, 0, 90 },
-        { "keyboard part 0: highest white key plays pad 31", 4, 0, { 0x90, 89, 10 }, 2, 31, 10 },
-        { "keyboard: note off releases", 4, 0, { 0x80, 38, 40 }, 3, 1, 40 },
-        { "keyboard: first black top key with velocity 0 releases button 0", 4, 0, { 0x90, 42, 0 }, 5, 0, 0 },
-        { "keyboard: last side key presses button 7 with its velocity", 4, 0, { 0x90, 82, 50 }, 6, 7, 50 },
-        { "keyboard: a top key press keeps its velocity", 4, 0, { 0x90, 58, 20 }, 4, 7, 20 },
-        { "keyboard: a black key outside the groups is no event", 4, 0, { 0x90, 90, 20 }, 1, -1, 20 },
-        { "keyboard: notes below the range are no event", 4, 0, { 0x90, 35, 20 }, 1, -1, 20 },
-        { "keyboard: controllers are not decoded", 4, 0, { 0xB0, 91, 127 }, 1, 0, 0 },
-        { "keyboard: a stored part 2 would point past the grid: no event", 4, 2, { 0x90, 36, 90 }, 1, 0, 90 },
-        { "keyboard: a negative stored part is no event either", 4, -1, { 0x90, 36, 90 }, 1, 0, 90 },
+    const std::vector<Layout> layouts {
+        { "Launchpad X/Pro/MK3", 3, 0, {
+            { "top-left pad press", { 0x90, 81, 100 }, 2, 0, 100 },
+            { "note on with velocity 0 is a pad release", { 0x90, 18, 0 }, 3, 63, 0 },
+            { "note off with release velocity is still a pad release", { 0x80, 81, 64 }, 3, 0, 64 },
+            { "pad notes are read on any channel", { 0x95, 11, 5 }, 2, 56, 5 },
+            { "controller 91 presses the leftmost top button", { 0xB0, 91, 127 }, 4, 0, 0 },
+            { "controller 98 value 0 releases the rightmost top button", { 0xB0, 98, 0 }, 5, 7, 0 },
+            { "Pro top row: controller 111 is button 7", { 0xB0, 111, 1 }, 4, 7, 0 },
+            { "Pro top row: controller 104 is button 0", { 0xB2, 104, 30 }, 4, 0, 0 },
+            { "controller 89 presses the top side button", { 0xB0, 89, 127 }, 6, 0, 0 },
+            { "controller 19 value 0 releases the bottom side button", { 0xB0, 19, 0 }, 7, 7, 0 },
+            { "side button as a note", { 0x90, 89, 127 }, 6, 0, 0 },
+            { "a note off with velocity on a side note counts as a press", { 0x80, 49, 64 }, 6, 4, 0 },
+            { "an unmapped note reports its code and velocity", { 0x90, 10, 77 }, 1, -1, 77 },
+            { "an unmapped controller reports its code without velocity", { 0xB0, 90, 127 }, 1, -1, 0 },
+            { "controller 127 lies past the table: no event", { 0xB0, 127, 127 }, 1, -1, 0 },
+            { "note 127 lies past the table: no event", { 0x90, 127, 60 }, 1, -1, 60 },
+            { "a program change is no event", { 0xC0, 5 }, 1, 0, 0 },
+            { "a pitch bend is no event", { 0xE0, 0, 64 }, 1, 0, 0 },
+        } },
+        { "layout 2", 2, 0, {
+            { "decodes like layout 3", { 0x90, 88, 1 }, 2, 7, 1 },
+        } },
+        { "no controller", 1, 0, {
+            { "pad notes are ignored", { 0x90, 81, 100 }, 1, 0, 0 },
+            { "controllers are ignored", { 0xB0, 91, 127 }, 1, 0, 0 },
+        } },
+        { "keyboard, part 0", 4, 0, {
+            { "lowest C plays pad 0", { 0x90, 36, 90 }, 2, 0, 90 },
+            { "highest white key plays pad 31", { 0x90, 89, 10 }, 2, 31, 10 },
+            { "note off releases", { 0x80, 38, 40 }, 3, 1, 40 },
+            { "first black top key with velocity 0 releases button 0", { 0x90, 42, 0 }, 5, 0, 0 },
+            { "last side key presses button 7 with its velocity", { 0x90, 82, 50 }, 6, 7, 50 },
+            { "a top key press keeps its velocity", { 0x90, 58, 20 }, 4, 7, 20 },
+            { "a black key outside the groups is no event", { 0x90, 90, 20 }, 1, -1, 20 },
+            { "notes below the range are no event", { 0x90, 35, 20 }, 1, -1, 20 },
+            { "controllers are not decoded", { 0xB0, 91, 127 }, 1, 0, 0 },
+        } },
+        { "keyboard, part 1", 4, 1, {
+            { "lowest C plays pad 32", { 0x90, 36, 90 }, 2, 32, 90 },
+            { "highest white key plays pad 63", { 0x90, 89, 10 }, 2, 63, 10 },
+        } },
+        { "keyboard, a stored part 2", 4, 2, {
+            { "would point past the grid: no event", { 0x90, 36, 90 }, 1, 0, 90 },
+        } },
+        { "keyboard, a negative stored part", 4, -1, {
+            { "is no event either", { 0x90, 36, 90 }, 1, 0, 90 },
+        } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& layout : layouts)
     {
-        SCOPED_TRACE (c.shows);
+        for (const auto& row : layout.rows)
+        {
+            SCOPED_TRACE (std::string (layout.name) + ": " + row.shows);
 
-        juce::ValueTree settings ("settings");
-        settings.setProperty (id_launchpadType, c.launchpadType, nullptr);
-        settings.setProperty (id_kbdPartNo, c.keyboardPart, nullptr);
-        LaunchpadFunctions decoder (settings);
+            juce::ValueTree settings ("settings");
+            settings.setProperty (id_launchpadType, layout.launchpadType, nullptr);
+            settings.setProperty (id_kbdPartNo, layout.keyboardPart, nullptr);
+            LaunchpadFunctions decoder (settings);
 
-        const auto event = decoder.getLaunchpadEvent (messageFrom (c.bytes), 37);
+            const auto event = decoder.getLaunchpadEvent (messageFrom (row.bytes), 37);
 
-        EXPECT_EQ (event.type, c.type);
-        EXPECT_EQ (event.index, c.index);
-        EXPECT_EQ (event.velocity, c.velocity);
-        EXPECT_EQ (event.samplePos, 37);
+            EXPECT_EQ (event.type, row.type);
+            EXPECT_EQ (event.index, row.index);
+            EXPECT_EQ (event.velocity, row.velocity);
+            EXPECT_EQ (event.samplePos, 37);
+        }
     }
 }
 
@@ -108,7 +130,7 @@ TEST (LaunchpadFunctions, keyboardPartKeysSwitchThePartOnPressAndRelease)
         { "the next white key plays the lower half", { 0x90, 36, 90 }, 2, 32, 1 },
         { "C sharp of the top octave selects part 0", { 0x90, 85, 1 }, 8, 300, 0 },
         { "the same key now plays the upper half", { 0x90, 36, 90 }, 2, 0, 0 },
-        { "C sharp of the middle octave is a part key too", { 0x90, 63, 9 }, 8, 301, 1 },
+        { "D sharp of the middle octave is a part key too", { 0x90, 63, 9 }, 8, 301, 1 },
     };
 
     juce::ValueTree settings ("settings");

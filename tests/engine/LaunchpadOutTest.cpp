@@ -168,8 +168,10 @@ TEST (LaunchpadOut, nothingIsSentUnlessTheControllerTypeAsksForIt)
         rig.out.sendToDevice (1, 1, 1);
         EXPECT_TRUE (rig.drain().empty());
 
-        // The remembered state still follows the requests.
+        // The remembered state still follows the requests; clearing sent nothing, so the pad
+        // is still remembered lit.
         EXPECT_EQ (rig.out.ledColors[5], 9);
+        EXPECT_TRUE (rig.out.lit[5]);
     }
 
 }

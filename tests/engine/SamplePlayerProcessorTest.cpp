@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -107,6 +108,19 @@ std::vector<MixCase> mixCases()
           44100.0, 2, 512, { Source::constant, 4096 }, { playStep (64), mixStep() },
           { { 0, 0, 0, 0.5f * 64.0f / 127.0f }, { 0, 1, 300, 0.5f * 64.0f / 127.0f } },
           0, 50.0f, 1.0f, 1.0f, true, false, 0.5f * 64.0f / 127.0f, 0.5f * 64.0f / 127.0f },
+        { "master 200 %, the top of the volume knob, doubles the gain",
+          44100.0, 2, 512, { Source::constant, 4096, 0.25f }, { playStep(), mixStep() },
+          { { 0, 0, 0, 0.5f }, { 0, 1, 511, 0.5f } }, 0, 200.0f },
+        { "a master volume past the knob's range, as from a damaged saved state, is held at 200 %",
+          44100.0, 2, 512, { Source::constant, 4096, 0.25f }, { playStep(), mixStep() },
+          { { 0, 0, 0, 0.5f }, { 0, 1, 511, 0.5f } }, 0, 10000.0f },
+        { "a negative master volume is silent instead of inverting the output",
+          44100.0, 2, 512, { Source::constant, 4096 }, { playStep(), mixStep() },
+          { { 0, 0, 0, 0.0f }, { 0, 1, 511, 0.0f } }, 0, -50.0f, 1.0f, 1.0f, true, false, 0.0f, 0.0f },
+        { "a master volume that is not a number is silent",
+          44100.0, 2, 512, { Source::constant, 4096 }, { playStep(), mixStep() },
+          { { 0, 0, 0, 0.0f }, { 0, 1, 511, 0.0f } }, 0, std::numeric_limits<float>::quiet_NaN(),
+          1.0f, 1.0f, true, false, 0.0f, 0.0f },
         { "left and right gains apply to their own side and the peaks follow them",
           44100.0, 2, 512, { Source::constant, 4096 }, { playStep(), mixStep() },
           { { 0, 0, 10, 0.25f }, { 0, 1, 10, 0.75f } },
@@ -265,11 +279,11 @@ TEST (SamplePlayerProcessor, MixesVoicesWithTheirOffsetsGainsAndFades)
         }
         if (c.lastPeakLeft)
         {
-            EXPECT_NEAR (rig.player.outputPeakLeft.load(), *c.lastPeakLeft, 1.0e-6f);
+            EXPECT_NEAR (rig.context.outputPeakLeft.load(), *c.lastPeakLeft, 1.0e-6f);
         }
         if (c.lastPeakRight)
         {
-            EXPECT_NEAR (rig.player.outputPeakRight.load(), *c.lastPeakRight, 1.0e-6f);
+            EXPECT_NEAR (rig.context.outputPeakRight.load(), *c.lastPeakRight, 1.0e-6f);
         }
     }
 }
