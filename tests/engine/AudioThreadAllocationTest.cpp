@@ -5,60 +5,15 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
-// Allocations are counted through AddressSanitizer's allocator hooks, which see malloc and
-// every form of operator new alike. The global allocation functions stay ASan's own, so its
-// new/delete mismatch checks keep working for the whole test program.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                         void (*) (const volatile void*));
-#endif
-
-namespace
-{
-
-#if defined(__SANITIZE_ADDRESS__)
-thread_local bool countingAllocations = false;
-thread_local int allocationCount = 0;
-
-void onAllocation (const volatile void*, size_t)
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-
-void onFree (const volatile void*) {}
-
-bool installHooks()
-{
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree) != 0;
-    return installed;
-}
-#endif
-
-/** Runs `work` on this thread and returns how many allocations it made, or -1 when this
-    build cannot count them. */
-int allocationsDuring (const std::function<void()>& work)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (! installHooks())
-        return -1;
-
-    allocationCount = 0;
-    countingAllocations = true;
-    work();
-    countingAllocations = false;
-    return allocationCount;
-#else
-    juce::ignoreUnused (work);
-    return -1;
-#endif
-}
+using velmor::test::allocationsDuring;
 
 #define SKIP_UNLESS_COUNTED(count) \
     if ((count) < 0) GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds"
@@ -199,5 +154,3 @@ TEST (AudioThreadAllocation, ControllerInputAndLightsAllocateNothing)
 
     EXPECT_FALSE (block.isEmpty());
 }
-
-} // namespace

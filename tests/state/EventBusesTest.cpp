@@ -1,5 +1,7 @@
 #include "state/EventBuses.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,10 +10,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
-                                                         void (*) (const volatile void*));
-#endif
 
 namespace
 {
@@ -417,28 +415,12 @@ namespace
             EXPECT_EQ (c.run(), c.expected) << c.shows;
     }
 
-#if defined(__SANITIZE_ADDRESS__)
-    thread_local bool countAllocations = false;
-    thread_local int allocations = 0;
-
-    void onAllocation (const volatile void*, size_t)
-    {
-        if (countAllocations)
-            ++allocations;
-    }
-
-    void onFree (const volatile void*) {}
-#endif
 
     // The audio thread publishes on PlayerEvents, LaunchpadInEvents,
     // PosInfoEvents and (one path) ModalEvents: the buses themselves must
     // not allocate there, however many handlers are subscribed.
     TEST (EventBuses, PublishingAllocatesNothing)
     {
-#if defined(__SANITIZE_ADDRESS__)
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree) != 0;
-        ASSERT_TRUE (installed);
-
         std::vector<std::unique_ptr<BusProbe>> probes;
         int calls = 0;
 
@@ -449,22 +431,20 @@ namespace
             for (int i = 0; i < 16; ++i)
                 probe->subscribe ([&calls] { ++calls; });
 
-        allocations = 0;
-        countAllocations = true;
+        const int allocations = velmor::test::allocationsDuring ([&]
+        {
+            for (auto& probe : probes)
+                probe->publish();
 
-        for (auto& probe : probes)
-            probe->publish();
+            PlayerEvent event { PlayerEvent::transportStart, 1, 0, 0, 0 };
+            PlayerEvents::publish (event);
+        });
 
-        PlayerEvent event { PlayerEvent::transportStart, 1, 0, 0, 0 };
-        PlayerEvents::publish (event);
-
-        countAllocations = false;
+        if (allocations < 0)
+            GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds";
 
         EXPECT_EQ (allocations, 0);
         EXPECT_EQ (calls, 7 * 16) << "six buses published once, PlayerEvents once more by reference";
-#else
-        GTEST_SKIP() << "needs the AddressSanitizer allocation hooks";
-#endif
     }
 
     // Publishing from one thread while another changes the list must never
