@@ -114,12 +114,13 @@ LaunchpadFunctions::LaunchpadFunctions (juce::ValueTree& settingsTree)
 
     reloadSettings();
     settings.addListener (this);
+    startTimer (30);
 }
 
 LaunchpadFunctions::~LaunchpadFunctions()
 {
+    stopTimer();
     settings.removeListener (this);
-    cancelPendingUpdate();
 }
 
 LaunchpadEvent LaunchpadFunctions::getLaunchpadEvent (const juce::MidiMessage& message, int samplePosition)
@@ -203,12 +204,11 @@ void LaunchpadFunctions::setKeyboardPart (int part)
         return;
     }
 
-    // Off the message thread: the settings tree is written there.
+    // Off the message thread: the timer writes the settings tree there.
     pendingKeyboardPart.store (part);
-    triggerAsyncUpdate();
 }
 
-void LaunchpadFunctions::handleAsyncUpdate()
+void LaunchpadFunctions::timerCallback()
 {
     const int part = pendingKeyboardPart.exchange (-1);
 

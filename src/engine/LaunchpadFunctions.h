@@ -16,11 +16,11 @@
 
     Called on the audio thread. The settings it needs ("launchpadType", "kbdPartNo") are
     mirrored into atomics by a settings listener, so decoding never touches the settings tree;
-    a keyboard-part change made on the audio thread reaches the settings tree through an
-    async update on the message thread.
+    a keyboard-part change made on the audio thread is left in an atomic that a message-thread
+    timer writes into the settings tree (posting a message from the audio thread could allocate).
 */
 class LaunchpadFunctions : private juce::ValueTree::Listener,
-                           private juce::AsyncUpdater
+                           private juce::Timer
 {
 public:
     static constexpr int tableSize = 127;
@@ -52,7 +52,7 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     juce::ValueTree& settings;
     std::atomic<int> launchpadType { 1 };

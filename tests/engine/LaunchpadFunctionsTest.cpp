@@ -162,8 +162,12 @@ TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsO
     EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 32)
         << "the new part plays at once";
 
-    for (int i = 0; i < 100 && ! settings.hasProperty (id_kbdPartNo); ++i)
+    // The message thread's timer picks the change up within a few tens of milliseconds.
+    for (int i = 0; i < 400 && ! settings.hasProperty (id_kbdPartNo); ++i)
+    {
         juce::dispatchNextMessageOnSystemQueue (true);
+        juce::Thread::sleep (5);
+    }
 
     EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo, -1)), 1);
 }
