@@ -7,19 +7,25 @@
 namespace
 {
     // JUCE's vector operations take an int count; longer runs are done in slices.
-    constexpr vDSP_Length maxSlice = (vDSP_Length) std::numeric_limits<int>::max();
+    template <typename Operation>
+    void inSlices (vDSP_Length total, Operation&& operation)
+    {
+        constexpr auto maxSlice = (vDSP_Length) std::numeric_limits<int>::max();
+
+        for (vDSP_Length done = 0; done < total;)
+        {
+            const auto n = juce::jmin (total - done, maxSlice);
+            operation (done, (int) n);
+            done += n;
+        }
+    }
 }
 
 void vDSP_vclr (float* C, vDSP_Stride IC, vDSP_Length N) noexcept
 {
     if (IC == 1)
     {
-        for (vDSP_Length done = 0; done < N;)
-        {
-            const auto n = juce::jmin (N - done, maxSlice);
-            juce::FloatVectorOperations::clear (C + done, (int) n);
-            done += n;
-        }
+        inSlices (N, [&] (vDSP_Length at, int n) { juce::FloatVectorOperations::clear (C + at, n); });
         return;
     }
 
@@ -33,12 +39,7 @@ void vDSP_vsmul (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_
 
     if (IA == 1 && IC == 1)
     {
-        for (vDSP_Length done = 0; done < N;)
-        {
-            const auto n = juce::jmin (N - done, maxSlice);
-            juce::FloatVectorOperations::multiply (C + done, A + done, scale, (int) n);
-            done += n;
-        }
+        inSlices (N, [&] (vDSP_Length at, int n) { juce::FloatVectorOperations::multiply (C + at, A + at, scale, n); });
         return;
     }
 
@@ -53,28 +54,23 @@ void vDSP_vsma (const float* A, vDSP_Stride IA, const float* B, const float* C, 
 
     if (IA == 1 && IC == 1 && ID == 1)
     {
-        for (vDSP_Length done = 0; done < N;)
+        inSlices (N, [&] (vDSP_Length at, int n)
         {
-            const auto n = juce::jmin (N - done, maxSlice);
+            float* d = D + at;
 
-            float* d = D + done;
-
-            if (d == A + done)
+            if (d == A + at)
             {
                 // In place over A: scale first, then add C.
-                juce::FloatVectorOperations::multiply (d, scale, (int) n);
-                juce::FloatVectorOperations::add (d, C + done, (int) n);
-            }
-            else
-            {
-                if (d != C + done)
-                    juce::FloatVectorOperations::copy (d, C + done, (int) n);
-
-                juce::FloatVectorOperations::addWithMultiply (d, A + done, scale, (int) n);
+                juce::FloatVectorOperations::multiply (d, scale, n);
+                juce::FloatVectorOperations::add (d, C + at, n);
+                return;
             }
 
-            done += n;
-        }
+            if (d != C + at)
+                juce::FloatVectorOperations::copy (d, C + at, n);
+
+            juce::FloatVectorOperations::addWithMultiply (d, A + at, scale, n);
+        });
         return;
     }
 
