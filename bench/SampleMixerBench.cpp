@@ -2,6 +2,8 @@
 #include "samples/SampleBuffer.h"
 #include "state/Context.h"
 
+#include "support/TestHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -19,30 +21,11 @@ constexpr int outputChannels = 32;
 constexpr int distinctBuffers = 16;
 constexpr double blockSeconds = blockFrames / sampleRate;
 
-// The Context reads and writes the settings file: keep it out of the user's home.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        char pattern[] = "/tmp/velmor-bench-XXXXXX";
-        if (auto* made = mkdtemp (pattern))
-        {
-            folder = juce::File (made);
-            setenv ("HOME", made, 1);
-            setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        }
-    }
-
-    ~ScratchHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
 // Mixes `voices` looping voices, mono and stereo, spread over 16 output pairs.
 void BM_MixBlock (benchmark::State& state)
 {
     const int voices = (int) state.range (0);
-    ScratchHome home;
+    velmor::test::ScopedTempHome home; // the Context writes the settings file: keep it out of the real home
     juce::ScopedJuceInitialiser_GUI juce;
     auto context = std::make_unique<Context>();
     SamplePlayerProcessor player (*context);

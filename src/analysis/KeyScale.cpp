@@ -4,8 +4,6 @@ const std::array<const char*, 17> keyRootNames {
     "C", "C#", "Db", "D", "D#", "Eb", "E", "F", "F#", "Gb", "G", "G#", "Ab", "A", "A#", "Bb", "B"
 };
 
-const std::array<int, 17> keyRootPitchClasses { 0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11 };
-
 const std::array<KeyScaleName, 68> keyScaleNames { {
     { KeyScale (1), "C" },     { KeyScale (2), "C#" },    { KeyScale (3), "Db" },    { KeyScale (4), "D" },
     { KeyScale (5), "D#" },    { KeyScale (6), "Eb" },    { KeyScale (7), "E" },     { KeyScale (8), "F" },

@@ -33,9 +33,6 @@ extern const std::array<KeyScaleName, 68> keyScaleNames;
 /** The 17 root spellings in table order. */
 extern const std::array<const char*, 17> keyRootNames;
 
-/** Pitch class (C = 0) of each root position 0..16. */
-extern const std::array<int, 17> keyRootPitchClasses;
-
 /** The text of a key value, or an empty text for any value not in the table. */
 juce::String KeyScaleToString (KeyScale value);
 

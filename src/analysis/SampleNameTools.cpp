@@ -2,6 +2,7 @@
 
 #include "analysis/KeyScale.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -154,14 +155,7 @@ bool isAsciiLetter (juce::juce_wchar c) noexcept   { return isAsciiUpper (c) || 
 
 bool isAllDigits (const juce::String& text)
 {
-    if (text.isEmpty())
-        return false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! isAsciiDigit (*p))
-            return false;
-
-    return true;
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
 }
 
 /** Decimal value of a digit text; saturates instead of overflowing, which keeps
@@ -375,7 +369,6 @@ bool SampleNameTools::equals (const juce::String& text, const juce::String& word
 
 juce::StringArray SampleNameTools::getFoldersArr (const juce::String& path)
 {
-    // Folders are separated by "/" only; a backslash is part of a folder name here.
     juce::StringArray folders;
 
     if (! path.containsChar ('/'))
@@ -390,16 +383,11 @@ juce::StringArray SampleNameTools::getFoldersArr (const juce::String& path)
         if (cut < 0)
             break;
 
-        folders.add (rest.substring (cut + 1));
+        if (const auto folder = cleanCharacters (rest.substring (cut + 1)); folder.isNotEmpty())
+            folders.add (folder);
+
         rest = rest.substring (0, cut);
     }
-
-    for (auto& folder : folders)
-        folder = cleanCharacters (folder);
-
-    for (int i = folders.size(); --i >= 0;)
-        if (folders[i].isEmpty())
-            folders.remove (i);
 
     return folders;
 }
@@ -455,10 +443,6 @@ int SampleNameTools::getBpmBefore (const juce::String& text, const juce::String&
         return 0;
 
     const auto before = text.substring (0, found);
-
-    if (before.isEmpty())
-        return 0;
-
     const auto underscore = before.lastIndexOfChar ('_');
 
     if (underscore < 0)
@@ -805,15 +789,10 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
 
     if (rawKey.isNotEmpty())
     {
-        info.key = getCanonicalKey (rawKey);
-
-        const auto secondKey = getRawKey (underscored.replace ("_" + rawKey + "_", "_"));
-
-        if (secondKey.isNotEmpty() && secondKey.length() > rawKey.length())
-        {
+        if (const auto secondKey = getRawKey (underscored.replace ("_" + rawKey + "_", "_")); secondKey.length() > rawKey.length())
             rawKey = secondKey;
-            info.key = getCanonicalKey (rawKey);
-        }
+
+        info.key = getCanonicalKey (rawKey);
     }
 
     // 3. Cleaned name without the key spelling and the tempo.
@@ -825,9 +804,11 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
     int type = getType (cleaned, nameTempoFound, info.key.isNotEmpty());
 
     // 5. Folders may refine an unknown or general drum type.
+    const auto folders = getFoldersArr (path);
+
     if (type == stNone || type == stDrums || type == stPercussion)
     {
-        for (const auto& folder : getFoldersArr (path))
+        for (const auto& folder : folders)
         {
             if (folder.contains ("bass_vs_kick"))
                 continue;
@@ -855,12 +836,7 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
     auto words = splitStr (cleanType (cleaned, type), "_");
 
     for (auto& w : words)
-        for (const auto& alias : keyAliases)
-            if (w == alias[0])
-            {
-                w = alias[1];
-                break;
-            }
+        w = getCanonicalKey (w);
 
     // 7. Last resort: the last two folders; a key alone means melodic material.
     if (type == stNone)
@@ -896,7 +872,7 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
 
     // 11. Words starting with the number are dropped.
     for (int i = words.size(); --i >= 0;)
-        if (words[i].length() >= trailingNumber.length() && words[i].startsWith (trailingNumber))
+        if (words[i].startsWith (trailingNumber))
             words.remove (i);
 
     // 12. Display text: label, key, then the first four characters of each word.
@@ -909,15 +885,13 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
         display << info.key << " ";
 
     for (const auto& w : words)
-        if (w.isNotEmpty())
-            display << w.substring (0, 4) << " ";
+        display << w.substring (0, 4) << " ";
 
     // 13. Name cut to fit with the number suffix.
     const auto suffix = trailingNumber != "0" ? " " + trailingNumber : juce::String();
     const auto room = maxNameLength - suffix.length();
 
-    display = room <= 0 ? juce::String() : display.substring (0, room);
-    info.name = display.trim() + suffix;
+    info.name = display.substring (0, room).trim() + suffix;
 
     // 14. Colour, icon and group of the type.
     info.color = typeColors[type % typeColors.size()];
@@ -942,15 +916,8 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
     }
 
     // 15. Loop: a tempo, or the word "loop(s)" in the name or a folder.
-    info.isLoop = nameTempoFound || isLoopWord (nameText);
-
-    if (! info.isLoop)
-        for (const auto& folder : getFoldersArr (path))
-            if (isLoopWord (folder))
-            {
-                info.isLoop = true;
-                break;
-            }
+    info.isLoop = nameTempoFound || isLoopWord (nameText)
+               || std::any_of (folders.begin(), folders.end(), [] (const auto& folder) { return isLoopWord (folder); });
 
     return info;
 }

@@ -4,6 +4,7 @@
 
 const std::array<juce::String, 12> Tools::midiNotes { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
+// Both work on the number as unsigned, so any input indexes the table safely.
 juce::String Tools::getNoteName (int noteNumber)
 {
     return midiNotes[(size_t) ((uint32_t) noteNumber % 12u)];
@@ -16,9 +17,5 @@ int Tools::getScale (int noteNumber)
 
 juce::String Tools::getNoteWithScale (int noteNumber)
 {
-    // Worked as an unsigned number, so any input indexes the table safely.
-    const auto n = (uint32_t) noteNumber;
-    const auto octave = n / 12u;
-    const auto note = n - 12u * octave;
-    return midiNotes[note] + juce::String ((juce::int64) octave - 1);
+    return getNoteName (noteNumber) + juce::String (getScale (noteNumber));
 }

@@ -6,12 +6,6 @@
 namespace
 {
 
-// Programmer-mode note of pad i: the top row is 81..88, the bottom row 11..18.
-int padNote (int pad) noexcept
-{
-    return 10 * (8 - pad / 8) + pad % 8 + 1;
-}
-
 int readInt (const juce::var& box, const juce::Identifier& id)
 {
     return static_cast<int> (box.getProperty (id, juce::var()));

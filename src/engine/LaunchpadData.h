@@ -96,6 +96,9 @@ public:
     /** Sets the stopStates entry of a group 1 to 8; a group outside that range is ignored. */
     void setStopState (int group, int state) noexcept;
 
+    /** Programmer-mode note of a pad: 81..88 on the top row, 11..18 on the bottom row. */
+    static constexpr int padNote (int pad) noexcept { return 10 * (8 - pad / 8) + pad % 8 + 1; }
+
     /** True for the groups 1 to 8 that index the group tables. */
     static bool isGroup (int group) noexcept { return group >= 1 && group <= numGroups; }
 

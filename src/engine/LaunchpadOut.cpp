@@ -11,11 +11,6 @@ namespace
 constexpr int noteOff = 0x80;
 constexpr int noteOn = 0x90;
 
-int padNoteOf (int pad) noexcept
-{
-    return 10 * (8 - pad / 8) + pad % 8 + 1;
-}
-
 int sideNote (int button) noexcept { return 89 - 10 * button; }
 int topNote (int button) noexcept { return 91 + button; }
 
@@ -38,7 +33,7 @@ LaunchpadOut::LaunchpadOut (LaunchpadData& gridModel, ModalEvents& modalEvents, 
     sideStates.fill (-1);
 
     for (int i = 0; i < numPads; ++i)
-        padNotes[static_cast<size_t> (i)] = padNoteOf (i);
+        padNotes[static_cast<size_t> (i)] = LaunchpadData::padNote (i);
 
     clearLaunchpad();
 
@@ -55,11 +50,6 @@ LaunchpadOut::~LaunchpadOut()
 
     if (isSending())
         addMessageToQueue (juce::MidiMessage (leaveProgrammerMode, static_cast<int> (sizeof (leaveProgrammerMode))));
-}
-
-int LaunchpadOut::paletteIndex (int colourIndex) noexcept
-{
-    return kv::GridColors::launchpadIndexOf (colourIndex);
 }
 
 void LaunchpadOut::reloadLaunchpadType()
@@ -101,10 +91,7 @@ void LaunchpadOut::sendPad (int channel, int pad, int velocity)
         return;
 
     const int channelBits = channel <= 0 ? 0 : std::min (channel, 16) - 1;
-    const juce::uint8 data[3] { byte (noteOn | channelBits),
-                                byte (padNotes[static_cast<size_t> (pad)] & 0x7F),
-                                byte (std::min (velocity & 0xFF, 127)) };
-    queueBytes (data, 3);
+    queueNote (noteOn | channelBits, padNotes[static_cast<size_t> (pad)] & 0x7F, std::min (velocity & 0xFF, 127));
 }
 
 std::array<bool, LaunchpadOut::numPads>& LaunchpadOut::shownOn (int channel) noexcept
@@ -205,6 +192,7 @@ void LaunchpadOut::updateGrid()
     // What each pad should show, read under the grid model's lock: -1 dark, -2 left alone,
     // otherwise the controller palette index to light it with.
     constexpr int dark = -1, leftAlone = -2;
+    using kv::GridColors::launchpadIndexOf;
     std::array<int, numPads> wanted;
 
     {
@@ -217,13 +205,13 @@ void LaunchpadOut::updateGrid()
             switch (box.type)
             {
                 case 0:  wanted[i] = dark; break;
-                case 1:  wanted[i] = paletteIndex (box.noteColor); break;
-                case 2:  wanted[i] = paletteIndex (box.beatColor); break;
+                case 1:  wanted[i] = launchpadIndexOf (box.noteColor); break;
+                case 2:  wanted[i] = launchpadIndexOf (box.beatColor); break;
                 case 3:  wanted[i] = box.stopActive ? kv::GridColors::red3.launchpadIndex
                                                     : kv::GridColors::red1.launchpadIndex; break;
-                case 4:  wanted[i] = paletteIndex (box.programColor); break;
-                case 5:  wanted[i] = paletteIndex (box.sampleColor); break;
-                case 6:  wanted[i] = paletteIndex (box.loopColor); break;
+                case 4:  wanted[i] = launchpadIndexOf (box.programColor); break;
+                case 5:  wanted[i] = launchpadIndexOf (box.sampleColor); break;
+                case 6:  wanted[i] = launchpadIndexOf (box.loopColor); break;
                 case 7:  wanted[i] = 1; break;
                 default: wanted[i] = leftAlone; break;
             }
@@ -261,24 +249,22 @@ void LaunchpadOut::updateCtrl2()
         const int c = grid.sideColors[b];
         const int note = sideNote (i);
 
-        if (c == 0 || c == -1 || ! kv::GridColors::isColourIndex (c))
+        if (c == 0 || ! kv::GridColors::isColourIndex (c))
         {
             if (sideStates[b] != 0)
             {
                 sideStates[b] = 0;
-                const juce::uint8 data[3] { byte (noteOff), byte (note), 0 };
-                queueBytes (data, 3);
+                queueNote (noteOff, note, 0);
             }
             continue;
         }
 
-        const int v = paletteIndex (c);
+        const int v = kv::GridColors::launchpadIndexOf (c);
 
         if (sideStates[b] != v)
         {
             sideStates[b] = v;
-            const juce::uint8 data[3] { byte (noteOn), byte (note), byte (std::min (v, 127)) };
-            queueBytes (data, 3);
+            queueNote (noteOn, note, std::min (v, 127));
         }
     }
 }
@@ -324,6 +310,12 @@ void LaunchpadOut::addMessageToQueue (const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (fifoLock);
     queueBytes (message.getRawData(), message.getRawDataSize());
+}
+
+void LaunchpadOut::queueNote (int status, int note, int velocity)
+{
+    const juce::uint8 data[3] { byte (status), byte (note), byte (velocity) };
+    queueBytes (data, 3);
 }
 
 void LaunchpadOut::queueBytes (const juce::uint8* data, int size)
@@ -419,23 +411,12 @@ void LaunchpadOut::resendStaleLights()
 
     const auto push = [this] (int status, int note, int velocity)
     {
-        Slot slot;
-        slot.bytes[0] = byte (status);
-        slot.bytes[1] = byte (note);
-        slot.bytes[2] = byte (std::clamp (velocity, 0, 127));
-        slot.size = 3;
-        pushToQueue (&slot, 1);
+        queueNote (status, note, std::clamp (velocity, 0, 127));
     };
 
     if (std::exchange (staleProgrammerMode, false))
-    {
-        Slot slot;
-        std::copy (std::begin (enterProgrammerMode), std::end (enterProgrammerMode), slot.bytes.begin());
-        slot.size = static_cast<int> (sizeof (enterProgrammerMode));
-
         for (int i = 0; i < 3; ++i)
-            pushToQueue (&slot, 1);
-    }
+            queueBytes (enterProgrammerMode, static_cast<int> (sizeof (enterProgrammerMode)));
 
     for (int pad = 0; pad < numPads; ++pad)
     {

@@ -96,9 +96,6 @@ public:
     /** The writer lock; hold it while changing the remembered state from outside. */
     const juce::CriticalSection& getLock() const noexcept { return fifoLock; }
 
-    /** The controller palette index to send for a colour index; 0 for an index outside the palette. */
-    static int paletteIndex (int colourIndex) noexcept;
-
     std::array<int, numPads> ledColors;      // remembered colour per pad, -1 unknown
     std::array<bool, numPads> flashing {};   // last told to flash (channel 2)
     std::array<bool, numPads> pulsing {};    // last told to pulse (channel 3)
@@ -124,6 +121,7 @@ private:
     std::array<bool, numPads>& shownOn (int channel) noexcept;
     void darken (int pad, int channel);
     void showRemembered (int pad, int channel);
+    void queueNote (int status, int note, int velocity);
     void queueBytes (const juce::uint8* data, int size);
     void pushToQueue (const Slot* slots, int count);
     void markDropped (const Slot& slot);

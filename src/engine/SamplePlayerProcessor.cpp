@@ -5,6 +5,7 @@
 #include "state/Context.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -37,22 +38,11 @@ namespace
             dest[i] += source[i] * (startGain + step * (float) i);
     }
 
-    struct Gains
+    // Left and right gains of a voice.
+    std::array<float, 2> gainsOf (const SampleData& slot, float master, float velocity) noexcept
     {
-        float left, right;
-    };
-
-    Gains gainsOf (const SampleData& slot, float master, float velocity) noexcept
-    {
-        Gains g { slot.gainLeft * master, slot.gainRight * master };
-
-        if (slot.useVelocity)
-        {
-            g.left *= velocity;
-            g.right *= velocity;
-        }
-
-        return g;
+        const float v = slot.useVelocity ? velocity : 1.0f;
+        return { slot.gainLeft * master * v, slot.gainRight * master * v };
     }
 }
 
@@ -98,9 +88,14 @@ SampleData* SamplePlayerProcessor::findSlot (int slotId) noexcept
     return nullptr;
 }
 
-bool SamplePlayerProcessor::pairFitsOutputs (const SampleData& slot) const noexcept
+const SampleBuffer* SamplePlayerProcessor::playableBuffer (const SampleData& slot) const noexcept
 {
-    return slot.outputPair >= 0 && slot.outputPair < outputChannels / 2;
+    const bool pairFits = slot.outputPair >= 0 && slot.outputPair < outputChannels / 2;
+
+    if (! pairFits || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        return nullptr;
+
+    return &context.sampleBuffers[(size_t) slot.bufferIndex];
 }
 
 int SamplePlayerProcessor::declickLengthFor (const SampleBuffer& buffer, int end) const noexcept
@@ -135,11 +130,12 @@ bool SamplePlayerProcessor::startVoice (SampleData& slot, juce::uint8 velocity, 
 {
     slot.repeat = repeat;
 
-    if (! pairFitsOutputs (slot) || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+    const auto* buffer = playableBuffer (slot);
+
+    if (buffer == nullptr)
         return false;
 
-    const auto& buffer = context.sampleBuffers[(size_t) slot.bufferIndex];
-    const int length = std::max (0, buffer.length);
+    const int length = std::max (0, buffer->length);
 
     if (slot.playing)
         moveMainVoiceToTail (slot, length);
@@ -150,7 +146,7 @@ bool SamplePlayerProcessor::startVoice (SampleData& slot, juce::uint8 velocity, 
     slot.fadeLevel = 1.0;
     slot.end = end == 0 ? length : std::min (toFrame (end), length);
     slot.startOffset = toFrame (blockOffset);
-    slot.declickLength = declickLengthFor (buffer, slot.end);
+    slot.declickLength = declickLengthFor (*buffer, slot.end);
     return true;
 }
 
@@ -171,40 +167,29 @@ void SamplePlayerProcessor::playLoop (int slotId, juce::uint32 start, juce::uint
     const juce::ScopedLock sl (context.sampleLock);
 
     auto* slot = findSlot (slotId);
+    const auto* buffer = slot != nullptr ? playableBuffer (*slot) : nullptr;
 
-    if (slot == nullptr || ! pairFitsOutputs (*slot)
-        || ! SampleBufferPool::contains (context.sampleBuffers, slot->bufferIndex))
+    if (buffer == nullptr)
         return;
 
-    const auto& buffer = context.sampleBuffers[(size_t) slot->bufferIndex];
-    const int length = std::max (0, buffer.length);
-    const int endFrame = end == 0 ? 0 : std::min (toFrame (end), length);
+    const int length = std::max (0, buffer->length);
     const int startFrame = toFrame (start);
 
-    if (! slot->playing || blockOffset == 0 || restart)
-    {
-        slot->position = startFrame;
-        slot->playing = true;
-        slot->velocity = 1.0f;
-        slot->fadeLevel = 1.0;
-    }
-    else
+    if (slot->playing && blockOffset != 0 && ! restart)
     {
         // The playing voice runs on until the new one begins, fading from where it is.
-        slot->tailPlaying = true;
-        slot->tailVelocity = slot->velocity;
-        slot->tailPosition = slot->position;
+        moveMainVoiceToTail (*slot, length);
         slot->tailEnd = (int) std::min<juce::int64> ((juce::int64) slot->position + startFrame, length);
-        slot->tailFadeLevel = slot->fadeLevel;
-        slot->velocity = 1.0f;
-        slot->position = startFrame;
-        slot->fadeLevel = 1.0;
     }
 
+    slot->playing = true;
+    slot->position = startFrame;
+    slot->velocity = 1.0f;
+    slot->fadeLevel = 1.0;
     slot->startOffset = toFrame (blockOffset);
     slot->tailFades = true;
-    slot->end = endFrame == 0 ? length : endFrame;
-    slot->declickLength = declickLengthFor (buffer, slot->end);
+    slot->end = end == 0 ? length : std::min (toFrame (end), length);
+    slot->declickLength = declickLengthFor (*buffer, slot->end);
 }
 
 void SamplePlayerProcessor::stopSample (int slotId)
@@ -305,10 +290,27 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
     const bool sourceSilent = sourceChannels == 0 || source.hasBeenCleared();
     const int outChannel[2] = { left, right };
 
+    // Adds count frames from sourceFrame into the pair at outputFrame, the level running
+    // linearly from fromLevel towards toLevel.
+    const auto addFaded = [&] (int outputFrame, int sourceFrame, int count, const std::array<float, 2>& gain,
+                               double fromLevel, double toLevel) noexcept
+    {
+        if (sourceSilent)
+            return;
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const float from = (float) (gain[(size_t) side] * fromLevel);
+            const float to = (float) (gain[(size_t) side] * toLevel);
+            addRamp (output.getWritePointer (outChannel[side], outputFrame),
+                     source.getReadPointer (outChannel[side] % sourceChannels, sourceFrame),
+                     count, from, (to - from) / (float) count);
+        }
+    };
+
     if (slot.playing)
     {
-        const auto g = gainsOf (slot, master, slot.velocity);
-        const float gain[2] = { g.left, g.right };
+        const auto gain = gainsOf (slot, master, slot.velocity);
         const int end = std::min (slot.end, sourceFrames);
         const int position = std::max (0, slot.position);
         const int remaining = std::max (0, end - position);
@@ -339,13 +341,13 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
 
                 if (output.hasBeenCleared())
                 {
-                    vDSP_vsmul (src, 1, &gain[side], output.getWritePointer (outChannel[side], offset), 1,
+                    vDSP_vsmul (src, 1, &gain[(size_t) side], output.getWritePointer (outChannel[side], offset), 1,
                                 (vDSP_Length) plain);
                 }
                 else
                 {
                     float* dest = output.getWritePointer (outChannel[side], offset);
-                    vDSP_vsma (src, 1, &gain[side], dest, 1, dest, 1, (vDSP_Length) plain);
+                    vDSP_vsma (src, 1, &gain[(size_t) side], dest, 1, dest, 1, (vDSP_Length) plain);
                 }
             }
         }
@@ -353,19 +355,7 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
         if (faded > 0)
         {
             const double newLevel = std::max (slot.fadeLevel - (double) faded / fadeLength, 0.0);
-
-            if (! sourceSilent)
-            {
-                for (int side = 0; side < 2; ++side)
-                {
-                    const float from = (float) (gain[side] * slot.fadeLevel);
-                    const float to = (float) (gain[side] * newLevel);
-                    addRamp (output.getWritePointer (outChannel[side], offset + plain),
-                             source.getReadPointer (outChannel[side] % sourceChannels, position + plain),
-                             faded, from, (to - from) / (float) faded);
-                }
-            }
-
+            addFaded (offset + plain, position + plain, faded, gain, slot.fadeLevel, newLevel);
             slot.fadeLevel = newLevel;
         }
 
@@ -383,8 +373,7 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
 
     if (slot.tailPlaying)
     {
-        const auto g = gainsOf (slot, master, slot.tailVelocity);
-        const float gain[2] = { g.left, g.right };
+        const auto gain = gainsOf (slot, master, slot.tailVelocity);
         const int tailEnd = std::min (slot.tailEnd, sourceFrames);
         const int position = std::max (0, slot.tailPosition);
         const int n = std::min (tailEnd - position, numFrames);
@@ -398,18 +387,7 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
             const double newLevel = slot.tailFades ? std::max (slot.tailFadeLevel - (double) n / fadeFrames, 0.0)
                                                    : slot.tailFadeLevel;
 
-            if (! sourceSilent)
-            {
-                for (int side = 0; side < 2; ++side)
-                {
-                    const float from = (float) (gain[side] * slot.tailFadeLevel);
-                    const float to = (float) (gain[side] * newLevel);
-                    addRamp (output.getWritePointer (outChannel[side]),
-                             source.getReadPointer (outChannel[side] % sourceChannels, position),
-                             n, from, (to - from) / (float) n);
-                }
-            }
-
+            addFaded (0, position, n, gain, slot.tailFadeLevel, newLevel);
             slot.tailFadeLevel = newLevel;
             slot.tailPosition = position + n;
 

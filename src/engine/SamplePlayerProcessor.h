@@ -76,7 +76,7 @@ private:
                      juce::uint32 blockOffset, bool repeat) noexcept;
     void moveMainVoiceToTail (SampleData& slot, int bufferLength) noexcept;
     int declickLengthFor (const SampleBuffer& buffer, int end) const noexcept;
-    bool pairFitsOutputs (const SampleData& slot) const noexcept;
+    const SampleBuffer* playableBuffer (const SampleData& slot) const noexcept;
     bool mixSlot (SampleData& slot, juce::AudioBuffer<float>& output, int numFrames, float master) noexcept;
     void runStartupCheck() noexcept;
 

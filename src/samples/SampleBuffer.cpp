@@ -75,18 +75,11 @@ namespace SampleBufferPool
 
     void release (SampleBuffer& entry)
     {
-        entry.audio.setSize (0, 0);
-        entry.path = {};
-        entry.dspHash = {};
-        entry.sampleRate = 0.0;
-        entry.length = 0;
-        entry.duration = 0.0;
-        entry.acidTempo = 0;
-        entry.acidNumerator = 0;
-        entry.acidDenominator = 0;
-        entry.acidBeats = 0;
-        entry.acidRootNote = 0;
-        entry.numChannels = 0;
-        entry.fromCache = false;
+        SampleBuffer freed;
+        freed.sampleRate = 0.0;
+        freed.cacheFile = std::move (entry.cacheFile);
+        freed.embeddedData = std::move (entry.embeddedData);
+        freed.keySignature = std::move (entry.keySignature);
+        entry = std::move (freed);
     }
 }

@@ -52,22 +52,15 @@ namespace BoxObjects
 
     int getInt (const juce::var& box, const juce::Identifier& key, int fallback)
     {
-        if (auto* object = box.getDynamicObject())
-            if (object->hasProperty (key))
-                return static_cast<int> (object->getProperty (key));
-
-        return fallback;
+        return hasKey (box, key) ? static_cast<int> (box[key]) : fallback;
     }
 
     bool getFlag (const juce::var& box, const juce::Identifier& key)
     {
-        const bool fallback = (key == id_loop || key == id_enableVel);
+        if (hasKey (box, key))
+            return static_cast<bool> (box[key]);
 
-        if (auto* object = box.getDynamicObject())
-            if (object->hasProperty (key))
-                return static_cast<bool> (object->getProperty (key));
-
-        return fallback;
+        return key == id_loop || key == id_enableVel;
     }
 
     bool hasKey (const juce::var& box, const juce::Identifier& key)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "state/ProgramData.h"
+
 /** Box kinds, by the value of a box's "type". */
 enum class BoxType : int
 {
@@ -24,11 +26,11 @@ enum class BoxType : int
 namespace BoxObjects
 {
     /** Box identifier of a pad: page × 64 + pad + 1, so 1 to 512. */
-    constexpr int boxId (int page, int pad) noexcept   { return page * 64 + pad + 1; }
-    constexpr int pageOfBox (int id) noexcept          { return (id - 1) / 64; }
-    constexpr int padOfBox (int id) noexcept           { return (id - 1) % 64; }
+    constexpr int boxId (int page, int pad) noexcept   { return page * ProgramData::padsPerPage + pad + 1; }
+    constexpr int pageOfBox (int id) noexcept          { return (id - 1) / ProgramData::padsPerPage; }
+    constexpr int padOfBox (int id) noexcept           { return (id - 1) % ProgramData::padsPerPage; }
     constexpr int padIndex (int column, int row) noexcept { return row * 8 + column; }
-    constexpr bool isBoxId (int id) noexcept           { return id >= 1 && id <= 512; }
+    constexpr bool isBoxId (int id) noexcept           { return id >= 1 && id <= ProgramData::numBoxes; }
 
     /** The box object at page and pad, or a void var when either is out of range. */
     juce::var getBox (const juce::var& model, int page, int pad);

@@ -39,32 +39,22 @@ const std::pair<int, int>* findPair (const Context::IdPairs& pairs, int oldId)
     return it != pairs.end() ? &*it : nullptr;
 }
 
-bool isSampleOrLoop (const juce::var& box)
+SampleData* findSlot (std::vector<SampleData>& slots, int id)
 {
-    return BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop);
+    auto it = std::find_if (slots.begin(), slots.end(), [id] (const SampleData& s) { return s.id == id; });
+    return it != slots.end() ? &*it : nullptr;
 }
 
-bool hasSlot (const std::vector<SampleData>& slots, int id)
-{
-    return std::any_of (slots.begin(), slots.end(), [id] (const SampleData& s) { return s.id == id; });
-}
-
-// The box paths that the relative-path rule may rewrite: sample and loop boxes
-// with a non-empty "filePath" text.
+// Calls fn (box, boxId) for every sample and loop box of the model.
 template <typename Fn>
-void forEachBoxPath (const juce::var& model, Fn&& fn)
+void forEachSampleOrLoopBox (const juce::var& model, Fn&& fn)
 {
     for (int id = 1; id <= numProjectBoxes; ++id)
     {
         auto box = BoxObjects::getBoxById (model, id);
 
-        if (! isSampleOrLoop (box))
-            continue;
-
-        const auto& path = box[id_filePath];
-
-        if (path.isString() && path.toString().isNotEmpty())
-            fn (box, path.toString());
+        if (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
+            fn (box, id);
     }
 }
 
@@ -92,7 +82,7 @@ juce::File fileForStoredPath (const juce::String& path)
 Context::Context()
     : appSandboxed (runsInAppSandbox()),
       data (ProgramData::createDefault()),
-      restoreSnapshot (ProgramData::data.clone()),
+      restoreSnapshot (ProgramData::createDefault()),
       settings (id_settings),
       launchpadData (settings),
       launchpadInEvents (settings),
@@ -106,14 +96,8 @@ Context::~Context() = default;
 //==============================================================================
 SampleData& Context::getSample (int slotId)
 {
-    if (! isSlotId (slotId))
-        return dummySlot;
-
-    for (auto& slot : sampleSlots)
-        if (slot.id == slotId)
-            return slot;
-
-    return dummySlot;
+    auto* slot = isSlotId (slotId) ? findSlot (sampleSlots, slotId) : nullptr;
+    return slot != nullptr ? *slot : dummySlot;
 }
 
 void Context::removeUnusedSamples()
@@ -125,18 +109,11 @@ void Context::removeUnusedSamples()
 
     std::vector<int> used;
 
-    for (int id = 1; id <= numProjectBoxes; ++id)
+    forEachSampleOrLoopBox (data, [&used] (const juce::var& box, int)
     {
-        auto box = BoxObjects::getBoxById (data, id);
-
-        if (! isSampleOrLoop (box))
-            continue;
-
-        const auto slotId = BoxObjects::getInt (box, id_id, -1);
-
-        if (slotId != -1 && hasSlot (sampleSlots, slotId))
+        if (const auto slotId = BoxObjects::getInt (box, id_id, -1); slotId != -1)
             used.push_back (slotId);
-    }
+    });
 
     std::erase_if (sampleSlots, [&used] (const SampleData& s)
     {
@@ -180,54 +157,37 @@ bool Context::replaceData (juce::var newModel)
         std::swap (data, newModel);
     }
 
-    // newModel now holds the old model; it is released here, outside the locks.
+    // The old model, now in newModel, is released here, outside the locks.
     return true;
 }
 
 //==============================================================================
 void Context::updateChokeIDs (const IdPairs& pairs)
 {
-    for (int n = 1; n <= numProjectBoxes; ++n)
+    forEachSampleOrLoopBox (data, [&pairs] (const juce::var& box, int id)
     {
-        auto box = BoxObjects::getBoxById (data, n);
+        // A moved box keeps its own list.
+        if (findPair (pairs, id) != nullptr)
+            return;
 
-        if (! isSampleOrLoop (box))
-            continue;
-
-        auto* object = box.getDynamicObject();
-
-        if (object == nullptr || ! object->hasProperty (id_choke) || object->getProperty (id_choke).isMethod())
-            continue;
-
-        if (findPair (pairs, n) != nullptr)
-            continue;
-
-        const auto* choke = object->getProperty (id_choke).getArray();
+        const auto* choke = box[id_choke].getArray();
 
         if (choke == nullptr)
-            continue;
+            return;
 
         juce::Array<juce::var> remapped;
         bool replaced = false;
 
         for (const auto& element : *choke)
         {
-            const int v = (int) element;
-
-            if (const auto* pair = findPair (pairs, v))
-            {
-                remapped.add (pair->second);
-                replaced = true;
-            }
-            else
-            {
-                remapped.add (v);
-            }
+            const auto* pair = findPair (pairs, (int) element);
+            replaced = replaced || pair != nullptr;
+            remapped.add (pair != nullptr ? pair->second : (int) element);
         }
 
         if (replaced)
-            object->setProperty (id_choke, remapped);
-    }
+            box.getDynamicObject()->setProperty (id_choke, remapped);
+    });
 }
 
 void Context::updateTimelineBoxIDs (const IdPairs& pairs)
@@ -282,6 +242,31 @@ bool Context::selectionInsidePage() const
         && selStartCol <= selEndCol && selStartRow <= selEndRow;
 }
 
+std::vector<juce::var> Context::selectedBoxes() const
+{
+    std::vector<juce::var> boxes;
+
+    if (! selectionInsidePage())
+        return boxes;
+
+    const auto page = currentPage();
+    const auto* pads = page.getArray();
+
+    if (pads == nullptr)
+        return boxes;
+
+    for (int c = selStartCol; c <= selEndCol; ++c)
+    {
+        for (int r = selStartRow; r <= selEndRow; ++r)
+        {
+            const auto pad = BoxObjects::padIndex (c, r);
+            boxes.push_back (juce::isPositiveAndBelow (pad, pads->size()) ? pads->getReference (pad) : juce::var());
+        }
+    }
+
+    return boxes;
+}
+
 void Context::copySelection()
 {
     copiedBoxes.clear();
@@ -289,66 +274,28 @@ void Context::copySelection()
     copySpanX = selEndCol - selStartCol;
     copySpanY = selEndRow - selStartRow;
 
-    if (! selectionInsidePage())
-        return;
-
-    const auto page = currentPage();
-
-    if (page.getArray() == nullptr)
-        return;
-
+    const auto boxes = selectedBoxes();
     const juce::ScopedLock sl (sampleLock);
 
-    for (int c = selStartCol; c <= selEndCol; ++c)
+    for (const auto& box : boxes)
     {
-        for (int r = selStartRow; r <= selEndRow; ++r)
-        {
-            const auto* boxes = page.getArray();
-            const auto pad = BoxObjects::padIndex (c, r);
-            const auto box = juce::isPositiveAndBelow (pad, boxes->size()) ? boxes->getReference (pad) : juce::var();
-            const auto id = BoxObjects::getInt (box, id_id, 0);
+        copiedBoxes.push_back (box.clone());
 
-            copiedBoxes.push_back (box.clone());
-
-            if (id > 0)
-            {
-                auto it = std::find_if (sampleSlots.begin(), sampleSlots.end(), [id] (const SampleData& s) { return s.id == id; });
-
-                if (it != sampleSlots.end())
-                    copiedSlots.push_back (*it);
-            }
-        }
+        if (const auto id = BoxObjects::getInt (box, id_id, 0); id > 0)
+            if (const auto* slot = findSlot (sampleSlots, id))
+                copiedSlots.push_back (*slot);
     }
 }
 
 bool Context::isBoxTypeSelected (BoxType type)
 {
-    if (! selectionInsidePage())
-        return false;
+    const auto boxes = selectedBoxes();
 
-    const auto page = currentPage();
-    const auto* boxes = page.getArray();
-
-    if (boxes == nullptr)
-        return false;
-
-    for (int c = selStartCol; c <= selEndCol; ++c)
+    // A pad missing from a short page is void and matches no kind.
+    return std::any_of (boxes.begin(), boxes.end(), [type] (const juce::var& box)
     {
-        for (int r = selStartRow; r <= selEndRow; ++r)
-        {
-            const auto pad = BoxObjects::padIndex (c, r);
-
-            if (! juce::isPositiveAndBelow (pad, boxes->size()))
-                continue;
-
-            const auto& box = boxes->getReference (pad);
-
-            if (BoxObjects::isType (box, type) && ! BoxObjects::getFlag (box, id_error))
-                return true;
-        }
-    }
-
-    return false;
+        return ! box.isVoid() && BoxObjects::isType (box, type) && ! BoxObjects::getFlag (box, id_error);
+    });
 }
 
 juce::File Context::docFolder() const
@@ -379,9 +326,16 @@ bool Context::rewriteBoxPaths (bool toRelative)
     if (folder.getFullPathName().isEmpty())
         return false;
 
-    forEachBoxPath (data, [&folder, toRelative] (const juce::var& box, const juce::String& path)
+    forEachSampleOrLoopBox (data, [&folder, toRelative] (const juce::var& box, int)
     {
-        if (isAbsoluteStoredPath (path) != toRelative)
+        const auto& stored = box[id_filePath];
+
+        if (! stored.isString())
+            return;
+
+        const auto path = stored.toString();
+
+        if (path.isEmpty() || isAbsoluteStoredPath (path) != toRelative)
             return;
 
         box.getDynamicObject()->setProperty (id_filePath, toRelative ? fileForStoredPath (path).getRelativePathFrom (folder)

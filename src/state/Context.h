@@ -7,6 +7,7 @@
 #include "state/Config.h"
 #include "state/Encryption.h"
 #include "state/EventBuses.h"
+#include "state/ProgramData.h"
 #include "state/UndoRedo.h"
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,7 @@ struct MouseWheelDetails;
     have box id + 512 * k, k from 1 to 8, so up to 4608. The media-explorer
     preview uses previewSlotId, which no box voice can have. It exists only at
     run time and is never stored in a project. */
-constexpr int numProjectBoxes = 512;
+constexpr int numProjectBoxes = ProgramData::numBoxes;
 constexpr int lastBoxSlotId = numProjectBoxes * 9;
 constexpr int previewSlotId = lastBoxSlotId + 1;
 
@@ -172,6 +173,7 @@ private:
     void installFromHistory (const juce::var& entry);
     juce::var currentPage() const;
     bool selectionInsidePage() const;
+    std::vector<juce::var> selectedBoxes() const; // column by column; a pad the page lacks is void
     juce::File docFolder() const;
     bool rewriteBoxPaths (bool toRelative);
 

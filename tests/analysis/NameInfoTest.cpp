@@ -79,7 +79,7 @@ TEST (NameInfo, ColourAndIconFollowTheType)
     EXPECT_EQ (sax.color, 1) << "type 14 wraps around to the first colour";
 }
 
-TEST (NameInfo, DisplayNameNeverExceedsTenCharacters)
+TEST (NameInfo, DisplayNameIsCutToMakeRoomForTheNumber)
 {
     const auto longName = tools().getNameInfo ("/x/Kick_Supercalifragilistic_Expialidocious_7.wav", 120);
     EXPECT_LE (longName.name.length(), 10);

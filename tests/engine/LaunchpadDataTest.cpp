@@ -18,12 +18,18 @@ juce::var box (std::initializer_list<std::pair<juce::Identifier, juce::var>> pro
     return juce::var (object);
 }
 
-/** A page of 64 boxes, all empty except the ones the test places. */
-juce::var pageFixture()
+juce::Array<juce::var> emptyBoxes()
 {
     juce::Array<juce::var> boxes;
     for (int i = 0; i < 64; ++i)
         boxes.add (box ({ { id_type, 0 } }));
+    return boxes;
+}
+
+/** A page of 64 boxes, all empty except the ones the test places. */
+juce::var pageFixture()
+{
+    auto boxes = emptyBoxes();
 
     boxes.set (0, box ({ { id_type, 1 }, { id_group, 2 }, { id_color, 5 }, { id_name, "Kick" }, { id_no, 36 },
                          { id_preset, 4 }, { id_icon_present, true }, { id_icon_no, 17 } }));
@@ -165,12 +171,8 @@ TEST (LaunchpadData, emptyPageGivesDefaultsAndClearsFlags)
     const auto full = pageFixture();
     model.parsePageAndUpdateGrid (&full);
 
-    juce::Array<juce::var> empties;
-    for (int i = 0; i < 64; ++i)
-        empties.add (box ({ { id_type, 0 } }));
-
     const std::vector<std::pair<const char*, juce::var>> pages {
-        { "64 empty boxes", juce::var (empties) },
+        { "64 empty boxes", juce::var (emptyBoxes()) },
         { "a page that is not an array", juce::var ("garbage") },
         { "an empty array", juce::var (juce::Array<juce::var>()) },
     };

@@ -199,21 +199,20 @@ TEST (LaunchpadFunctions, tablesMapEveryProgrammerPadOnce)
     juce::ValueTree settings ("settings");
     LaunchpadFunctions decoder (settings);
 
-    std::vector<int> seen (64, 0);
-    for (int code : decoder.noteTable)
-        if (code >= 0 && code < 64)
-            ++seen[static_cast<size_t> (code)];
+    const auto expectEachPadOnce = [] (const std::array<int, LaunchpadFunctions::tableSize>& table, int pads,
+                                       const char* name)
+    {
+        std::vector<int> seen (static_cast<size_t> (pads), 0);
+        for (int code : table)
+            if (code >= 0 && code < pads)
+                ++seen[static_cast<size_t> (code)];
 
-    for (int pad = 0; pad < 64; ++pad)
-        EXPECT_EQ (seen[static_cast<size_t> (pad)], 1) << "pad " << pad;
+        for (int pad = 0; pad < pads; ++pad)
+            EXPECT_EQ (seen[static_cast<size_t> (pad)], 1) << name << " pad " << pad;
+    };
 
-    std::vector<int> keys (32, 0);
-    for (int code : decoder.keyboardTable)
-        if (code >= 0 && code < 32)
-            ++keys[static_cast<size_t> (code)];
-
-    for (int k = 0; k < 32; ++k)
-        EXPECT_EQ (keys[static_cast<size_t> (k)], 1) << "keyboard pad " << k;
+    expectEachPadOnce (decoder.noteTable, 64, "programmer");
+    expectEachPadOnce (decoder.keyboardTable, 32, "keyboard");
 }
 
 } // namespace

@@ -173,7 +173,6 @@ TEST (LaunchpadOut, nothingIsSentUnlessTheControllerTypeAsksForIt)
         EXPECT_EQ (rig.out.ledColors[5], 9);
         EXPECT_TRUE (rig.out.lit[5]);
     }
-
 }
 
 TEST (LaunchpadOut, settingsAppliedReloadsTheType)
@@ -320,11 +319,11 @@ TEST (LaunchpadOut, droppedLightsAreSentAgainOnceThereIsRoom)
     EXPECT_EQ (rig.drain().size(), 4095u);
 
     // The next block carries the remembered state of the stale pads: dark channels first.
+    // Pad 6 has no known colour, so it pulses dark.
     EXPECT_EQ (rig.drain(), (std::vector<Sent> {
         { 0x91, pad5Note, 0 }, { 0x92, pad5Note, 0 }, { 0x90, pad5Note, 13 },
         { 0x90, 87, 0 }, { 0x91, 87, 0 }, { 0x92, 87, 0 } }));
 
-    // Pad 6 had no known colour, so it pulses dark; once given a colour it shows.
     EXPECT_TRUE (rig.drain().empty()) << "nothing is resent twice";
 }
 

@@ -288,7 +288,6 @@ TEST (SamplePlayerProcessor, MixesVoicesWithTheirOffsetsGainsAndFades)
     }
 }
 
-
 struct StartupCase
 {
     const char* shows;

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace
 {
     // One bus behind a common face, so every behaviour row runs on all six.
@@ -415,7 +414,6 @@ namespace
             EXPECT_EQ (c.run(), c.expected) << c.shows;
     }
 
-
     // The audio thread publishes on PlayerEvents, LaunchpadInEvents,
     // PosInfoEvents and (one path) ModalEvents: the buses themselves must
     // not allocate there, however many handlers are subscribed.
@@ -529,7 +527,11 @@ namespace
         done.store (true);
         audio.join();
 
-        EXPECT_EQ (calls.load() % PlayerEvent::transportStop, 0);
+        EXPECT_EQ (calls.load() % PlayerEvent::transportStop, 0) << "every handler saw the record intact";
+
+        const int before = calls.load();
+        PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1, 0, 0, 0 });
+        EXPECT_EQ (calls.load(), before) << "every temporary handler was removed";
     }
 
     TEST (EventBuses, ReplacedListsAreFreedOnceNoPublishIsRunning)

@@ -1,5 +1,4 @@
 #pragma once
 
-// Icon numbers of the icon table (kv::Icon). The identifiers are generated
-// into IconIds.h; the icon registry and painter belong here as well.
+// Icon numbers of the icon table (kv::Icon), generated into IconIds.h.
 #include "ui/resources/IconIds.h"
