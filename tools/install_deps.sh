@@ -9,7 +9,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     librubberband-dev libmp3lame-dev
     libjack-jackd2-dev jackd2
-    xvfb x11-utils imagemagick
+    xvfb x11-utils imagemagick fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 
