@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 namespace
 {
@@ -91,7 +92,41 @@ Context::Context()
     trackPlays.insertMultiple (0, true, 12);
 }
 
-Context::~Context() = default;
+Context::~Context()
+{
+    if (mediaDatabaseLoader.joinable())
+        mediaDatabaseLoader.join();
+
+    if (mediaDatabase.isDirty())
+        mediaDatabase.save();
+}
+
+void Context::startMediaDatabaseLoader()
+{
+    if (mediaDatabaseLoader.joinable() || mediaDatabaseLoaded.load())
+        return;
+
+    const auto folder = config.appDataFolder;
+
+    if (! folder.isDirectory())
+    {
+        mediaDatabaseLoaded.store (true);
+        return;
+    }
+
+    try
+    {
+        mediaDatabaseLoader = std::thread ([this, folder]
+        {
+            mediaDatabase.load (folder);
+            mediaDatabaseLoaded.store (true);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: nothing is loaded and the flag stays false.
+    }
+}
 
 //==============================================================================
 SampleData& Context::getSample (int slotId)

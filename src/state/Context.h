@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MediaDatabase.h"
 #include "engine/LaunchpadData.h"
 #include "engine/SampleData.h"
 #include "samples/SampleBuffer.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,11 @@ public:
     int timelineSampleCount = 0;
     Encryption encryption;
     Config config;
+
+    /** The media explorer's analysis database, loaded once at start-up by
+        startMediaDatabaseLoader() and saved by the destructor when it changed. */
+    MediaDatabase mediaDatabase;
+    std::atomic<bool> mediaDatabaseLoaded { false };
     std::atomic<bool> muteOutput { false };
 
     // Largest output magnitudes (channels 0 and 1) of the last mixed block, for the master-volume bar.
@@ -169,6 +176,14 @@ public:
     /** Restores the newest redo entry; does nothing when there is none. */
     void redo();
 
+    //==============================================================================
+    /** Loads the media database from the application-data folder on a background
+        thread (once; the processor's constructor calls it after the settings file
+        is written). Without that folder there is nothing to load and
+        mediaDatabaseLoaded is set at once; if no thread can be started the flag
+        stays false. The destructor joins the thread before saving. */
+    void startMediaDatabaseLoader();
+
 private:
     void installFromHistory (const juce::var& entry);
     juce::var currentPage() const;
@@ -176,6 +191,8 @@ private:
     std::vector<juce::var> selectedBoxes() const; // column by column; a pad the page lacks is void
     juce::File docFolder() const;
     bool rewriteBoxPaths (bool toRelative);
+
+    std::thread mediaDatabaseLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
 };
