@@ -10,6 +10,8 @@ packages=(
     librubberband-dev libmp3lame-dev
     libjack-jackd2-dev jackd2
     xvfb x11-utils imagemagick fonts-dejavu-core
+    fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg
+    python3-fonttools
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 
