@@ -1,6 +1,7 @@
 #include "state/Context.h"
 
 #include "state/Ids.h"
+#include "state/MessageThread.h"
 #include "state/ProgramData.h"
 
 #include <algorithm>
@@ -78,22 +79,60 @@ juce::File fileForStoredPath (const juce::String& path)
 
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+// What an extra voice slot copies from its box's own slot: the buffer and the playback
+// settings, with the idle state of a newly loaded slot.
+SampleData extraVoiceOf (const SampleData& base, int id, const std::vector<SampleBuffer>& pool)
+{
+    SampleData slot;
+    slot.id = id;
+    slot.bufferIndex = base.bufferIndex;
+    slot.outputPair = base.outputPair;
+    slot.gainLeft = base.gainLeft;
+    slot.gainRight = base.gainRight;
+    slot.useVelocity = base.useVelocity;
+    slot.end = SampleBufferPool::contains (pool, base.bufferIndex) ? pool[(size_t) base.bufferIndex].length : 0;
+    return slot;
+}
+
+bool isExtraVoiceId (int id) noexcept
+{
+    return id > numProjectBoxes && id <= lastBoxSlotId;
+}
 } // namespace
+
+/** Makes, on the message thread, the rebuilds that other threads asked for. */
+class Context::TimesRequestTimer : private juce::Timer
+{
+public:
+    explicit TimesRequestTimer (Context& c) : context (c) { startTimer (30); }
+    ~TimesRequestTimer() override { stopTimer(); }
+
+private:
+    void timerCallback() override { context.updateTimesIfRequested(); }
+
+    Context& context;
+};
 
 Context::Context()
     : appSandboxed (runsInAppSandbox()),
       data (ProgramData::createDefault()),
       restoreSnapshot (ProgramData::createDefault()),
       settings (id_settings),
+      timelineParser (data, settings, sampleSlots, sampleBuffers, sampleLock),
       launchpadData (settings),
       launchpadInEvents (settings),
       boxIcons (defaultBoxIcons())
 {
-    trackPlays.insertMultiple (0, true, 12);
+    trackPlays.insertMultiple (0, true, TimelineTracks::numTracks);
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        timesRequestTimer = std::make_unique<TimesRequestTimer> (*this);
 }
 
 Context::~Context()
 {
+    timesRequestTimer.reset();
+
     if (mediaDatabaseLoader.joinable())
         mediaDatabaseLoader.join();
 
@@ -194,6 +233,104 @@ bool Context::replaceData (juce::var newModel)
 
     // The old model, now in newModel, is released here, outside the locks.
     return true;
+}
+
+//==============================================================================
+void Context::updateTimes()
+{
+    if (! isMessageThread())
+    {
+        timesRequested.store (true);
+        return;
+    }
+
+    timesRequested.store (false);
+    rebuildTimelineCache();
+}
+
+void Context::updateTimesIfRequested()
+{
+    if (timesRequested.exchange (false))
+        rebuildTimelineCache();
+}
+
+int Context::tempoForParse() const
+{
+    const int tempo = (int) settings.getProperty (id_bpm, 100);
+
+    if (! (bool) settings.getProperty (id_timelineActive, false))
+        return tempo;
+
+    // The first loop run that starts at or after the start marker, in the last parse.
+    const int startRow = (bool) settings.getProperty (id_timelineStartActive, false)
+                             ? (int) settings.getProperty (id_timelineStart, 0) : 0;
+
+    for (int row = std::max (startRow, 0); row < timelineRuns.size(); ++row)
+    {
+        const auto& entries = timelineRuns.getReference (row);
+
+        for (int group = 0; group < std::min (entries.size(), TimelineTracks::numLoopGroups); ++group)
+        {
+            const auto& entry = entries.getReference (group);
+
+            if (entry.trackType != BoxType::loop || ! entry.startsIn (row))
+                continue;
+
+            // A box tempo outside the usable range never sets the tempo.
+            const int bpm = BoxObjects::getInt (BoxObjects::getBoxById (data, boxIdOfSlot (entry.id)), id_bpm, tempo);
+            return isUsableTempo (bpm) ? bpm : tempo;
+        }
+    }
+
+    return tempo;
+}
+
+void Context::rebuildTimelineCache()
+{
+    // Everything is prepared outside runsLock; the sequencer, which only tries that lock,
+    // is kept out for no longer than the swap.
+    auto runs = timelineParser.parseTimeline (tempoForParse());
+    auto playback = TimelinePlayback::build (runs, data, trackPlays);
+    auto samples = TimelinePlayback::buildSampleStarts (runs, trackPlays, TimelineParser::beatsPerBar (settings));
+
+    {
+        const juce::ScopedLock rl (runsLock);
+        timelineRuns.swapWith (runs);
+        std::swap (timelinePlayback, playback);
+        std::swap (timelineSamples, samples);
+        timelineSampleCount = (int) timelineSamples.size();
+        updateExtraVoiceSlots();
+    }
+
+    // The previous cache is freed here, outside the lock.
+}
+
+void Context::updateExtraVoiceSlots()
+{
+    std::vector<int> needed;
+
+    for (const auto& entries : timelineRuns)
+        for (const auto& entry : entries)
+            if (isExtraVoiceId (entry.id) && std::find (needed.begin(), needed.end(), entry.id) == needed.end())
+                needed.push_back (entry.id);
+
+    std::vector<SampleData> added;
+    added.reserve (needed.size());
+
+    const juce::ScopedLock sl (sampleLock);
+
+    for (const int id : needed)
+        if (findSlot (sampleSlots, id) == nullptr)
+            if (const auto* base = findSlot (sampleSlots, boxIdOfSlot (id)))
+                added.push_back (extraVoiceOf (*base, id, sampleBuffers));
+
+    // Every extra voice no run refers to goes, up to box 512's last one; the preview stays.
+    std::erase_if (sampleSlots, [&needed] (const SampleData& s)
+    {
+        return isExtraVoiceId (s.id) && std::find (needed.begin(), needed.end(), s.id) == needed.end();
+    });
+
+    sampleSlots.insert (sampleSlots.end(), added.begin(), added.end());
 }
 
 //==============================================================================

@@ -3,6 +3,8 @@
 #include "analysis/MediaDatabase.h"
 #include "engine/LaunchpadData.h"
 #include "engine/SampleData.h"
+#include "project/TimelineParser.h"
+#include "project/TimelinePlayback.h"
 #include "samples/SampleBuffer.h"
 #include "state/BoxObjects.h"
 #include "state/Config.h"
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,7 +67,7 @@ public:
 
     /** Lock order: runsLock before sampleLock, never the other way round. */
     juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers and replacing `data`
-    juce::CriticalSection runsLock;   // guards the arrangement runs and replacing `data`
+    juce::CriticalSection runsLock;   // guards the arrangement cache, the loop sequencer and replacing `data`
 
     // Settings the audio thread reads, mirrored by the processor's settings listener.
     std::atomic<float> sampleOverallVol { 1.0f };
@@ -104,11 +107,21 @@ public:
 
     ModalEvents modalEvents;
     juce::ValueTree settings;
-    juce::Array<bool> trackPlays;
+    juce::Array<bool> trackPlays;     // play mask: loop groups 1 to 8, then sample tracks 1 to 4
+    TimelineParser timelineParser;
     LaunchpadData launchpadData;
     LaunchpadInEvents launchpadInEvents;
     UndoRedo undoRedo;
-    int timelineSampleIndex = 0;
+
+    /** The arrangement cache that updateTimes() rebuilds. timelineRuns, the full grid with
+        its texts, is read on the message thread (painter, renderer). The sequencer reads
+        timelinePlayback and timelineSamples, which hold plain values only, while it holds
+        runsLock; updateTimes swaps new ones in under that lock and frees the old ones
+        after releasing it, off the audio thread. */
+    TimelineGrid timelineRuns;
+    TimelinePlayback timelinePlayback;
+    std::vector<TimelineSample> timelineSamples;
+    int timelineSampleIndex = 0;   // the sequencer's cursor into timelineSamples (under runsLock)
     int timelineSampleCount = 0;
     Encryption encryption;
     Config config;
@@ -146,6 +159,17 @@ public:
         anything that is not a project model of 8 pages of 64 boxes. Takes runsLock,
         then sampleLock: call it (and undo, redo) without holding sampleLock. */
     bool replaceData (juce::var newModel);
+
+    /** Rebuilds the arrangement cache: parses the rows at the arrangement's tempo, creates
+        the voice slots that runs in other groups' columns need (and drops those no run
+        needs any more) and sorts the sample starts. Runs on the message thread. Called on
+        any other thread (the loader, the audio thread) it only asks for a rebuild, which
+        the message thread makes within about 30 ms; it never blocks and never allocates
+        there. Call it without holding sampleLock (lock order). */
+    void updateTimes();
+
+    /** Makes a rebuild that another thread asked for, if any (message thread). */
+    void updateTimesIfRequested();
 
     //==============================================================================
     /** Rewrites the "choke" lists of the other sample and loop boxes after boxes moved. */
@@ -185,6 +209,11 @@ public:
     void startMediaDatabaseLoader();
 
 private:
+    class TimesRequestTimer;
+
+    void rebuildTimelineCache();
+    int tempoForParse() const;
+    void updateExtraVoiceSlots();
     void installFromHistory (const juce::var& entry);
     juce::var currentPage() const;
     bool selectionInsidePage() const;
@@ -193,6 +222,8 @@ private:
     bool rewriteBoxPaths (bool toRelative);
 
     std::thread mediaDatabaseLoader;
+    std::atomic<bool> timesRequested { false };
+    std::unique_ptr<TimesRequestTimer> timesRequestTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
 };
