@@ -18,7 +18,8 @@ import os
 import re
 import sys
 
-from fontTools.ttLib import TTFont
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons"))
+import iconfont  # noqa: E402
 
 PUA_FIRST, PUA_LAST = 0xE000, 0xF8FF
 
@@ -34,29 +35,15 @@ def read_names(path):
 
 
 def ligature_code_points(font_path):
-    font = TTFont(font_path)
-    cmap = font.getBestCmap()
-    glyph_of_char = {chr(cp): glyph for cp, glyph in cmap.items() if cp < 128}
+    font = iconfont.load(font_path)
     code_points_of_glyph = {}
-    for cp, glyph in cmap.items():
+    for cp, glyph in font.getBestCmap().items():
         if PUA_FIRST <= cp <= PUA_LAST:
             code_points_of_glyph.setdefault(glyph, []).append(cp)
-
-    ligatures = {}
-    for lookup in font["GSUB"].table.LookupList.Lookup:
-        for sub in lookup.SubTable:
-            if lookup.LookupType == 7:
-                sub = sub.ExtSubTable
-            for first, entries in getattr(sub, "ligatures", {}).items():
-                for entry in entries:
-                    ligatures[(first,) + tuple(entry.Component)] = entry.LigGlyph
+    ligatures = iconfont.ligatures(font)
 
     def code_point(name):
-        try:
-            spelled = tuple(glyph_of_char[c] for c in name)
-        except KeyError:
-            sys.exit(f"{name}: the font cannot spell this name")
-        glyph = ligatures.get(spelled)
+        glyph = ligatures.get(name)
         if glyph is None:
             sys.exit(f"{name}: no ligature in the font")
         cps = code_points_of_glyph.get(glyph, [])
