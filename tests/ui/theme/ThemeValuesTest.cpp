@@ -50,6 +50,11 @@ TEST (ThemeLight, SpotValues)
         THEME_ROW (buttons[28][0].textColour, C (0xb2494848)),
         THEME_ROW (buttons[28][4].height, 10.2f),
         THEME_ROW (buttons[28][2].justification, 36),
+        THEME_ROW (buttons[28][2].fillColour, C (0xfff7f7f7)),      // variant 28 keeps variant 0's body fields
+        THEME_ROW (buttons[28][3].fillGradient, false),
+        THEME_ROW (buttons[28][4].fillTopColour, C (0xff3e98c3)),
+        THEME_ROW (buttons[28][4].boldWhenOn, true),
+        THEME_ROW (buttons[28][1].marginY, 0.0f),
     };
 
     for (const auto& row : rows)
