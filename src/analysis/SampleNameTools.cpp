@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -149,25 +152,51 @@ const std::array<KeySuffix, 18> keySuffixes { {
 const std::array<const char*, 6> noiseWords { "loopcloud", "loops", "loop", "media", "oneshot", "various" };
 
 //==============================================================================
-bool isAsciiDigit (juce::juce_wchar c) noexcept    { return c >= '0' && c <= '9'; }
-bool isAsciiUpper (juce::juce_wchar c) noexcept    { return c >= 'A' && c <= 'Z'; }
-bool isAsciiLetter (juce::juce_wchar c) noexcept   { return isAsciiUpper (c) || (c >= 'a' && c <= 'z'); }
+// Names are handled as UTF-8 bytes. Every word, separator and rule text is ASCII,
+// and letter case is folded for ASCII letters only, as the C locale the program runs
+// in does for every character; so working on bytes finds what working on characters
+// would, and only lengths that are shown (display names) are counted in characters.
+using Text = std::string;
+using View = std::string_view;
 
-bool isAllDigits (const juce::String& text)
+View viewOf (const juce::String& s) noexcept  { return { s.toRawUTF8(), s.getNumBytesAsUTF8() }; }
+juce::String toString (View v)                { return juce::String::fromUTF8 (v.data(), (int) v.size()); }
+
+bool isAsciiDigit (char c) noexcept   { return c >= '0' && c <= '9'; }
+bool isAsciiUpper (char c) noexcept   { return c >= 'A' && c <= 'Z'; }
+bool isAsciiLetter (char c) noexcept  { return isAsciiUpper (c) || (c >= 'a' && c <= 'z'); }
+bool isBlank (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
+bool isLetterOrDigit (char c) noexcept { return isAsciiLetter (c) || isAsciiDigit (c); }
+char toLowerAscii (char c) noexcept   { return isAsciiUpper (c) ? (char) (c - 'A' + 'a') : c; }
+bool startsCharacter (char c) noexcept { return (static_cast<unsigned char> (c) & 0xc0) != 0x80; }
+
+bool contains (View text, View part) noexcept { return text.find (part) != View::npos; }
+
+Text lowerCase (View text)
 {
-    return text.isNotEmpty() && text.containsOnly ("0123456789");
+    Text result (text);
+
+    for (auto& c : result)
+        c = toLowerAscii (c);
+
+    return result;
+}
+
+bool isAllDigits (View text) noexcept
+{
+    return ! text.empty() && std::all_of (text.begin(), text.end(), isAsciiDigit);
 }
 
 /** Decimal value of a digit text; saturates instead of overflowing, which keeps
     long digit runs (dates, serial numbers) far outside every tempo range. */
-int64_t digitsValue (const juce::String& digits)
+int64_t digitsValue (View digits) noexcept
 {
     constexpr int64_t limit = 1000000000;
     int64_t value = 0;
 
-    for (auto p = digits.getCharPointer(); ! p.isEmpty(); ++p)
+    for (const auto c : digits)
     {
-        value = value * 10 + (int64_t) (*p - '0');
+        value = value * 10 + (int64_t) (c - '0');
 
         if (value >= limit)
             return limit;
@@ -177,44 +206,294 @@ int64_t digitsValue (const juce::String& digits)
 }
 
 /** A digit text without its leading zeros ("0" when nothing else is left). */
-juce::String withoutLeadingZeros (const juce::String& digits)
+Text withoutLeadingZeros (View digits)
 {
-    auto stripped = digits.trimCharactersAtStart ("0");
-    return stripped.isEmpty() ? juce::String ("0") : stripped;
+    const auto first = digits.find_first_not_of ('0');
+    return first == View::npos ? Text ("0") : Text (digits.substr (first));
 }
 
-juce::String fromCodePoints (const std::vector<juce::juce_wchar>& chars)
+size_t numCharacters (View text) noexcept
 {
-    if (chars.empty())
+    return (size_t) std::count_if (text.begin(), text.end(), startsCharacter);
+}
+
+/** The first `count` characters of a text (all of it when shorter; none for count <= 0). */
+View firstCharacters (View text, int count) noexcept
+{
+    if (count <= 0)
         return {};
 
-    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (chars.data())),
-                         chars.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (startsCharacter (text[i]) && count-- == 0)
+            return text.substr (0, i);
+
+    return text;
 }
 
-std::vector<juce::juce_wchar> toCodePoints (const juce::String& text)
+View trimmedChars (View text, char c) noexcept
 {
-    std::vector<juce::juce_wchar> chars;
-    chars.reserve ((size_t) text.length());
+    while (! text.empty() && text.front() == c)  text.remove_prefix (1);
+    while (! text.empty() && text.back() == c)   text.remove_suffix (1);
+    return text;
+}
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        chars.push_back (*p);
+View trimmedBlanks (View text) noexcept
+{
+    while (! text.empty() && isBlank (text.front()))  text.remove_prefix (1);
+    while (! text.empty() && isBlank (text.back()))   text.remove_suffix (1);
+    return text;
+}
 
-    return chars;
+/** Position of `part` at or after `from`, comparing ASCII letters without case. */
+size_t findIgnoringCase (View text, View part, size_t from) noexcept
+{
+    if (part.size() > text.size())
+        return View::npos;
+
+    for (auto i = from; i + part.size() <= text.size(); ++i)
+    {
+        size_t k = 0;
+
+        while (k < part.size() && toLowerAscii (text[i + k]) == toLowerAscii (part[k]))
+            ++k;
+
+        if (k == part.size())
+            return i;
+    }
+
+    return View::npos;
+}
+
+/** Replaces every occurrence from the left; the search goes on behind each inserted
+    text, so an insertion never takes part in a later match. */
+Text replaced (View text, View from, View to, bool ignoreCase = false)
+{
+    const auto find = [&] (size_t at) { return ignoreCase ? findIgnoringCase (text, from, at) : text.find (from, at); };
+
+    auto at = find (0);
+
+    if (at == View::npos)
+        return Text (text);
+
+    Text result;
+    result.reserve (text.size());
+    size_t done = 0;
+
+    for (; at != View::npos; at = find (done))
+    {
+        result.append (text.substr (done, at - done)).append (to);
+        done = at + from.size();
+    }
+
+    return result.append (text.substr (done));
+}
+
+Text replacedChars (View text, View chars, char with)
+{
+    Text result (text);
+
+    for (auto& c : result)
+        if (chars.find (c) != View::npos)
+            c = with;
+
+    return result;
+}
+
+Text wrapped (View text)
+{
+    Text result ("_");
+    return result.append (text).append ("_");
+}
+
+/** Words between underscores; a "_" between double quotes does not split, and empty
+    words stay. An empty text has no words. */
+std::vector<View> wordsOf (View text)
+{
+    std::vector<View> words;
+
+    if (text.empty())
+        return words;
+
+    size_t start = 0;
+    bool quoted = false;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '"')
+            quoted = ! quoted;
+        else if (text[i] == '_' && ! quoted)
+        {
+            words.push_back (text.substr (start, i - start));
+            start = i + 1;
+        }
+    }
+
+    words.push_back (text.substr (start));
+    return words;
+}
+
+/** Whole-word test: the text is the word, or holds it between two underscores, or
+    starts with it and "_", or ends with "_" and it. */
+bool isWholeWord (View text, View word) noexcept
+{
+    if (text == word)
+        return true;
+
+    if (text.size() <= word.size())
+        return false;
+
+    if (text.starts_with (word) && text[word.size()] == '_')
+        return true;
+
+    if (text.ends_with (word) && text[text.size() - word.size() - 1] == '_')
+        return true;
+
+    for (auto at = text.find (word, 1); at != View::npos; at = text.find (word, at + 1))
+        if (text[at - 1] == '_' && at + word.size() < text.size() && text[at + word.size()] == '_')
+            return true;
+
+    return false;
+}
+
+/** True when the word stands in the text with no letter or digit on either side. */
+bool containsWholeWord (View text, View word) noexcept
+{
+    for (auto at = text.find (word); at != View::npos; at = text.find (word, at + 1))
+        if ((at == 0 || ! isLetterOrDigit (text[at - 1]))
+            && (at + word.size() == text.size() || ! isLetterOrDigit (text[at + word.size()])))
+            return true;
+
+    return false;
 }
 
 /** The file name: the part after the last "/" or "\". */
-juce::String fileNameOf (const juce::String& path)
+View fileNameOf (View path) noexcept
 {
-    const auto cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
-    return path.substring (cut + 1);
+    const auto cut = path.find_last_of ("/\\");
+    return cut == View::npos ? path : path.substr (cut + 1);
 }
 
 /** The file name without its extension: empty when the name starts with its last ".". */
-juce::String baseNameOf (const juce::String& fileName)
+View baseNameOf (View fileName) noexcept
 {
-    const auto dot = fileName.lastIndexOfChar ('.');
-    return dot < 0 ? fileName : fileName.substring (0, dot);
+    const auto dot = fileName.rfind ('.');
+    return dot == View::npos ? fileName : fileName.substr (0, dot);
+}
+
+/** Blanks and punctuation become "_"; then "___" and "__" each shrink to "_" in one
+    pass, so runs of two to four become one and a run of five becomes two. */
+Text cleanChars (View text)
+{
+    static constexpr View punctuation (" -.()[]:;,!?'");
+    Text result;
+    result.reserve (text.size());
+
+    for (size_t i = 0; i < text.size();)
+    {
+        if (text[i] != '_' && punctuation.find (text[i]) == View::npos)
+        {
+            result += text[i++];
+            continue;
+        }
+
+        size_t run = 0;
+
+        for (; i < text.size() && (text[i] == '_' || punctuation.find (text[i]) != View::npos); ++i)
+            ++run;
+
+        const auto afterFirstPass = run / 3 + run % 3;
+        result.append (afterFirstPass / 2 + afterFirstPass % 2, '_');
+    }
+
+    return result;
+}
+
+/** Removes each word with its "s" and "es" forms, without case, anywhere; then
+    shrinks doubled underscores twice and drops one "_" at the end. */
+template <typename Words>
+Text removeWords (View text, const Words& words)
+{
+    Text result (text);
+
+    for (const auto& w : words)
+    {
+        const Text word (w);
+        result = replaced (result, word + "s", {}, true);
+        result = replaced (result, word + "es", {}, true);
+        result = replaced (result, word, {}, true);
+    }
+
+    result = replaced (replaced (result, "__", "_"), "__", "_");
+
+    if (! result.empty() && result.back() == '_')
+        result.pop_back();
+
+    return result;
+}
+
+/** Up to three folder names of a path, deepest first, cleaned; empty names dropped. */
+std::vector<Text> foldersOf (View path)
+{
+    std::vector<Text> folders;
+    auto cut = path.rfind ('/');
+
+    if (cut == View::npos)
+        return folders;
+
+    auto rest = path.substr (0, cut);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        cut = rest.rfind ('/');
+
+        if (cut == View::npos)
+            break;
+
+        if (auto folder = cleanChars (rest.substr (cut + 1)); ! folder.empty())
+            folders.push_back (std::move (folder));
+
+        rest = rest.substr (0, cut);
+    }
+
+    return folders;
+}
+
+/** The two deepest folder names joined by "_", as they stand in the path. */
+Text lastTwoFoldersOf (View path)
+{
+    auto cut = path.rfind ('/');
+
+    if (cut == View::npos)
+        return {};
+
+    const auto folderPath = path.substr (0, cut);
+
+    if (folderPath.empty())
+        return {};
+
+    cut = folderPath.rfind ('/');
+
+    if (cut == View::npos)
+        return Text (folderPath);
+
+    const auto lastFolder = folderPath.substr (cut + 1);
+    const auto rest = folderPath.substr (0, cut);
+
+    if (rest.empty())
+        return {};
+
+    cut = rest.rfind ('/');
+
+    if (cut == View::npos)
+        return Text (rest);
+
+    return Text (rest.substr (cut + 1)).append ("_").append (lastFolder);
+}
+
+bool isLoopWord (View text)
+{
+    const auto t = replacedChars (lowerCase (text), "-_.", ' ');
+    return containsWholeWord (t, "loop") || containsWholeWord (t, "loops");
 }
 } // namespace
 
@@ -232,189 +511,158 @@ SampleNameTools::SampleNameTools()
                                                       juce::String (root) + form.ending });
 
     for (const auto& key : keyNames)
-        wrappedKeyNames.add ("_" + key + "_");
+        keySpellings.push_back (key.toStdString());
 
     for (const auto& alias : keyAliases)
-        wrappedAliases.add ("_" + alias[0] + "_");
+    {
+        keySpellings.push_back (alias[0].toStdString());
+        canonicalOfAlias.push_back (alias[1].toStdString());
+    }
+
+    for (size_t i = 0; i < keySpellings.size(); ++i)
+        keySpellingIndex.emplace (keySpellings[i], (int) i);
 
     audioExtensions = { ".wav", ".aif", ".aiff" };
     typeColors = { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 16 };
+
+    for (const auto& extension : audioExtensions)
+        extensionBytes.push_back (extension.toStdString());
 }
 
 //==============================================================================
 juce::String SampleNameTools::cleanCharacters (const juce::String& text)
 {
-    static constexpr const char* punctuation[] = { " ", "-", ".", "(", ")", "[", "]", ":", ";", ",", "!", "?", "'" };
-
-    auto result = text;
-
-    for (const auto* p : punctuation)
-        result = result.replace (p, "_");
-
-    return result.replace ("___", "_").replace ("__", "_");
+    return toString (cleanChars (viewOf (text)));
 }
 
 juce::String SampleNameTools::cleanFileName (const juce::String& name, int tempo) const
 {
-    const auto chars = toCodePoints (name);
+    return toString (cleanName (viewOf (name), tempo));
+}
 
-    // 1. Camel-case split: cut before an upper-case letter that follows a non-upper-case
-    //    character, once the current piece holds at least two characters.
-    juce::StringArray pieces;
-    size_t pieceStart = 0;
+std::string SampleNameTools::cleanName (std::string_view name, int tempo) const
+{
+    // 1. Camel-case split: cut before an upper-case letter that follows a character
+    //    that is not one, once the current piece holds at least two characters.
+    std::vector<View> pieces;
+    size_t pieceStart = 0, pieceLength = 0;
+    bool previousUpper = false;
 
-    for (size_t j = 1; j < chars.size(); ++j)
+    for (size_t i = 0; i < name.size(); ++i)
     {
-        if (isAsciiUpper (chars[j]) && ! isAsciiUpper (chars[j - 1]) && j - pieceStart >= 2)
+        if (! startsCharacter (name[i]))
+            continue;
+
+        const bool upper = isAsciiUpper (name[i]);
+
+        if (upper && ! previousUpper && pieceLength >= 2)
         {
-            pieces.add (fromCodePoints ({ chars.begin() + (std::ptrdiff_t) pieceStart, chars.begin() + (std::ptrdiff_t) j }));
-            pieceStart = j;
+            pieces.push_back (name.substr (pieceStart, i - pieceStart));
+            pieceStart = i;
+            pieceLength = 0;
         }
+
+        previousUpper = upper;
+        ++pieceLength;
     }
 
-    if (pieceStart < chars.size())
-        pieces.add (fromCodePoints ({ chars.begin() + (std::ptrdiff_t) pieceStart, chars.end() }));
+    if (pieceStart < name.size())
+        pieces.push_back (name.substr (pieceStart));
 
     // 2.-4. Trim each piece, split digits from letters, join with underscores.
-    juce::String joined;
+    Text joined;
 
-    for (auto piece : pieces)
+    for (const auto rawPiece : pieces)
     {
-        piece = piece.trimCharactersAtStart ("_").trimCharactersAtEnd ("_").trim();
+        const auto piece = trimmedBlanks (trimmedChars (rawPiece, '_'));
 
-        const auto pc = toCodePoints (piece);
-        std::vector<juce::juce_wchar> split;
-        split.reserve (pc.size() * 2);
-
-        for (size_t i = 0; i < pc.size(); ++i)
+        for (size_t i = 0; i < piece.size(); ++i)
         {
-            if (i > 0 && ((isAsciiDigit (pc[i - 1]) && isAsciiLetter (pc[i]))
-                          || (isAsciiLetter (pc[i - 1]) && isAsciiDigit (pc[i]))))
-                split.push_back ('_');
+            if (i > 0 && ((isAsciiDigit (piece[i - 1]) && isAsciiLetter (piece[i]))
+                          || (isAsciiLetter (piece[i - 1]) && isAsciiDigit (piece[i]))))
+                joined += '_';
 
-            split.push_back (pc[i]);
+            joined += piece[i];
         }
 
-        joined << fromCodePoints (split) << "_";
+        joined += '_';
     }
 
-    auto result = joined.trimCharactersAtStart ("_").trimCharactersAtEnd ("_").trim();
+    auto result = Text (trimmedBlanks (trimmedChars (joined, '_')));
 
     // 5. Tempo digits, and "bpm" with them.
     if (tempo != 0)
     {
-        const juce::String tempoText (tempo);
+        const auto tempoText = std::to_string (tempo);
 
-        if (result.contains (tempoText))
-            result = result.replace (tempoText, "", true).replace ("bpm", "", true);
+        if (contains (result, tempoText))
+            result = replaced (replaced (result, tempoText, {}, true), "bpm", {}, true);
     }
 
     // 6. The first bracketed part.
-    const auto open = result.indexOfChar ('(');
-    const auto close = result.indexOfChar (')');
+    const auto open = result.find ('(');
+    const auto close = result.find (')');
 
-    if (open >= 0 && close >= 0 && open < close)
-        result = result.substring (0, open) + result.substring (close + 1);
+    if (open != View::npos && close != View::npos && open < close)
+        result.erase (open, close - open + 1);
 
     // 7. Blanks, hyphens and library noise words.
-    result = result.replace (" ", "_").replace ("-", "_");
+    result = replacedChars (result, " -", '_');
 
     for (const auto* word : noiseWords)
-        result = result.replace (word, "", true);
+        result = replaced (result, word, {}, true);
 
-    result = result.replace ("__", "_").replace ("__", "_").replace ("__", "_");
+    for (int i = 0; i < 3; ++i)
+        result = replaced (result, "__", "_");
 
     // 8. One audio extension, compared with its letter case.
-    for (const auto& extension : audioExtensions)
+    for (const auto& extension : extensionBytes)
     {
-        if (result.endsWith (extension))
+        if (View (result).ends_with (extension))
         {
-            result = result.dropLastCharacters (extension.length());
+            result.resize (result.size() - extension.size());
             break;
         }
     }
 
     // 9. One underscore at each end.
-    if (result.endsWithChar ('_'))
-        result = result.dropLastCharacters (1);
+    if (! result.empty() && result.back() == '_')
+        result.pop_back();
 
-    if (result.startsWithChar ('_'))
-        result = result.substring (1);
+    if (! result.empty() && result.front() == '_')
+        result.erase (0, 1);
 
     return result;
 }
 
 juce::String SampleNameTools::removeWordsFromStr (const juce::String& text, const juce::StringArray& words)
 {
-    auto result = text;
+    std::vector<Text> wordBytes;
 
-    for (const auto& word : words)
-        result = result.replace (word + "s", "", true).replace (word + "es", "", true).replace (word, "", true);
+    for (const auto& w : words)
+        wordBytes.push_back (w.toStdString());
 
-    result = result.replace ("__", "_").replace ("__", "_");
-
-    if (result.endsWithChar ('_'))
-        result = result.dropLastCharacters (1);
-
-    return result;
+    return toString (removeWords (viewOf (text), wordBytes));
 }
 
 bool SampleNameTools::equals (const juce::String& text, const juce::String& word)
 {
-    return text == word
-        || text.contains ("_" + word + "_")
-        || text.endsWith ("_" + word)
-        || text.startsWith (word + "_");
+    return isWholeWord (viewOf (text), viewOf (word));
 }
 
 juce::StringArray SampleNameTools::getFoldersArr (const juce::String& path)
 {
     juce::StringArray folders;
 
-    if (! path.containsChar ('/'))
-        return folders;
-
-    auto rest = path.upToLastOccurrenceOf ("/", false, false);
-
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto cut = rest.lastIndexOfChar ('/');
-
-        if (cut < 0)
-            break;
-
-        if (const auto folder = cleanCharacters (rest.substring (cut + 1)); folder.isNotEmpty())
-            folders.add (folder);
-
-        rest = rest.substring (0, cut);
-    }
+    for (const auto& folder : foldersOf (viewOf (path)))
+        folders.add (toString (folder));
 
     return folders;
 }
 
 juce::String SampleNameTools::getLast2Folders (const juce::String& path)
 {
-    if (! path.containsChar ('/'))
-        return {};
-
-    const auto folderPath = path.upToLastOccurrenceOf ("/", false, false);
-
-    if (folderPath.isEmpty())
-        return {};
-
-    if (! folderPath.containsChar ('/'))
-        return folderPath;
-
-    const auto lastFolder = folderPath.fromLastOccurrenceOf ("/", false, false);
-    const auto rest = folderPath.upToLastOccurrenceOf ("/", false, false);
-
-    if (rest.isEmpty())
-        return {};
-
-    if (! rest.containsChar ('/'))
-        return rest;
-
-    return rest.fromLastOccurrenceOf ("/", false, false) + "_" + lastFolder;
+    return toString (lastTwoFoldersOf (viewOf (path)));
 }
 
 juce::StringArray SampleNameTools::splitStr (const juce::String& text, const juce::String& separators)
@@ -427,31 +675,31 @@ juce::StringArray SampleNameTools::splitStr (const juce::String& text, const juc
 //==============================================================================
 int SampleNameTools::getBpmCase_bpm_ (const juce::String& text) const
 {
-    return getBpmBefore (text, "_bpm_");
+    return bpmBefore (viewOf (text), "_bpm_");
 }
 
 int SampleNameTools::getBpmCasebpm_ (const juce::String& text) const
 {
-    return getBpmBefore (text, "bpm_");
+    return bpmBefore (viewOf (text), "bpm_");
 }
 
-int SampleNameTools::getBpmBefore (const juce::String& text, const juce::String& pattern) const
+int SampleNameTools::bpmBefore (std::string_view text, std::string_view pattern) const
 {
-    const auto found = text.indexOf (pattern);
+    const auto found = text.find (pattern);
 
-    if (found < 0)
+    if (found == View::npos)
         return 0;
 
-    const auto before = text.substring (0, found);
-    const auto underscore = before.lastIndexOfChar ('_');
+    const auto before = text.substr (0, found);
+    const auto underscore = before.rfind ('_');
 
-    if (underscore < 0)
+    if (underscore == View::npos)
         return 0;
 
-    const auto token = before.substring (underscore + 1);
+    const auto token = before.substr (underscore + 1);
 
     // An empty token counts as 0, which is below every tempo.
-    if (token.isNotEmpty() && ! isAllDigits (token))
+    if (! token.empty() && ! isAllDigits (token))
         return 0;
 
     const auto value = digitsValue (token);
@@ -460,20 +708,26 @@ int SampleNameTools::getBpmBefore (const juce::String& text, const juce::String&
 
 int SampleNameTools::getBpmFromName (const juce::String& path, int preferredTempo, int) const
 {
-    const auto text = cleanCharacters (baseNameOf (fileNameOf (path)) + "_").toLowerCase();
+    return bpmFromName (viewOf (path), preferredTempo);
+}
 
-    if (const auto bpm = getBpmCase_bpm_ (text); bpm != 0)
+int SampleNameTools::bpmFromName (std::string_view path, int preferredTempo) const
+{
+    auto text = Text (baseNameOf (fileNameOf (path)));
+    text = lowerCase (cleanChars (text.append ("_")));
+
+    if (const auto bpm = bpmBefore (text, "_bpm_"); bpm != 0)
         return bpm;
 
-    if (const auto bpm = getBpmCasebpm_ (text); bpm != 0)
+    if (const auto bpm = bpmBefore (text, "bpm_"); bpm != 0)
         return bpm;
 
     int64_t chosen = -1;
     bool preferredFound = false;
 
-    for (const auto& token : splitStr (text, "_"))
+    for (const auto token : wordsOf (text))
     {
-        if (! isAllDigits (token) || token.startsWithChar ('0'))
+        if (! isAllDigits (token) || token.front() == '0')
             continue;
 
         const auto value = digitsValue (token);
@@ -491,20 +745,20 @@ int SampleNameTools::getBpmFromName (const juce::String& path, int preferredTemp
     if (chosen >= minBpm && chosen <= maxBpm)
         return (int) chosen;
 
-    const auto folders = getLast2Folders (cleanCharacters (path));
+    const auto folders = lastTwoFoldersOf (cleanChars (path));
 
-    if (folders.isEmpty())
+    if (folders.empty())
         return 0;
 
-    if (const auto bpm = getBpmCase_bpm_ (folders); bpm != 0)
+    if (const auto bpm = bpmBefore (folders, "_bpm_"); bpm != 0)
         return bpm;
 
-    return getBpmCasebpm_ (folders);
+    return bpmBefore (folders, "bpm_");
 }
 
 double SampleNameTools::getBpm (const juce::String& path, double lengthSeconds, int tagTempo, int fallbackTempo) const
 {
-    const auto nameTempo = getBpmFromName (path, fallbackTempo);
+    const auto nameTempo = bpmFromName (viewOf (path), fallbackTempo);
 
     const auto fits = [lengthSeconds] (int tempo)
     {
@@ -557,43 +811,80 @@ double SampleNameTools::getBpm (const juce::String& path, double lengthSeconds, 
 }
 
 //==============================================================================
+int SampleNameTools::keySpellingPlace (std::string_view spelling) const
+{
+    const auto found = keySpellingIndex.find (spelling);
+    return found != keySpellingIndex.end() ? found->second : -1;
+}
+
+std::string_view SampleNameTools::rawKeyOf (std::string_view text) const
+{
+    // A spelling counts only between two underscores, and spellings hold none, so the
+    // candidates are the words between neighbouring underscores. Of those found, the
+    // one earliest in the lists wins (key names before aliases), not the earliest in
+    // the text.
+    int best = -1;
+
+    for (auto open = text.find ('_'); open != View::npos;)
+    {
+        const auto close = text.find ('_', open + 1);
+
+        if (close == View::npos)
+            break;
+
+        if (const auto place = keySpellingPlace (text.substr (open + 1, close - open - 1)); place >= 0 && (best < 0 || place < best))
+            best = place;
+
+        open = close;
+    }
+
+    return best >= 0 ? View (keySpellings[(size_t) best]) : View();
+}
+
+std::string_view SampleNameTools::canonicalKeyOf (std::string_view rawKey) const
+{
+    const auto place = keySpellingPlace (rawKey);
+    return place >= keyNames.size() ? View (canonicalOfAlias[(size_t) (place - keyNames.size())]) : rawKey;
+}
+
 juce::String SampleNameTools::getRawKey (const juce::String& text) const
 {
-    for (int i = 0; i < wrappedKeyNames.size(); ++i)
-        if (text.contains (wrappedKeyNames[i]))
-            return keyNames[i];
-
-    for (int i = 0; i < wrappedAliases.size(); ++i)
-        if (text.contains (wrappedAliases[i]))
-            return keyAliases[(size_t) i][0];
-
-    return {};
+    return toString (rawKeyOf (viewOf (text)));
 }
 
 juce::String SampleNameTools::getCanonicalKey (const juce::String& rawKey) const
 {
-    for (const auto& alias : keyAliases)
-        if (alias[0] == rawKey)
-            return alias[1];
-
-    return rawKey;
+    return toString (canonicalKeyOf (viewOf (rawKey)));
 }
 
 //==============================================================================
 SampleTypes SampleNameTools::getType (const juce::String& name, bool hasTempo, bool hasKey)
 {
-    const auto n = name.toLowerCase();
+    return typeOf (viewOf (name), hasTempo, hasKey);
+}
 
-    const auto has = [&n] (std::initializer_list<const char*> words)
+SampleTypes SampleNameTools::typeOf (std::string_view name, bool hasTempo, bool hasKey)
+{
+    const auto lower = lowerCase (name);
+    const View n (lower);
+
+    // Most rule words do not occur; the pairs of neighbouring bytes in the name rule
+    // out nearly all of them before a search.
+    const auto pairKey = [] (char a, char b) { return ((size_t) (uint8_t) a * 31 + (size_t) (uint8_t) b) & 1023; };
+    std::bitset<1024> pairs;
+
+    for (size_t i = 1; i < n.size(); ++i)
+        pairs.set (pairKey (n[i - 1], n[i]));
+
+    const auto has = [&] (std::initializer_list<View> words)
     {
-        for (const auto* w : words)
-            if (n.contains (w))
-                return true;
-
-        return false;
+        return std::any_of (words.begin(), words.end(), [&] (View w)
+        {
+            return (w.size() < 2 || pairs[pairKey (w[0], w[1])]) && contains (n, w);
+        });
     };
 
-    const auto word = [&n] (const char* w) { return equals (n, w); };
+    const auto word = [n] (View w) { return isWholeWord (n, w); };
 
     const auto guitarRule = [&] { return has ({ "elec", "amp" }) ? stElectricGuitar : stGuitar; };
 
@@ -667,6 +958,7 @@ SampleTypes SampleNameTools::getType (const juce::String& name, bool hasTempo, b
     if (has ({ "clave" }))                       return stClave;
     if (has ({ "taiko" }))                       return stTaiko;
     if (has ({ "vox", "voc", "sung" }))          return vocalRule();
+    if (has ({ "cowbell" }))                     return stCowbell;   // else "bell" would take it
     if (has ({ "bell" }))                        return stBell;
     if (has ({ "block", "wood", "table" }))      return stBlock;
     if (has ({ "brush", "brsh" }))               return brushRule();
@@ -758,62 +1050,62 @@ juce::String SampleNameTools::cleanType (const juce::String& name, int type)
     if (type < 1 || type > (int) typeWords.size() || typeWords[(size_t) type - 1].empty())
         return name;
 
-    juce::StringArray words;
+    return toString (cleanTypeWords (viewOf (name), type));
+}
 
-    for (const auto* w : typeWords[(size_t) type - 1])
-        words.add (w);
+std::string SampleNameTools::cleanTypeWords (std::string_view name, int type)
+{
+    if (type < 1 || type > (int) typeWords.size() || typeWords[(size_t) type - 1].empty())
+        return Text (name);
 
-    return removeWordsFromStr (name, words);
+    return removeWords (name, typeWords[(size_t) type - 1]);
 }
 
 //==============================================================================
-bool SampleNameTools::isLoopWord (const juce::String& text)
-{
-    const auto t = text.toLowerCase().replaceCharacters ("-_.", "   ");
-    return t.containsWholeWord ("loop") || t.containsWholeWord ("loops");
-}
-
-NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTempo) const
+NameInfo SampleNameTools::getNameInfo (const juce::String& pathText, int projectTempo) const
 {
     NameInfo info;
+    const auto path = viewOf (pathText);
 
-    const auto nameText = baseNameOf (fileNameOf (path)) + "_";
-    const auto underscored = nameText.replaceCharacters (" -.", "___");
+    const auto nameText = Text (baseNameOf (fileNameOf (path))) + "_";
+    const auto underscored = replacedChars (nameText, " -.", '_');
 
     // 1. Tempo from the name or its folders.
-    info.bpm = getBpmFromName (path, projectTempo);
+    info.bpm = bpmFromName (path, projectTempo);
     const bool nameTempoFound = info.bpm > 0;
 
     // 2. Key; a second, longer spelling found once the first is gone wins.
-    auto rawKey = getRawKey (underscored);
+    auto rawKey = rawKeyOf (underscored);
+    View key;
 
-    if (rawKey.isNotEmpty())
+    if (! rawKey.empty())
     {
-        if (const auto secondKey = getRawKey (underscored.replace ("_" + rawKey + "_", "_")); secondKey.length() > rawKey.length())
+        if (const auto secondKey = rawKeyOf (replaced (underscored, wrapped (rawKey), "_")); secondKey.size() > rawKey.size())
             rawKey = secondKey;
 
-        info.key = getCanonicalKey (rawKey);
+        key = canonicalKeyOf (rawKey);
+        info.key = toString (key);
     }
 
     // 3. Cleaned name without the key spelling and the tempo.
-    const auto withoutKey = rawKey.isNotEmpty() ? underscored.replace ("_" + rawKey + "_", "_")
-                                                : underscored.replace ("__", "_");
-    const auto cleaned = cleanFileName (withoutKey, info.bpm);
+    const auto withoutKey = ! rawKey.empty() ? replaced (underscored, wrapped (rawKey), "_")
+                                             : replaced (underscored, "__", "_");
+    const auto cleaned = cleanName (withoutKey, info.bpm);
 
     // 4. Type from the file name.
-    int type = getType (cleaned, nameTempoFound, info.key.isNotEmpty());
+    int type = typeOf (cleaned, nameTempoFound, ! key.empty());
 
     // 5. Folders may refine an unknown or general drum type.
-    const auto folders = getFoldersArr (path);
+    const auto folders = foldersOf (path);
 
     if (type == stNone || type == stDrums || type == stPercussion)
     {
         for (const auto& folder : folders)
         {
-            if (folder.contains ("bass_vs_kick"))
+            if (contains (folder, "bass_vs_kick"))
                 continue;
 
-            const int t = getType (folder, nameTempoFound, false);
+            const int t = typeOf (folder, nameTempoFound, false);
 
             if (type == stDrums && t == stBass)
                 continue;
@@ -833,65 +1125,66 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
     }
 
     // 6. Remaining words, with key spellings brought to their canonical names.
-    auto words = splitStr (cleanType (cleaned, type), "_");
+    const auto remaining = cleanTypeWords (cleaned, type);
+    std::vector<View> words;
 
-    for (auto& w : words)
-        w = getCanonicalKey (w);
+    for (const auto w : wordsOf (remaining))
+        words.push_back (canonicalKeyOf (w));
 
     // 7. Last resort: the last two folders; a key alone means melodic material.
     if (type == stNone)
     {
-        type = getType (cleanFileName (getLast2Folders (path), 0), nameTempoFound, false);
+        type = typeOf (cleanName (lastTwoFoldersOf (path), 0), nameTempoFound, false);
 
-        if (type == stNone && info.key.isNotEmpty())
+        if (type == stNone && ! key.empty())
             type = stMusic;
     }
 
     info.type = (SampleTypes) type;
 
     // 8. Display words: no empty words, no key names.
-    for (int i = words.size(); --i >= 0;)
-        if (words[i].isEmpty() || keyNames.contains (words[i]))
-            words.remove (i);
+    std::erase_if (words, [this] (View w)
+    {
+        const auto place = keySpellingPlace (w);
+        return w.empty() || (place >= 0 && place < keyNames.size());
+    });
 
     // 9. Trailing number, kept as digits so that any length is safe.
-    juce::String trailingNumber ("0");
+    Text trailingNumber ("0");
 
-    for (int i = words.size(); --i >= 0;)
+    for (auto w = words.rbegin(); w != words.rend(); ++w)
     {
-        if (isAllDigits (words[i]))
+        if (isAllDigits (*w))
         {
-            trailingNumber = withoutLeadingZeros (words[i]);
+            trailingNumber = withoutLeadingZeros (*w);
             break;
         }
     }
 
     // 10. A leading number goes to the end.
-    if (words.size() >= 2 && isAllDigits (words[0]))
-        words.move (0, words.size() - 1);
+    if (words.size() >= 2 && isAllDigits (words.front()))
+        std::rotate (words.begin(), words.begin() + 1, words.end());
 
     // 11. Words starting with the number are dropped.
-    for (int i = words.size(); --i >= 0;)
-        if (words[i].startsWith (trailingNumber))
-            words.remove (i);
+    std::erase_if (words, [&trailingNumber] (View w) { return w.starts_with (trailingNumber); });
 
     // 12. Display text: label, key, then the first four characters of each word.
-    juce::String display;
+    Text display;
 
-    if (const auto label = getSampleTypeLabel (type); label.isNotEmpty())
-        display << label << " ";
+    if (const auto* label = type >= 1 && type <= (int) sampleTypeLabels.size() ? sampleTypeLabels[(size_t) type - 1] : nullptr)
+        display.append (label).append (" ");
 
-    if (info.key.isNotEmpty())
-        display << info.key << " ";
+    if (! key.empty())
+        display.append (key).append (" ");
 
-    for (const auto& w : words)
-        display << w.substring (0, 4) << " ";
+    for (const auto w : words)
+        display.append (firstCharacters (w, 4)).append (" ");
 
     // 13. Name cut to fit with the number suffix.
-    const auto suffix = trailingNumber != "0" ? " " + trailingNumber : juce::String();
-    const auto room = maxNameLength - suffix.length();
+    const auto suffix = trailingNumber != "0" ? " " + trailingNumber : Text();
+    const auto room = maxNameLength - (int) numCharacters (suffix);
 
-    info.name = display.substring (0, room).trim() + suffix;
+    info.name = toString (Text (trimmedBlanks (firstCharacters (display, room))) + suffix);
 
     // 14. Colour, icon and group of the type.
     info.color = typeColors[type % typeColors.size()];
@@ -899,7 +1192,7 @@ NameInfo SampleNameTools::getNameInfo (const juce::String& path, int projectTemp
     if (type >= 1 && type <= (int) typeLooks.size())
     {
         const auto& look = typeLooks[(size_t) type - 1];
-        const bool withKey = info.key.isNotEmpty();
+        const bool withKey = ! key.empty();
 
         info.icon = (kv::Icon) look.icon;
         info.group = look.group;

@@ -5,6 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /** What a file's path tells about it, read from words alone. */
@@ -110,11 +114,27 @@ public:
     juce::Array<int> typeColors;
 
 private:
-    // keyNames and the aliases wrapped in underscores, ready for the key search.
-    juce::StringArray wrappedKeyNames, wrappedAliases;
+    // Every key spelling (the key names, then the aliases) with its place in that
+    // order, for the key search; the first place wins. Texts are UTF-8.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator() (std::string_view text) const noexcept { return std::hash<std::string_view>() (text); }
+    };
 
-    int getBpmBefore (const juce::String& text, const juce::String& pattern) const;
-    static bool isLoopWord (const juce::String& text);
+    std::vector<std::string> keySpellings, canonicalOfAlias, extensionBytes;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> keySpellingIndex;
+
+    /** Place of a key spelling in keyNames then keyAliases order, or -1. */
+    int keySpellingPlace (std::string_view spelling) const;
+    std::string_view rawKeyOf (std::string_view text) const;
+    std::string_view canonicalKeyOf (std::string_view rawKey) const;
+
+    std::string cleanName (std::string_view name, int tempo) const;
+    int bpmBefore (std::string_view text, std::string_view pattern) const;
+    int bpmFromName (std::string_view path, int preferredTempo) const;
+    static SampleTypes typeOf (std::string_view name, bool hasTempo, bool hasKey);
+    static std::string cleanTypeWords (std::string_view name, int type);
 
     JUCE_LEAK_DETECTOR (SampleNameTools)
 };

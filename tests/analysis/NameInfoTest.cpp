@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 namespace
@@ -46,6 +47,7 @@ TEST (NameInfo, PathsToInfo)
         { "groove with a key gets the melodic group", "/x/Groove_120_G.wav", 120, 2, "G", "GRV G", 6, true },
         { "bell without a key", "/x/Bell_1.wav", 0, 52, "", "BEL 1", 3, false },
         { "bell with a key", "/x/Bell_F_1.wav", 0, 52, "F", "BEL F 1", 6, false },
+        { "cowbell: type 63 and its words leave the display name", "/x/Cowbell_Hi_2.wav", 0, 63, "", "CBL Hi 2", 3, false },
     };
 
     forEachRow (cases, [] (const InfoCase& c)
@@ -148,5 +150,17 @@ TEST (NameInfo, OddInputs)
 
     for (const auto& input : inputs)
         expectInRange (tools().getNameInfo (input, 120), input);
+}
+TEST (NameInfo, CopiedAnalyserWorksAfterTheOriginalIsGone)
+{
+    // Owners hold analysers by value; a copy must not lean on the original's tables.
+    auto original = std::make_unique<SampleNameTools>();
+    const SampleNameTools copy (*original);
+    original.reset();
+
+    const auto info = copy.getNameInfo ("/s/Bass_Aminor_.wav", 100);
+    EXPECT_EQ (info.key, "Am");
+    EXPECT_EQ (copy.getRawKey ("Pad_Bbmaj7_"), "Bbmaj7");
+    EXPECT_EQ (copy.getCanonicalKey ("Bbmaj7"), "Bb7");
 }
 } // namespace
