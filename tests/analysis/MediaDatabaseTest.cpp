@@ -1,5 +1,7 @@
 #include "analysis/MediaDatabase.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,20 +15,12 @@ using Record = MediaDatabase::Record;
 class MediaDatabaseTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                     .getChildFile (juce::String ("mediadb-") + info->name());
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    void SetUp() override { ASSERT_TRUE (temp.get().isDirectory()); }
 
     juce::File dbFile() const { return folder.getChildFile ("mediadb.bin"); }
 
-    juce::File folder;
+    analysis_test::TempFolder temp;
+    const juce::File& folder = temp.get();
 };
 
 Record makeRecord (int seed)

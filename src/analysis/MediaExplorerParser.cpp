@@ -1,0 +1,740 @@
+#include "analysis/MediaExplorerParser.h"
+
+#include "analysis/KeyScale.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Envelope = MediaExplorerParser::AudioEnvelope;
+
+constexpr int fftOrder = 10;
+constexpr int fftSize = 1 << fftOrder;
+constexpr int numBands = 16;
+constexpr int envelopeChunk = 4096;
+
+// JUCE's WAV reader stops advancing when one frame is larger than its 5,760-byte
+// read buffer (over 1,440 channels of 32 bits), so a damaged header could hang the
+// thread. No real sample has anywhere near this many channels.
+constexpr unsigned int maxChannels = 256;
+
+//==============================================================================
+/** Pearson correlation of a[i] and b[i] for i below count, in double precision; the
+    product of the two sums of squared deviations is held to at least 1e-12. */
+float correlation (const float* a, const float* b, int count)
+{
+    double meanA = 0.0, meanB = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        meanA += a[i];
+        meanB += b[i];
+    }
+
+    meanA /= count;
+    meanB /= count;
+
+    double products = 0.0, squaresA = 0.0, squaresB = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto da = a[i] - meanA;
+        const auto db = b[i] - meanB;
+        products += da * db;
+        squaresA += da * da;
+        squaresB += db * db;
+    }
+
+    return (float) (products / std::sqrt (std::max (squaresA * squaresB, 1e-12)));
+}
+
+double roundHalfAway (double value)
+{
+    return std::round (value);   // std::round takes halves away from zero
+}
+
+double clamp01 (double value)
+{
+    return std::clamp (value, 0.0, 1.0);
+}
+
+//==============================================================================
+/** The measures the loop decision takes from a valid envelope. */
+struct EnvelopeShape
+{
+    bool oneShotShape = false;
+    bool cleanDecay = false;
+    bool strongDecay = false;
+    bool manyOnsets = false;
+};
+
+bool hasOneShotShape (const Envelope& env)
+{
+    const auto& peak = env.peak;
+    const auto top = std::max_element (peak.begin(), peak.end());
+    const double p = *top;
+    const auto a = (int) (top - peak.begin());
+
+    if (p <= 1e-6)
+        return true;
+
+    const double attack = a / 127.0;
+    const int tail = 127 - a;
+
+    int falling = 0;
+
+    for (int j = a + 1; j <= 127; ++j)
+        if (peak[(size_t) j] <= peak[(size_t) j - 1])
+            ++falling;
+
+    double tailMean = 0.0;
+
+    for (int j = 103; j <= 127; ++j)
+        tailMean += peak[(size_t) j];
+
+    tailMean /= 25.0;
+
+    const double afterPeak = a < 127 ? *std::max_element (peak.begin() + a + 1, peak.end()) : 0.0;
+
+    if (attack <= 0.45 && (tail == 0 || (double) falling / tail >= 0.6) && tailMean / p <= 0.3 && afterPeak / p < 0.45)
+        return true;
+
+    const double threshold = 0.15 * p;
+    int above = 0, lateAbove = 0;
+    double lateMean = 0.0;
+
+    for (int j = 0; j < 128; ++j)
+    {
+        const double v = peak[(size_t) j];
+
+        if (v >= threshold)
+        {
+            ++above;
+
+            if (j >= 64)
+                ++lateAbove;
+        }
+
+        if (j >= 64)
+            lateMean += v;
+    }
+
+    lateMean /= 64.0;
+
+    return lateMean / p < 0.1 || (lateAbove < 3 && above / 128.0 < 0.3 && attack <= 0.55);
+}
+
+void measureDecay (const Envelope& env, EnvelopeShape& shape)
+{
+    const auto& rms = env.rms;
+    std::array<double, 128> sm {};
+    double sum = 0.0;
+
+    for (int i = 0; i < 128; ++i)
+    {
+        sum += rms[(size_t) i];
+
+        if (i >= 3)
+            sum -= rms[(size_t) i - 3];
+
+        sm[(size_t) i] = sum / std::min (i + 1, 3);
+    }
+
+    const auto top = std::max_element (sm.begin(), sm.end());
+    const int m = (int) (top - sm.begin());
+    const double s = *top;
+    const int tail = 127 - m;
+
+    int nonRising = 0, falls = 0;
+    double fallSum = 0.0;
+
+    for (int j = m + 1; j <= 127; ++j)
+    {
+        const auto d = sm[(size_t) j] - sm[(size_t) j - 1];
+
+        if (d <= 0.0)
+            ++nonRising;
+
+        if (d < 0.0)
+        {
+            fallSum += d;
+            ++falls;
+        }
+    }
+
+    double residue = 0.0;
+
+    for (int j = 103; j <= 127; ++j)
+        residue += sm[(size_t) j];
+
+    residue = (residue / 25.0) / std::max (s, 1e-6);
+
+    const double fall = falls > 0 ? fallSum / falls : 0.0;
+    const double steadiness = tail > 0 ? (double) nonRising / tail : 1.0;
+
+    shape.cleanDecay = fall <= -0.01 && steadiness >= 0.6 && residue <= 0.35;
+    shape.strongDecay = (clamp01 (steadiness - 0.6) + clamp01 (-0.01 - fall) + clamp01 (0.35 - residue)) / 3.0 > 0.5;
+}
+
+bool hasManyOnsets (const Envelope& env)
+{
+    const auto& peak = env.peak;
+    const double floorLevel = 0.5 * std::max ((double) *std::max_element (peak.begin(), peak.end()), 0.01);
+    std::vector<int> onsets;
+
+    for (int i = 1; i <= 126; ++i)
+    {
+        std::array<float, 5> window {};
+        const int from = std::max (i - 2, 0), to = std::min (i + 2, 127);
+        const int count = to - from + 1;
+        std::copy (peak.begin() + from, peak.begin() + to + 1, window.begin());
+        std::sort (window.begin(), window.begin() + count);
+
+        const double threshold = std::max ((double) window[(size_t) count / 2] + 0.15, floorLevel);
+        const double v = peak[(size_t) i], before = peak[(size_t) i - 1], after = peak[(size_t) i + 1];
+
+        if (v < threshold)
+            continue;
+
+        const bool localMax = v >= before && v >= after;
+        const bool plateau = std::abs (v - before) < 0.035 && std::abs (v - after) < 0.035 && v > threshold;
+
+        if (! localMax && ! plateau)
+            continue;
+
+        if (! plateau && v - std::max (before, after) < 0.035)
+            continue;
+
+        if (! onsets.empty())
+        {
+            const int spacing = (i - onsets.front()) / (int) onsets.size();
+            const int minGap = std::clamp (spacing, 2, 6);
+
+            if (i - onsets.back() < minGap)
+            {
+                if (v > peak[(size_t) onsets.back()])
+                    onsets.back() = i;
+
+                continue;
+            }
+        }
+
+        onsets.push_back (i);
+    }
+
+    return onsets.size() >= 4;
+}
+
+EnvelopeShape shapeOf (const Envelope& env)
+{
+    EnvelopeShape shape;
+
+    if (! env.valid)
+        return shape;
+
+    shape.oneShotShape = hasOneShotShape (env);
+    measureDecay (env, shape);
+    shape.manyOnsets = hasManyOnsets (env);
+    return shape;
+}
+
+/** True when the file name or its folder's name says "oneshot" or "one-shot". */
+bool namedOneShot (const juce::String& path)
+{
+    juce::StringArray parts;
+    parts.addTokens (path, "\\/", {});
+
+    for (int i = parts.size(); --i >= 0;)
+        if (parts[i].trim().isEmpty())
+            parts.remove (i);
+
+    for (int i = std::max (0, parts.size() - 2); i < parts.size(); ++i)
+    {
+        const auto lower = parts[i].toLowerCase();
+
+        if (lower.contains ("oneshot") || lower.contains ("one-shot"))
+            return true;
+    }
+
+    return false;
+}
+
+/** A whole number from a tag or JSON value; a fraction is cut, and a number out of
+    the int range (or not a number) gives the nearest int (or 0). */
+int toInt (double value)
+{
+    return std::isfinite (value) ? (int) std::clamp (value, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max())
+                                 : 0;
+}
+
+int toInt (const juce::var& value)
+{
+    return value.isDouble() ? toInt ((double) value) : (int) value;
+}
+
+//==============================================================================
+/** The embedded description: the value parsed from text that starts with "{" once
+    leading blanks are skipped; void for anything else. */
+juce::var parseEmbeddedJson (const juce::String& text)
+{
+    if (! text.trimStart().startsWithChar ('{'))
+        return {};
+
+    juce::var parsed;
+    return juce::JSON::parse (text, parsed).wasOk() ? parsed : juce::var();
+}
+
+void applyEmbeddedDescription (const juce::var& description, MediaExplorerFileData& d)
+{
+    auto* object = description.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    const auto has = [object] (const char* name) { return object->hasProperty (name); };
+    const auto get = [object] (const char* name) { return object->getProperty (name); };
+
+    if (has ("name"))
+        if (const auto name = get ("name").toString(); name.isNotEmpty())
+            d.name = name;
+
+    if (has ("icon"))
+        d.icon = toInt (get ("icon"));
+
+    if (has ("color"))
+        d.color = toInt (get ("color"));
+
+    if (has ("obpm"))
+        if (const auto bpm = toInt (get ("obpm")); bpm > 0)
+            d.bpm = bpm;
+
+    if (has ("key"))
+        if (const auto key = toInt (get ("key")); key > 0)
+            d.key = KeyScaleToString ((KeyScale) key);
+
+    if (has ("group"))
+        d.group = toInt (get ("group"));
+
+    if (has ("loop"))
+        d.isLoop = (bool) get ("loop");
+
+    if (has ("type") && get ("type").toString() == "loop")
+        d.isLoop = true;
+}
+
+//==============================================================================
+/** What one run needs for every file: formats, name analyser, transform, window and
+    buffers, made once and reused. */
+class FileAnalyser
+{
+public:
+    explicit FileAnalyser (juce::Thread& owner) : thread (owner)
+    {
+        formats.registerBasicFormats();
+
+        for (int n = 0; n < fftSize; ++n)
+            window[(size_t) n] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) (fftSize - 1)));
+    }
+
+    MediaExplorerFileData analyse (const juce::File& file, int projectBpm)
+    {
+        MediaExplorerFileData d;
+        d.parsed = true;
+
+        int tagBpm = 0;
+        double seconds = 0.0;
+        juce::String keySignature, embedded;
+        Envelope envelope;
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) }; reader == nullptr
+                                                                                              || reader->numChannels > maxChannels)
+        {
+            setError (d, MediaExplorerParser::unreadableText);
+        }
+        else if (reader->lengthInSamples <= 0)
+        {
+            setError (d, MediaExplorerParser::noAudioText);
+        }
+        else if (! (reader->sampleRate > 0.0))
+        {
+            setError (d, MediaExplorerParser::badSampleRateText);
+        }
+        else
+        {
+            const auto& tags = reader->metadataValues;
+            tagBpm = tags.getValue ("acid tempo", "0").getIntValue();
+
+            if (const auto tempo = tags.getValue ("tempo", {}); tagBpm == 0 && tempo.isNotEmpty())
+                tagBpm = std::max (0, toInt (roundHalfAway (tempo.getDoubleValue())));
+
+            keySignature = tags.getValue ("key signature", {}).trim();
+
+            const auto software = tags.getValue ("ISFT", {});
+            embedded = software.trimStart().startsWithChar ('{') ? software : tags.getValue ("VELMOR_DATA", {});
+
+            seconds = (double) reader->lengthInSamples / reader->sampleRate;
+
+            // An overview beyond the length limit would be cleared again below.
+            if (reader->numChannels > 0 && seconds <= MediaExplorerParser::maxSeconds)
+                measureOverview (*reader, d);
+
+            if (reader->numChannels > 0)
+                envelope = MediaExplorerParser::buildEnvelope (*reader, [this] { return thread.threadShouldExit(); });
+        }
+
+        const auto path = file.getFullPathName();
+        const auto nameInfo = names.getNameInfo (path, projectBpm);
+        d.name = nameInfo.name;
+        d.type = (int) nameInfo.type;
+        d.key = nameInfo.key;
+        d.color = nameInfo.color;
+        d.icon = (int) nameInfo.icon;
+        d.group = nameInfo.group;
+        d.bpm = (int) names.getBpm (path, seconds, tagBpm, projectBpm);
+        d.seconds = seconds;
+
+        if (! d.error && seconds > MediaExplorerParser::maxSeconds)
+        {
+            setError (d, MediaExplorerParser::tooLongText);
+            d.overview.fill (0);
+        }
+
+        d.isLoop = MediaExplorerParser::decideLoop (seconds, path, nameInfo, d.bpm, tagBpm, envelope);
+
+        if (d.key.isEmpty())
+            if (const auto key = cafKeySigToKeyScale (keySignature); key != noKey)
+                d.key = KeyScaleToString (key);
+
+        applyEmbeddedDescription (parseEmbeddedJson (embedded), d);
+        return d;
+    }
+
+private:
+    static void setError (MediaExplorerFileData& d, const char* text)
+    {
+        d.error = true;
+        d.errorText = text;
+    }
+
+    /** 128 slices spread over the file: loudness relative to the loudest slice in the
+        high four bits, the strongest of 16 log-spaced bands in the low four. */
+    void measureOverview (juce::AudioFormatReader& reader, MediaExplorerFileData& d)
+    {
+        const auto sampleRate = reader.sampleRate;
+        const auto length = reader.lengthInSamples;
+        const auto numChannels = (int) reader.numChannels;
+
+        std::array<int, numBands + 1> edges {};
+        const auto nyquist = std::min (sampleRate / 2.0, 20000.0);
+
+        for (int k = 0; k <= numBands; ++k)
+        {
+            const auto f = std::pow (10.0, 1.30103 + (k / (double) numBands) * (std::log10 (nyquist) - 1.30103));
+            edges[(size_t) k] = (int) std::clamp (std::floor (f * fftSize / sampleRate), 0.0, (double) (fftSize / 2));
+        }
+
+        for (int k = 1; k <= numBands; ++k)
+            if (edges[(size_t) k] <= edges[(size_t) k - 1])
+                edges[(size_t) k] = edges[(size_t) k - 1] + 1;
+
+        samples.setSize (std::max (2, numChannels), fftSize, false, false, true);
+
+        const auto hop = std::max<juce::int64> (1, length / MediaExplorerFileData::overviewSize);
+        std::array<double, MediaExplorerFileData::overviewSize> loudness {};
+        std::array<int, MediaExplorerFileData::overviewSize> bands {};
+
+        for (int s = 0; s < MediaExplorerFileData::overviewSize; ++s)
+        {
+            if (thread.threadShouldExit())
+                return;
+
+            const auto start = s * hop;
+            const auto n = (int) std::min<juce::int64> (fftSize, length - start);
+
+            if (n <= 0)
+                continue;
+
+            reader.read (samples.getArrayOfWritePointers(), numChannels, start, n);
+
+            double sumSquares = 0.0;
+            std::fill (transform.begin(), transform.end(), 0.0f);
+
+            for (int j = 0; j < n; ++j)
+            {
+                float mono = 0.0f;
+
+                for (int c = 0; c < numChannels; ++c)
+                    mono += samples.getSample (c, j);
+
+                mono /= (float) numChannels;
+                sumSquares += (double) mono * mono;
+                transform[(size_t) j] = window[(size_t) j] * mono;
+            }
+
+            loudness[(size_t) s] = std::sqrt (sumSquares / n);
+            fft.performFrequencyOnlyForwardTransform (transform.data(), true);
+
+            double strongest = 0.0;
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                double energy = 0.0;
+
+                for (int bin = edges[(size_t) b]; bin < std::min (edges[(size_t) b + 1], fftSize / 2); ++bin)
+                    energy += (double) transform[(size_t) bin] * transform[(size_t) bin];
+
+                if (energy > strongest)
+                {
+                    strongest = energy;
+                    bands[(size_t) s] = b;
+                }
+            }
+        }
+
+        const auto loudest = *std::max_element (loudness.begin(), loudness.end());
+
+        for (size_t s = 0; s < d.overview.size(); ++s)
+        {
+            const auto band = std::clamp (bands[s], 0, 15);
+            const auto level = loudest > 0.0 ? std::clamp ((int) (loudness[s] / loudest * 15.0), 0, 15) : 0;
+            d.overview[s] = (uint8_t) ((level << 4) + band);
+        }
+    }
+
+    juce::Thread& thread;
+    juce::AudioFormatManager formats;
+    SampleNameTools names;
+    juce::dsp::FFT fft { fftOrder };
+    std::array<float, fftSize> window {};
+    std::array<float, fftSize * 2> transform {};
+    juce::AudioBuffer<float> samples { 2, fftSize };
+};
+} // namespace
+
+//==============================================================================
+MediaExplorerParser::MediaExplorerParser()
+    : juce::Thread ("MediaExplorerParser")
+{
+    // Make the weak-reference master here, on the owner's thread, so the run only
+    // ever copies it.
+    juce::WeakReference<MediaExplorerParser> { this };
+}
+
+MediaExplorerParser::~MediaExplorerParser()
+{
+    // Exit checks come before each file, slice and envelope chunk, so the wait is short.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+bool MediaExplorerParser::startRun (std::vector<juce::File> fileList, std::vector<MediaExplorerFileData> initial,
+                                    std::vector<int> toAnalyse, int tempo)
+{
+    if (running.load())
+        return false;
+
+    // A run that has just cleared `running` may still be posting its completion.
+    waitForThreadToExit (-1);
+
+    files = std::move (fileList);
+    projectBpm = tempo;
+
+    {
+        const std::lock_guard lock (mutex);
+        results = std::move (initial);
+        indices = std::move (toAnalyse);
+        total = (int) (indices.empty() ? files.size() : indices.size());
+    }
+
+    progress = 0;
+    running = true;
+
+    if (! startThread())
+    {
+        running = false;
+        return false;
+    }
+
+    return true;
+}
+
+std::vector<MediaExplorerFileData> MediaExplorerParser::copyResults()
+{
+    const std::lock_guard lock (mutex);
+    return results;
+}
+
+void MediaExplorerParser::run()
+{
+    {
+        auto analyser = std::make_unique<FileAnalyser> (*this);
+        std::vector<int> queue;
+
+        {
+            const std::lock_guard lock (mutex);
+            queue = indices;
+        }
+
+        const auto numFiles = (int) files.size();
+        const auto length = queue.empty() ? numFiles : (int) queue.size();
+
+        for (int i = 0; i < length && ! threadShouldExit(); ++i)
+        {
+            const auto p = queue.empty() ? i : queue[(size_t) i];
+
+            if (p < 0 || p >= numFiles)
+                continue;
+
+            auto record = analyser->analyse (files[(size_t) p], projectBpm);
+
+            {
+                const std::lock_guard lock (mutex);
+
+                if (p < (int) results.size())
+                    results[(size_t) p] = std::move (record);
+            }
+
+            progress = i + 1;
+        }
+    }
+
+    running = false;
+
+    if (onFinished)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<MediaExplorerParser> (this)]
+        {
+            if (auto* parser = weak.get(); parser != nullptr && parser->onFinished)
+                parser->onFinished();
+        });
+    }
+}
+
+//==============================================================================
+MediaExplorerParser::AudioEnvelope MediaExplorerParser::buildEnvelope (juce::AudioFormatReader& reader,
+                                                                      const std::function<bool()>& shouldStop)
+{
+    AudioEnvelope env;
+    const auto n = reader.lengthInSamples;
+    const auto hop = std::max<juce::int64> (1, n / envelopeSize);
+    const int channels = reader.numChannels >= 2 ? 2 : 1;
+
+    juce::AudioBuffer<float> chunk (channels, envelopeChunk);
+
+    for (int s = 0; s < envelopeSize; ++s)
+    {
+        const auto start = s * hop;
+        const auto end = s < envelopeSize - 1 ? start + hop : std::max (start, n);
+        double peak = 0.0, sumSquares = 0.0;
+
+        for (auto at = start; at < end; at += envelopeChunk)
+        {
+            if (shouldStop())
+                return {};
+
+            const auto count = (int) std::min<juce::int64> (envelopeChunk, end - at);
+            reader.read (chunk.getArrayOfWritePointers(), channels, at, count);
+
+            const auto* left = chunk.getReadPointer (0);
+            const auto* right = chunk.getReadPointer (channels - 1);
+
+            for (int j = 0; j < count; ++j)
+            {
+                const double mono = channels == 2 ? ((double) left[j] + right[j]) * 0.5 : left[j];
+                peak = std::max (peak, std::abs (mono));
+                sumSquares += mono * mono;
+            }
+        }
+
+        env.peak[(size_t) s] = (float) peak;
+        env.rms[(size_t) s] = end > start ? (float) std::sqrt (sumSquares / (double) (end - start)) : 0.0f;
+    }
+
+    const auto scale = [] (std::array<float, envelopeSize>& values)
+    {
+        if (const auto top = *std::max_element (values.begin(), values.end()); top > 0.0f)
+            for (auto& v : values)
+                v /= top;
+    };
+
+    scale (env.peak);
+    scale (env.rms);
+    env.valid = true;
+    return env;
+}
+
+float MediaExplorerParser::seamCorrEnv (const AudioEnvelope& env, int)
+{
+    return correlation (env.rms.data() + (envelopeSize - 16), env.rms.data(), 16);
+}
+
+float MediaExplorerParser::periodicityCorrEnv (const AudioEnvelope& env, double bpm, double seconds)
+{
+    if (! (bpm > 0.0) || ! (seconds > 0.0))
+        return 0.0f;
+
+    const auto beat = 60.0 / bpm;
+    const auto segmentsPerSecond = envelopeSize / seconds;
+    float best = 0.0f;
+
+    for (const int beats : { 2, 4, 8, 16 })
+    {
+        const auto lag = roundHalfAway (beats * beat * segmentsPerSecond);
+
+        if (lag < 2.0 || lag > 63.0)
+            continue;
+
+        const auto l = (int) lag;
+        best = std::max (best, correlation (env.rms.data(), env.rms.data() + l, l));
+    }
+
+    return best;
+}
+
+bool MediaExplorerParser::decideLoop (double seconds, const juce::String& path, const NameInfo& nameInfo,
+                                      int chosenBpm, int tagBpm, const AudioEnvelope& env)
+{
+    if (seconds < 1.2)
+        return false;
+
+    if (namedOneShot (path))
+        return false;
+
+    const auto shape = shapeOf (env);
+
+    if (nameInfo.isLoop)
+        return nameInfo.bpm != 0 || ! shape.oneShotShape;
+
+    if (tagBpm > 0 && tagBpm != 120)
+        return ! shape.oneShotShape;
+
+    const int t = chosenBpm > 0 ? chosenBpm : tagBpm;
+    const auto seam = env.valid ? seamCorrEnv (env, 0) : 0.0f;
+
+    if (t <= 0)
+        return env.valid && shape.manyOnsets && ! shape.oneShotShape && ! shape.cleanDecay && seam > 0.5f;
+
+    if (shape.oneShotShape)
+        return false;
+
+    if (seconds < 60.0 / t)
+        return false;
+
+    if (t >= 40 && t <= 200)
+    {
+        const auto bars = seconds / (240.0 / t);
+        const auto b = roundHalfAway (bars);
+
+        if (b >= 1.0 && std::abs (bars - b) / bars <= 0.005)
+            return true;
+    }
+
+    const auto periodicity = env.valid ? periodicityCorrEnv (env, t, seconds) : 0.0f;
+
+    return periodicity > 0.5f || seam > 0.4f || (shape.manyOnsets && ! (shape.cleanDecay && shape.strongDecay));
+}
