@@ -7,7 +7,8 @@ packages=(
     cmake ninja-build pkg-config ccache g++
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
-    librubberband-dev libmp3lame-dev
+    librubberband-dev libmp3lame-dev libtag1-dev
+    rubberband-cli mediainfo
     libjack-jackd2-dev jackd2
     xvfb x11-utils imagemagick fonts-dejavu-core
     fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg

@@ -3,6 +3,7 @@
 #include "engine/Accelerate.h"
 #include "samples/SampleBuffer.h"
 #include "state/Context.h"
+#include "state/Ids.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,18 @@ namespace
     }
 }
 
-SamplePlayerProcessor::SamplePlayerProcessor (Context& c) : context (c) {}
+SamplePlayerProcessor::SamplePlayerProcessor (Context& c)
+    : sampleLoader (c),
+      context (c)
+{
+    sampleLoader.stopVoice = [this] (int slotId) { stopSample (slotId); };
+}
+
+SamplePlayerProcessor::~SamplePlayerProcessor()
+{
+    sampleLoader.stopTask();
+    sampleLoader.stopThread (10000);
+}
 
 void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels)
 {
@@ -255,7 +267,7 @@ void SamplePlayerProcessor::runStartupCheck() noexcept
     if (block % std::max (1, readyCheckPeriod) != 0 || ! startupPending.load())
         return;
 
-    if (loaderBusy != nullptr && ! loaderBusy->load())
+    if (! sampleLoader.busy.load())
     {
         startupPending = false;
         samplesReady = true;
@@ -397,4 +409,57 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
     }
 
     return true;
+}
+
+//==============================================================================
+void SamplePlayerProcessor::syncSamples()
+{
+    for (int id = 1; id <= numProjectBoxes; ++id)
+    {
+        juce::var box;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            box = BoxObjects::getBoxById (context.data, id);
+
+            if (! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
+                || findSlot (id) != nullptr)
+                continue;
+        }
+
+        // The box comes back as it was: converted, transposed and filtered, at its own
+        // volume, pan and output.
+        sampleLoader.loadBox (box);
+    }
+
+    context.removeUnusedSamples();
+    context.removeUnusedBuffers();
+}
+
+juce::String SamplePlayerProcessor::debugSample (int slotId)
+{
+    juce::var properties;
+    juce::String path;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto box = BoxObjects::getBoxById (context.data, boxIdOfSlot (slotId));
+        properties = box.clone();
+        path = sampleLoader.sampleHelpers.getFileFullPath (box[id_filePath].toString()).replaceCharacter ('\\', '/');
+    }
+
+    juce::String text;
+    text << "slot: " << slotId << "\n";
+
+    for (const auto* key : { &id_tempoRatio, &id_transpose, &id_stretch, &id_lpf, &id_hpf })
+        if (BoxObjects::hasKey (properties, *key))
+            text << key->toString() << ": " << properties[*key].toString() << "\n";
+
+    const bool absolute = juce::File::isAbsolutePath (path);
+    const auto source = absolute ? juce::File (path) : juce::File();
+    const auto cache = sampleLoader.getTargetCacheFile (source, properties);
+
+    text << "file: " << path << (absolute && source.existsAsFile() ? " (exists)" : " (missing)") << "\n"
+         << "key: " << SampleLoader::formatSampleDSPHash (path, properties) << "\n"
+         << "hash: " << SampleLoader::getSampleDSPHash (path, properties) << "\n"
+         << "cache: " << cache.getFileName() << (cache.existsAsFile() ? " (exists)" : " (missing)") << "\n";
+    return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleData.h"
+#include "samples/SampleLoader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,7 +22,7 @@ class SamplePlayerProcessor
 {
 public:
     explicit SamplePlayerProcessor (Context& context);
-    ~SamplePlayerProcessor() = default;
+    ~SamplePlayerProcessor();
 
     /** Takes the device's rate, block size and total output channel count, recomputes the
         fade and declick lengths and the start-up check period, and stops every voice. */
@@ -51,6 +52,14 @@ public:
     /** Silences the slot's main voice and tail at once. */
     void stopNow (int slotId);
 
+    /** After an undo or redo: loads every sample and loop box that has no slot, with the
+        box's own settings, then drops the slots and buffers nothing uses. Message thread. */
+    void syncSamples();
+
+    /** A description of a slot for the box editors' debug view: its box's processing
+        properties, conversion key, cache file name and whether the files exist. Changes nothing. */
+    juce::String debugSample (int slotId);
+
     //==============================================================================
     int blockSize = 64;                          // block length given by the device
     double sampleRate = 44100.0;                 // device rate
@@ -66,9 +75,8 @@ public:
     int declickFrames = 220;
     std::atomic<bool> samplesReady { false };    // the start-up load has finished and audio runs
 
-    /** The sample loader's busy flag, read by the start-up check. Until a loader is attached
-        the check never reports the samples as ready. */
-    const std::atomic<bool>* loaderBusy = nullptr;
+    /** The loader thread; the start-up check reports the samples ready once it is idle. */
+    SampleLoader sampleLoader;
 
 private:
     SampleData* findSlot (int slotId) noexcept;

@@ -176,7 +176,7 @@ SampleData& Context::getSample (int slotId)
 
 void Context::removeUnusedSamples()
 {
-    if (autoConvertRunning.load())
+    if (isLoading())
         return;
 
     const juce::ScopedLock sl (sampleLock);
@@ -199,7 +199,7 @@ void Context::removeUnusedSamples()
 
 void Context::removeUnusedBuffers()
 {
-    if (autoConvertRunning.load())
+    if (isLoading())
         return;
 
     const juce::ScopedLock sl (sampleLock);

@@ -63,7 +63,13 @@ public:
 
     //==============================================================================
     juce::String pendingOpenPath;
-    std::atomic<bool> autoConvertRunning { false };
+
+    /** Loads in progress: the sample loader's task and automatic loop conversions each
+        count themselves in for their whole run. While any runs, the clean-ups do nothing,
+        so no slot or buffer is removed under a load; one producer finishing never opens
+        them under another. */
+    std::atomic<int> loadingCount { 0 };
+    bool isLoading() const noexcept { return loadingCount.load() > 0; }
 
     /** Lock order: runsLock before sampleLock, never the other way round. */
     juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers and replacing `data`
@@ -148,11 +154,10 @@ public:
     SampleData& getSample (int slotId);
 
     /** Drops the slots of boxes 1 to 512 that no sample or loop box uses, then
-        the unused buffers. Does nothing while autoConvertRunning is set. */
+        the unused buffers. Does nothing while a load runs. */
     void removeUnusedSamples();
 
-    /** Empties, in place, the buffers that no slot uses. Does nothing while
-        autoConvertRunning is set. */
+    /** Empties, in place, the buffers that no slot uses. Does nothing while a load runs. */
     void removeUnusedBuffers();
 
     /** Installs a new project model (message thread). Refuses, returning false,

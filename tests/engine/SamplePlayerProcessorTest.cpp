@@ -293,7 +293,7 @@ struct StartupCase
     const char* shows;
     double rate;
     int blockFrames;
-    enum Loader { none, idle, busy } loader;
+    enum Loader { idle, busy } loader;
     int blocksBeforeReady;   // -1 = never within the run
 };
 
@@ -304,16 +304,13 @@ TEST (SamplePlayerProcessor, StartupCheckTurnsPendingIntoReady)
         { "48 kHz with 256-frame blocks checks every 18 blocks", 48000.0, 256, StartupCase::idle, 18 },
         { "blocks longer than 100 ms check every block", 44100.0, 8192, StartupCase::idle, 1 },
         { "a busy loader keeps the start-up pending", 44100.0, 512, StartupCase::busy, -1 },
-        { "without a loader the samples are never reported ready", 44100.0, 512, StartupCase::none, -1 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shows);
         Rig rig;
-        std::atomic<bool> loaderBusy { c.loader == StartupCase::busy };
-        if (c.loader != StartupCase::none)
-            rig.player.loaderBusy = &loaderBusy;
+        rig.player.sampleLoader.busy = c.loader == StartupCase::busy;
 
         rig.player.prepareToPlay (c.rate, c.blockFrames, 2);
         juce::AudioBuffer<float> out (2, c.blockFrames);

@@ -57,7 +57,7 @@ TEST (Context, StartsWithTheDocumentedValues)
     EXPECT_EQ (ctx.bpm.load(), 120.0);
     EXPECT_TRUE (ctx.latencyCom.load());
     EXPECT_FALSE (ctx.strictMode.load() || ctx.blockControllerInput.load() || ctx.timelineEndActive.load()
-                  || ctx.timelineLoop.load() || ctx.muteOutput.load() || ctx.autoConvertRunning.load());
+                  || ctx.timelineLoop.load() || ctx.muteOutput.load() || ctx.isLoading());
     EXPECT_EQ (ctx.dummySlot.bufferIndex, -1);
     EXPECT_EQ (ctx.dummySlot.id, 0);
     EXPECT_EQ (ctx.copySpanX, -1);
@@ -167,8 +167,8 @@ TEST (Context, RemoveUnusedSamplesKeepsUsedAndExtraSlots)
         { "a box keeps alive the slot its id names",
           [] (Context& c) { setBox (c, 5, BoxType::loop, 12); },
           { 5, 12 }, { 12 } },
-        { "nothing changes while the automatic conversion runs",
-          [] (Context& c) { c.autoConvertRunning = true; },
+        { "nothing changes while a load runs",
+          [] (Context& c) { c.loadingCount = 1; },
           { 3, 7 }, { 3, 7 } },
     };
 
@@ -193,11 +193,11 @@ TEST (Context, RemoveUnusedBuffersEmptiesEntriesInPlace)
     ctx.sampleBuffers[1].cacheFile = "/cache/b.wav";
     ctx.sampleSlots = { slot (3, 0), slot (previewSlotId, 3) };
 
-    ctx.autoConvertRunning = true;
+    ctx.loadingCount = 1;
     ctx.removeUnusedBuffers();
-    EXPECT_EQ (ctx.sampleBuffers[1].path, "/b.wav") << "skipped while the conversion runs";
+    EXPECT_EQ (ctx.sampleBuffers[1].path, "/b.wav") << "skipped while a load runs";
 
-    ctx.autoConvertRunning = false;
+    ctx.loadingCount = 0;
     ctx.removeUnusedBuffers();
 
     ASSERT_EQ (ctx.sampleBuffers.size(), 4u) << "entries keep their places";

@@ -1,0 +1,197 @@
+#include "samples/SampleLoader.h"
+
+#include "state/Context.h"
+#include "state/Ids.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <climits>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+namespace
+{
+    constexpr int cacheStreamBuffer = 32768;
+    constexpr int digestLength = 64;
+    const juce::String cacheExtension (".wav");
+    const juce::String partialSuffix (".part");
+
+    // A modification time in ms, or 0 when the path names no existing file.
+    juce::String timeForm (const juce::File& file)
+    {
+        return juce::String (file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : (juce::int64) 0);
+    }
+
+    // A double as a standard stream writes it by default (6 significant digits, "%g"),
+    // whatever the process locale.
+    juce::String realForm (double value)
+    {
+        std::ostringstream stream;
+        stream.imbue (std::locale::classic());
+        stream << value;
+        return juce::String (stream.str());
+    }
+
+    juce::String wholeForm (const juce::var& value)
+    {
+        const double number = value;
+        const auto whole = std::isfinite (number) ? (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, number) : 0;
+        return juce::String (whole);
+    }
+
+    double transposeForm (const juce::var& value)
+    {
+        return (double) (float) (double) value;
+    }
+
+    juce::String digestOf (const juce::String& key)
+    {
+        const auto utf8 = key.toUTF8();
+        return juce::SHA256 (utf8.getAddress(), utf8.sizeInBytes() - 1).toHexString();
+    }
+
+    bool isHexDigest (const juce::String& text)
+    {
+        return text.length() == digestLength && text.containsOnly ("0123456789abcdef");
+    }
+}
+
+juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const juce::var& properties)
+{
+    const auto slashed = path.replaceCharacter ('\\', '/');
+    const juce::File file = juce::File::isAbsolutePath (slashed) ? juce::File (slashed) : juce::File();
+
+    juce::String key = slashed + "M" + timeForm (file);
+
+    if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
+    if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
+    if (BoxObjects::hasKey (properties, id_stretch))    key << "S" << realForm (properties[id_stretch]);
+    if (BoxObjects::hasKey (properties, id_lpf))        key << "L" << wholeForm (properties[id_lpf]);
+    if (BoxObjects::hasKey (properties, id_hpf))        key << "H" << wholeForm (properties[id_hpf]);
+
+    return key;
+}
+
+juce::String SampleLoader::getSampleDSPHash (const juce::String& path, const juce::var& properties)
+{
+    return digestOf (formatSampleDSPHash (path, properties));
+}
+
+juce::String SampleLoader::formatCacheKey (const juce::File& file, const juce::var& properties)
+{
+    juce::String key = file.getFullPathName() + "M" + timeForm (file);
+
+    if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
+    if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
+
+    return key;
+}
+
+juce::File SampleLoader::getCacheFolder() const
+{
+    return context.config.cacheFolder;
+}
+
+juce::File SampleLoader::getTargetCacheFile (const juce::File& file, const juce::var& properties) const
+{
+    return getCacheFolder().getChildFile (digestOf (formatCacheKey (file, properties)) + cacheExtension);
+}
+
+bool SampleLoader::isCacheFileName (const juce::String& fileName)
+{
+    if (fileName.endsWith (cacheExtension))
+        return isHexDigest (fileName.dropLastCharacters (cacheExtension.length()));
+
+    // A file being written: <digest>.wav.<random>.part
+    if (fileName.endsWith (partialSuffix))
+    {
+        const auto stem = fileName.dropLastCharacters (partialSuffix.length());
+        const auto dot = stem.lastIndexOfChar ('.');
+        const auto random = stem.substring (dot + 1);
+        return dot > 0 && random.isNotEmpty() && random.containsOnly ("0123456789abcdef")
+            && isCacheFileName (stem.substring (0, dot));
+    }
+
+    return false;
+}
+
+void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& source, const juce::var& properties)
+{
+    if (! BoxObjects::hasKey (properties, id_transpose) && ! BoxObjects::hasKey (properties, id_tempoRatio))
+        return;
+
+    const auto target = getTargetCacheFile (source, properties);
+
+    if (target.exists())
+        return;
+
+    // Written under a name of its own and renamed when complete, so a crash or a full disk
+    // never leaves a truncated file that a later load would trust. Two threads converting
+    // the same file each write their own part; the first rename wins.
+    const auto partial = target.getSiblingFile (target.getFileName() + "."
+                                                + juce::String::toHexString (juce::Random().nextInt64()).toLowerCase()
+                                                + partialSuffix);
+    bool written = false;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (partial, cacheStreamBuffer);
+
+        if (! stream->openedOk())
+            return;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), buffer.sampleRate, (unsigned int) buffer.audio.getNumChannels(), 24, {}, 0));
+
+        if (writer == nullptr)
+        {
+            stream.reset();
+            partial.deleteFile();
+            return;
+        }
+
+        stream.release(); // the writer owns it now
+        written = writer->writeFromAudioSampleBuffer (buffer.audio, 0, buffer.audio.getNumSamples());
+        written = writer->flush() && written;
+    }
+
+    if (! written || partial.getSize() <= 0 || target.exists() || ! partial.moveFileTo (target))
+        partial.deleteFile();
+}
+
+juce::int64 SampleLoader::getCacheSize() const
+{
+    const auto folder = getCacheFolder();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        return 0;
+
+    juce::int64 total = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        total += entry.getFileSize();
+
+    return total;
+}
+
+void SampleLoader::deleteBoxCacheFile (int slotId)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    const auto& slot = context.getSample (slotId);
+
+    if (&slot == &context.dummySlot || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        return;
+
+    auto& entry = context.sampleBuffers[(size_t) slot.bufferIndex];
+
+    if (entry.cacheFile.isEmpty())
+        return;
+
+    // Only a file the cache wrote, inside the cache folder, is ever deleted.
+    const juce::File file (entry.cacheFile);
+
+    if (file.existsAsFile() && file.getParentDirectory() == getCacheFolder() && isCacheFileName (file.getFileName()))
+        file.deleteFile();
+
+    entry.cacheFile.clear();
+}

@@ -1,0 +1,218 @@
+#include "samples/SampleLoader.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <rubberband/RubberBandStretcher.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    // Frames handed to the stretcher per call; it keeps its own buffers at this size.
+    constexpr int stretchBlock = 4096;
+
+    using Stretcher = RubberBand::RubberBandStretcher;
+
+    // Offline processing with the finer engine: the stretcher studies the whole input first
+    // and aligns its output itself, so the onset lands at output frame 0.
+    constexpr Stretcher::Options stretcherOptions = Stretcher::OptionProcessOffline | Stretcher::OptionEngineFiner;
+
+    double pitchFactorOf (float semitones)
+    {
+        return (double) (float) std::pow (2.0, (double) (semitones / 12.0f));
+    }
+
+    // Runs the stretcher over channels of `frames` input frames and writes `outFrames`
+    // frames into `output` (shorter output is left silent at its end).
+    void stretch (const std::vector<const float*>& input, int frames, juce::AudioBuffer<float>& output,
+                  double sampleRate, double ratio, double pitch)
+    {
+        const auto channels = input.size();
+        Stretcher stretcher ((size_t) sampleRate, channels, stretcherOptions, ratio, pitch);
+        stretcher.setExpectedInputDuration ((size_t) frames);
+        stretcher.setMaxProcessSize (stretchBlock);
+
+        std::vector<const float*> in (channels);
+        std::vector<float*> out (channels);
+
+        auto feed = [&] (auto&& call)
+        {
+            for (int pos = 0; pos < frames; pos += stretchBlock)
+            {
+                const int n = std::min (stretchBlock, frames - pos);
+
+                for (size_t ch = 0; ch < channels; ++ch)
+                    in[ch] = input[ch] + pos;
+
+                call (n, pos + n >= frames);
+            }
+        };
+
+        feed ([&] (int n, bool last) { stretcher.study (in.data(), (size_t) n, last); });
+
+        const int outFrames = output.getNumSamples();
+        int written = 0;
+
+        auto drain = [&]
+        {
+            for (int available = stretcher.available(); available > 0; available = stretcher.available())
+            {
+                const int room = outFrames - written;
+
+                if (room <= 0)
+                {
+                    // Anything past the wanted length is read and dropped.
+                    std::vector<float> scratch ((size_t) available * channels);
+                    for (size_t ch = 0; ch < channels; ++ch)
+                        out[ch] = scratch.data() + ch * (size_t) available;
+                    stretcher.retrieve (out.data(), (size_t) available);
+                    continue;
+                }
+
+                const int n = std::min (available, room);
+
+                for (size_t ch = 0; ch < channels; ++ch)
+                    out[ch] = output.getWritePointer ((int) ch, written);
+
+                written += (int) stretcher.retrieve (out.data(), (size_t) n);
+            }
+        };
+
+        feed ([&] (int n, bool last)
+        {
+            stretcher.process (in.data(), (size_t) n, last);
+            drain();
+        });
+
+        drain();
+    }
+
+    // Each channel through a fresh five-point Lagrange interpolator that reads only the
+    // buffer's own frames (zeros past them) at `speed` input frames per output frame.
+    void resample (SampleBuffer& buffer, double speed, int newLength)
+    {
+        const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+        juce::AudioBuffer<float> output (buffer.audio.getNumChannels(), newLength);
+
+        for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (speed, buffer.audio.getReadPointer (ch), output.getWritePointer (ch), newLength, length, 0);
+        }
+
+        buffer.audio = std::move (output);
+        buffer.length = newLength;
+    }
+}
+
+//==============================================================================
+void SampleLoader::convertTempoAndTranspose (SampleBuffer& buffer, double tempoRatio, float transpose)
+{
+    setTitle ("Converting sample");
+
+    const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+    const int channels = buffer.audio.getNumChannels();
+    const int newLength = (int) ((double) length * tempoRatio);
+
+    if (channels < 1 || length < 1 || newLength < 1)
+    {
+        buffer.audio.setSize (channels, 0);
+        buffer.length = 0;
+        return;
+    }
+
+    // The output is built beside the input; the input is read in place.
+    juce::AudioBuffer<float> output (channels, newLength);
+    output.clear();
+
+    std::vector<const float*> input ((size_t) channels);
+    for (int ch = 0; ch < channels; ++ch)
+        input[(size_t) ch] = buffer.audio.getReadPointer (ch);
+
+    stretch (input, length, output, buffer.sampleRate, tempoRatio, transpose != 0.0f ? pitchFactorOf (transpose) : 1.0);
+
+    buffer.audio = std::move (output);
+    buffer.length = newLength;
+
+    // 10 ms linear fades at the output rate, only when the audio is long enough for both.
+    const int fade = (int) (outputSampleRate.load() * 0.01);
+
+    if (fade >= 1 && newLength >= 3 * fade)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = buffer.audio.getWritePointer (ch);
+
+            for (int j = 0; j < fade; ++j)
+            {
+                data[j] *= (float) j / (float) fade;
+                data[newLength - fade + j] *= (float) (fade - j) / (float) fade;
+            }
+        }
+    }
+}
+
+void SampleLoader::stretchSample (SampleBuffer& buffer, double speed)
+{
+    setTitle ("Converting sample");
+
+    const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+    const int newLength = std::max (0, (int) ((double) length / speed));
+
+    resample (buffer, speed, newLength);
+    buffer.duration = buffer.sampleRate > 0.0 ? newLength / buffer.sampleRate : 0.0;
+}
+
+void SampleLoader::fileConvert (SampleBuffer& buffer, double targetSampleRate)
+{
+    setTitle ("Resample file");
+
+    const double rate = buffer.sampleRate;
+
+    if (rate == targetSampleRate || rate <= 0.0 || targetSampleRate <= 0.0)
+        return;
+
+    const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+    resample (buffer, rate / targetSampleRate, (int) std::ceil ((double) length * targetSampleRate / rate));
+    buffer.sampleRate = targetSampleRate;
+}
+
+//==============================================================================
+namespace
+{
+    void runFilter (SampleBuffer& buffer, juce::dsp::IIR::Coefficients<float>::Ptr coefficients)
+    {
+        const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+
+        for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
+        {
+            juce::dsp::IIR::Filter<float> filter (coefficients);
+            filter.reset();
+            auto* data = buffer.audio.getWritePointer (ch);
+
+            for (int i = 0; i < length; ++i)
+                data[i] = filter.processSample (data[i]);
+        }
+    }
+
+    bool filterIsOff (const SampleBuffer& buffer, float cutoff)
+    {
+        return cutoff <= 0.0f || (double) cutoff >= buffer.sampleRate / 2.0 || ! std::isfinite (cutoff);
+    }
+}
+
+void SampleLoader::applyLowPassFilter (SampleBuffer& buffer, float cutoff)
+{
+    setTitle ("Converting sample");
+
+    if (! filterIsOff (buffer, cutoff))
+        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeLowPass (buffer.sampleRate, cutoff));
+}
+
+void SampleLoader::applyHighPassFilter (SampleBuffer& buffer, float cutoff)
+{
+    setTitle ("Converting sample");
+
+    if (! filterIsOff (buffer, cutoff))
+        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeHighPass (buffer.sampleRate, cutoff));
+}

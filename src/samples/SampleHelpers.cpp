@@ -1,0 +1,141 @@
+#include "samples/SampleHelpers.h"
+
+#include "state/Context.h"
+#include "state/Ids.h"
+
+#include <cmath>
+
+void SampleHelpers::updateSBox (int id, const SampleFile& file, BoxType type, bool keep)
+{
+    const auto boxId = boxIdOfSlot (id);
+    auto box = BoxObjects::getBoxById (context.data, boxId);
+    auto* object = box.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    if (file.error)
+        object->setProperty (id_error, true);
+    else
+        object->removeProperty (id_error);
+
+    object->setProperty (id_type, (int) type);
+    object->setProperty (id_id, file.id);
+
+    const bool loop = type == BoxType::loop;
+
+    if (! keep)
+    {
+        object->setProperty (id_name, file.name);
+        object->setProperty (id_color, file.color);
+        object->setProperty (id_icon, (int) file.icon);
+        object->setProperty (id_filePath, getRelOrAbsFilePath (file.path));
+        object->setProperty (id_vol, 100);
+        object->setProperty (id_pan, 0);
+        object->setProperty (id_out, 0);
+        object->setProperty (id_instrument, file.instrument);
+
+        if (file.key != 0)
+            object->setProperty (id_key, file.key);
+
+        if (loop)
+        {
+            object->setProperty (id_length, file.bars);
+            object->setProperty (id_loop, file.loop);
+            object->setProperty (id_group, file.group);
+            object->setProperty (id_obpm, file.obpm);
+            object->setProperty (id_bpm, file.bpm);
+        }
+
+        return;
+    }
+
+    const auto ownPath = object->getProperty (id_filePath).toString();
+    object->setProperty (id_filePath, getRelOrAbsFilePath (ownPath.isNotEmpty() ? ownPath : file.path));
+
+    auto setIfMissing = [object] (const juce::Identifier& key, const juce::var& value)
+    {
+        if (! object->hasProperty (key))
+            object->setProperty (key, value);
+    };
+
+    setIfMissing (id_name, file.name);
+    setIfMissing (id_color, file.color);
+    setIfMissing (id_icon, (int) file.icon);
+    setIfMissing (id_out, 0);
+    setIfMissing (id_vol, 100);
+    setIfMissing (id_pan, 0);
+    setIfMissing (id_instrument, file.instrument);
+
+    if (file.key != 0)
+        setIfMissing (id_key, file.key);
+
+    if (loop)
+    {
+        setIfMissing (id_length, file.bars);
+        setIfMissing (id_loop, file.loop);
+        setIfMissing (id_group, file.group);
+        setIfMissing (id_obpm, file.obpm);
+        setIfMissing (id_bpm, file.bpm);
+    }
+}
+
+int SampleHelpers::getNextFreeId (int id) const
+{
+    if (id < 1 || id >= numProjectBoxes)
+        return 0;
+
+    for (int next = id + 1; next <= numProjectBoxes; ++next)
+    {
+        const auto box = BoxObjects::getBoxById (context.data, next);
+
+        if (box.hasProperty (id_type) && BoxObjects::getType (box) == 0)
+            return next;
+    }
+
+    return 0;
+}
+
+juce::String SampleHelpers::documentFolder() const
+{
+    if (context.settings.hasProperty (id_docFolder))
+        return context.settings.getProperty (id_docFolder).toString();
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+}
+
+juce::String SampleHelpers::getRelOrAbsFilePath (const juce::String& path) const
+{
+    if (! (bool) context.settings.getProperty (id_relativePaths, false))
+        return path;
+
+    const auto full = getFileFullPath (path);
+    const auto folder = documentFolder();
+
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File::isAbsolutePath (full))
+        return path;
+
+    return juce::File (full).getRelativePathFrom (juce::File (folder));
+}
+
+juce::String SampleHelpers::getFileFullPath (const juce::String& stored) const
+{
+    if (stored.isEmpty() || ! (bool) context.settings.getProperty (id_relativePaths, false))
+        return stored;
+
+    const auto folder = documentFolder();
+
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+        return stored;
+
+    return juce::File (folder).getChildFile (stored).getFullPathName();
+}
+
+bool SampleHelpers::isLoopOK (double bpm, int bars, double seconds) const
+{
+    const int numerator = (int) context.settings.getProperty (id_timeSigNumerator, 4);
+    const double expected = numerator * bars * 60.0 / bpm;
+    const double quotient = seconds / expected;
+
+    return std::isfinite (quotient) && std::abs (1.0 - quotient) < 0.0001;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "samples/SampleFile.h"
+#include "state/BoxObjects.h"
+
+#include <juce_core/juce_core.h>
+
+class Context;
+
+/** Writes imported files into sample and loop boxes of the project model, finds free
+    boxes and turns stored box paths into full paths and back. Holds only the Context. */
+class SampleHelpers
+{
+public:
+    explicit SampleHelpers (Context& context) : context (context) {}
+
+    /** Writes box `id` (a slot id is reduced to its box) from `file` as a box of kind `type`.
+        With keep set, properties the box already has are left alone. */
+    void updateSBox (int id, const SampleFile& file, BoxType type, bool keep);
+
+    /** The first empty box after `id`, or 0. */
+    int getNextFreeId (int id) const;
+
+    /** The text stored in a box's "filePath": relative to the document folder when the
+        project asks for relative paths, else the path itself. */
+    juce::String getRelOrAbsFilePath (const juce::String& path) const;
+
+    /** The full path of a stored "filePath". */
+    juce::String getFileFullPath (const juce::String& stored) const;
+
+    /** True when `seconds` is `bars` bars at `bpm` within 0.01 %. */
+    bool isLoopOK (double bpm, int bars, double seconds) const;
+
+private:
+    juce::String documentFolder() const;
+
+    Context& context;
+};

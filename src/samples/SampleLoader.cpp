@@ -1,0 +1,457 @@
+#include "samples/SampleLoader.h"
+
+#include "state/Context.h"
+#include "state/Ids.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int stopTimeoutMs = 10000;
+    constexpr int deviceWaitMs = 20;
+
+    // The box object a listed id names (a voice-slot id is reduced to its box), or void.
+    juce::var boxForListedId (const juce::var& model, int id)
+    {
+        const auto boxId = boxIdOfSlot (id);
+        return boxId != 0 ? BoxObjects::getBoxById (model, boxId) : juce::var();
+    }
+
+    template <typename Fn, typename... Args>
+    void post (Fn fn, Args... args)
+    {
+        if (fn)
+            juce::MessageManager::callAsync ([fn = std::move (fn), args...] { fn (args...); });
+    }
+}
+
+SampleLoader::SampleLoader (Context& c)
+    : juce::Thread ("SampleLoader"),
+      context (c),
+      sampleHelpers (c)
+{
+    formatManager.registerBasicFormats();
+}
+
+SampleLoader::~SampleLoader()
+{
+    stopTask();
+    stopThread (stopTimeoutMs);
+}
+
+//==============================================================================
+bool SampleLoader::startTask (Task newTask)
+{
+    task = newTask;
+    cancelled = false;
+
+    // A previous run may still be between endTask() and its return; let it finish so
+    // that this request really starts the thread.
+    waitForThreadToExit (stopTimeoutMs);
+    startThread (juce::Thread::Priority::normal);
+    return true;
+}
+
+void SampleLoader::reloadBox (const juce::var& box, bool force)
+{
+    if (busy.exchange (true))
+        return;
+
+    boxToReload = box;
+    forceReload = force;
+    startTask (reloadOne);
+}
+
+bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done)
+{
+    if (ids.isEmpty() || busy.exchange (true))
+        return false;
+
+    bpmBoxIds = std::move (ids);
+    targetBpm = bpm;
+    onBpmUpdated = std::move (done);
+    return startTask (newTempo);
+}
+
+void SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFiles,
+                                   std::function<void (SampleFile, juce::Array<int>)> callback)
+{
+    if (newFiles.isEmpty() || busy.exchange (true))
+        return;
+
+    setTitle ("Opening sample");
+    setMessage (newFiles.getFirst().getFileName());
+    files = std::move (newFiles);
+    currentBox = firstBox;
+    onSamplesLoaded = std::move (callback);
+    onFileLoaded = nullptr;
+    startTask (importSampleFiles);
+}
+
+void SampleLoader::openSampleFolder (int firstBox, juce::String folder,
+                                     std::function<void (SampleFile, juce::Array<int>)> callback)
+{
+    if (busy.exchange (true))
+        return;
+
+    setTitle ("Opening sample directory");
+    setMessage (folder);
+    currentBox = firstBox;
+    onSamplesLoaded = std::move (callback);
+    onFileLoaded = nullptr;
+    folderPath = std::move (folder);
+    startTask (importSampleFolder);
+}
+
+void SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles, std::function<void (SampleFile)> callback)
+{
+    if (newFiles.isEmpty() || busy.exchange (true))
+        return;
+
+    setTitle ("Opening loop");
+    setMessage (newFiles.getFirst().getFileName());
+    files = std::move (newFiles);
+    currentBox = firstBox;
+    onFileLoaded = std::move (callback);
+    startTask (importLoopFiles);
+}
+
+void SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback)
+{
+    if (busy.exchange (true))
+        return;
+
+    setTitle ("Opening loop directory");
+    setMessage (folder);
+    currentBox = firstBox;
+    onFileLoaded = std::move (callback);
+    folderPath = std::move (folder);
+    startTask (importLoopFolder);
+}
+
+void SampleLoader::loadAllBoxes()
+{
+    if (! busy.exchange (true))
+        startTask (loadAll);
+}
+
+void SampleLoader::loadBoxes (juce::Array<int> ids)
+{
+    if (busy.exchange (true))
+        return;
+
+    boxList = std::move (ids);
+    startTask (loadList);
+}
+
+void SampleLoader::clearCache()
+{
+    if (! busy.exchange (true))
+        startTask (clearCacheFolder);
+}
+
+void SampleLoader::stopTask()
+{
+    if (! busy.load())
+        return;
+
+    cancelled = true;
+    stopThread (stopTimeoutMs);
+    onBpmUpdated = nullptr;
+    onFileLoaded = nullptr;
+    busy = false;
+}
+
+void SampleLoader::endTask()
+{
+    onFileLoaded = nullptr;
+    onSamplesLoaded = nullptr;
+    onBpmUpdated = nullptr;
+    boxToReload = juce::var();
+    task = idle;
+    setTitle ({});
+    setMessage ({});
+    cancelled = false;
+    busy = false;
+}
+
+bool SampleLoader::shouldStop() const
+{
+    return threadShouldExit() || cancelled.load();
+}
+
+//==============================================================================
+juce::String SampleLoader::getTitle() const           { const juce::ScopedLock sl (textLock); return title; }
+juce::String SampleLoader::getMessage() const         { const juce::ScopedLock sl (textLock); return message; }
+void SampleLoader::setTitle (const juce::String& t)   { const juce::ScopedLock sl (textLock); title = t; }
+void SampleLoader::setMessage (const juce::String& m) { const juce::ScopedLock sl (textLock); message = m; }
+juce::String SampleLoader::getErrorLog() const        { const juce::ScopedLock sl (textLock); return errorLog; }
+juce::StringArray SampleLoader::getSkippedFiles() const { const juce::ScopedLock sl (textLock); return skippedFiles; }
+
+juce::String SampleLoader::takeErrorLog()
+{
+    const juce::ScopedLock sl (textLock);
+    return std::exchange (errorLog, {});
+}
+
+void SampleLoader::appendError (int id, const juce::String& path)
+{
+    const auto box = boxIdOfSlot (id);
+    const auto page = (box - 1) / ProgramData::padsPerPage + 1;
+    const auto pad = box - ProgramData::padsPerPage * (page - 1);
+    const auto file = path.isEmpty() ? juce::String ("No file selected") : path.replaceCharacter ('\\', '/');
+
+    const juce::ScopedLock sl (textLock);
+    errorLog << "Page: " << page << ", box: " << pad << ", file: " << file << "\n";
+}
+
+//==============================================================================
+void SampleLoader::run()
+{
+    ++context.loadingCount;
+
+    if (task == loadAll)
+    {
+        while (! audioReady.load())
+        {
+            if (threadShouldExit())
+            {
+                // busy is left for stopTask to clear.
+                --context.loadingCount;
+                return;
+            }
+
+            wait (deviceWaitMs);
+        }
+    }
+
+    runTask();
+
+    --context.loadingCount;
+    context.removeUnusedSamples();
+    context.removeUnusedBuffers();
+    endTask();
+}
+
+void SampleLoader::runTask()
+{
+    switch (task)
+    {
+        case loadAll:            doLoadAll(); break;
+        case reloadOne:          loadBox (boxToReload); break;
+        case loadList:           doLoadList(); break;
+        case importSampleFiles:  doOpenSampleFile(); break;
+        case importLoopFiles:    doOpenLoopFile(); break;
+        case importSampleFolder:
+        case importLoopFolder:   doOpenFolder(); break;
+        case newTempo:           doUpdateBpm(); break;
+        case clearCacheFolder:   doClearCache(); break;
+        case idle:               break;
+    }
+}
+
+void SampleLoader::doLoadAll()
+{
+    juce::Array<int> ids;
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+        ids.add (id);
+
+    loadListedBoxes (ids);
+}
+
+void SampleLoader::doLoadList()
+{
+    loadListedBoxes (boxList);
+}
+
+void SampleLoader::loadListedBoxes (const juce::Array<int>& ids)
+{
+    for (auto id : ids)
+    {
+        if (shouldStop())
+            return;
+
+        juce::var box;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            box = boxForListedId (context.data, id);
+        }
+
+        loadBox (box);
+    }
+}
+
+void SampleLoader::doUpdateBpm()
+{
+    setTitle ("Updating BPM");
+
+    for (auto id : bpmBoxIds)
+    {
+        if (shouldStop())
+            return;
+
+        juce::var box;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            box = boxForListedId (context.data, id);
+            auto* object = box.getDynamicObject();
+
+            if (object == nullptr || ! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
+                continue;
+
+            const int bpm = BoxObjects::getInt (box, id_bpm, 120);
+            const int obpm = BoxObjects::getInt (box, id_obpm, bpm);
+
+            if (targetBpm == obpm || targetBpm <= 0)
+                object->removeProperty (id_tempoRatio);
+            else
+                object->setProperty (id_tempoRatio, (double) obpm / (double) targetBpm);
+
+            if (targetBpm > 0)
+                object->setProperty (id_bpm, targetBpm);
+        }
+
+        if (shouldStop())
+            return;
+
+        loadBox (box);
+    }
+
+    post (onBpmUpdated);
+}
+
+void SampleLoader::doClearCache()
+{
+    setTitle ("Clearing sample cache");
+
+    if (shouldStop())
+        return;
+
+    const auto folder = getCacheFolder();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        if (shouldStop())
+            return;
+
+        // Only files the cache wrote: a cache folder set to a folder of the user's own
+        // files must never lose them.
+        if (isCacheFileName (entry.getFile().getFileName()))
+            entry.getFile().deleteFile();
+    }
+}
+
+void SampleLoader::doOpenFolder()
+{
+    const auto folder = folderPath.isNotEmpty() && juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath) : juce::File();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    files = folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf");
+
+    if (task == importSampleFolder)
+        doOpenSampleFile();
+    else
+        doOpenLoopFile();
+}
+
+void SampleLoader::doOpenSampleFile()
+{
+}
+
+void SampleLoader::doOpenLoopFile()
+{
+}
+
+//==============================================================================
+bool SampleLoader::loadBox (const juce::var& box)
+{
+    juce::String path;
+    juce::var properties;
+    int id = 0, out = 0, vol = 0, pan = 0;
+
+    {
+        // The model is read under the sample lock, which is what replacing it takes; the
+        // load works on a snapshot of the box's properties.
+        const juce::ScopedLock sl (context.sampleLock);
+
+        const auto stored = box[id_filePath].toString();
+
+        if (stored.isEmpty() || ! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
+            return false;
+
+        const bool relative = context.settings.getProperty (id_relativePaths, false);
+        const auto docFolder = context.settings.getProperty (id_docFolder).toString().replaceCharacter ('\\', '/');
+
+        id = BoxObjects::getInt (box, id_id);
+        out = BoxObjects::getInt (box, id_out);
+        vol = BoxObjects::getInt (box, id_vol);
+        pan = BoxObjects::getInt (box, id_pan);
+        path = stored.replaceCharacter ('\\', '/');
+
+        if (relative && juce::File::isAbsolutePath (docFolder))
+            path = juce::File (docFolder).getChildFile (path).getFullPathName();
+
+        properties = box.clone();
+    }
+
+    const bool ok = loadFileFromDisk (path, id, properties, forceReload.exchange (false));
+    updateParams (id, vol, pan, out);
+
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+
+        if (auto* object = box.getDynamicObject())
+        {
+            if (ok)
+                object->removeProperty (id_error);
+            else
+                object->setProperty (id_error, true);
+        }
+    }
+
+    if (! ok)
+        appendError (id, path);
+
+    return ok;
+}
+
+void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)
+{
+    // Volume is percent and pan -100..100; a damaged project never gives a gain above 1.
+    vol = juce::jlimit (0, 100, vol);
+    pan = juce::jlimit (-100, 100, pan);
+    const float v = (float) vol / 100.0f;
+    float left = v, right = v;
+
+    if (pan > 0)
+        left = (float) (100 - pan) * v / 100.0f;
+    else if (pan < 0)
+        right = (float) (100 + pan) * v / 100.0f;
+
+    const juce::ScopedLock sl (context.sampleLock);
+
+    auto apply = [&] (int slotId)
+    {
+        auto& slot = context.getSample (slotId);
+
+        if (&slot == &context.dummySlot)
+            return;
+
+        slot.gainLeft = left;
+        slot.gainRight = right;
+        slot.outputPair = out;
+        slot.useVelocity = true;
+    };
+
+    apply (id);
+
+    if (id >= 1 && id <= numProjectBoxes)
+        for (int k = 1; k <= 8; ++k)
+            apply (id + numProjectBoxes * k);
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "analysis/SampleNameTools.h"
+#include "samples/SampleBuffer.h"
+#include "samples/SampleFile.h"
+#include "samples/SampleHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+
+class Context;
+
+/** The background worker that brings audio into the engine.
+
+    One task runs at a time on the thread "SampleLoader": load every box, reload one
+    box, load a list of boxes, import files or folders as samples or loops, give boxes
+    a new tempo, or empty the conversion cache. A request made while a task runs is
+    refused: nothing is recorded and none of its callbacks is ever called. Completions
+    reach the message thread as posted calls that own copies of their data.
+
+    loadFileFromDisk, the file loading routine, may also run on other threads at the
+    same time (the preview loader, the automatic loop conversion, the message thread):
+    it decodes and converts outside the Context sample lock and holds the lock only to
+    look into and change the voice table and the buffer pool.
+*/
+class SampleLoader : public juce::Thread
+{
+public:
+    /** Task numbers. */
+    enum Task
+    {
+        idle = 1, loadAll = 2, reloadOne = 3, loadList = 4, importSampleFiles = 5, importSampleFolder = 6,
+        importLoopFiles = 7, importLoopFolder = 8, newTempo = 9, clearCacheFolder = 10
+    };
+
+    explicit SampleLoader (Context& context);
+    ~SampleLoader() override;
+
+    //==============================================================================
+    // Requests (message thread). Each is refused while busy.
+
+    /** Task 3: loads `box` again; with force set its pooled audio and cache file are not reused. */
+    void reloadBox (const juce::var& box, bool force);
+
+    /** Task 9: gives the listed boxes the tempo `bpm` and reloads them; false when busy or empty. */
+    bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done);
+
+    void openSampleFile (int firstBox, juce::Array<juce::File> files,
+                         std::function<void (SampleFile, juce::Array<int>)> callback);
+    void openSampleFolder (int firstBox, juce::String folder, std::function<void (SampleFile, juce::Array<int>)> callback);
+    void openLoopFile (int firstBox, juce::Array<juce::File> files, std::function<void (SampleFile)> callback);
+    void openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback);
+
+    /** Task 2: loads every sample and loop box once the audio device is ready. */
+    void loadAllBoxes();
+
+    /** Task 4: loads the listed boxes. */
+    void loadBoxes (juce::Array<int> ids);
+
+    /** Task 10: deletes the conversion cache files from the cache folder. */
+    void clearCache();
+
+    /** Stops a running task: waits up to 10 s for the thread and clears busy. */
+    void stopTask();
+
+    //==============================================================================
+    // Progress, read by the user interface while a task runs.
+    juce::String getTitle() const;
+    juce::String getMessage() const;
+    void setTitle (const juce::String& text);
+    void setMessage (const juce::String& text);
+
+    /** The lines of boxes whose file failed to load since the log was last taken. */
+    juce::String getErrorLog() const;
+    juce::String takeErrorLog();
+
+    /** Names of imported files skipped by the last import for being too long. */
+    juce::StringArray getSkippedFiles() const;
+
+    std::atomic<bool> busy { false };
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> audioReady { false };
+    std::atomic<double> outputSampleRate { 44100.0 };
+    std::atomic<int> outputBlockSize { 64 };
+
+    /** Stops a slot's voice before its buffer is replaced; set by the sample mixer. */
+    std::function<void (int slotId)> stopVoice;
+
+    //==============================================================================
+    // Loading
+
+    /** Decodes (or shares, or reads from the conversion cache) the file at `path`, applies
+        the processing that `properties` ask for and binds a fresh voice slot `slotId` to it.
+        True when the slot now plays audio from the pool. */
+    bool loadFileFromDisk (const juce::String& path, int slotId, const juce::var& properties, bool force);
+
+    /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
+    int getBarsNo (double bpm, double seconds) const;
+
+    /** Stores a loaded buffer in the first free pool entry (or a new one); returns its index. */
+    int createSampleBuffer (SampleBuffer& buffer);
+
+    /** Decodes `file` into slot `slotId` and describes it for an import. */
+    SampleFile parseSampleFile (const juce::File& file, int slotId);
+
+    /** Loads one box: its file with its processing settings, then its gains and output. */
+    bool loadBox (const juce::var& box);
+
+    /** Gains and output pair of a box's voice slots (its own and its extra voices). */
+    void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
+
+    //==============================================================================
+    // Processing of a decoded buffer, in place
+
+    /** Changes the length by tempoRatio (output / input) keeping the pitch, and shifts the
+        pitch by `transpose` semitones keeping the length. The onset stays at frame 0. */
+    void convertTempoAndTranspose (SampleBuffer& buffer, double tempoRatio, float transpose);
+
+    /** Varispeed: `speed` input frames per output frame. */
+    void stretchSample (SampleBuffer& buffer, double speed);
+
+    /** Resamples to targetSampleRate when the buffer's rate differs. */
+    void fileConvert (SampleBuffer& buffer, double targetSampleRate);
+
+    void applyLowPassFilter (SampleBuffer& buffer, float cutoff);
+    void applyHighPassFilter (SampleBuffer& buffer, float cutoff);
+
+    //==============================================================================
+    // Keys and the conversion cache
+
+    /** The text that identifies a decoded buffer with its processing settings. */
+    static juce::String formatSampleDSPHash (const juce::String& path, const juce::var& properties);
+
+    /** SHA-256 of formatSampleDSPHash, 64 lowercase hex digits. */
+    static juce::String getSampleDSPHash (const juce::String& path, const juce::var& properties);
+
+    /** The key text of a conversion's cache file (source, time, transposition, tempo ratio). */
+    static juce::String formatCacheKey (const juce::File& file, const juce::var& properties);
+
+    /** The cache file of the conversion that `properties` ask for. */
+    juce::File getTargetCacheFile (const juce::File& file, const juce::var& properties) const;
+
+    /** Writes a converted buffer to its cache file, unless the file exists. The file
+        appears under its name only once it is complete. */
+    void saveCacheData (const SampleBuffer& buffer, const juce::File& source, const juce::var& properties);
+
+    /** Bytes in the files directly inside the cache folder. */
+    juce::int64 getCacheSize() const;
+
+    /** Deletes the cache file of the audio that slot `slotId` plays. */
+    void deleteBoxCacheFile (int slotId);
+
+    /** True for a file name the cache writes: a digest with ".wav", or its temporary form. */
+    static bool isCacheFileName (const juce::String& fileName);
+
+    /** The cache folder from the settings file. */
+    juce::File getCacheFolder() const;
+
+    //==============================================================================
+    Context& context;
+    SampleHelpers sampleHelpers;
+    SampleNameTools nameTools;
+    juce::AudioFormatManager formatManager;
+
+private:
+    void run() override;
+    void runTask();
+    void endTask();
+    bool shouldStop() const;
+    bool startTask (Task newTask);
+    void doLoadAll();
+    void doLoadList();
+    void loadListedBoxes (const juce::Array<int>& ids);
+    void doUpdateBpm();
+    void doClearCache();
+    void doOpenFolder();
+    void doOpenSampleFile();
+    void doOpenLoopFile();
+    void appendError (int id, const juce::String& path);
+
+    // Request inputs, written by the requester before the thread starts and read only by it.
+    std::function<void()> onBpmUpdated;
+    std::function<void (SampleFile)> onFileLoaded;
+    std::function<void (SampleFile, juce::Array<int>)> onSamplesLoaded;
+    juce::Array<juce::File> files;
+    Task task = idle;
+    juce::var boxToReload;
+    juce::Array<int> boxList;
+    juce::String folderPath;
+    int currentBox = 0;
+    int targetBpm = 0;
+    std::atomic<bool> forceReload { false };
+    juce::Array<int> bpmBoxIds;
+
+    mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles
+    juce::String title, message, errorLog;
+    juce::StringArray skippedFiles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
+};

@@ -1,0 +1,458 @@
+#include "samples/SampleLoader.h"
+
+#include "analysis/Instruments.h"
+#include "analysis/KeyScale.h"
+#include "samples/MetadataWriter.h"
+#include "state/Context.h"
+#include "state/Ids.h"
+
+#include <climits>
+#include <cmath>
+
+namespace
+{
+    // Decoded audio is held whole in memory as floats; a header that claims more than this
+    // is not believed.
+    constexpr juce::int64 maxDecodedBytes = (juce::int64) 2 << 30;
+    constexpr int maxChannels = 64;
+
+    enum FilterMode { noFilter = 0, lowPass = 1, highPass = 2, bandPass = 3, bandReject = 4 };
+
+    bool isAbsoluteLoadPath (const juce::String& path)
+    {
+        if (path.startsWithChar ('/'))
+            return true;
+
+        return path.length() >= 3 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
+            && (path[2] == '/' || path[2] == '\\');
+    }
+
+    // The leading whole number of a text as the C library's atoi reads it, held to the int range.
+    int leadingInt (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+
+        while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+
+        bool negative = false;
+
+        if (*p == '-' || *p == '+')
+        {
+            negative = *p == '-';
+            ++p;
+        }
+
+        juce::int64 value = 0;
+
+        while (! p.isEmpty() && juce::CharacterFunctions::isDigit (*p))
+        {
+            value = std::min<juce::int64> (value * 10 + (*p - '0'), (juce::int64) INT_MAX + 1);
+            ++p;
+        }
+
+        value = negative ? -value : value;
+        return (int) juce::jlimit<juce::int64> (INT_MIN, INT_MAX, value);
+    }
+
+    // A property value as a whole number, truncated toward zero and held to the int range.
+    int wholeNumber (const juce::var& value)
+    {
+        const double number = value;
+        return std::isfinite (number) ? (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, number) : 0;
+    }
+
+    FilterMode filterModeOf (bool hasLpf, bool hasHpf, int lpf, int hpf)
+    {
+        if (hasLpf && hasHpf)
+            return lpf == hpf ? noFilter : (lpf > hpf ? bandPass : bandReject);
+
+        return hasLpf ? lowPass : (hasHpf ? highPass : noFilter);
+    }
+
+    // A header whose length cannot be true: more frames than the int range, more memory than
+    // we would ever hold, or (for uncompressed formats) more sample bytes than the file has.
+    bool claimsAbsurdLength (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+    {
+        const auto frames = reader.lengthInSamples;
+        const auto channels = (juce::int64) reader.numChannels;
+
+        if (frames <= 0 || frames > INT_MAX || channels < 1 || channels > maxChannels)
+            return true;
+
+        if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
+            return true;
+
+        if (frames > maxDecodedBytes / ((juce::int64) sizeof (float) * channels))
+            return true;
+
+        const auto format = reader.getFormatName();
+
+        if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
+        {
+            const auto bytesPerSample = (juce::int64) std::max (1u, reader.bitsPerSample / 8);
+            return frames * channels * bytesPerSample > fileSize;
+        }
+
+        return false;
+    }
+
+    void readTags (SampleBuffer& buffer, const juce::StringPairArray& tags)
+    {
+        buffer.acidTempo = leadingInt (tags.getValue ("acid tempo", "0"));
+        buffer.acidNumerator = leadingInt (tags.getValue ("acid numerator", "0"));
+        buffer.acidDenominator = leadingInt (tags.getValue ("acid denominator", "0"));
+        buffer.acidBeats = leadingInt (tags.getValue ("acid beats", "0"));
+        buffer.acidRootNote = leadingInt (tags.getValue ("acid root note", {}));
+
+        if (buffer.acidTempo == 0)
+        {
+            const auto tempo = tags.getValue ("tempo", {});
+            const auto value = tempo.getDoubleValue();
+
+            if (tempo.isNotEmpty() && value > 0.0 && value < (double) INT_MAX)
+                buffer.acidTempo = (int) std::round (value);
+        }
+
+        if (buffer.acidNumerator == 0 || buffer.acidDenominator == 0)
+        {
+            const auto signature = tags.getValue ("time signature", {});
+
+            if (signature.containsChar ('/'))
+            {
+                const auto numerator = leadingInt (signature.upToFirstOccurrenceOf ("/", false, false).trim());
+                const auto denominator = leadingInt (signature.fromFirstOccurrenceOf ("/", false, false).trim());
+
+                if (numerator > 0 && denominator > 0)
+                {
+                    buffer.acidNumerator = numerator;
+                    buffer.acidDenominator = denominator;
+                }
+            }
+        }
+
+        if (const auto key = tags.getValue ("key signature", {}); key.isNotEmpty())
+            buffer.keySignature = key.trim();
+
+        buffer.embeddedData = tags.getValue ("VELMOR_DATA", {});
+
+        if (buffer.embeddedData.isEmpty())
+        {
+            const auto software = tags.getValue ("ISFT", {});
+
+            if (software.trimStart().startsWithChar ('{'))
+                buffer.embeddedData = software;
+        }
+    }
+}
+
+//==============================================================================
+bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
+{
+    const auto path = rawPath.replaceCharacter ('\\', '/');
+
+    if (! isAbsoluteLoadPath (path))
+        return false;
+
+    auto stopRequested = [this]
+    {
+        const auto* thread = juce::Thread::getCurrentThread();
+        return (thread != nullptr && thread->threadShouldExit()) || cancelled.load();
+    };
+
+    int reuseIndex = -1;
+
+    if (! force)
+    {
+        const auto hash = getSampleDSPHash (path, properties);
+        const juce::ScopedLock sl (context.sampleLock);
+        reuseIndex = SampleBufferPool::findLive (context.sampleBuffers, hash);
+    }
+
+    bool replaced = false;
+    bool slotExists = false;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        slotExists = &context.getSample (slotId) != &context.dummySlot;
+    }
+
+    if (slotExists)
+    {
+        if (stopVoice)
+            stopVoice (slotId);
+
+        const juce::ScopedLock sl (context.sampleLock);
+        auto& slots = context.sampleSlots;
+        auto it = std::find_if (slots.begin(), slots.end(), [slotId] (const SampleData& s) { return s.id == slotId; });
+
+        if (it != slots.end())
+        {
+            slots.erase (it);
+            replaced = true;
+        }
+    }
+
+    if (reuseIndex < 0)
+    {
+        if (stopRequested() || ! juce::File::isAbsolutePath (path))
+            return false;
+
+        const juce::File file (path);
+
+        if (! file.existsAsFile())
+            return false;
+
+        setMessage (file.getFileName());
+        setTitle ("Loading file");
+
+        const bool hasTranspose = BoxObjects::hasKey (properties, id_transpose);
+        const bool hasTempoRatio = BoxObjects::hasKey (properties, id_tempoRatio);
+        const bool hasStretch = BoxObjects::hasKey (properties, id_stretch);
+        const bool hasLpf = BoxObjects::hasKey (properties, id_lpf);
+        const bool hasHpf = BoxObjects::hasKey (properties, id_hpf);
+        const int lpf = hasLpf ? wholeNumber (properties[id_lpf]) : 0;
+        const int hpf = hasHpf ? wholeNumber (properties[id_hpf]) : 0;
+        const bool conversion = hasTranspose || hasTempoRatio;
+        const auto filterMode = filterModeOf (hasLpf, hasHpf, lpf, hpf);
+
+        try
+        {
+            auto fileToRead = file;
+            bool fromCache = false;
+            juce::File cacheFile;
+
+            if (conversion)
+            {
+                cacheFile = getTargetCacheFile (file, properties);
+
+                if (force && cacheFile.existsAsFile())
+                    cacheFile.deleteFile();
+
+                if (cacheFile.existsAsFile())
+                {
+                    fileToRead = cacheFile;
+                    fromCache = true;
+                }
+            }
+
+            SampleBuffer buffer;
+            double fileRate = 0.0;
+            {
+                std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (fileToRead));
+
+                if (reader == nullptr || reader->lengthInSamples <= 0
+                    || claimsAbsurdLength (*reader, fileToRead.getSize()))
+                    return false;
+
+                if (stopRequested())
+                    return false;
+
+                buffer.fromCache = fromCache;
+                buffer.dspHash = getSampleDSPHash (path, properties);
+                buffer.numChannels = (int) reader->numChannels;
+                readTags (buffer, reader->metadataValues);
+
+                buffer.path = path;
+                buffer.sampleRate = fileRate = reader->sampleRate;
+                buffer.length = (int) reader->lengthInSamples;
+                buffer.audio.setSize (buffer.numChannels, buffer.length);
+
+                if (! reader->read (&buffer.audio, 0, buffer.length, 0, true, true))
+                    return false;
+            }
+
+            if (stopRequested())
+                return false;
+
+            if (conversion && ! fromCache)
+            {
+                if (stopRequested())
+                    return false;
+
+                const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
+                const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
+
+                // A ratio that is not a positive number would give no audio or an endless one.
+                if (! std::isfinite (ratio) || ratio <= 0.0 || ! std::isfinite (transpose))
+                    return false;
+
+                convertTempoAndTranspose (buffer, ratio, transpose);
+
+                if (stopRequested())
+                    return false;
+
+                saveCacheData (buffer, file, properties);
+            }
+
+            if (hasStretch)
+            {
+                const double speed = properties[id_stretch];
+
+                if (! std::isfinite (speed) || speed <= 0.0)
+                    return false;
+
+                stretchSample (buffer, speed);
+            }
+
+            if (filterMode == lowPass || filterMode == bandPass)
+                applyLowPassFilter (buffer, (float) (double) properties[id_lpf]);
+
+            if (filterMode == highPass || filterMode == bandPass)
+                applyHighPassFilter (buffer, (float) (double) properties[id_hpf]);
+
+            if (filterMode == bandReject)
+            {
+                SampleBuffer low (buffer), high (buffer);
+                applyLowPassFilter (low, (float) (double) properties[id_lpf]);
+                applyHighPassFilter (high, (float) (double) properties[id_hpf]);
+
+                // Every channel gets its own sum; a mono file fills its one channel.
+                buffer.audio.clear();
+
+                for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
+                {
+                    buffer.audio.addFrom (ch, 0, low.audio, ch, 0, buffer.length);
+                    buffer.audio.addFrom (ch, 0, high.audio, ch, 0, buffer.length);
+                }
+            }
+
+            const double outputRate = outputSampleRate.load();
+
+            if (outputRate != fileRate)
+                fileConvert (buffer, outputRate);
+
+            buffer.duration = buffer.length / outputRate;
+
+            if (conversion)
+                buffer.cacheFile = getTargetCacheFile (juce::File (path), properties).getFullPathName();
+
+            reuseIndex = createSampleBuffer (buffer);
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+
+        if (! SampleBufferPool::contains (context.sampleBuffers, reuseIndex)
+            || context.sampleBuffers[(size_t) reuseIndex].audio.getNumSamples() < 1)
+            return false;
+
+        SampleData slot;
+        slot.bufferIndex = reuseIndex;
+        slot.end = context.sampleBuffers[(size_t) reuseIndex].length;
+        slot.id = slotId;
+        context.sampleSlots.push_back (slot);
+    }
+
+    if (replaced)
+    {
+        context.removeUnusedSamples();
+        context.removeUnusedBuffers();
+    }
+
+    return true;
+}
+
+int SampleLoader::createSampleBuffer (SampleBuffer& buffer)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    return SampleBufferPool::store (context.sampleBuffers, buffer);
+}
+
+int SampleLoader::getBarsNo (double bpm, double seconds) const
+{
+    const int numerator = context.settings.getProperty (id_timeSigNumerator, 4);
+    const double bars = std::round (seconds / (numerator * 60.0 / bpm));
+
+    if (! std::isfinite (bars) || bars < 2.0)
+        return 1;
+
+    const int whole = (int) std::min (bars, (double) INT_MAX);
+
+    switch (whole)
+    {
+        case 3:  return 2;
+        case 5:  return 4;
+        case 9:  return 8;
+        case 13: return 12;
+        case 17: return 16;
+        default: return whole;
+    }
+}
+
+//==============================================================================
+SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId)
+{
+    const auto fullPath = file.getFullPathName();
+    const auto shownPath = fullPath.replaceCharacter ('\\', '/');
+    const auto fileName = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+    const auto size = fullPath.isNotEmpty() ? std::max<juce::int64> (0, file.getSize()) : 0;
+    const auto sizeText = juce::File::descriptionOfSizeInBytes (size);
+
+    if (! loadFileFromDisk (fullPath, slotId, {}, false))
+        return SampleFile ("The file '" + shownPath + "' cannot be loaded.");
+
+    juce::String embeddedData, keySignature;
+    int length = 0, acidTempo = 0;
+    double duration = 0.0;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto& slot = context.getSample (slotId);
+
+        if (&slot == &context.dummySlot)
+            return SampleFile ("The file '" + shownPath + "' was loaded but the sample record was not found.");
+
+        if (! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+            return SampleFile ("The file '" + shownPath + "' was loaded but its bufferID is invalid.");
+
+        const auto& buffer = context.sampleBuffers[(size_t) slot.bufferIndex];
+
+        if (buffer.path.isEmpty() || buffer.length == 0)
+            return SampleFile ("The file '" + shownPath + "' was loaded but the buffer is empty.");
+
+        length = buffer.length;
+        duration = buffer.duration;
+        acidTempo = buffer.acidTempo;
+        embeddedData = buffer.embeddedData;
+        keySignature = buffer.keySignature;
+    }
+
+    const int projectTempo = context.settings.getProperty (id_bpm, 100);
+    const int bpm = (int) nameTools.getBpm (fullPath, duration, acidTempo, projectTempo);
+    const int bars = getBarsNo (bpm, duration);
+    const auto info = nameTools.getNameInfo (fullPath, projectTempo);
+    const int instrument = getInstrumentForType ((int) info.type);
+
+    int key = 0;
+
+    for (const auto& row : keyScaleNames)
+    {
+        if (row.value != 0 && info.key == row.text)
+        {
+            key = row.value;
+            break;
+        }
+    }
+
+    if (key == 0 && keySignature.isNotEmpty())
+        key = cafKeySigToKeyScale (keySignature);
+
+    SampleFile record (slotId, fullPath, fileName, extension, info.name, size, sizeText, (double) length, duration,
+                       bpm, bpm, bars, acidTempo, info.group, info.color, info.icon, info.type != 22,
+                       ! sampleHelpers.isLoopOK (bpm, bars, duration), instrument, key);
+
+    const auto description = MetadataWriter::parseMetadataJson (embeddedData);
+
+    if (description.isObject())
+    {
+        MetadataWriter::applySampleFileOverrides (record, description);
+        record.lengthMismatch = ! sampleHelpers.isLoopOK (record.bpm, record.bars, record.seconds);
+    }
+
+    return record;
+}

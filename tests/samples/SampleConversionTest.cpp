@@ -1,0 +1,236 @@
+#include "SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+
+namespace
+{
+
+SampleBuffer bufferOf (int channels, double rate, int frames, const Signal& signal)
+{
+    SampleBuffer b;
+    b.audio.setSize (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.audio.setSample (ch, i, signal (ch, i));
+    b.sampleRate = rate;
+    b.length = frames;
+    b.numChannels = channels;
+    b.path = "/x.wav";
+    return b;
+}
+
+// Clicks every `period` frames, the first at frame 0.
+Signal impulses (int period)
+{
+    return [period] (int, int i) { return i % period == 0 ? 1.0f : 0.0f; };
+}
+
+// Frame of the largest magnitude within [from, to).
+int peakFrame (const SampleBuffer& b, int from, int to)
+{
+    int best = from;
+    for (int i = from; i < std::min (to, b.length); ++i)
+        if (std::abs (b.audio.getSample (0, i)) > std::abs (b.audio.getSample (0, best)))
+            best = i;
+    return best;
+}
+
+double rms (const SampleBuffer& b, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) b.audio.getSample (0, i) * b.audio.getSample (0, i);
+    return std::sqrt (sum / (to - from));
+}
+
+} // namespace
+
+TEST (TempoConversion, OutputHasTruncatedLengthAndOnsetsStayAligned)
+{
+    const double rate = 48000.0;
+    const int period = 12000;    // a click every quarter second
+    const int frames = 96003;    // two seconds and a bit, so L x r is not whole
+
+    for (double ratio : { 0.8, 1.0, 1.25 })
+    {
+        SCOPED_TRACE (ratio);
+        LoaderRig rig;
+        rig.loader.outputSampleRate = rate;
+        auto b = bufferOf (2, rate, frames, impulses (period));
+        const auto before = b.duration;
+
+        rig.loader.convertTempoAndTranspose (b, ratio, 0.0f);
+
+        EXPECT_EQ (b.length, (int) (frames * ratio));
+        EXPECT_EQ (b.audio.getNumSamples(), b.length);
+        EXPECT_EQ (b.audio.getNumChannels(), 2);
+        EXPECT_EQ (b.duration, before) << "conversion leaves the duration to the loader";
+        EXPECT_EQ (rig.loader.getTitle(), "Converting sample");
+
+        // The first click is under the fade-in, so the onset shows in the later clicks: each
+        // lands where the ratio puts it (within the smear of a stretched click, under 3 ms),
+        // not thousands of frames late as an untrimmed stretcher latency would put it.
+        for (int k = 1; k < frames / period; ++k)
+        {
+            const int expected = (int) (k * period * ratio);
+            EXPECT_NEAR (peakFrame (b, expected - 1000, expected + 1000), expected, 128) << "click " << k;
+        }
+
+        // The source's first frames sound at the start, not after a silent gap.
+        EXPECT_GT (rms (b, 0, 960), 1.0e-4);
+    }
+}
+
+TEST (TempoConversion, FadesFollowTheOutputRate)
+{
+    struct Case { const char* shows; double outputRate; int frames; bool fades; };
+    const Case cases[] = {
+        { "441-frame fades at 44.1 kHz output", 44100.0, 44100, true },
+        { "a 48 kHz file converted for 44.1 kHz output still gets 441-frame fades", 44100.0, 48000, true },
+        { "exactly three fades long gets both", 44100.0, 1323, true },
+        { "shorter than three fades gets none", 44100.0, 1322, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        rig.loader.outputSampleRate = c.outputRate;
+        auto b = bufferOf (1, 48000.0, c.frames, [] (int, int) { return 0.5f; });
+        rig.loader.convertTempoAndTranspose (b, 1.0, 0.0f);
+
+        ASSERT_EQ (b.length, c.frames);
+        if (c.fades)
+        {
+            EXPECT_EQ (b.audio.getSample (0, 0), 0.0f) << "the first frame starts the ramp at 0";
+            EXPECT_LT (std::abs (b.audio.getSample (0, b.length - 1)), 0.01f);
+            EXPECT_GT (std::abs (b.audio.getSample (0, 441)), 0.1f) << "the ramp ends after 441 frames";
+        }
+        else
+        {
+            EXPECT_GT (std::abs (b.audio.getSample (0, 0) - b.audio.getSample (0, 1)) + std::abs (b.audio.getSample (0, 0)), 0.0f);
+            EXPECT_GT (std::abs (b.audio.getSample (0, b.length - 1)), 0.05f) << "no fade-out";
+        }
+    }
+}
+
+TEST (TempoConversion, TranspositionKeepsTheLengthAndMovesThePitch)
+{
+    const double rate = 48000.0;
+    LoaderRig rig;
+    rig.loader.outputSampleRate = rate;
+    auto b = bufferOf (1, rate, 48000, sine (440.0, rate));
+    rig.loader.convertTempoAndTranspose (b, 1.0, 3.0f);
+
+    ASSERT_EQ (b.length, 48000);
+
+    // Count upward zero crossings over the middle half second.
+    int crossings = 0;
+    for (int i = 12001; i < 36000; ++i)
+        if (b.audio.getSample (0, i - 1) < 0.0f && b.audio.getSample (0, i) >= 0.0f)
+            ++crossings;
+
+    EXPECT_NEAR (crossings / 0.5, 440.0 * 1.1892, 6.0);
+}
+
+TEST (Varispeed, StretchAndResampleLengths)
+{
+    struct Case { const char* shows; bool resample; double rate, speedOrTarget; int frames, expected; };
+    const Case cases[] = {
+        { "speed 2 halves", false, 44100.0, 2.0, 1000, 500 },
+        { "speed 0.5 doubles", false, 44100.0, 0.5, 1001, 2002 },
+        { "44.1 to 48 kHz", true, 44100.0, 48000.0, 44100, 48000 },
+        { "48 to 44.1 kHz rounds up", true, 48000.0, 44100.0, 1000, 919 },
+        { "equal rates change nothing", true, 48000.0, 48000.0, 1000, 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        auto b = bufferOf (2, c.rate, c.frames, sine (100.0, c.rate));
+        const auto original = b;
+
+        if (c.resample)
+            rig.loader.fileConvert (b, c.speedOrTarget);
+        else
+            rig.loader.stretchSample (b, c.speedOrTarget);
+
+        EXPECT_EQ (b.length, c.expected);
+        EXPECT_EQ (b.audio.getNumSamples(), c.expected);
+        EXPECT_EQ (rig.loader.getTitle(), c.resample ? "Resample file" : "Converting sample");
+
+        if (c.resample)
+            EXPECT_EQ (b.sampleRate, c.speedOrTarget);
+        else
+            EXPECT_DOUBLE_EQ (b.duration, c.expected / c.rate);
+
+        if (c.rate == c.speedOrTarget)
+            for (int i = 0; i < c.frames; ++i)
+                ASSERT_EQ (b.audio.getSample (0, i), original.audio.getSample (0, i));
+
+        // The two channels went through the same interpolator.
+        for (int i = 0; i < b.length; ++i)
+            ASSERT_EQ (b.audio.getSample (0, i), b.audio.getSample (1, i));
+    }
+}
+
+TEST (SampleFilters, OffCasesLeaveTheAudioBitIdentical)
+{
+    struct Case { const char* shows; bool low; float cutoff; };
+    const Case cases[] = {
+        { "low-pass at 0", true, 0.0f },
+        { "low-pass below 0", true, -10.0f },
+        { "low-pass at half the rate", true, 24000.0f },
+        { "high-pass above half the rate", false, 30000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        auto b = bufferOf (2, 48000.0, 2000, sine (1000.0, 48000.0));
+        const auto original = b;
+
+        if (c.low)
+            rig.loader.applyLowPassFilter (b, c.cutoff);
+        else
+            rig.loader.applyHighPassFilter (b, c.cutoff);
+
+        EXPECT_EQ (rig.loader.getTitle(), "Converting sample");
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 2000; ++i)
+                ASSERT_EQ (b.audio.getSample (ch, i), original.audio.getSample (ch, i));
+    }
+}
+
+TEST (SampleFilters, ButterworthIsThreeDecibelsDownAtItsCutOff)
+{
+    const double rate = 48000.0;
+
+    for (bool low : { true, false })
+    {
+        SCOPED_TRACE (low ? "low-pass" : "high-pass");
+        LoaderRig rig;
+        auto b = bufferOf (1, rate, 48000, sine (1000.0, rate));
+        const auto input = rms (b, 24000, 48000);
+
+        if (low)
+            rig.loader.applyLowPassFilter (b, 1000.0f);
+        else
+            rig.loader.applyHighPassFilter (b, 1000.0f);
+
+        const auto gainDb = 20.0 * std::log10 (rms (b, 24000, 48000) / input);
+        EXPECT_NEAR (gainDb, -3.01, 0.05);
+
+        // Far into the stop band the level drops by about 40 dB per decade.
+        auto far = bufferOf (1, rate, 48000, sine (low ? 10000.0 : 100.0, rate));
+        if (low)
+            rig.loader.applyLowPassFilter (far, 1000.0f);
+        else
+            rig.loader.applyHighPassFilter (far, 1000.0f);
+        EXPECT_LT (20.0 * std::log10 (rms (far, 24000, 48000) / input), -35.0);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "samples/SampleLoader.h"
+#include "state/Context.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace velmor::test
+{
+
+/** A folder made unique atomically (mkdtemp) and deleted with its contents at the end. */
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("velmor-samples-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (juce::String (pattern));
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    const juce::File& get() const noexcept { return folder; }
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+/** Sample value of channel ch at frame i. */
+using Signal = std::function<float (int ch, int i)>;
+
+inline Signal sine (double frequency, double rate, float level = 0.5f)
+{
+    return [=] (int, int i) { return level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate); };
+}
+
+/** Writes an audio file (the format follows the extension) and returns it. */
+inline juce::File writeAudio (const juce::File& file, int channels, double rate, int frames, const Signal& signal,
+                              const juce::StringPairArray& tags = {}, int bits = 24)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, signal (ch, i));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    const int quality = file.hasFileExtension ("ogg") ? 8 : 0;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, tags, quality));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return file;
+}
+
+/** Runs posted message-thread calls until done() holds or the time runs out. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+/** A Context with a loader whose cache folder is a folder of the test's own. */
+struct LoaderRig
+{
+    LoaderRig()
+    {
+        context.config.cacheFolder = cache.get();
+    }
+
+    TempFolder files, cache;
+    Context context;
+    SampleLoader loader { context };
+
+    const SampleBuffer* bufferOf (int slotId)
+    {
+        const auto& slot = context.getSample (slotId);
+        return SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex)
+                 ? &context.sampleBuffers[(size_t) slot.bufferIndex] : nullptr;
+    }
+
+    juce::Array<juce::File> cacheFiles() const
+    {
+        return cache.get().findChildFiles (juce::File::findFiles, false);
+    }
+};
+
+inline juce::var properties (std::initializer_list<std::pair<const char*, juce::var>> values)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [key, value] : values)
+        object->setProperty (key, value);
+    return juce::var (object);
+}
+
+} // namespace velmor::test

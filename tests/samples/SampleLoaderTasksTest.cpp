@@ -1,0 +1,249 @@
+#include "SampleFixtures.h"
+
+#include "engine/SamplePlayerProcessor.h"
+#include "state/Ids.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+
+namespace
+{
+
+juce::var makeBox (Context& context, int id, BoxType type, const juce::String& path,
+                   std::initializer_list<std::pair<const char*, juce::var>> extra = {})
+{
+    auto box = BoxObjects::getBoxById (context.data, id);
+    auto* object = box.getDynamicObject();
+    object->setProperty (id_type, (int) type);
+    object->setProperty (id_id, id);
+    object->setProperty (id_filePath, path);
+    for (const auto& [key, value] : extra)
+        object->setProperty (key, value);
+    return box;
+}
+
+bool waitIdle (SampleLoader& loader)
+{
+    return pumpUntil ([&] { return ! loader.busy.load() && ! loader.isThreadRunning(); });
+}
+
+juce::File tone (const TempFolder& folder, const juce::String& name, int frames = 4410)
+{
+    return writeAudio (folder / name, 1, 44100.0, frames, sine (220.0, 44100.0));
+}
+
+} // namespace
+
+TEST (SampleLoaderRequests, RequestsWhileBusyAreRefusedAndNeverCallBack)
+{
+    LoaderRig rig;
+    const auto file = tone (rig.files, "a.wav");
+    int calls = 0;
+
+    EXPECT_FALSE (rig.loader.updateBpm ({}, 120, [&] { ++calls; })) << "an empty list is refused";
+    rig.loader.openSampleFile (1, {}, [&] (SampleFile, juce::Array<int>) { ++calls; });
+    EXPECT_FALSE (rig.loader.busy.load()) << "an empty file list is refused";
+
+    // Load-all waits for the audio device, so the loader stays busy.
+    rig.loader.loadAllBoxes();
+    ASSERT_TRUE (rig.loader.busy.load());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.context.isLoading(); }));
+
+    EXPECT_FALSE (rig.loader.updateBpm ({ 1 }, 120, [&] { ++calls; }));
+    rig.loader.openSampleFile (1, { file }, [&] (SampleFile, juce::Array<int>) { ++calls; });
+    rig.loader.openLoopFile (1, { file }, [&] (SampleFile) { ++calls; });
+    rig.loader.openLoopFolder (1, rig.files.get().getFullPathName(), [&] (SampleFile) { ++calls; });
+    rig.loader.clearCache();
+    EXPECT_EQ (rig.loader.getTitle(), "") << "a refused request records nothing";
+
+    rig.loader.stopTask();
+    EXPECT_FALSE (rig.loader.busy.load());
+    EXPECT_FALSE (rig.loader.isThreadRunning()) << "a stop while waiting for the device ends the thread";
+    EXPECT_FALSE (rig.context.isLoading());
+
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (SampleLoaderRequests, LoadAllWaitsForTheDeviceThenLoadsEveryBox)
+{
+    LoaderRig rig;
+    const auto file = tone (rig.files, "a.wav");
+    makeBox (rig.context, 1, BoxType::sample, file.getFullPathName(), { { "vol", 50 }, { "pan", 50 }, { "out", 2 } });
+    makeBox (rig.context, 65, BoxType::loop, (rig.files / "missing.wav").getFullPathName());
+    makeBox (rig.context, 512, BoxType::loop, file.getFullPathName(), { { "lpf", 1000 } });
+
+    rig.loader.loadAllBoxes();
+    juce::Thread::sleep (60);
+    EXPECT_EQ (&rig.context.getSample (1), &rig.context.dummySlot) << "nothing loads before the device is ready";
+
+    rig.loader.audioReady = true;
+    ASSERT_TRUE (waitIdle (rig.loader));
+
+    const auto& one = rig.context.getSample (1);
+    ASSERT_NE (&one, &rig.context.dummySlot);
+    EXPECT_FLOAT_EQ (one.gainLeft, 0.25f);
+    EXPECT_FLOAT_EQ (one.gainRight, 0.5f);
+    EXPECT_EQ (one.outputPair, 2);
+    EXPECT_NE (&rig.context.getSample (512), &rig.context.dummySlot);
+    EXPECT_NE (rig.context.getSample (1).bufferIndex, rig.context.getSample (512).bufferIndex) << "a filter makes its own entry";
+
+    const auto missing = BoxObjects::getBoxById (rig.context.data, 65);
+    EXPECT_TRUE ((bool) missing[id_error]);
+    EXPECT_EQ (rig.loader.takeErrorLog(), "Page: 2, box: 1, file: " + (rig.files / "missing.wav").getFullPathName() + "\n");
+    EXPECT_EQ (rig.loader.getErrorLog(), "");
+    EXPECT_EQ (rig.loader.getTitle(), "") << "the end of a task empties the progress texts";
+}
+
+TEST (SampleLoaderRequests, ReloadMarksAndClearsTheErrorOfABox)
+{
+    LoaderRig rig;
+    rig.loader.audioReady = true;
+    const auto path = (rig.files / "later.wav").getFullPathName();
+    auto box = makeBox (rig.context, 64, BoxType::sample, path);
+
+    rig.loader.reloadBox (box, false);
+    ASSERT_TRUE (waitIdle (rig.loader));
+    EXPECT_TRUE ((bool) box[id_error]);
+    EXPECT_EQ (rig.loader.takeErrorLog(), "Page: 1, box: 64, file: " + path + "\n");
+
+    tone (rig.files, "later.wav");
+    rig.loader.reloadBox (box, true);
+    ASSERT_TRUE (waitIdle (rig.loader));
+    EXPECT_FALSE (box.hasProperty (id_error));
+    EXPECT_NE (&rig.context.getSample (64), &rig.context.dummySlot);
+}
+
+TEST (SampleLoaderRequests, NewTempoSetsRatiosAndReloads)
+{
+    LoaderRig rig;
+    const auto file = tone (rig.files, "loop.wav", 22050);
+    auto a = makeBox (rig.context, 1, BoxType::loop, file.getFullPathName(), { { "obpm", 90 }, { "bpm", 90 } });
+    auto b = makeBox (rig.context, 2, BoxType::loop, file.getFullPathName(), { { "obpm", 120 }, { "bpm", 90 }, { "tempoRatio", 1.333 } });
+    auto c = makeBox (rig.context, 3, BoxType::loop, file.getFullPathName(), { { "bpm", 100 } });
+    auto note = BoxObjects::getBoxById (rig.context.data, 4);
+    note.getDynamicObject()->setProperty (id_type, (int) BoxType::note);
+
+    int done = 0;
+    ASSERT_TRUE (rig.loader.updateBpm ({ 1, 514, 3, 4, 0, -5 }, 120, [&] { ++done; }));
+    ASSERT_TRUE (waitIdle (rig.loader));
+    ASSERT_TRUE (pumpUntil ([&] { return done > 0; }));
+
+    EXPECT_DOUBLE_EQ ((double) a[id_tempoRatio], 0.75);
+    EXPECT_EQ ((int) a[id_bpm], 120);
+    EXPECT_FALSE (b.hasProperty (id_tempoRatio)) << "box 2 is reached through its voice 514";
+    EXPECT_EQ ((int) b[id_bpm], 120);
+    EXPECT_DOUBLE_EQ ((double) c[id_tempoRatio], 100.0 / 120.0) << "no obpm: its bpm is the file's tempo";
+    EXPECT_FALSE (note.hasProperty (id_bpm));
+    EXPECT_EQ (rig.context.getSample (1).end, (int) (22050 * 0.75));
+    pumpUntil ([] { return false; }, 50);
+    EXPECT_EQ (done, 1);
+}
+
+TEST (SampleLoaderRequests, ClearCacheDeletesOnlyCacheFiles)
+{
+    LoaderRig rig;
+    const auto digest = juce::String::repeatedString ("ab", 32);
+    const juce::StringArray cacheNames { digest + ".wav", digest + ".wav.0123abcd.part" };
+    const juce::StringArray foreignNames { "my song.wav", "notes.txt", digest + ".WAV", ".hidden" };
+
+    for (const auto& name : cacheNames)
+        (rig.cache / name).replaceWithText ("x");
+    for (const auto& name : foreignNames)
+        (rig.cache / name).replaceWithText ("keep me");
+    (rig.cache / "sub").createDirectory();
+    (rig.cache / "sub" ).getChildFile (digest + ".wav").replaceWithText ("x");
+
+    EXPECT_EQ (rig.loader.getCacheSize(), 2 + 4 * 7);
+
+    rig.loader.clearCache();
+    ASSERT_TRUE (waitIdle (rig.loader));
+
+    for (const auto& name : cacheNames)
+        EXPECT_FALSE ((rig.cache / name).exists()) << name;
+    for (const auto& name : foreignNames)
+        EXPECT_TRUE ((rig.cache / name).exists()) << name;
+    EXPECT_TRUE ((rig.cache / "sub").getChildFile (digest + ".wav").exists()) << "subfolders are left alone";
+}
+
+TEST (SampleLoaderRequests, UpdateParamsReachesEveryVoiceOfTheBox)
+{
+    LoaderRig rig;
+    for (int id : { 7, 7 + 512, 7 + 4096, 8 })
+    {
+        SampleData s;
+        s.id = id;
+        s.useVelocity = false;
+        rig.context.sampleSlots.push_back (s);
+    }
+
+    struct Case { int vol, pan; float left, right; };
+    const Case cases[] = { { 50, 50, 0.25f, 0.5f }, { 50, -100, 0.5f, 0.0f }, { 100, 0, 1.0f, 1.0f },
+                           { 10000, 0, 1.0f, 1.0f }, { -5, 0, 0.0f, 0.0f }, { 100, 500, 0.0f, 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        rig.loader.updateParams (7, c.vol, c.pan, 3);
+        for (const auto& slot : rig.context.sampleSlots)
+        {
+            if (slot.id == 8)
+            {
+                EXPECT_EQ (slot.outputPair, 0) << "another box";
+                continue;
+            }
+            EXPECT_FLOAT_EQ (slot.gainLeft, c.left) << slot.id << " vol " << c.vol << " pan " << c.pan;
+            EXPECT_FLOAT_EQ (slot.gainRight, c.right);
+            EXPECT_EQ (slot.outputPair, 3);
+            EXPECT_TRUE (slot.useVelocity);
+        }
+    }
+}
+
+TEST (SampleMixer, SyncAfterUndoReloadsBoxesWithTheirOwnSettings)
+{
+    TempFolder files, cache;
+    Context context;
+    context.config.cacheFolder = cache.get();
+    SamplePlayerProcessor player (context);
+    player.sampleLoader.outputSampleRate = 44100.0;
+
+    const auto file = tone (files, "loop.wav", 44100);
+    makeBox (context, 9, BoxType::loop, file.getFullPathName(), { { "tempoRatio", 1.25 }, { "vol", 50 }, { "out", 1 } });
+    makeBox (context, 10, BoxType::sample, "");
+
+    player.syncSamples();
+
+    const auto& slot = context.getSample (9);
+    ASSERT_NE (&slot, &context.dummySlot);
+    EXPECT_EQ (slot.end, 55125) << "converted, not bare";
+    EXPECT_FLOAT_EQ (slot.gainLeft, 0.5f);
+    EXPECT_EQ (slot.outputPair, 1);
+    EXPECT_EQ (&context.getSample (10), &context.dummySlot) << "a box without a file is skipped";
+
+    const auto report = player.debugSample (9);
+    EXPECT_TRUE (report.contains ("tempoRatio: 1.25"));
+    EXPECT_TRUE (report.contains (SampleLoader::getSampleDSPHash (file.getFullPathName(), BoxObjects::getBoxById (context.data, 9))));
+    EXPECT_TRUE (report.contains ("(exists)"));
+}
+
+TEST (SampleMixer, StartupIsReadyOnceTheLoaderIsIdle)
+{
+    TempFolder cache;
+    Context context;
+    context.config.cacheFolder = cache.get();
+    SamplePlayerProcessor player (context);
+    player.prepareToPlay (44100.0, 4410, 2);
+    juce::AudioBuffer<float> out (2, 4410);
+
+    player.sampleLoader.loadAllBoxes();
+    player.startupPending = true;
+    for (int i = 0; i < 5; ++i)
+        player.processBlock (out);
+    EXPECT_FALSE (player.samplesReady.load()) << "the load-all task still waits for the device";
+
+    player.sampleLoader.audioReady = true;
+    ASSERT_TRUE (waitIdle (player.sampleLoader));
+    player.processBlock (out);
+    EXPECT_TRUE (player.samplesReady.load());
+}

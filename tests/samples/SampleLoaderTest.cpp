@@ -1,0 +1,418 @@
+#include "SampleFixtures.h"
+
+#include "state/Ids.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <gtest/gtest.h>
+
+#include <locale>
+
+using namespace velmor::test;
+
+namespace
+{
+
+struct CommaDecimals : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+juce::String sha256Hex (const juce::String& text)
+{
+    return juce::SHA256 (text.toRawUTF8(), text.getNumBytesAsUTF8()).toHexString();
+}
+
+juce::File fileAt987s (const TempFolder& folder)
+{
+    auto file = writeAudio (folder / "a.wav", 1, 44100.0, 100, [] (int, int) { return 0.1f; });
+    file.setLastModificationTime (juce::Time ((juce::int64) 987000));
+    return file;
+}
+
+} // namespace
+
+TEST (ConversionKeys, KeysAreSpelledExactlyWhateverTheLocale)
+{
+    TempFolder folder;
+    const auto file = fileAt987s (folder);
+    const auto path = file.getFullPathName();
+
+    const auto previous = std::locale::global (std::locale (std::locale::classic(), new CommaDecimals));
+
+    const auto props = properties ({ { "transpose", 2 }, { "tempoRatio", 1.25 }, { "lpf", 800 } });
+    EXPECT_EQ (SampleLoader::formatSampleDSPHash (path, props), path + "M987000P2T1.25L800");
+    EXPECT_EQ (SampleLoader::formatCacheKey (file, props), path + "M987000P2T1.25");
+    EXPECT_EQ (SampleLoader::getSampleDSPHash (path, props), sha256Hex (path + "M987000P2T1.25L800"));
+
+    struct Case { const char* key; juce::var value; const char* written; };
+    const Case cases[] = {
+        { "tempoRatio", 1.0, "T1" },
+        { "tempoRatio", 0.5, "T0.5" },
+        { "tempoRatio", 100.0 / 120.0, "T0.833333" },
+        { "tempoRatio", 2.0 / 3.0, "T0.666667" },
+        { "tempoRatio", 0.0000001, "T1e-07" },
+        { "tempoRatio", 1234567.0, "T1.23457e+06" },
+        { "transpose", -1.5, "P-1.5" },
+        { "transpose", 0.1, "P0.1" },
+        { "stretch", 2, "S2" },
+        { "lpf", 800.9, "L800" },
+        { "hpf", -20.5, "H-20" },
+        { "hpf", juce::var(), "H0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.written);
+        EXPECT_EQ (SampleLoader::formatSampleDSPHash (path, properties ({ { c.key, c.value } })), path + "M987000" + c.written);
+    }
+
+    std::locale::global (previous);
+
+    EXPECT_EQ (SampleLoader::formatSampleDSPHash ("/no/such/file.wav", {}), "/no/such/file.wavM0") << "a missing file has time 0";
+    EXPECT_EQ (SampleLoader::formatSampleDSPHash ("\\no\\such\\file.wav", {}), "/no/such/file.wavM0") << "backslashes read as slashes";
+}
+
+TEST (ConversionKeys, CacheFileIsTheDigestOfItsKeyInTheCacheFolder)
+{
+    LoaderRig rig;
+    const auto file = fileAt987s (rig.files);
+    const auto ratio = properties ({ { "tempoRatio", 1.0 } });
+    const auto ratioAndTranspose = properties ({ { "tempoRatio", 1.0 }, { "transpose", 0 } });
+    const auto withFilter = properties ({ { "tempoRatio", 1.0 }, { "lpf", 300 } });
+
+    const auto cacheFile = rig.loader.getTargetCacheFile (file, ratio);
+    EXPECT_EQ (cacheFile, rig.cache.get().getChildFile (sha256Hex (file.getFullPathName() + "M987000T1") + ".wav"));
+    EXPECT_TRUE (SampleLoader::isCacheFileName (cacheFile.getFileName()));
+    EXPECT_NE (cacheFile, rig.loader.getTargetCacheFile (file, ratioAndTranspose));
+    EXPECT_EQ (cacheFile, rig.loader.getTargetCacheFile (file, withFilter)) << "filters are not cached";
+    EXPECT_NE (SampleLoader::getSampleDSPHash (file.getFullPathName(), ratio),
+               SampleLoader::getSampleDSPHash (file.getFullPathName(), withFilter));
+
+    file.setLastModificationTime (juce::Time ((juce::int64) 5000));
+    EXPECT_NE (cacheFile, rig.loader.getTargetCacheFile (file, ratio)) << "a touched file gets a new name";
+
+    for (const auto* name : { "kick.wav", "0123.wav", "ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef0123456789.wav" })
+        EXPECT_FALSE (SampleLoader::isCacheFileName (name)) << name;
+}
+
+TEST (BarCount, RoundsAndSkipsOddBarCounts)
+{
+    LoaderRig rig;
+    struct Case { double seconds; int bars; };
+    const Case cases[] = { { 8, 4 }, { 6, 2 }, { 10, 4 }, { 1, 1 }, { 12, 6 }, { 14, 7 }, { 18, 8 }, { 26, 12 },
+                           { 34, 16 }, { 36, 18 }, { 0, 1 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (rig.loader.getBarsNo (120.0, c.seconds), c.bars) << c.seconds << " s";
+
+    EXPECT_EQ (rig.loader.getBarsNo (0.0, 8.0), 1) << "no tempo";
+    rig.context.settings.setProperty (id_timeSigNumerator, 3, nullptr);
+    EXPECT_EQ (rig.loader.getBarsNo (120.0, 6.0), 4) << "bars of three beats";
+}
+
+TEST (LoadFileFromDisk, DecodesEveryFormatIntoTheSlot)
+{
+    {
+        LoaderRig rig;
+        EXPECT_NE (rig.loader.formatManager.findFormatForFileExtension ("mp3"), nullptr) << "MP3 is read by the framework's decoder";
+    }
+
+    for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg" })
+    {
+        SCOPED_TRACE (extension);
+        LoaderRig rig;
+        rig.loader.outputSampleRate = 44100.0;
+        const auto file = writeAudio (rig.files / (juce::String ("tone") + extension), 2, 44100.0, 22050,
+                                      sine (440.0, 44100.0), {}, juce::String (extension) == ".ogg" ? 16 : 24);
+        ASSERT_TRUE (file.existsAsFile());
+
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 7, {}, false));
+        const auto* buffer = rig.bufferOf (7);
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_EQ (buffer->numChannels, 2);
+        EXPECT_NEAR (buffer->length, 22050, 2048) << "Ogg may pad its last page";
+        EXPECT_NEAR (buffer->duration, buffer->length / 44100.0, 1e-9);
+        EXPECT_GT (buffer->audio.getMagnitude (0, 0, buffer->length), 0.3f);
+        EXPECT_EQ (rig.loader.getTitle(), "Loading file");
+        EXPECT_EQ (rig.loader.getMessage(), file.getFileName());
+        EXPECT_EQ (rig.context.getSample (7).end, buffer->length);
+    }
+}
+
+TEST (LoadFileFromDisk, TwoSlotsOfOneFileShareOnePoolEntryAndOneRead)
+{
+    LoaderRig rig;
+    const auto file = writeAudio (rig.files / "kick.wav", 1, 44100.0, 4410, sine (60.0, 44100.0));
+    const auto path = file.getFullPathName();
+    // Extra-voice slots: the clean-up after a replaced slot keeps them without a box.
+    const int slotA = 513, slotB = 514;
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, slotA, {}, false));
+
+    // Every read of the file names it in the progress message; a shared load reads nothing.
+    rig.loader.setMessage ("untouched");
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, slotB, {}, false));
+    EXPECT_EQ (rig.loader.getMessage(), "untouched");
+
+    EXPECT_EQ (rig.context.getSample (slotA).bufferIndex, rig.context.getSample (slotB).bufferIndex);
+    EXPECT_EQ (rig.context.sampleBuffers.size(), 1u);
+
+    // Reloading the same slot with the same settings keeps the entry.
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, slotA, {}, false));
+    EXPECT_EQ (rig.context.getSample (slotA).bufferIndex, 0);
+    EXPECT_EQ (rig.loader.getMessage(), "untouched");
+
+    // Force decodes again into an entry of its own.
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, slotA, {}, true));
+    EXPECT_EQ (rig.loader.getMessage(), "kick.wav");
+    EXPECT_EQ (rig.context.getSample (slotA).bufferIndex, 1);
+    EXPECT_EQ (rig.context.getSample (slotB).bufferIndex, 0);
+
+    // A load that fails leaves the slot without audio.
+    file.deleteFile();
+    EXPECT_FALSE (rig.loader.loadFileFromDisk (path, slotA, {}, true));
+    EXPECT_EQ (&rig.context.getSample (slotA), &rig.context.dummySlot);
+}
+
+TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
+{
+    LoaderRig rig;
+    auto garbage = rig.files / "garbage.wav";
+    garbage.replaceWithText ("not audio at all");
+    const auto empty = writeAudio (rig.files / "empty.wav", 1, 44100.0, 0, [] (int, int) { return 0.0f; });
+
+    // A WAV header claiming about two billion frames on a file of a few dozen bytes.
+    auto absurd = rig.files / "absurd.wav";
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4); out.writeInt (36 + 0x7ffffff0); out.write ("WAVE", 4);
+        out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort (1);
+        out.writeInt (44100); out.writeInt (88200); out.writeShort (2); out.writeShort (16);
+        out.write ("data", 4); out.writeInt (0x7ffffff0); out.writeShort (1000);
+        absurd.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    for (const auto& path : { juce::String ("relative/kick.wav"), juce::String ("C:\\Samples\\kick.wav"),
+                              (rig.files / "missing.wav").getFullPathName(), rig.files.get().getFullPathName(),
+                              garbage.getFullPathName(), empty.getFullPathName(), absurd.getFullPathName() })
+    {
+        SCOPED_TRACE (path);
+        EXPECT_FALSE (rig.loader.loadFileFromDisk (path, 3, {}, false));
+        EXPECT_EQ (&rig.context.getSample (3), &rig.context.dummySlot);
+    }
+
+    EXPECT_TRUE (rig.context.sampleBuffers.empty());
+}
+
+TEST (LoadFileFromDisk, ReadsTheTagsOfTheFile)
+{
+    LoaderRig rig;
+    juce::StringPairArray tags;
+    tags.set ("acid tempo", "99.9");
+    tags.set ("acid numerator", "6");
+    tags.set ("acid denominator", "8");
+    tags.set ("acid beats", "12");
+    tags.set ("acid root note", "69");
+    tags.set ("acid root set", "1");
+    tags.set ("ISFT", "  {\"type\":\"loop\"}");
+    const auto file = writeAudio (rig.files / "tagged.wav", 1, 44100.0, 441, [] (int, int) { return 0.2f; }, tags);
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 9, {}, false));
+    const auto* b = rig.bufferOf (9);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (b->acidTempo, 99);
+    EXPECT_EQ (b->acidNumerator, 6);
+    EXPECT_EQ (b->acidDenominator, 8);
+    EXPECT_EQ (b->acidBeats, 12);
+    EXPECT_EQ (b->acidRootNote, 69);
+    EXPECT_EQ (b->embeddedData, "  {\"type\":\"loop\"}") << "kept with its leading blanks";
+
+    juce::StringPairArray other;
+    other.set ("ISFT", "Some Editor 2.0");
+    const auto plain = writeAudio (rig.files / "plain.wav", 1, 44100.0, 441, [] (int, int) { return 0.2f; }, other);
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (plain.getFullPathName(), 10, {}, false));
+    EXPECT_TRUE (rig.bufferOf (10)->embeddedData.isEmpty());
+}
+
+TEST (LoadFileFromDisk, ConversionIsCachedAndTheCacheIsReadBack)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+    juce::StringPairArray tags;
+    tags.set ("acid tempo", "120");
+    tags.set ("acid beats", "4");
+    const auto file = writeAudio (rig.files / "loop.wav", 2, 44100.0, 44100, sine (220.0, 44100.0), tags);
+    const auto path = file.getFullPathName();
+    const auto props = properties ({ { "tempoRatio", 1.25 } });
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 513, props, false));
+    const auto cached = rig.loader.getTargetCacheFile (file, props);
+    ASSERT_EQ (rig.cacheFiles(), juce::Array<juce::File> { cached }) << "one finished file, no part left behind";
+    EXPECT_EQ (rig.bufferOf (513)->length, 55125);
+    EXPECT_EQ (rig.bufferOf (513)->cacheFile, cached.getFullPathName());
+    EXPECT_FALSE (rig.bufferOf (513)->fromCache);
+    EXPECT_EQ (rig.bufferOf (513)->acidTempo, 120);
+
+    // A second box with a filter on top reads the cached conversion, which carries no tags.
+    const auto filtered = properties ({ { "tempoRatio", 1.25 }, { "lpf", 2000 } });
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 514, filtered, false));
+    EXPECT_TRUE (rig.bufferOf (514)->fromCache);
+    EXPECT_EQ (rig.bufferOf (514)->length, 55125);
+    EXPECT_EQ (rig.bufferOf (514)->acidTempo, 0);
+    EXPECT_NE (rig.context.getSample (513).bufferIndex, rig.context.getSample (514).bufferIndex);
+
+    // Forcing makes the conversion again and writes a fresh cache file.
+    cached.replaceWithText ("stale");
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 513, props, true));
+    EXPECT_FALSE (rig.bufferOf (513)->fromCache);
+    EXPECT_GT (cached.getSize(), 1000);
+
+    EXPECT_EQ (rig.loader.getCacheSize(), cached.getSize());
+    rig.loader.deleteBoxCacheFile (513);
+    EXPECT_FALSE (cached.exists());
+    EXPECT_TRUE (rig.bufferOf (513)->cacheFile.isEmpty());
+}
+
+TEST (LoadFileFromDisk, BadProcessingValuesAreRefused)
+{
+    LoaderRig rig;
+    const auto file = writeAudio (rig.files / "loop.wav", 1, 44100.0, 4410, sine (220.0, 44100.0));
+
+    for (const auto& props : { properties ({ { "tempoRatio", 0 } }), properties ({ { "tempoRatio", -1.2 } }),
+                               properties ({ { "stretch", 0 } }), properties ({ { "stretch", -2 } }) })
+    {
+        SCOPED_TRACE (juce::JSON::toString (props, true));
+        EXPECT_FALSE (rig.loader.loadFileFromDisk (file.getFullPathName(), 4, props, false));
+    }
+
+    EXPECT_TRUE (rig.cacheFiles().isEmpty());
+}
+
+TEST (LoadFileFromDisk, FilterModesFollowTheWholeNumberCutOffs)
+{
+    struct Case { const char* shows; juce::var props; bool unchanged; };
+    const Case cases[] = {
+        { "equal whole parts filter nothing", properties ({ { "lpf", 1000.7 }, { "hpf", 1000.2 } }), true },
+        { "lpf 0 alone filters nothing", properties ({ { "lpf", 0 } }), true },
+        { "band-pass", properties ({ { "lpf", 8000 }, { "hpf", 200 } }), false },
+        { "band-reject", properties ({ { "lpf", 200 }, { "hpf", 8000 } }), false },
+    };
+
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 48000.0;
+    const auto file = writeAudio (rig.files / "tone.wav", 2, 48000.0, 4800, sine (1000.0, 48000.0), {}, 32);
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 1, {}, false));
+    const auto reference = *rig.bufferOf (1);
+
+    int slot = 2;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), slot, c.props, false));
+        const auto& b = *rig.bufferOf (slot++);
+        bool same = true;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.length; ++i)
+                same = same && b.audio.getSample (ch, i) == reference.audio.getSample (ch, i);
+        EXPECT_EQ (same, c.unchanged);
+        EXPECT_GT (b.audio.getMagnitude (1, 0, b.length), 0.05f) << "a stereo band-reject fills both channels";
+    }
+}
+
+TEST (ParseSampleFile, DescribesTheFileForAnImport)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+    rig.context.settings.setProperty (id_bpm, 120, nullptr);
+    auto folder = rig.files / "Drums";
+    folder.createDirectory();
+    // Two bars of four beats at 125 bpm.
+    const auto file = writeAudio (folder.getChildFile ("funky_beat_125bpm_Am.wav"), 2, 44100.0, 169344, sine (110.0, 44100.0));
+
+    const auto record = rig.loader.parseSampleFile (file, 12);
+    ASSERT_FALSE (record.error) << record.errorText;
+    EXPECT_EQ (record.id, 12);
+    EXPECT_EQ (record.path, file.getFullPathName());
+    EXPECT_EQ (record.fileName, "funky_beat_125bpm_Am");
+    EXPECT_EQ (record.extension, ".wav");
+    EXPECT_EQ (record.size, file.getSize());
+    EXPECT_EQ (record.bpm, 125);
+    EXPECT_EQ (record.obpm, 125);
+    EXPECT_EQ (record.bars, 2);
+    EXPECT_FALSE (record.lengthMismatch);
+    EXPECT_EQ (record.key, 34) << "Am";
+    EXPECT_DOUBLE_EQ (record.numSamples, 169344.0);
+    EXPECT_TRUE (record.loop);
+    EXPECT_TRUE (record.filled);
+    EXPECT_NE (&rig.context.getSample (12), &rig.context.dummySlot) << "the slot stays bound";
+}
+
+TEST (ParseSampleFile, EmbeddedDescriptionOverridesTheRecord)
+{
+    LoaderRig rig;
+    juce::StringPairArray tags;
+    tags.set ("ISFT", R"({"name":"Groove","color":5,"group":3,"length":4,"obpm":100,"loop":false,"type":"loop"})");
+    const auto file = writeAudio (rig.files / "x.wav", 1, 44100.0, 44100 * 2, [] (int, int) { return 0.1f; }, tags);
+
+    const auto record = rig.loader.parseSampleFile (file, 5);
+    ASSERT_FALSE (record.error);
+    EXPECT_EQ (record.name, "Groove");
+    EXPECT_EQ (record.color, 5);
+    EXPECT_EQ (record.group, 3);
+    EXPECT_EQ (record.bars, 4);
+    EXPECT_EQ (record.bpm, 100);
+    EXPECT_EQ (record.obpm, 100);
+    EXPECT_FALSE (record.loop);
+    EXPECT_TRUE (record.lengthMismatch) << "2 s is not 4 bars at 100 bpm";
+
+    // Out-of-range values from a file are ignored.
+    tags.set ("ISFT", R"({"color":999,"group":0,"length":-3,"obpm":0})");
+    const auto bad = writeAudio (rig.files / "y.wav", 1, 44100.0, 44100, [] (int, int) { return 0.1f; }, tags);
+    const auto kept = rig.loader.parseSampleFile (bad, 6);
+    ASSERT_FALSE (kept.error);
+    EXPECT_LT (kept.color, 53);
+    EXPECT_GE (kept.group, 1);
+    EXPECT_LE (kept.group, 8);
+    EXPECT_GE (kept.bars, 1);
+    EXPECT_GT (kept.bpm, 0);
+}
+
+TEST (ParseSampleFile, EveryFailureHasItsText)
+{
+    LoaderRig rig;
+    const auto file = writeAudio (rig.files / "a.wav", 1, 44100.0, 441, [] (int, int) { return 0.1f; });
+    const auto p = file.getFullPathName();
+
+    // A missing file.
+    EXPECT_EQ (rig.loader.parseSampleFile (rig.files / "gone.wav", 5).errorText,
+               "The file '" + (rig.files / "gone.wav").getFullPathName() + "' cannot be loaded.");
+
+    // Box 5 holds no sample, so replacing its stale slot lets the clean-up drop the new one.
+    rig.context.sampleSlots.push_back ([] { SampleData s; s.id = 5; return s; }());
+    const auto notFound = rig.loader.parseSampleFile (file, 5);
+    EXPECT_TRUE (notFound.error);
+    EXPECT_EQ (notFound.errorText, "The file '" + p + "' was loaded but the sample record was not found.");
+
+    // A second, broken slot with the same id shadows the new one.
+    const auto shadowed = [&] (int bufferIndex)
+    {
+        rig.context.sampleSlots.clear();
+        SampleData first, second;
+        first.id = second.id = previewSlotId;
+        second.bufferIndex = bufferIndex;
+        rig.context.sampleSlots = { first, second };
+        return rig.loader.parseSampleFile (file, previewSlotId).errorText;
+    };
+
+    EXPECT_EQ (shadowed (99), "The file '" + p + "' was loaded but its bufferID is invalid.");
+    rig.context.sampleBuffers.emplace_back();
+    EXPECT_EQ (shadowed ((int) rig.context.sampleBuffers.size() - 1), "The file '" + p + "' was loaded but the buffer is empty.");
+
+    const SampleFile failed ("x");
+    EXPECT_TRUE (failed.filled);
+    EXPECT_TRUE (failed.error);
+    EXPECT_EQ (failed.extension, "wav");
+    EXPECT_FALSE (SampleFile().filled);
+}
