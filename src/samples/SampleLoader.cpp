@@ -257,20 +257,22 @@ void SampleLoader::doLoadAll()
     for (int id = 1; id <= numProjectBoxes; ++id)
         ids.add (id);
 
-    loadListedBoxes (ids);
+    if (loadListedBoxes (ids))
+        context.updateTimes();
 }
 
 void SampleLoader::doLoadList()
 {
-    loadListedBoxes (boxList);
+    if (loadListedBoxes (boxList))
+        context.updateTimes();
 }
 
-void SampleLoader::loadListedBoxes (const juce::Array<int>& ids)
+bool SampleLoader::loadListedBoxes (const juce::Array<int>& ids)
 {
     for (auto id : ids)
     {
         if (shouldStop())
-            return;
+            return false;
 
         juce::var box;
         {
@@ -280,6 +282,8 @@ void SampleLoader::loadListedBoxes (const juce::Array<int>& ids)
 
         loadBox (box);
     }
+
+    return true;
 }
 
 void SampleLoader::doUpdateBpm()

@@ -172,7 +172,7 @@ private:
     bool startTask (Task newTask);
     void doLoadAll();
     void doLoadList();
-    void loadListedBoxes (const juce::Array<int>& ids);
+    bool loadListedBoxes (const juce::Array<int>& ids); // false when stopped
     void doUpdateBpm();
     void doClearCache();
     void doOpenFolder();
