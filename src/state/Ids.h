@@ -109,6 +109,10 @@ inline const juce::Identifier id_solo { "solo" };
 
 // Key maps and drum note tables
 inline const juce::Identifier id_keyMaps { "keyMaps" };
+inline const juce::Identifier id_keyMapFolders { "keyMapFolders" };
+inline const juce::Identifier id_mapTypes { "mapTypes" };
+inline const juce::Identifier id_folderId { "folderId" };
+inline const juce::Identifier id_ver { "ver" };
 inline const juce::Identifier id_groupKeyMaps { "groupKeyMaps" };
 inline const juce::Identifier id_midiMappings { "midiMappings" };
 inline const juce::Identifier id_sourceId { "sourceId" };
@@ -214,6 +218,7 @@ inline const juce::Identifier id_collections { "collections" };
 inline const juce::Identifier id_lastCollectionId { "lastCollectionId" };
 inline const juce::Identifier id_lastBeatPresetId { "lastBeatPresetId" };
 inline const juce::Identifier id_lastBeatVariantId { "lastBeatVariantId" };
+inline const juce::Identifier id_system { "system" };
 
 // Tree types and processor state
 inline const juce::Identifier id_settings { "settings" };
