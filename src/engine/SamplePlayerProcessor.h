@@ -60,6 +60,10 @@ public:
         properties, conversion key, cache file name and whether the files exist. Changes nothing. */
     juce::String debugSample (int slotId);
 
+    /** The end-fade length for a voice of this buffer ending at `end`: declickFrames when
+        the audio just before a cut end is loud, else 0. Callers hold the sample lock. */
+    int declickLengthFor (const SampleBuffer& buffer, int end) const noexcept;
+
     //==============================================================================
     int blockSize = 64;                          // block length given by the device
     double sampleRate = 44100.0;                 // device rate
@@ -83,7 +87,6 @@ private:
     bool startVoice (SampleData& slot, juce::uint8 velocity, juce::uint32 start, juce::uint32 end,
                      juce::uint32 blockOffset, bool repeat) noexcept;
     void moveMainVoiceToTail (SampleData& slot, int bufferLength) noexcept;
-    int declickLengthFor (const SampleBuffer& buffer, int end) const noexcept;
     const SampleBuffer* playableBuffer (const SampleData& slot) const noexcept;
     bool mixSlot (SampleData& slot, juce::AudioBuffer<float>& output, int numFrames, float master) noexcept;
     void runStartupCheck() noexcept;

@@ -193,7 +193,13 @@ TEST_F (TimelineCache, OtherThreadsOnlyAskForARebuild)
     setTimeline (context, "[{\"s\": [{\"i\": 20}]}]");
 
     int allocations = -1;
-    std::thread loader ([&] { allocations = allocationsDuring ([&] { context.updateTimes(); }); });
+    std::thread loader ([&]
+    {
+        const auto ask = [&] { context.updateTimes(); };
+
+        if ((allocations = allocationsDuring (ask)) < 0)
+            ask();
+    });
     loader.join();
 
     EXPECT_EQ (context.timelineSampleCount, 0) << "nothing is parsed off the message thread";

@@ -1,0 +1,771 @@
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "state/Context.h"
+#include "state/Ids.h"
+#include "support/AllocationCounter.h"
+#include "support/ProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using velmor::test::addLoadedSlot;
+using velmor::test::allocationsDuring;
+using velmor::test::setBox;
+using velmor::test::setTimeline;
+
+constexpr double rate = 44100.0;
+constexpr int blockFrames = 512;
+constexpr double samplesPerBeat = 22050.0;   // at 120 bpm
+constexpr int framesPerBar = 88200;
+
+// Drives the sequencer offline, block by block, as the audio callback does: the mixer
+// renders the block (what the sequencer started in the block before), then the
+// sequencer processes it.
+class LoopSimulation : public ::testing::Test
+{
+protected:
+    LoopSimulation()
+    {
+        context.settings.setProperty (id_bpm, 120, nullptr);
+        mixer.prepareToPlay (rate, blockFrames, 2);
+        player.prepareToPlay (rate, blockFrames);
+
+        eventsId = PlayerEvents::subscribe ([this] (PlayerEvent& e) { events.push_back (e.type * 100 + e.group); });
+    }
+
+    ~LoopSimulation() override { PlayerEvents::unsubscribe (eventsId); }
+
+    // A loop box with `bars` bars of audio at 120 bpm on its own slot.
+    void loopBox (int id, int group, int bpm = 120, int bars = 2, bool loop = true)
+    {
+        setBox (context, id, { { id_type, 6 }, { id_id, id }, { id_group, group }, { id_length, bars },
+                               { id_bpm, bpm }, { id_loop, loop }, { id_name, "Loop" } });
+        addLoadedSlot (context, id, bars * framesPerBar);
+    }
+
+    juce::var box (int id) const { return BoxObjects::getBoxById (context.data, id); }
+
+    // One block; returns the first output frame that sounds, -1 for silence.
+    int runBlock()
+    {
+        output.clear();
+        mixer.processBlock (output);
+        player.processBlock (blockFrames);
+
+        for (int frame = 0; frame < blockFrames; ++frame)
+            if (output.getSample (0, frame) != 0.0f)
+                return frame;
+
+        return -1;
+    }
+
+    // Runs blocks until the sequencer has processed the block that holds `beat`.
+    void runThroughBeat (double beat)
+    {
+        for (int guard = 0; guard < 200000; ++guard)
+        {
+            runBlock();
+            const auto t = player.getTransport();
+
+            if (t.playPosition <= beat && beat <= t.playPosition + t.beatsPerBlock)
+                return;
+        }
+
+        FAIL() << "beat " << beat << " never reached";
+    }
+
+    // The frame of the last processed block at which a bar line there lies.
+    int delayAtBar() const
+    {
+        const auto t = player.getTransport();
+        return (int) std::round ((std::ceil (t.playPosition) - t.playPosition) * t.samplesPerBeat);
+    }
+
+    SampleData slot (int id)
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        return context.getSample (id);
+    }
+
+    void arrangement (const char* rows)
+    {
+        setTimeline (context, rows);
+        context.settings.setProperty (id_timelineActive, true, nullptr);
+        context.updateTimes();
+    }
+
+    Context context;
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    juce::AudioBuffer<float> output { 2, blockFrames };
+    std::vector<int> events;   // type * 100 + group
+    int eventsId = -1;
+};
+
+//==============================================================================
+TEST_F (LoopSimulation, APressWhileStoppedStartsTheClockAtBarZero)
+{
+    loopBox (1, 1);
+    player.handleLoopClick (box (1));
+
+    EXPECT_EQ (events, (std::vector<int> { 101, 201, 1101 })) << "start, started, stop beat group 1";
+    EXPECT_TRUE (player.getTransport().running);
+    EXPECT_EQ (player.getPendingAction (1).state, GroupAction::play);
+    EXPECT_EQ (player.getPendingAction (1).slotId, 1);
+
+    EXPECT_EQ (runBlock(), -1);
+    EXPECT_DOUBLE_EQ (player.getTransport().playPosition, -0.01) << "the 0.01-beat lead";
+    EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::play);
+
+    const auto voice = slot (1);
+    EXPECT_TRUE (voice.playing);
+    EXPECT_EQ (voice.position, 0);
+    EXPECT_EQ (voice.startOffset, 221) << "round (0.01 x 22050)";
+    EXPECT_EQ (voice.end, 2 * framesPerBar);
+
+    EXPECT_EQ (runBlock(), 221) << "the loop sounds from the bar's frame of the next block";
+}
+
+TEST_F (LoopSimulation, ARunThatEndsRestartsOrReleasesAtItsBar)
+{
+    for (const bool loop : { true, false })
+    {
+        SCOPED_TRACE (loop ? "looping" : "not looping");
+        context.sampleSlots.clear();
+        loopBox (1, 1, 120, 2, loop);
+        player.stopLocalPlay();
+        player.handleLoopClick (box (1));
+
+        runThroughBeat (4.0);
+        EXPECT_TRUE (slot (1).playing) << "bar 1: the loop plays on";
+
+        runThroughBeat (8.0);
+        const auto t = player.getTransport();
+        const auto voice = slot (1);
+        const int delay = delayAtBar();
+        const int barFrame = (int) std::abs (std::floor ((8.0 - t.playPosition) * samplesPerBeat));
+
+        if (loop)
+        {
+            EXPECT_TRUE (voice.playing);
+            EXPECT_EQ (voice.position, barFrame) << "started again at frame b";
+            EXPECT_EQ (voice.end, 8 * (int) samplesPerBeat);
+            EXPECT_EQ (voice.startOffset, delay);
+            EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::play);
+        }
+        else
+        {
+            EXPECT_FALSE (voice.playing);
+            EXPECT_TRUE (voice.tailPlaying) << "released at the bar as a fading tail";
+            EXPECT_EQ (voice.tailOffset, delay);
+            EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::none);
+        }
+    }
+}
+
+TEST_F (LoopSimulation, ARepressRestartsTheLoopAtTheNextBar)
+{
+    loopBox (1, 1);
+    player.handleLoopClick (box (1));
+    runThroughBeat (2.3);
+
+    player.handleLoopClick (box (1));
+    EXPECT_EQ (slot (1).end, framesPerBar) << "the playing loop now ends at its next bar line";
+
+    runThroughBeat (4.0);
+    const auto voice = slot (1);
+    EXPECT_TRUE (voice.playing);
+    EXPECT_EQ (voice.position, 0) << "restarted from frame 0";
+    EXPECT_EQ (voice.startOffset, delayAtBar());
+    EXPECT_FALSE (voice.tailPlaying) << "a restart has no tail";
+    EXPECT_EQ (voice.end, 2 * framesPerBar);
+}
+
+TEST_F (LoopSimulation, AnotherLoopOfTheGroupTakesOverAtTheBar)
+{
+    loopBox (1, 1);
+    loopBox (2, 1);
+    player.handleLoopClick (box (1));
+    runThroughBeat (1.0);
+
+    player.handleLoopClick (box (2));
+    runThroughBeat (4.0);
+
+    EXPECT_FALSE (slot (1).playing);
+    EXPECT_TRUE (slot (1).tailPlaying);
+    EXPECT_TRUE (slot (2).playing);
+    EXPECT_EQ (player.getCurrentAction (1).slotId, 2);
+}
+
+TEST_F (LoopSimulation, ATempoChangeStopsOnlyTheLoopsOfAnotherTempo)
+{
+    loopBox (1, 1, 120);
+    loopBox (2, 2, 100);
+    player.handleLoopClick (box (1));
+    player.handleLoopClick (box (2));   // asks for 100 bpm before anything plays
+
+    EXPECT_EQ (player.getTransport().bpm, 120);
+    runBlock();
+    EXPECT_EQ (player.getTransport().bpm, 100) << "the tempo changes at the bar line";
+    EXPECT_TRUE (slot (1).playing);
+    EXPECT_TRUE (slot (2).playing);
+
+    // The own clock continues from where it was at the new tempo.
+    const double before = player.getTransport().playPosition;
+    runBlock();
+    EXPECT_NEAR (player.getTransport().playPosition - before, player.getTransport().beatsPerBlock, 1e-9);
+
+    player.changeNextBpm (120);
+    EXPECT_EQ (player.getPendingAction (2).state, GroupAction::stop);
+    EXPECT_EQ (player.getPendingAction (1).state, GroupAction::none);
+
+    runThroughBeat (4.0);
+    EXPECT_EQ (player.getTransport().bpm, 120);
+    EXPECT_TRUE (slot (1).playing);
+    EXPECT_FALSE (slot (2).playing);
+}
+
+TEST_F (LoopSimulation, BoxTemposOutsideTheRangeNeverBecomeTheTempo)
+{
+    for (const int bad : { -1, 0, 20, 300 })
+    {
+        SCOPED_TRACE (bad);
+        context.sampleSlots.clear();
+        player.stopLocalPlay();
+        loopBox (1, 1, bad);
+
+        player.handleLoopClick (box (1));
+        runThroughBeat (4.0);
+
+        const auto t = player.getTransport();
+        EXPECT_EQ (t.bpm, 120);
+        EXPECT_GT (t.beatsPerBlock, 0.0);
+        EXPECT_TRUE (slot (1).playing);
+    }
+
+    player.changeNextBpm (-5);
+    player.handleTempoClick (0);
+    EXPECT_EQ (player.getTransport().nextBpm, 120);
+}
+
+TEST_F (LoopSimulation, StopsAndCancellations)
+{
+    loopBox (1, 1);
+    loopBox (2, 2);
+    player.handleLoopClick (box (1));
+    player.handleLoopClick (box (2));
+
+    player.queueGroupStop (1);        // a stop box on a group that is only queued
+    player.stopLoopGroup (2);         // a top-row press cancels the queued start
+    player.queueGroupStop (3);        // a stop on a group that plays nothing
+    runBlock();
+
+    EXPECT_FALSE (slot (1).playing);
+    EXPECT_FALSE (slot (2).playing);
+    EXPECT_EQ (player.getCurrentAction (3).state, GroupAction::none);
+
+    // Groups outside 1 to 8 have no entry and change nothing.
+    player.handleLoopClick (box (1), 0.0, 9);
+    player.handleLoopClick (box (1), 0.0, 0);
+    player.stopLoopGroup (-3);
+    player.stopGroupNow (12);
+    player.playSync (1, 1, 9, 0, true);
+    setBox (context, 1, { { id_group, 40 } });
+    player.handleLoopClick (box (1));
+
+    for (int g = 1; g <= 8; ++g)
+        EXPECT_EQ (player.getPendingAction (g).state, GroupAction::none);
+}
+
+TEST_F (LoopSimulation, StoppingFadesEveryVoiceButThePreview)
+{
+    loopBox (1, 1);
+    addLoadedSlot (context, previewSlotId, 1000);
+    player.handleLoopClick (box (1));
+    runBlock();
+    mixer.playSample (previewSlotId, 127, 0, 0, 0, false);
+    events.clear();
+
+    player.stopLocalPlay();
+
+    EXPECT_EQ (events, (std::vector<int> { 301, 401 }));
+    EXPECT_FALSE (player.getTransport().running);
+    EXPECT_FALSE (slot (1).playing);
+    EXPECT_TRUE (slot (1).tailPlaying);
+    EXPECT_TRUE (slot (previewSlotId).playing);
+    EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::none);
+
+    player.stopLocalPlay();
+    EXPECT_EQ (events.size(), 2u) << "a second stop does nothing";
+}
+
+TEST_F (LoopSimulation, TransportCommandsOnTheBus)
+{
+    PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStart, 1 });
+    EXPECT_TRUE (player.getTransport().running);
+    EXPECT_EQ (events, (std::vector<int> { 101, 201, 101 })) << "the sequencer's start and started, inside the command's publish";
+
+    loopBox (1, 3);
+    player.handleLoopClick (box (1));
+    runBlock();
+    ASSERT_TRUE (slot (1).playing);
+
+    PlayerEvents::publish (PlayerEvent { PlayerEvent::stopLoopGroup, 3 });
+    EXPECT_EQ (player.getPendingAction (3).state, GroupAction::stop);
+    runThroughBeat (4.0);
+    EXPECT_FALSE (slot (1).playing);
+
+    PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1 });
+    EXPECT_FALSE (player.getTransport().running);
+}
+
+TEST_F (LoopSimulation, SyncAndImmediateStopFromTheEditors)
+{
+    loopBox (1, 1);
+    player.startLocalPlay (-1);
+    runThroughBeat (5.0);
+
+    player.playSync (1, 2, 1, 0, true);
+    const auto t = player.getTransport();
+    const double intoBar = t.playPosition - std::floor (t.playPosition / 4.0) * 4.0;
+    auto voice = slot (1);
+    EXPECT_TRUE (voice.playing);
+    EXPECT_EQ (voice.position, (int) std::trunc (intoBar * samplesPerBeat));
+    EXPECT_EQ (voice.end, 2 * framesPerBar);
+    EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::play);
+
+    player.stopGroupNow (1);
+    voice = slot (1);
+    EXPECT_FALSE (voice.playing || voice.tailPlaying);
+    EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::none);
+}
+
+TEST_F (LoopSimulation, FollowingTheHost)
+{
+    loopBox (1, 1);
+    context.latencyCom = false;
+    player.refreshTempoFactors();
+
+    const double beatsPerBlock = player.getTransport().beatsPerBlock;
+    mixer.processBlock (output);
+    player.processBlock (blockFrames, true, 0.0);
+    EXPECT_TRUE (player.getTransport().hostPlaying);
+    EXPECT_TRUE (player.getTransport().running);
+
+    events.clear();
+    PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1 });
+    EXPECT_TRUE (player.getTransport().running) << "transport commands are ignored while the host plays";
+
+    player.handleLoopClick (box (1));
+    player.processBlock (blockFrames, true, 4.0 - beatsPerBlock * 1.5);
+    EXPECT_FALSE (slot (1).playing);
+
+    // A bar line exactly at the start of a block gives a delay of 0.
+    player.processBlock (blockFrames, true, 4.0);
+    EXPECT_EQ (slot (1).startOffset, 0);
+    EXPECT_TRUE (slot (1).playing);
+
+    // Without the arrangement, a relocation is not a jump: the loop is silenced when the
+    // position moves back before its start.
+    player.processBlock (blockFrames, true, 0.0);
+    EXPECT_FALSE (slot (1).playing);
+
+    player.processBlock (blockFrames, false, 0.0);
+    EXPECT_FALSE (player.getTransport().hostPlaying);
+    EXPECT_FALSE (player.getTransport().running);
+}
+
+TEST_F (LoopSimulation, SkipsBlocksWhileTheRunsLockIsBusy)
+{
+    loopBox (1, 2);
+    player.startLocalPlay (-1);
+    runBlock();
+    const double position = player.getTransport().playPosition;
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread other ([&]
+    {
+        const juce::ScopedLock sl (context.runsLock);
+        held = true;
+
+        while (! release)
+            std::this_thread::yield();
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    // A controller press on the audio thread waits for the next block instead of the lock.
+    std::thread audio ([&]
+    {
+        player.processBlock (blockFrames);
+        player.handleLoopClick (LoopBoxInfo::fromBox (box (1)));
+    });
+    audio.join();
+    EXPECT_EQ (player.getPendingAction (2).state, GroupAction::none);
+
+    release = true;
+    other.join();
+
+    EXPECT_EQ (player.getTransport().playPosition, position) << "the clock falls one block behind";
+    runBlock();
+    EXPECT_EQ (player.getPendingAction (2).state, GroupAction::play);
+    EXPECT_NEAR (player.getTransport().playPosition - position, player.getTransport().beatsPerBlock, 1e-9);
+}
+
+//==============================================================================
+// The arrangement
+
+TEST_F (LoopSimulation, ArrangementRunsStartAndEndAtTheirBars)
+{
+    loopBox (1, 1);
+    arrangement ("[{\"l\": [1]}, {}, {\"l\": [-1]}, {}, {}]");
+
+    player.startLocalPlay (-1);
+    runBlock();
+    auto voice = slot (1);
+    EXPECT_TRUE (voice.playing) << "the first block's bar step queues and starts the run";
+    EXPECT_EQ (voice.startOffset, 221);
+    EXPECT_EQ (voice.position, 0);
+
+    runThroughBeat (4.0);
+    EXPECT_TRUE (slot (1).playing);
+    EXPECT_EQ (player.getPendingAction (1).state, GroupAction::none) << "bar 1: the run goes on";
+
+    runThroughBeat (8.0);
+    voice = slot (1);
+    EXPECT_FALSE (voice.playing) << "bar 2: the run has ended";
+    EXPECT_TRUE (voice.tailPlaying);
+    EXPECT_EQ (voice.tailOffset, delayAtBar());
+}
+
+TEST_F (LoopSimulation, ArrangementEntersARunPartWay)
+{
+    loopBox (1, 1, 120, 4);
+    arrangement ("[{}, {}, {}, {}, {\"l\": [1]}, {}, {}, {}, {\"l\": [-1]}, {}]");
+    context.settings.setProperty (id_timelineStartActive, true, nullptr);
+    context.settings.setProperty (id_timelineStart, 6, nullptr);
+
+    player.startLocalPlay (-1);
+    runBlock();
+
+    EXPECT_NEAR (player.getTransport().playPosition, 24.0 - 0.01, 1e-9) << "starts at the start marker";
+    EXPECT_TRUE (slot (1).playing);
+    EXPECT_EQ (slot (1).position, 2 * framesPerBar) << "two bars into the run";
+}
+
+TEST_F (LoopSimulation, ArrangementSampleCellsStartOnTheirBeat)
+{
+    setBox (context, 20, { { id_type, 5 }, { id_id, 20 } });
+    addLoadedSlot (context, 20, 1000);
+    arrangement ("[{}, {}, {\"s\": [{\"i\": 20, \"s\": 0.5}]}, {}]");
+
+    player.startLocalPlay (-1);
+    runThroughBeat (9.9);
+    EXPECT_FALSE (slot (20).playing);
+
+    runThroughBeat (10.0);
+    const auto t = player.getTransport();
+    EXPECT_TRUE (slot (20).playing);
+    EXPECT_EQ (slot (20).startOffset, (int) std::round ((10.0 - t.playPosition) * samplesPerBeat));
+    EXPECT_EQ (context.timelineSampleIndex, 1);
+}
+
+TEST_F (LoopSimulation, ArrangementTemporaryStartCatchesUp)
+{
+    loopBox (1, 1, 120, 4);
+    setBox (context, 20, { { id_type, 5 }, { id_id, 20 } });
+    addLoadedSlot (context, 20, framesPerBar);          // one bar
+    setBox (context, 21, { { id_type, 5 }, { id_id, 21 } });
+    addLoadedSlot (context, 21, 1000);                  // over long before the start
+    arrangement ("[{\"s\": [{\"i\": 21}]}, {}, {\"l\": [1]}, {\"s\": [{\"i\": 20}]}, {}, {}, {\"l\": [-1]}]");
+    context.settings.setProperty (id_timelineTempStart, 3.5, nullptr);
+    context.settings.setProperty (id_timelineTempStartActive, true, nullptr);
+
+    player.startLocalPlay (-1);
+    EXPECT_FALSE ((bool) context.settings[id_timelineTempStartActive]) << "the temporary start is used once";
+
+    runBlock();
+    const double position = player.getTransport().playPosition;
+    EXPECT_NEAR (position, 14.0 - 0.01, 1e-9) << "3.5 bars less the lead: no bar line in the first block";
+
+    auto loop = slot (1);
+    EXPECT_TRUE (loop.playing) << "the loop of bar 3 plays from its offset to the end of the bar";
+    EXPECT_NEAR (loop.position, samplesPerBeat * (position - 8.0), 1.0);
+    EXPECT_NEAR (loop.end, 8.0 * samplesPerBeat, 1.0);
+
+    EXPECT_TRUE (slot (20).playing) << "the sample cell of bar 3 holds the position";
+    EXPECT_NEAR (slot (20).position, (position / 4.0 - 3.0) * framesPerBar, 1.0);
+    EXPECT_FALSE (slot (21).playing) << "the sample of bar 0 is over";
+
+    runThroughBeat (16.0);
+    loop = slot (1);
+    EXPECT_TRUE (loop.playing);
+    EXPECT_EQ (loop.position, 2 * framesPerBar) << "bar 4 queues the run two bars in";
+}
+
+TEST_F (LoopSimulation, ArrangementCatchUpSkipsErrorsAndEmptyLengths)
+{
+    loopBox (1, 1);
+    setBox (context, 1, { { id_length, 0 } });
+    loopBox (2, 2);                                        // a loop box on a sample track is an error cell
+    arrangement ("[{\"l\": [1], \"s\": [{\"i\": 2}]}, {}, {}]");
+    context.settings.setProperty (id_timelineTempStart, 0.5, nullptr);
+    context.settings.setProperty (id_timelineTempStartActive, true, nullptr);
+
+    player.startLocalPlay (-1);
+    runBlock();
+
+    EXPECT_FALSE (slot (1).playing) << "a run without a length cannot be caught up";
+    EXPECT_FALSE (slot (2).playing) << "an error cell never plays";
+
+    runThroughBeat (4.0);
+    EXPECT_TRUE (slot (1).playing) << "the next bar queues it";
+    EXPECT_EQ (slot (1).position, 0);
+}
+
+TEST_F (LoopSimulation, ArrangementReleasesNoteOffSamplesAfterFourBeats)
+{
+    setBox (context, 20, { { id_type, 5 }, { id_id, 20 }, { id_off, true } });
+    addLoadedSlot (context, 20, 4 * framesPerBar);
+    context.sampleSlots.back().useVelocity = false;
+    arrangement ("[{\"s\": [{\"i\": 20}]}, {}, {}]");
+
+    player.startLocalPlay (-1);
+    runBlock();
+    EXPECT_TRUE (slot (20).playing);
+
+    runThroughBeat (4.0);
+    EXPECT_FALSE (slot (20).playing) << "released, not restarted at velocity 0";
+    EXPECT_TRUE (slot (20).tailPlaying);
+}
+
+TEST_F (LoopSimulation, ArrangementEndMarkerStopsOrLoops)
+{
+    loopBox (1, 1);
+    arrangement ("[{\"l\": [1]}, {}, {}, {}, {}, {}, {}, {}, {}, {}]");
+    context.timelineEndActive = true;
+    context.timelineEnd = 2;
+
+    player.startLocalPlay (-1);
+    runThroughBeat (8.0);
+    EXPECT_FALSE (player.getTransport().running) << "the own clock stops at the end marker";
+    EXPECT_FALSE (slot (1).playing);
+
+    context.timelineLoop = true;
+    player.startLocalPlay (-1);
+    runBlock();
+    events.clear();
+
+    // The position jumps back at the restart: run the blocks up to the one holding beat 8.
+    const double beatsPerBlock = player.getTransport().beatsPerBlock;
+
+    for (int block = 1; block <= (int) std::floor ((8.0 + 0.01) / beatsPerBlock); ++block)
+        runBlock();
+
+    EXPECT_TRUE (player.getTransport().running);
+    EXPECT_EQ (events, (std::vector<int> { 301, 401, 101, 201 })) << "stopped and started again";
+
+    runBlock();
+    EXPECT_TRUE (slot (1).playing) << "the catch-up starts the start bar's loop";
+}
+
+TEST_F (LoopSimulation, ArrangementEndsAfterTheLastRow)
+{
+    loopBox (1, 1);
+    arrangement ("[{\"l\": [1]}]");
+
+    player.startLocalPlay (-1);
+    runThroughBeat (4.0);
+    EXPECT_FALSE (player.getTransport().running);
+}
+
+TEST_F (LoopSimulation, ArrangementErrorRunsAndMutedGroupsNeverPlay)
+{
+    loopBox (5, 5);
+    loopBox (6, 2);
+    context.settings.setProperty (id_strictMode, true, nullptr);
+    context.strictMode = true;
+    arrangement ("[{\"l\": [0, 6, 5]}, {}, {}]");
+    context.trackPlays.set (1, false);
+    context.updateTimes();
+
+    player.startLocalPlay (-1);
+    runThroughBeat (4.0);
+    EXPECT_FALSE (slot (5).playing) << "strict mode: a box of group 5 in column 3 is a wrong-group run";
+    EXPECT_FALSE (slot (6).playing) << "a muted group is passed over";
+}
+
+TEST_F (LoopSimulation, TheStartTempoComesFromTheArrangement)
+{
+    loopBox (1, 1, 90);
+    loopBox (2, 2, 100);
+    loopBox (3, 3, 300);
+
+    arrangement ("[{\"l\": [1, 2]}, {}]");
+    EXPECT_EQ (player.getBpmFromTimeline(), 90) << "group 1 comes first";
+
+    arrangement ("[{}, {\"l\": [0, 0, 3]}]");
+    EXPECT_EQ (player.getBpmFromTimeline(), 120) << "a box tempo outside the range";
+
+    arrangement ("[{}, {}]");
+    EXPECT_EQ (player.getBpmFromTimeline(), 120);
+
+    arrangement ("[{\"l\": [1, 2]}, {}]");
+    context.settings.setProperty (id_timelineActive, false, nullptr);
+    EXPECT_EQ (player.getBpmFromTimeline(), 120) << "arrangement off: the settings tempo";
+}
+
+TEST_F (LoopSimulation, OfflinePassPlaysTheArrangementOnce)
+{
+    loopBox (1, 1);
+    arrangement ("[{\"l\": [1]}, {}, {\"l\": [-1]}, {}]");
+    context.timelineLoop = true;
+
+    player.beginOfflinePass (0);
+    events.clear();
+
+    for (int block = 0; player.getTransport().playPosition < 16.0 && block < 5000; ++block)
+    {
+        player.processOfflineBlock();
+        output.clear();
+        mixer.processBlock (output);
+    }
+
+    EXPECT_EQ (std::count (events.begin(), events.end(), 1101), 1) << "the run is queued once";
+    EXPECT_FALSE (player.getTransport().running) << "the end stops the pass; it does not loop";
+
+    player.endOfflinePass (false);
+    EXPECT_FALSE (player.getTransport().running);
+}
+
+//==============================================================================
+// Real time
+
+TEST (LoopPlayerRealTime, BarLinesAndPressesOnTheAudioThreadAllocateNothing)
+{
+    Context context;
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    context.settings.setProperty (id_bpm, 120, nullptr);
+    mixer.prepareToPlay (rate, blockFrames, 2);
+    player.prepareToPlay (rate, blockFrames);
+
+    for (int id = 1; id <= 4; ++id)
+    {
+        setBox (context, id, { { id_type, 6 }, { id_id, id }, { id_group, id }, { id_length, 1 }, { id_bpm, id == 4 ? 115 : 120 } });
+        addLoadedSlot (context, id, framesPerBar);
+    }
+
+    setBox (context, 20, { { id_type, 5 }, { id_id, 20 }, { id_off, true } });
+    addLoadedSlot (context, 20, 1000);
+    setTimeline (context, "[{\"l\": [1, 2]}, {\"s\": [{\"i\": 20, \"s\": 0.25}]}, {\"l\": [3, -1]}, {}]");
+    context.settings.setProperty (id_timelineActive, true, nullptr);
+    context.timelineLoop = true;
+    context.updateTimes();
+
+    const auto pressed = LoopBoxInfo::fromBox (BoxObjects::getBoxById (context.data, 4));
+    juce::AudioBuffer<float> output (2, blockFrames);
+    int allocations = -1;
+    bool pressPlayed = false;
+
+    // The audio thread: presses, a tempo box, bar lines, sample starts, the loop restart.
+    std::thread audio ([&]
+    {
+        const auto work = [&]
+        {
+            for (int block = 0; block < 1500; ++block)
+            {
+                if (block == 3)
+                    player.handleLoopClick (pressed);
+
+                if (block == 400)
+                    player.handleTempoClick (110);
+
+                output.clear();
+                mixer.processBlock (output);
+                player.processBlock (blockFrames);
+
+                if (block == 4)
+                    pressPlayed = player.getCurrentAction (4).slotId == 4;
+            }
+        };
+
+        // A build that cannot count allocations still runs the blocks.
+        if ((allocations = allocationsDuring (work)) < 0)
+            work();
+    });
+    audio.join();
+
+    EXPECT_LE (allocations, 0);
+    EXPECT_TRUE (player.getTransport().running);
+    EXPECT_TRUE (pressPlayed) << "the press on the audio thread started its loop at the next bar";
+    EXPECT_EQ ((int) context.settings[id_bpm], 120) << "the settings tree is left to the message thread";
+}
+
+TEST (LoopPlayerRealTime, CommandsFromTheMessageThreadWhileBlocksRun)
+{
+    Context context;
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    mixer.prepareToPlay (rate, 64, 2);
+    player.prepareToPlay (rate, 64);
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        setBox (context, id, { { id_type, 6 }, { id_id, id }, { id_group, 1 + id % 3 }, { id_length, 1 }, { id_bpm, 100 + id } });
+        addLoadedSlot (context, id, framesPerBar);
+    }
+
+    setTimeline (context, "[{\"l\": [1, 2, 3]}, {}, {\"l\": [4, -1, 5]}, {}]");
+    context.settings.setProperty (id_timelineActive, true, nullptr);
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> output (2, 64);
+
+        while (! done)
+        {
+            output.clear();
+            mixer.processBlock (output);
+            player.processBlock (64);
+
+            if (juce::Random::getSystemRandom().nextInt (50) == 0)
+                player.handleLoopClick (LoopBoxInfo::fromBox (BoxObjects::getBoxById (context.data, 3)));
+        }
+    });
+
+    juce::Random random (7);
+
+    for (int i = 0; i < 400; ++i)
+    {
+        switch (random.nextInt (7))
+        {
+            case 0:  player.handleLoopClick (BoxObjects::getBoxById (context.data, 1 + random.nextInt (8))); break;
+            case 1:  player.changeNextBpm (100 + random.nextInt (9)); break;
+            case 2:  player.stopLoopGroup (1 + random.nextInt (8)); break;
+            case 3:  context.updateTimes(); break;
+            case 4:  player.stopLocalPlay(); break;
+            case 5:  player.playSync (1 + random.nextInt (8), 1, 1 + random.nextInt (8), 0, true); break;
+            default: PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStart, 1 }); break;
+        }
+
+        (void) player.getTransport();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    done = true;
+    audio.join();
+    SUCCEED();
+}
+
+} // namespace
