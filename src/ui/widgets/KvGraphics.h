@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/resources/Icons.h"
+#include "ui/theme/Themes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+/** Drawing helpers shared by the themed widgets and their look-and-feel. Holds no data; every
+    operation can be called without an object. */
+class KvGraphics
+{
+public:
+    /** Width of `text` laid out on one line in `font`, whitespace included, rounded up to a whole
+        number; 0 for an empty text. */
+    static float getTextWidth (const juce::String& text, const juce::Font& font);
+
+    /** A plain or rounded rectangle with an optional border centred on its inset edge. */
+    static void standardRect (juce::Graphics& g, float x, float y, float w, float h, float borderWidth,
+                              float radius, juce::Colour fill, juce::Colour border);
+
+    /** A rounded face inside a rounded rim, each solid (equal colours) or a vertical gradient. The
+        face is inset 1.5 x rim left and right and 1 x rim top and bottom. */
+    static void draw3DRounderRectangle (juce::Graphics& g, float x, float y, float w, float h,
+                                        juce::Colour faceTop, juce::Colour faceBottom, float rim,
+                                        float radius, juce::Colour rimTop, juce::Colour rimBottom);
+};
+
+namespace kv
+{
+
+/** Nearest whole number, halves away from zero. */
+inline int roundHalfAway (float v) noexcept        { return (int) std::lround (v); }
+inline int roundHalfAway (double v) noexcept       { return (int) std::lround (v); }
+
+/** Fills the whole of `area` with background level `index` of `theme` (see Theme::background). */
+inline void fillThemeBackground (juce::Graphics& g, const Theme& theme, int index,
+                                 juce::Rectangle<int> area)
+{
+    g.setColour (theme.background (index));
+    g.fillRect (area);
+}
+
+/** The body of a drop-down field: the 3D rounded rectangle over (0, 0, w, h) from the field's
+    record (the select, searchable select, icon picker and colour picker records share the names). */
+template <typename FieldProps>
+void drawFieldBody (juce::Graphics& g, const FieldProps& p, float w, float h)
+{
+    if (! p.drawBackground)
+        return;
+
+    const auto faceTop = p.fillGradient ? p.fillTopColour : p.fillColour;
+    const auto faceBottom = p.fillGradient ? p.fillBottomColour : p.fillColour;
+    const auto rimTop = p.borderGradient ? p.borderTopColour : p.borderColour;
+    const auto rimBottom = p.borderGradient ? p.borderBottomColour : p.borderColour;
+    KvGraphics::draw3DRounderRectangle (g, 0.0f, 0.0f, w, h, faceTop, faceBottom,
+                                        p.drawBorder ? p.borderWidth : 0.0f, p.cornerRadius, rimTop,
+                                        rimBottom);
+}
+
+/** The look of a panel record over (x, y, w, h), as kv::Panel paints itself. */
+void drawPanelLook (juce::Graphics& g, const Theme::PanelProps& p, float x, float y, float w, float h);
+
+} // namespace kv

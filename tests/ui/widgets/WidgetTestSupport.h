@@ -1,0 +1,142 @@
+#pragma once
+
+#include "ui/widgets/Overlay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+// JUCE's own message-loop step on Linux; lets a test deliver posted messages.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace velmor::test
+{
+
+/** A mouse event at `pos` on `c`, pressed at `downPos` (default: `pos`). */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, int clicks = 1,
+                                 std::optional<juce::Point<float>> downPos = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, downPos.value_or (pos), now, clicks, false };
+}
+
+/** A press and release at `pos`, with the enter that comes first. */
+inline void click (juce::Component& c, juce::Point<float> pos)
+{
+    c.mouseEnter (mouseAt (c, pos));
+    c.mouseDown (mouseAt (c, pos));
+    c.mouseUp (mouseAt (c, pos));
+}
+
+/** Delivers posted messages for about `ms` milliseconds. */
+inline void pumpMessages (int ms = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** The component and its children painted into an image of its size. */
+inline juce::Image paintToImage (juce::Component& c, float scale = 1.0f)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+}
+
+/** Colours equal to within `tolerance` per channel (image pixels round through premultiplied
+    alpha and edge coverage). */
+inline bool closeColours (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    const auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
+    return near (a.getAlpha(), b.getAlpha()) && near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen())
+        && near (a.getBlue(), b.getBlue());
+}
+
+/** Selects a theme for the test's duration and the dark one afterwards. */
+struct ScopedTheme
+{
+    explicit ScopedTheme (const char* name) : theme (kv::Themes::getInstance().select (name)) {}
+    ~ScopedTheme() { kv::Themes::getInstance().select ("Dark"); }
+
+    kv::Theme& theme;
+};
+
+/** The least processor an editor can belong to. */
+struct StubProcessor : juce::AudioProcessor
+{
+    const juce::String getName() const override                           { return "Stub"; }
+    void prepareToPlay (double, int) override                              {}
+    void releaseResources() override                                       {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override                           { return 0.0; }
+    bool acceptsMidi() const override                                      { return false; }
+    bool producesMidi() const override                                     { return false; }
+    juce::AudioProcessorEditor* createEditor() override                    { return nullptr; }
+    bool hasEditor() const override                                        { return false; }
+    int getNumPrograms() override                                          { return 1; }
+    int getCurrentProgram() override                                       { return 0; }
+    void setCurrentProgram (int) override                                  {}
+    const juce::String getProgramName (int) override                       { return {}; }
+    void changeProgramName (int, const juce::String&) override             {}
+    void getStateInformation (juce::MemoryBlock&) override                 {}
+    void setStateInformation (const void*, int) override                   {}
+};
+
+/** An editor stacked as the application's is: content, dialog overlay, widget overlay, alert
+    overlay, all at full size, with the component IDs the drop-down fields look for. */
+struct OverlayEditor : juce::AudioProcessorEditor
+{
+    explicit OverlayEditor (juce::AudioProcessor& p, int w = 800, int h = 600)
+        : juce::AudioProcessorEditor (p)
+    {
+        const std::pair<kv::Overlay*, const char*> layers[] = {
+            { &dialogOverlay, "DialogOverlay" }, { &widgetOverlay, "WidgetOverlay" }, { &alertOverlay, "AlertOverlay" } };
+
+        addAndMakeVisible (content);
+
+        for (auto [layer, id] : layers)
+        {
+            layer->setName (id);
+            layer->setComponentID (id);
+            addChildComponent (*layer);
+        }
+
+        alertOverlay.closeOnClick = false;
+        const auto& dialog = kv::Themes::getInstance().getCurrent().dialogs[0];
+        alertOverlay.contentBounds.setSize (dialog.alertWidth, dialog.alertHeight);
+        setSize (w, h);
+    }
+
+    ~OverlayEditor() override
+    {
+        content.deleteAllChildren();
+    }
+
+    void resized() override
+    {
+        content.setBounds (getLocalBounds());
+
+        for (auto* layer : { (kv::Overlay*) &widgetOverlay, (kv::Overlay*) &dialogOverlay, (kv::Overlay*) &alertOverlay })
+            layer->setBounds (getLocalBounds());
+    }
+
+    /** Adds `c` to the content layer at `bounds`; the editor deletes it. */
+    template <typename C>
+    C& place (std::unique_ptr<C> c, juce::Rectangle<int> bounds)
+    {
+        c->setBounds (bounds);
+        content.addAndMakeVisible (*c);
+        return *c.release();
+    }
+
+    juce::Component content;
+    kv::DialogOverlay dialogOverlay;
+    kv::WidgetOverlay widgetOverlay;
+    kv::AlertOverlay alertOverlay;
+};
+
+} // namespace velmor::test
