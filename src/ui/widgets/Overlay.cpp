@@ -1,0 +1,192 @@
+#include "ui/widgets/Overlay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace kv
+{
+
+Overlay::Overlay() : themes (&Themes::getInstance())
+{
+}
+
+Overlay::~Overlay()
+{
+    close();
+}
+
+void Overlay::close()
+{
+    setVisible (false);
+
+    if (content != nullptr)
+    {
+        removeChildComponent (content);
+        content = nullptr;
+    }
+
+    // Taken out first: the callback may open the next popup, which sets its own onClose.
+    if (auto callback = std::exchange (onClose, nullptr))
+        callback();
+}
+
+void Overlay::open (juce::Component& popup, juce::Rectangle<float> area)
+{
+    setVisible (true);
+    contentBounds = area;
+    addAndMakeVisible (popup);
+    popup.setBounds (roundHalfAway (area.getX()), roundHalfAway (area.getY()), roundHalfAway (area.getWidth()),
+                     roundHalfAway (area.getHeight()));
+    setVisible (true);
+    closeOnClick = true;
+    content = &popup;
+    resized();
+}
+
+void Overlay::mouseDown (const juce::MouseEvent&)
+{
+    if (closeOnClick)
+        close();
+}
+
+juce::Rectangle<int> Overlay::parentArea() const
+{
+    if (auto* parent = getParentComponent())
+        return parent->getLocalBounds();
+
+    return getParentMonitorArea().withZeroOrigin();
+}
+
+void Overlay::resized()
+{
+    setBounds (parentArea());
+}
+
+void Overlay::paintContentShadow (juce::Graphics& g, float cornerSize, juce::uint8 alpha) const
+{
+    juce::Path shape;
+    shape.addRoundedRectangle (contentBounds, cornerSize);
+    juce::DropShadow (juce::Colours::black.withAlpha (alpha), 8, { 2, 2 }).drawForPath (g, shape);
+}
+
+void Overlay::paint (juce::Graphics& g)
+{
+    if (content != nullptr)
+        paintContentShadow (g, 4.0f, 0x66);
+}
+
+DialogOverlay::DialogOverlay()
+{
+    addAndMakeVisible (dialog);
+}
+
+DialogOverlay::~DialogOverlay()
+{
+    close();
+}
+
+void DialogOverlay::showDialog (juce::Component& newContent, float w, float h, juce::String title, bool)
+{
+    const auto& p = *dialog.props;
+    const auto bw = p.borderWidth;
+    const auto titleH = p.hasTitleBar && title.isNotEmpty() ? p.titleBarHeight : 0.0f;
+    const auto area = parentArea();
+    const auto x0 = ((float) area.getWidth() - w) * 0.5f;
+    const auto y0 = ((float) area.getHeight() - h) * 0.5f;
+
+    contentBounds = { x0 - bw, y0 - titleH - (float) (int) bw, w + 2.0f * bw, titleH + h + 2.0f * bw + p.radius };
+
+    dialog.title = title;
+    dialog.width = std::max (std::ceil (p.minWidth), w + 2.0f);
+    dialog.height = std::max (std::ceil (p.minHeight), h + 2.0f);
+    dialog.updateOuterSize (p);
+    dialog.setBounds ((int) contentBounds.getX() - 1, (int) contentBounds.getY() - 1,
+                      (int) contentBounds.getWidth() + 2, (int) contentBounds.getHeight() + 2);
+    dialog.repaint();
+
+    if (content != nullptr && content != &newContent)
+        removeChildComponent (content);
+
+    newContent.setBounds ((int) x0, (int) y0, (int) w, (int) h);
+    addAndMakeVisible (newContent);
+    newContent.toFront (false);
+
+    closeOnClick = false;
+    content = &newContent;
+    setVisible (true);
+}
+
+void DialogOverlay::hideDialog()
+{
+    setVisible (false);
+
+    if (content != nullptr)
+        removeChildComponent (std::exchange (content, nullptr));
+}
+
+void DialogOverlay::paint (juce::Graphics& g)
+{
+    if (content == nullptr)
+        return;
+
+    g.fillAll (themes->getCurrent().dialogs[0].overlayColour);
+    paintContentShadow (g, 4.0f, 0x66);
+}
+
+AlertOverlay::AlertOverlay()
+{
+    addAndMakeVisible (alert);
+    alert.onClose = [this] { setVisible (false); };
+}
+
+AlertOverlay::~AlertOverlay()
+{
+    close();
+}
+
+void AlertOverlay::centreAlert()
+{
+    const auto area = parentArea();
+    const auto w = contentBounds.getWidth();
+    const auto h = contentBounds.getHeight();
+    contentBounds.setPosition (((float) area.getWidth() - w) * 0.5f, ((float) area.getHeight() - h) * 0.5f);
+    alert.setBounds ((int) contentBounds.getX(), (int) contentBounds.getY(), (int) w, (int) h);
+}
+
+void AlertOverlay::showAlert (const juce::String& title, const juce::String& message)
+{
+    centreAlert();
+    alert.alert (title, message);
+    setVisible (true);
+}
+
+void AlertOverlay::showConfirm (const juce::String& title, const juce::String& message,
+                                const juce::String& buttonText, std::function<void (bool)> callback)
+{
+    centreAlert();
+    alert.confirm (title, message, buttonText, std::move (callback));
+    setVisible (true);
+}
+
+void AlertOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (themes->getCurrent().dialogs[0].overlayColour);
+    paintContentShadow (g, 6.0f, 0x4c);
+}
+
+WidgetOverlay* findWidgetOverlay (juce::Component& field, juce::Point<float>& topLeftInEditor)
+{
+    auto* editor = field.findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (editor == nullptr)
+        return nullptr;
+
+    topLeftInEditor = editor->getLocalPoint (&field, juce::Point<float>());
+
+    for (auto* child : editor->getChildren())
+        if (child->getComponentID() == "WidgetOverlay")
+            return dynamic_cast<WidgetOverlay*> (child);
+
+    return nullptr;
+}
+
+} // namespace kv

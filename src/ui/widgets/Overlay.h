@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ui/widgets/Dialog.h"
+
+namespace kv
+{
+
+/** A full-window layer of the editor, invisible while it shows nothing. A press on the layer
+    itself (outside its children) closes it when closeOnClick is set. */
+class Overlay : public juce::Component
+{
+public:
+    Overlay();
+    ~Overlay() override;
+
+    /** Hides the layer, removes and forgets the content, then runs onClose once. */
+    void close();
+
+    /** Shows `popup` at `area` (editor coordinates) as the layer's content, closing on a click
+        outside it. */
+    void open (juce::Component& popup, juce::Rectangle<float> area);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    std::function<void()> onClose;
+    juce::Component* content = nullptr;
+    Themes* themes;
+    juce::Rectangle<float> contentBounds;
+    bool closeOnClick = true;
+
+protected:
+    /** The size of the parent, or of the parent monitor area without a parent. */
+    juce::Rectangle<int> parentArea() const;
+
+    /** Drop shadow of the rounded rectangle at contentBounds. */
+    void paintContentShadow (juce::Graphics&, float cornerSize, juce::uint8 alpha) const;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Overlay)
+};
+
+/** Hosts the popup of an open drop-down field: no dimming, a soft shadow under the popup. */
+class WidgetOverlay : public Overlay
+{
+};
+
+/** Dims the window and shows one content component centred in a titled frame. Clicks outside
+    the frame do nothing; the host closes the dialog by hiding the overlay. */
+class DialogOverlay : public Overlay
+{
+public:
+    DialogOverlay();
+    ~DialogOverlay() override;
+
+    /** Shows `content` (w x h) centred in the frame with `title`; the flag has no effect. */
+    void showDialog (juce::Component& content, float w, float h, juce::String title, bool);
+
+    /** Closes the dialog: hides the overlay and removes the content, without running onClose. */
+    void hideDialog();
+
+    void paint (juce::Graphics&) override;
+
+    Dialog dialog;
+};
+
+/** Dims the window and shows the alert box. The alert's buttons hide the overlay. */
+class AlertOverlay : public Overlay
+{
+public:
+    AlertOverlay();
+    ~AlertOverlay() override;
+
+    /** Centres the alert box (contentBounds' size) in the parent and shows a one-button message. */
+    void showAlert (const juce::String& title, const juce::String& message);
+
+    /** The same with a confirmation button; `callback` runs after the overlay is hidden. */
+    void showConfirm (const juce::String& title, const juce::String& message, const juce::String& buttonText,
+                      std::function<void (bool)> callback);
+
+    void paint (juce::Graphics&) override;
+
+    Alert alert;
+
+private:
+    void centreAlert();
+};
+
+/** The editor's widget overlay for a drop-down field: the direct child with the component ID
+    "WidgetOverlay" of the field's nearest juce::AudioProcessorEditor ancestor, or nullptr. When
+    found, `topLeftInEditor` receives the field's top-left corner in the editor's coordinates. */
+WidgetOverlay* findWidgetOverlay (juce::Component& field, juce::Point<float>& topLeftInEditor);
+
+} // namespace kv

@@ -1,0 +1,183 @@
+#include "ui/widgets/Overlay.h"
+
+#include "ui/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using velmor::test::click;
+using velmor::test::mouseAt;
+
+struct OverlayFixture
+{
+    velmor::test::StubProcessor processor;
+    velmor::test::OverlayEditor editor { processor };
+};
+
+TEST (DialogOverlay, CentresTheContentInsideItsTitledFrame)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.dialogOverlay;
+    const auto& p = *overlay.dialog.props;
+    ASSERT_FLOAT_EQ (p.borderWidth, 1.06f);
+    ASSERT_FLOAT_EQ (p.radius, 5.1f);
+    ASSERT_FLOAT_EQ (p.titleBarHeight, 25.5f);
+
+    juce::Component content;
+    overlay.showDialog (content, 300.0f, 120.0f, "Project settings", false);
+
+    EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (250, 240, 300, 120));
+    EXPECT_NEAR (overlay.contentBounds.getX(), 248.94f, 1e-4f);
+    EXPECT_NEAR (overlay.contentBounds.getY(), 213.5f, 1e-4f);
+    EXPECT_NEAR (overlay.contentBounds.getWidth(), 302.12f, 1e-4f);
+    EXPECT_NEAR (overlay.contentBounds.getHeight(), 152.72f, 1e-4f);
+    EXPECT_EQ (overlay.dialog.getBounds(), juce::Rectangle<int> (247, 212, 304, 154));
+    EXPECT_EQ (overlay.dialog.title, "Project settings");
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.content, &content);
+    EXPECT_EQ (overlay.getIndexOfChildComponent (&content), overlay.getNumChildComponents() - 1) << "topmost";
+
+    // Presses outside the frame change nothing.
+    overlay.mouseDown (mouseAt (overlay, { 10.0f, 10.0f }));
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (content.getParentComponent(), &overlay);
+
+    overlay.hideDialog();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (content.getParentComponent(), nullptr);
+}
+
+TEST (DialogOverlay, WithoutTitleTheContentStartsBelowTheTopBorder)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.dialogOverlay;
+    juce::Component content;
+    overlay.showDialog (content, 300.0f, 120.0f, {}, false);
+    EXPECT_NEAR (overlay.contentBounds.getY(), 240.0f - 1.0f, 1e-4f);
+    EXPECT_EQ (content.getY(), 240);
+    overlay.hideDialog();
+}
+
+TEST (WidgetOverlay, ClickOutsideThePopupClosesItOnce)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.widgetOverlay;
+    juce::Component popup;
+    int closes = 0;
+    overlay.onClose = [&closes] { ++closes; };
+    overlay.open (popup, { 10.4f, 20.5f, 100.6f, 50.0f });
+
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (popup.getBounds(), juce::Rectangle<int> (10, 21, 101, 50)) << "rounded, halves away from zero";
+    EXPECT_EQ (overlay.getBounds(), f.editor.getLocalBounds());
+
+    overlay.mouseDown (mouseAt (overlay, { 500.0f, 500.0f }));
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (popup.getParentComponent(), nullptr);
+    EXPECT_EQ (overlay.content, nullptr);
+    EXPECT_EQ (closes, 1);
+
+    overlay.mouseDown (mouseAt (overlay, { 500.0f, 500.0f }));
+    EXPECT_EQ (closes, 1) << "the close callback is one-shot";
+}
+
+TEST (WidgetOverlay, CloseCallbackMayOpenTheNextPopup)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.widgetOverlay;
+    juce::Component first, second;
+    int secondCloses = 0;
+
+    overlay.onClose = [&]
+    {
+        overlay.onClose = [&secondCloses] { ++secondCloses; };
+        overlay.open (second, { 0.0f, 0.0f, 10.0f, 10.0f });
+    };
+    overlay.open (first, { 0.0f, 0.0f, 10.0f, 10.0f });
+
+    overlay.close();
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.content, &second);
+    overlay.close();
+    EXPECT_EQ (secondCloses, 1) << "the callback set while closing survives";
+}
+
+TEST (AlertOverlay, AlertAndConfirmationButtons)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.alertOverlay;
+    auto& alert = overlay.alert;
+    const auto& p = f.editor.dialogOverlay.dialog.props;
+
+    std::vector<std::pair<bool, bool>> answers;   // (result, overlay visible when the callback ran)
+    const auto record = [&] (bool ok) { answers.emplace_back (ok, overlay.isVisible()); };
+
+    overlay.showConfirm ("Save", "Save the project?", "Save", record);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (alert.getBounds(), juce::Rectangle<int> ((int) ((800.0f - p->alertWidth) * 0.5f),
+                                                        (int) ((600.0f - p->alertHeight) * 0.5f),
+                                                        (int) p->alertWidth, (int) p->alertHeight));
+    EXPECT_TRUE (alert.confirmButton.isVisible());
+    EXPECT_EQ (alert.confirmButton.text, "Save");
+    EXPECT_EQ (alert.closeButton.text, "Cancel");
+    EXPECT_EQ (alert.confirmButton.getRight() + 10, alert.closeButton.getX()) << "10 apart about the centre";
+    EXPECT_EQ (alert.messageEditor.getText(), "Save the project?");
+
+    overlay.mouseDown (mouseAt (overlay, { 5.0f, 5.0f }));
+    EXPECT_TRUE (overlay.isVisible()) << "clicks outside the alert do nothing";
+
+    click (alert.closeButton, { 5.0f, 5.0f });
+    click (alert.confirmButton, { 5.0f, 5.0f });   // hidden by now in the app; the answer comes once per showing
+
+    ASSERT_EQ (answers.size(), 2u);
+    EXPECT_EQ (answers[0], std::make_pair (false, false)) << "Cancel: false, after the overlay was hidden";
+    EXPECT_EQ (answers[1], std::make_pair (true, false));
+
+    answers.clear();
+    overlay.showConfirm ("Delete", "Delete?", "Delete", record);
+    overlay.showAlert ("Error", "Could not open the file.");
+    EXPECT_FALSE (alert.confirmButton.isVisible());
+    EXPECT_EQ (alert.closeButton.text, "Close");
+    EXPECT_EQ (alert.closeButton.getX(), (int) ((alert.getWidth() - alert.buttonWidth) * 0.5f)) << "centred";
+    click (alert.closeButton, { 5.0f, 5.0f });
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (answers.empty()) << "an alert shown over a confirmation drops its callback";
+}
+
+TEST (AlertOverlay, ConfirmationCallbackMayAskTheNextQuestion)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.alertOverlay;
+    std::vector<juce::String> log;
+
+    overlay.showConfirm ("First", "One?", "Yes", [&] (bool ok)
+    {
+        log.push_back (juce::String ("first ") + (ok ? "yes" : "no"));
+        overlay.showConfirm ("Second", "Two?", "Yes", [&] (bool again) { log.push_back (juce::String ("second ") + (again ? "yes" : "no")); });
+        log.push_back ("first done");
+    });
+
+    click (overlay.alert.confirmButton, { 5.0f, 5.0f });
+    EXPECT_TRUE (overlay.isVisible());
+    click (overlay.alert.closeButton, { 5.0f, 5.0f });
+    EXPECT_EQ (log, (std::vector<juce::String> { "first yes", "first done", "second no" }));
+}
+
+TEST (AlertOverlay, ThemeSwitchRestylesTheMessage)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.alertOverlay;
+    overlay.showAlert ("Title", "Message");
+    velmor::test::paintToImage (f.editor);
+    const auto darkText = overlay.alert.messageEditor.findColour (juce::TextEditor::textColourId);
+    EXPECT_EQ (darkText, kv::Themes::getInstance().dark.textColour);
+
+    velmor::test::ScopedTheme light ("Light");
+    velmor::test::paintToImage (f.editor);
+    EXPECT_EQ (overlay.alert.messageEditor.findColour (juce::TextEditor::textColourId), light.theme.textColour);
+    EXPECT_EQ (overlay.alert.messageEditor.getText(), "Message");
+}
+
+} // namespace
