@@ -3,6 +3,13 @@
 #include "state/Ids.h"
 #include "ui/resources/GridColors.h"
 
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
 #include <cmath>
 
 namespace
@@ -69,8 +76,303 @@ namespace
     }
 }
 
+namespace
+{
+    const juce::String dataKey ("VELMOR_DATA");
+    constexpr int tempBufferSize = 32768;
+
+    int intOf (const juce::var& box, const juce::Identifier& key, int missing)
+    {
+        return box.hasProperty (key) ? (int) box[key] : missing;
+    }
+
+    TagLib::String tagText (const juce::String& text)
+    {
+        return TagLib::String (text.toRawUTF8(), TagLib::String::UTF8);
+    }
+
+    juce::String fromTag (const TagLib::String& text)
+    {
+        return juce::String::fromUTF8 (text.toCString (true));
+    }
+
+    void setComments (TagLib::Ogg::XiphComment& comments, const juce::StringPairArray& values)
+    {
+        comments.removeFields ("TITLE");
+        comments.removeFields ("BPM");
+        comments.removeFields (tagText (dataKey));
+
+        for (const auto& key : values.getAllKeys())
+            comments.addField (tagText (key), tagText (values[key]), true);
+    }
+
+    bool tagInPlace (const juce::File& file, const juce::String& extension, const juce::var& box, bool loop,
+                     const juce::String& description)
+    {
+        const auto path = file.getFullPathName().toRawUTF8();
+        const auto vorbis = MetadataWriter::buildVorbisMetadata (box, loop, description);
+
+        if (extension == ".ogg")
+        {
+            TagLib::Ogg::Vorbis::File tagged (path, false);
+            if (! tagged.isValid() || tagged.tag() == nullptr)
+                return false;
+            setComments (*tagged.tag(), vorbis);
+            return tagged.save();
+        }
+
+        if (extension == ".flac")
+        {
+            TagLib::FLAC::File tagged (path, false);
+            if (! tagged.isValid() || tagged.xiphComment (true) == nullptr)
+                return false;
+            setComments (*tagged.xiphComment (true), vorbis);
+            return tagged.save();
+        }
+
+        TagLib::RIFF::AIFF::File tagged (path, false);
+        if (! tagged.isValid() || tagged.tag() == nullptr)
+            return false;
+
+        auto* tag = tagged.tag();
+        while (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find (tag, tagText (dataKey)))
+            tag->removeFrame (old);
+
+        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame (TagLib::String::UTF8);
+        frame->setDescription (tagText (dataKey));
+        frame->setText (tagText (description));
+        tag->addFrame (frame);
+        return tagged.save();
+    }
+
+    // Writes the whole audio again as a WAV file with the tag set.
+    juce::String rewriteWav (const juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& audio,
+                             const juce::File& temporary, const juce::StringPairArray& tags)
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary, tempBufferSize);
+
+        if (! stream->openedOk())
+            return "Cannot create temp file for writing";
+
+        const int bits = reader.bitsPerSample >= 17 ? (int) reader.bitsPerSample : 16;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), reader.sampleRate, (unsigned int) audio.getNumChannels(), bits, tags, 0));
+
+        if (writer == nullptr)
+        {
+            stream.reset();
+            temporary.deleteFile();
+            return "Failed to create audio writer for: .wav";
+        }
+
+        stream.release();
+        const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
+        writer.reset();
+
+        if (! written)
+        {
+            temporary.deleteFile();
+            return "Failed to write audio data";
+        }
+
+        return {};
+    }
+}
+
 namespace MetadataWriter
 {
+    std::function<bool (const juce::File&, const juce::File&)> replaceTarget =
+        [] (const juce::File& temporary, const juce::File& target) { return temporary.replaceFileIn (target); };
+
+    juce::String buildDescription (const juce::var& box, bool loop)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty (id_name, box[id_name].toString());
+        object->setProperty (id_icon, intOf (box, id_icon, 0));
+        object->setProperty (id_color, intOf (box, id_color, 1));
+
+        if (loop)
+        {
+            object->setProperty (id_group, intOf (box, id_group, 1));
+            object->setProperty (id_length, intOf (box, id_length, 1));
+            object->setProperty (id_obpm, intOf (box, id_obpm, 120));
+            object->setProperty (id_loop, box.hasProperty (id_loop) ? (bool) box[id_loop] : true);
+        }
+
+        object->setProperty (id_instrument, intOf (box, id_instrument, 0));
+        object->setProperty (id_key, intOf (box, id_key, 0));
+        object->setProperty (id_type, loop ? "loop" : "sample");
+        return juce::JSON::toString (juce::var (object), true);
+    }
+
+    juce::StringPairArray buildVorbisMetadata (const juce::var& box, bool loop, const juce::String& description)
+    {
+        juce::StringPairArray tags;
+
+        if (const auto name = box[id_name].toString(); name.isNotEmpty())
+            tags.set ("TITLE", name);
+
+        tags.set (dataKey, description);
+
+        if (loop)
+            tags.set ("BPM", juce::String (intOf (box, id_obpm, 120)));
+
+        return tags;
+    }
+
+    juce::StringPairArray buildWavMetadata (const juce::var& box, bool loop, const juce::String& description)
+    {
+        juce::StringPairArray tags;
+
+        if (const auto name = box[id_name].toString(); name.isNotEmpty())
+            tags.set ("INAM", name);
+
+        tags.set ("ISFT", description);
+
+        if (loop)
+        {
+            tags.set ("acid tempo", juce::String (intOf (box, id_obpm, 120)));
+            tags.set ("acid numerator", "4");
+            tags.set ("acid denominator", "4");
+            tags.set ("acid beats", juce::String (intOf (box, id_length, 1) * 4));
+        }
+
+        tags.set ("acid root note", juce::String (keyScaleToMidiRoot (intOf (box, id_key, 0))));
+        tags.set ("acid root set", "1");
+        tags.set ("acid one shot", loop && (box.hasProperty (id_loop) ? (bool) box[id_loop] : true) ? "0" : "1");
+        return tags;
+    }
+
+    bool canWriteMetadata (const juce::String& path)
+    {
+        const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
+        return extension == ".wav" || extension == ".ogg" || extension == ".flac" || extension == ".aiff"
+            || extension == ".aif";
+    }
+
+    int keyScaleToMidiRoot (int key)
+    {
+        static constexpr int semitone[] = { 0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 8, 9, 10, 10, 11 };
+
+        for (int first : { 1, 21, 41, 61 })
+            if (key >= first && key < first + 17)
+                return 60 + semitone[key - first];
+
+        return 60;
+    }
+
+    juce::String writeMetadata (const juce::String& path, const juce::var& box, bool loop)
+    {
+        const juce::File target = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+        if (target == juce::File() || ! target.existsAsFile())
+            return "File does not exist: " + path;
+
+        const auto description = buildDescription (box, loop);
+        const auto extension = target.getFileExtension().toLowerCase();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+
+        if (reader == nullptr)
+            return "Cannot read audio file: " + path;
+
+        if (! canWriteMetadata (path))
+            return "Unsupported audio format for metadata writing: " + extension;
+
+        // A file that happens to carry the temporary name is never ours to delete: the
+        // next free name is taken instead.
+        auto temporary = target.getSiblingFile (target.getFileNameWithoutExtension() + "_vltmp" + extension);
+        if (temporary.exists())
+            temporary = temporary.getNonexistentSibling (false);
+
+        if (extension == ".wav")
+        {
+            if (reader->lengthInSamples > std::numeric_limits<int>::max() || reader->numChannels < 1)
+                return "Cannot read audio file: " + path;
+
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+                return "Cannot read audio file: " + path;
+
+            if (auto failure = rewriteWav (*reader, audio, temporary, buildWavMetadata (box, loop, description));
+                failure.isNotEmpty())
+                return failure;
+        }
+        else
+        {
+            reader.reset();
+
+            if (! target.copyFileTo (temporary))
+            {
+                temporary.deleteFile();
+                return "Cannot create temp file for writing";
+            }
+
+            if (! tagInPlace (temporary, extension, box, loop, description))
+            {
+                temporary.deleteFile();
+                return "Failed to write audio data";
+            }
+        }
+
+        if (! replaceTarget (temporary, target))
+        {
+            temporary.deleteFile();
+            return "Cannot move tagged file to original location";
+        }
+
+        return {};
+    }
+
+    void readExtraTags (const juce::File& file, juce::StringPairArray& tags)
+    {
+        const auto extension = file.getFileExtension().toLowerCase();
+        const auto path = file.getFullPathName().toRawUTF8();
+
+        auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)
+        {
+            if (xiph == nullptr)
+                return;
+
+            const auto& fields = xiph->fieldListMap();
+
+            if (auto it = fields.find (tagText (dataKey)); it != fields.end() && ! it->second.isEmpty())
+                tags.set (dataKey, fromTag (it->second.front()));
+
+            if (auto it = fields.find ("BPM"); it != fields.end() && ! it->second.isEmpty())
+                tags.set ("tempo", fromTag (it->second.front()));
+        };
+
+        try
+        {
+            if (extension == ".ogg")
+            {
+                TagLib::Ogg::Vorbis::File tagged (path, false);
+                fromComments (tagged.isValid() ? tagged.tag() : nullptr);
+            }
+            else if (extension == ".flac")
+            {
+                TagLib::FLAC::File tagged (path, false);
+                fromComments (tagged.isValid() ? tagged.xiphComment (false) : nullptr);
+            }
+            else if (extension == ".aif" || extension == ".aiff")
+            {
+                TagLib::RIFF::AIFF::File tagged (path, false);
+
+                if (tagged.isValid() && tagged.hasID3v2Tag())
+                    if (auto* frame = TagLib::ID3v2::UserTextIdentificationFrame::find (tagged.tag(), tagText (dataKey)))
+                        if (frame->fieldList().size() > 1)
+                            tags.set (dataKey, fromTag (frame->fieldList()[1]));
+            }
+        }
+        catch (...)
+        {
+        }
+    }
+
     juce::var parseMetadataJson (const juce::String& text)
     {
         if (! text.trimStart().startsWithChar ('{') || ! looksParseable (text))

@@ -2,12 +2,48 @@
 
 #include "samples/SampleFile.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
-/** The program's description of a box, as carried in the tags of an audio file, and the
-    way an imported file takes it back. Stateless. */
+#include <functional>
+
+/** The program's description of a box, written into the tags of its audio file, and the
+    way an imported file takes it back. Stateless.
+
+    WAV files carry it in the INFO fields "INAM" and "ISFT" and the acid chunk, and are
+    rewritten whole (they are lossless). Ogg Vorbis and FLAC files carry the comments
+    "TITLE", "BPM" and "VELMOR_DATA", and AIFF files an ID3 text frame "VELMOR_DATA"; these
+    are tagged in place, so lossy audio is never encoded again. Either way the tagged file is
+    made under a temporary name beside the target and then renamed over it: the target is
+    never deleted first, and is untouched when anything fails.
+
+    Tags are only ever written for a file the user acted on (the editors' Save Metadata
+    actions and the project export); loading and importing never write them.
+*/
 namespace MetadataWriter
 {
+    /** Writes the description of `box` (a loop box when `loop` is set) into the file at
+        `path`. Returns an empty text on success, else the failure text. */
+    juce::String writeMetadata (const juce::String& path, const juce::var& box, bool loop);
+
+    /** The description of a box as one line of JSON. */
+    juce::String buildDescription (const juce::var& box, bool loop);
+
+    /** "TITLE", "VELMOR_DATA" and, for a loop, "BPM": the comments of an Ogg or FLAC file. */
+    juce::StringPairArray buildVorbisMetadata (const juce::var& box, bool loop, const juce::String& description);
+
+    /** The WAV tag set: INFO fields and acid chunk values. */
+    juce::StringPairArray buildWavMetadata (const juce::var& box, bool loop, const juce::String& description);
+
+    /** True for the extensions that can be tagged: ".wav", ".ogg", ".flac", ".aiff", ".aif". */
+    bool canWriteMetadata (const juce::String& path);
+
+    /** The MIDI root note of a KeyScale value; 60 for none. */
+    int keyScaleToMidiRoot (int keyScale);
+
+    /** The program's tags of an Ogg, FLAC or AIFF file that the framework's readers do not
+        report: "VELMOR_DATA", and "BPM" as "tempo". Adds nothing for other files. */
+    void readExtraTags (const juce::File& file, juce::StringPairArray& tags);
+
     /** The embedded description as a value: void for an empty text, a text that does not
         start with "{" (after leading white space) or one that does not parse. */
     juce::var parseMetadataJson (const juce::String& text);
@@ -16,4 +52,8 @@ namespace MetadataWriter
         "group", "length", "obpm", "loop") into the record; nothing unless it is an object.
         Numbers outside the ranges a box accepts are ignored. */
     void applySampleFileOverrides (SampleFile& file, const juce::var& description);
+
+    /** The last step of a write: moves the tagged temporary file over the target in one
+        rename. Replaceable so that tests can make it fail. */
+    extern std::function<bool (const juce::File& temporary, const juce::File& target)> replaceTarget;
 }

@@ -364,12 +364,140 @@ void SampleLoader::doOpenFolder()
         doOpenLoopFile();
 }
 
+SampleLoader::ImportCheck SampleLoader::checkImport (const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+        return ImportCheck::unreadable;
+
+    return (double) reader->lengthInSamples / reader->sampleRate > context.lengthLimit ? ImportCheck::tooLong
+                                                                                      : ImportCheck::fits;
+}
+
+SampleFile SampleLoader::importInto (const juce::File& file, int box, bool& skipped)
+{
+    skipped = false;
+
+    // The file is looked at before the box's slot is touched, so a file that cannot be used
+    // leaves the box playing its own sound.
+    switch (checkImport (file))
+    {
+        case ImportCheck::unreadable:
+            return SampleFile ("The file '" + file.getFullPathName().replaceCharacter ('\\', '/') + "' cannot be loaded.");
+
+        case ImportCheck::tooLong:
+            skipped = true;
+            return {};
+
+        case ImportCheck::fits:
+            break;
+    }
+
+    auto record = parseSampleFile (file, box);
+
+    if (record.error || record.seconds > context.lengthLimit)
+    {
+        // The decode failed after all (or disagreed with the header): the box gets its own
+        // sound back.
+        skipped = ! record.error;
+        juce::var own;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            own = BoxObjects::getBoxById (context.data, box);
+        }
+        loadBox (own);
+    }
+
+    return record;
+}
+
+void SampleLoader::skip (const juce::File& file)
+{
+    const juce::ScopedLock sl (textLock);
+    skippedFiles.add (file.getFileNameWithoutExtension());
+}
+
+bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<int>& ids)
+{
+    const bool loops = type == BoxType::loop;
+    setTitle (loops ? "Loading loops" : "Loading samples");
+    const int firstBox = currentBox;
+    {
+        const juce::ScopedLock sl (textLock);
+        skippedFiles.clear();
+    }
+
+    for (const auto& file : files)
+    {
+        // The loop import looks for a stop between files too, so a stop never waits for a
+        // long list.
+        if (shouldStop())
+            return false;
+
+        if (currentBox < 1 || currentBox > numProjectBoxes)
+            break;
+
+        setMessage (file.getFileName());
+
+        bool tooLong = false;
+        const auto record = importInto (file, currentBox, tooLong);
+
+        if (shouldStop())
+            return false;
+
+        if (tooLong)
+        {
+            skip (file);
+            continue;
+        }
+
+        // An unreadable file: the sample import leaves its box behind, the loop import
+        // tries the next file in the same box.
+        if (record.error)
+        {
+            if (! loops)
+                currentBox = sampleHelpers.getNextFreeId (currentBox);
+            continue;
+        }
+
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            sampleHelpers.updateSBox (currentBox, record, type, false);
+        }
+
+        ids.add (currentBox);
+
+        if (currentBox == firstBox)
+            result = record;
+
+        currentBox = sampleHelpers.getNextFreeId (currentBox);
+    }
+
+    return ! shouldStop();
+}
+
 void SampleLoader::doOpenSampleFile()
 {
+    SampleFile result;
+    juce::Array<int> ids;
+
+    if (! importFiles (BoxType::sample, result, ids))
+        return;
+
+    if (onSamplesLoaded)
+        post (onSamplesLoaded, result, ids);
+    else
+        post (onFileLoaded, result);
 }
 
 void SampleLoader::doOpenLoopFile()
 {
+    SampleFile result;
+    juce::Array<int> ids;
+
+    if (importFiles (BoxType::loop, result, ids))
+        post (onFileLoaded, result);
 }
 
 //==============================================================================

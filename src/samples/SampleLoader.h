@@ -180,6 +180,12 @@ private:
     void doOpenLoopFile();
     void appendError (int id, const juce::String& path);
 
+    enum class ImportCheck { fits, tooLong, unreadable };
+    ImportCheck checkImport (const juce::File& file);
+    SampleFile importInto (const juce::File& file, int box, bool& skipped);
+    void skip (const juce::File& file);
+    bool importFiles (BoxType type, SampleFile& result, juce::Array<int>& ids); // false when stopped
+
     // Request inputs, written by the requester before the thread starts and read only by it.
     std::function<void()> onBpmUpdated;
     std::function<void (SampleFile)> onFileLoaded;

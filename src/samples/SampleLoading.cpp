@@ -250,7 +250,12 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
                 buffer.fromCache = fromCache;
                 buffer.dspHash = getSampleDSPHash (path, properties);
                 buffer.numChannels = (int) reader->numChannels;
-                readTags (buffer, reader->metadataValues);
+                auto tags = reader->metadataValues;
+
+                if (! fromCache)
+                    MetadataWriter::readExtraTags (fileToRead, tags);
+
+                readTags (buffer, tags);
 
                 buffer.path = path;
                 buffer.sampleRate = fileRate = reader->sampleRate;

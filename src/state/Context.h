@@ -71,6 +71,9 @@ public:
     std::atomic<int> loadingCount { 0 };
     bool isLoading() const noexcept { return loadingCount.load() > 0; }
 
+    /** Imported files longer than this many seconds are skipped. */
+    const double lengthLimit = 32.0;
+
     /** Lock order: runsLock before sampleLock, never the other way round. */
     juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers and replacing `data`
     juce::CriticalSection runsLock;   // guards the arrangement cache, the loop sequencer and replacing `data`

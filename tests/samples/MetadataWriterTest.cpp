@@ -1,0 +1,187 @@
+#include "SampleFixtures.h"
+
+#include "samples/MetadataWriter.h"
+#include "state/Ids.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace velmor::test;
+
+namespace
+{
+
+juce::var loopBox()
+{
+    return properties ({ { "name", "Groove" }, { "icon", 42 }, { "color", 7 }, { "group", 3 }, { "length", 2 },
+                         { "obpm", 95 }, { "loop", false }, { "instrument", 12 }, { "key", 34 } });
+}
+
+// What mediainfo reports about a file, all of it as text.
+juce::String mediainfo (const juce::File& file)
+{
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "mediainfo", "--Full", file.getFullPathName() }))
+        return {};
+    auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return text;
+}
+
+struct Reloaded
+{
+    juce::String embeddedData;
+    int acidTempo = 0;
+    int length = 0;
+};
+
+Reloaded reload (const juce::File& file)
+{
+    LoaderRig rig;
+    Reloaded r;
+    if (rig.loader.loadFileFromDisk (file.getFullPathName(), 600, {}, false))
+    {
+        const auto* b = rig.bufferOf (600);
+        r = { b->embeddedData, b->acidTempo, b->length };
+    }
+    return r;
+}
+
+} // namespace
+
+TEST (MetadataWriter, EveryTaggableFormatRoundTrips)
+{
+    const char* extensions[] = { ".wav", ".ogg", ".flac", ".aiff", ".WAV" };
+
+    for (const auto* extension : extensions)
+    {
+        SCOPED_TRACE (extension);
+        TempFolder folder;
+        const auto file = writeAudio (folder / (juce::String ("Loop 1") + extension), 2, 44100.0, 44100,
+                                      sine (330.0, 44100.0), {}, juce::String (extension) == ".ogg" ? 16 : 24);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto before = reload (file);
+
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
+
+        const auto after = reload (file);
+        EXPECT_EQ (after.length, before.length) << "the audio is all there";
+        const auto description = MetadataWriter::parseMetadataJson (after.embeddedData);
+        ASSERT_TRUE (description.isObject()) << after.embeddedData;
+        EXPECT_EQ (description["type"].toString(), "loop");
+        EXPECT_EQ ((int) description["obpm"], 95);
+        EXPECT_EQ (description["name"].toString(), "Groove");
+        EXPECT_EQ (after.acidTempo, juce::String (extension).containsIgnoreCase ("aif") ? 0 : 95);
+
+        const auto info = mediainfo (file);
+        EXPECT_TRUE (info.contains ("\"obpm\": 95")) << info;
+        if (! juce::String (extension).containsIgnoreCase ("aif"))
+            EXPECT_TRUE (info.contains ("Groove")) << info;
+
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file is left";
+    }
+}
+
+TEST (MetadataWriter, WavTagsFollowTheBoxKind)
+{
+    TempFolder folder;
+    const auto file = writeAudio (folder / "hit.wav", 1, 44100.0, 441, [] (int, int) { return 0.3f; });
+    auto sample = properties ({ { "name", "" }, { "key", 0 } });
+    ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), sample, false), "");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    const auto& tags = reader->metadataValues;
+    EXPECT_FALSE (tags.containsKey ("INAM")) << "an empty name writes no title";
+    EXPECT_EQ (tags["acid root note"], "60");
+    EXPECT_EQ (tags["acid root set"], "1");
+    EXPECT_EQ (tags["acid one shot"], "1");
+    EXPECT_EQ (tags["acid beats"], "0");
+    EXPECT_EQ (MetadataWriter::parseMetadataJson (tags["ISFT"])["type"].toString(), "sample");
+
+    const auto loop = MetadataWriter::buildWavMetadata (loopBox(), true, "{}");
+    EXPECT_EQ (loop["acid tempo"], "95");
+    EXPECT_EQ (loop["acid beats"], "8");
+    EXPECT_EQ (loop["acid numerator"], "4");
+    EXPECT_EQ (loop["acid denominator"], "4");
+    EXPECT_EQ (loop["acid one shot"], "1") << "\"loop\" false";
+    EXPECT_EQ (loop["acid root note"], "69");
+
+    const auto vorbis = MetadataWriter::buildVorbisMetadata (loopBox(), false, "{}");
+    EXPECT_EQ (vorbis.getAllKeys(), juce::StringArray ({ "TITLE", "VELMOR_DATA" }));
+
+    struct Root { int key, note; };
+    for (auto [key, note] : { Root { 14, 69 }, Root { 34, 69 }, Root { 16, 70 }, Root { 77, 71 }, Root { 0, 60 }, Root { 18, 60 } })
+        EXPECT_EQ (MetadataWriter::keyScaleToMidiRoot (key), note) << key;
+}
+
+TEST (MetadataWriter, FailuresLeaveTheOriginalAndForeignFilesAlone)
+{
+    TempFolder folder;
+    const auto file = writeAudio (folder / "keep.wav", 1, 44100.0, 441, [] (int, int) { return 0.3f; });
+    juce::MemoryBlock original, now;
+    file.loadFileAsData (original);
+
+    // A file of the user's that happens to have the temporary name.
+    const auto foreign = folder / "keep_vltmp.wav";
+    foreign.replaceWithText ("my own file");
+
+    const auto previous = MetadataWriter::replaceTarget;
+    MetadataWriter::replaceTarget = [] (const juce::File&, const juce::File&) { return false; };
+    EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "Cannot move tagged file to original location");
+    MetadataWriter::replaceTarget = previous;
+
+    file.loadFileAsData (now);
+    EXPECT_EQ (now, original) << "a failed rename keeps the original";
+    EXPECT_EQ (foreign.loadFileAsString(), "my own file");
+    EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 2) << "the temporary copy is gone";
+
+    EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
+    EXPECT_EQ (foreign.loadFileAsString(), "my own file");
+
+    const auto mp3Name = (folder / "song.mp3").getFullPathName();
+    const auto text = folder / "notes.txt";
+    text.replaceWithText ("hello");
+    struct Case { juce::String path, result; };
+    const Case cases[] = {
+        { (folder / "gone.wav").getFullPathName(), "File does not exist: " + (folder / "gone.wav").getFullPathName() },
+        { folder.get().getFullPathName(), "File does not exist: " + folder.get().getFullPathName() },
+        { text.getFullPathName(), "Cannot read audio file: " + text.getFullPathName() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MetadataWriter::writeMetadata (c.path, loopBox(), true), c.result);
+
+    for (const auto* path : { "a.wav", "b.OGG", "c.flac", "d.aiff", "e.AIF" })
+        EXPECT_TRUE (MetadataWriter::canWriteMetadata (path)) << path;
+    for (const auto* path : { "a.mp3", "b.caf", "noextension", "d.aiffx" })
+        EXPECT_FALSE (MetadataWriter::canWriteMetadata (path)) << path;
+    juce::ignoreUnused (mp3Name);
+}
+
+TEST (MetadataWriter, DescriptionsAreReadSafely)
+{
+    struct Case { const char* text; bool object; };
+    const Case cases[] = {
+        { "  {\"type\":\"loop\"}", true },
+        { "[1,2]", false },
+        { "{", false },
+        { "", false },
+        { "{\"a\":12345678901234567890123}", false },
+        { "Some Editor 2.0", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MetadataWriter::parseMetadataJson (c.text).isObject(), c.object) << c.text;
+
+    const auto deep = juce::String::repeatedString ("{\"a\":", 10000);
+    EXPECT_FALSE (MetadataWriter::parseMetadataJson (deep).isObject()) << "deep nesting is refused before parsing";
+
+    SampleFile record (1, "/x.wav", "x", ".wav", "name", 0, "0", 1, 1, 120, 120, 1, 0, 1, 17, kv::Icon::blank, true, false, 0, 0);
+    MetadataWriter::applySampleFileOverrides (record, MetadataWriter::parseMetadataJson (R"({"name":"","obpm":100,"group":9,"color":-1})"));
+    EXPECT_EQ (record.name, "name") << "an empty name keeps the record's";
+    EXPECT_EQ (record.bpm, 100);
+    EXPECT_EQ (record.obpm, 100);
+    EXPECT_EQ (record.group, 1) << "group 9 is not a group";
+    EXPECT_EQ (record.color, 17);
+}
