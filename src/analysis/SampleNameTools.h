@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/SampleTypes.h"
-#include "ui/resources/Icons.h"
+#include "ui/resources/IconIds.h"
 
 #include <juce_core/juce_core.h>
 

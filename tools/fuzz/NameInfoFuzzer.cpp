@@ -1,5 +1,5 @@
 // libFuzzer target for the file-name analyser: any text must give a result in range.
-// Build with tools/fuzz/build_name_fuzzer.sh (needs clang).
+// Build with tools/fuzz/build_fuzzers.sh (needs clang).
 
 #include "analysis/KeyScale.h"
 #include "analysis/SampleNameTools.h"
