@@ -264,7 +264,9 @@ void MediaDatabase::loadFile (const juce::File& databaseFile)
         d.error = in.flag();
         d.errorText = in.text (maxTextBytes);
 
-        records.insert_or_assign (std::move (path), std::move (record));
+        // A path cut off by the end of the file names nothing that could be saved.
+        if (! path.empty())
+            records.insert_or_assign (std::move (path), std::move (record));
     }
 
     const auto folderCount = in.int32();
@@ -278,7 +280,8 @@ void MediaDatabase::loadFile (const juce::File& databaseFile)
             if (length < 1 || length > maxPathBytes)
                 break;
 
-            scannedFolders.insert (in.bytes (length));
+            if (auto folder = in.bytes (length); ! folder.empty())
+                scannedFolders.insert (std::move (folder));
         }
     }
 

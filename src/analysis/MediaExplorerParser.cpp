@@ -1,6 +1,7 @@
 #include "analysis/MediaExplorerParser.h"
 
 #include "analysis/KeyScale.h"
+#include "samples/MetadataWriter.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
@@ -278,17 +279,6 @@ int toInt (const juce::var& value)
 }
 
 //==============================================================================
-/** The embedded description: the value parsed from text that starts with "{" once
-    leading blanks are skipped; void for anything else. */
-juce::var parseEmbeddedJson (const juce::String& text)
-{
-    if (! text.trimStart().startsWithChar ('{'))
-        return {};
-
-    juce::var parsed;
-    return juce::JSON::parse (text, parsed).wasOk() ? parsed : juce::var();
-}
-
 void applyEmbeddedDescription (const juce::var& description, MediaExplorerFileData& d)
 {
     auto* object = description.getDynamicObject();
@@ -410,7 +400,7 @@ public:
             if (const auto key = cafKeySigToKeyScale (keySignature); key != noKey)
                 d.key = KeyScaleToString (key);
 
-        applyEmbeddedDescription (parseEmbeddedJson (embedded), d);
+        applyEmbeddedDescription (MetadataWriter::parseMetadataJson (embedded), d);
         return d;
     }
 

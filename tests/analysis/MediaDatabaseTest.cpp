@@ -235,6 +235,14 @@ TEST_F (MediaDatabaseTest, TruncatedFileKeepsWhatWasRead)
     EXPECT_EQ (r.data.overview, (std::array<uint8_t, 128> {}));
     EXPECT_TRUE (cut.getScannedFolders().empty());
 
+    // A file that ends right after a path length holds no record.
+    Bytes lengthOnly;
+    lengthOnly.header (4096).i32 (16);
+    lengthOnly.writeTo (dbFile());
+    MediaDatabase empty;
+    empty.loadFile (dbFile());
+    EXPECT_EQ (empty.getNumRecords(), 0u);
+
     // Every cut of the file loads without harm and never invents a record.
     for (size_t size = 0; size <= whole.getSize(); ++size)
     {

@@ -49,7 +49,7 @@ using Signal = std::function<float (double t)>;
 class MediaExplorerParserTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (temp.get().isDirectory()); }
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
 
     juce::File writeWav (const juce::String& name, double seconds, const Signal& signal, double sampleRate = 8000.0,
                          int channels = 1, const juce::StringPairArray& tags = {})
@@ -89,8 +89,10 @@ protected:
         return parser.copyResults();
     }
 
+    // Three neutral folder levels, so the name analysis never reads words from the
+    // random name of the temporary folder.
     analysis_test::TempFolder temp;
-    const juce::File& folder = temp.get();
+    const juce::File folder = temp.getChildFile ("q/q/q");
     int lastProgress = -1;
 };
 

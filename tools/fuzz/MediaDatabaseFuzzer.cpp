@@ -19,8 +19,10 @@ void check (bool condition)
 
 juce::File scratchFile (const char* name)
 {
+    // Every input is saved (and synced) once: a memory-backed folder keeps that fast.
     static const auto folder = [] {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        const juce::File shm ("/dev/shm");
+        auto f = (shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory))
                      .getChildFile ("velmor-mediadb-fuzz-" + juce::String ((int) ::getpid()));
         f.createDirectory();
         return f;
