@@ -140,8 +140,9 @@ void Alert::updateThemeIfNeeded()
     const auto h = (float) getHeight();
     props = &p;
     buttonWidth = p.alertButtonWidth;
-    closeButton.updateThemeIfNeeded();
-    buttonHeight = 2.0f * closeButton.props->marginY + closeButton.props->height;
+    // Read without restyling the button: it lays its label out at its first paint, once placed.
+    const auto& closeStyle = t.buttons[closeButton.variant][closeButton.state];
+    buttonHeight = 2.0f * closeStyle.marginY + closeStyle.height;
     margin = p.alertMargin;
     buttonY = h - buttonHeight - margin;
     messageArea = { (int) margin, (int) (1.5f * t.titleFontSize), (int) (w - 2.0f * margin),
