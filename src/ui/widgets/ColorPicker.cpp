@@ -118,8 +118,7 @@ void ColorGrid::paint (juce::Graphics& g)
 
 ColorPicker::ColorPicker (Theme::ColorPickerVariant) : ButtonBase (0)
 {
-    state = fieldStateOf (*this);
-    props = theme->colorPickers.find (variant, state);
+    state = refreshFieldRecord (theme->colorPickers, variant, *this, props);
     repaint();
     setIcon (Icon::dropdown);
     onClick = [this] { open(); };
@@ -133,10 +132,7 @@ float ColorPicker::getComponentWidth()
 
 void ColorPicker::themeChanged()
 {
-    state = fieldStateOf (*this);
-
-    if (auto* record = theme->colorPickers.find (variant, state))
-        props = record;
+    state = refreshFieldRecord (theme->colorPickers, variant, *this, props);
 
     if (hasIcon)
         resizeIcon();
@@ -149,12 +145,8 @@ void ColorPicker::resized()
 
 void ColorPicker::resizeIcon()
 {
-    if (! hasIcon || props == nullptr || icon == Icon::blank)
-        return;
-
-    const auto& p = *props;
-    iconPath = icons->getIconBox (icon, (float) getWidth() - p.paddingRight - p.arrowSize, (p.height - p.arrowSize) / 2.0f,
-                                  p.arrowSize, p.arrowSize);
+    if (hasIcon && props != nullptr && icon != Icon::blank)
+        iconPath = pickerArrow (*this, *props);
 }
 
 void ColorPicker::select (int newValue, bool)
@@ -186,18 +178,10 @@ void ColorPicker::paint (juce::Graphics& g)
 
     const auto& p = *props;
 
-    if (fillBackground)
-        fillThemeBackground (g, *theme, backgroundIndex, getLocalBounds());
-
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-
-    if (w <= 0.0f || h <= 0.0f)
+    if (! paintFieldBase (g, *this, p))
         return;
 
-    drawFieldBody (g, p, w, h);
-    g.setColour (p.textColour);
-    g.fillPath (iconPath);
+    const auto h = (float) getHeight();
 
     if (value == -1 || ! hasValue)
         return;
@@ -211,16 +195,7 @@ void ColorPicker::paint (juce::Graphics& g)
     g.drawRoundedRectangle (swatch.withWidth (swatch.getWidth() - 0.5f).withHeight (swatch.getHeight() - 0.5f),
                             p.swatchRadius, t);
 
-    auto font = (p.boldValue ? theme->fontBold : theme->fontRegular).withHeight (p.fontSize);
-
-    if (p.underline)
-        font.setUnderline (true);
-
-    const auto x = (int) (p.paddingLeft + p.swatchWidth + p.swatchGap);
-    const auto textWidth = std::max (0, (int) (w - (float) x - p.paddingRight - p.arrowSize - p.arrowGap));
-    g.setFont (font);
-    g.setColour (p.textColour);
-    g.drawText (text, juce::Rectangle<int> (x, 0, textWidth, getHeight()), juce::Justification (p.justification), true);
+    drawPickerLabel (g, *this, p, p.boldValue, (int) (p.paddingLeft + p.swatchWidth + p.swatchGap));
 }
 
 void ColorPicker::open()

@@ -448,8 +448,7 @@ void IconGridFilter::paint (juce::Graphics& g)
 
 IconPicker::IconPicker (Theme::IconPickerVariant) : ButtonBase (0)
 {
-    state = fieldStateOf (*this);
-    props = theme->iconPickers.find (variant, state);
+    state = refreshFieldRecord (theme->iconPickers, variant, *this, props);
     repaint();
     setIcon (Icon::dropdown);
     onClick = [this] { open(); };
@@ -487,12 +486,8 @@ float IconPicker::getComponentWidth()
 
 void IconPicker::resizeIcon()
 {
-    if (! hasIcon || props == nullptr || icon == Icon::blank)
-        return;
-
-    const auto& p = *props;
-    iconPath = icons->getIconBox (icon, (float) getWidth() - p.paddingRight - p.arrowSize, (p.height - p.arrowSize) / 2.0f,
-                                  p.arrowSize, p.arrowSize);
+    if (hasIcon && props != nullptr && icon != Icon::blank)
+        iconPath = pickerArrow (*this, *props);
 }
 
 void IconPicker::resized()
@@ -502,12 +497,7 @@ void IconPicker::resized()
 
 void IconPicker::themeChanged()
 {
-    theme = &themes->getCurrent();
-    lastThemeId = theme->themeId;
-    state = fieldStateOf (*this);
-
-    if (auto* record = theme->iconPickers.find (variant, state))
-        props = record;
+    state = refreshFieldRecord (theme->iconPickers, variant, *this, props);
 
     if (hasIcon)
         resizeIcon();
@@ -522,18 +512,10 @@ void IconPicker::paint (juce::Graphics& g)
 
     const auto& p = *props;
 
-    if (fillBackground)
-        fillThemeBackground (g, *theme, backgroundIndex, getLocalBounds());
-
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-
-    if (w <= 0.0f || h <= 0.0f)
+    if (! paintFieldBase (g, *this, p))
         return;
 
-    drawFieldBody (g, p, w, h);
-    g.setColour (p.textColour);
-    g.fillPath (iconPath);
+    const auto h = (float) getHeight();
 
     if (value != -1 && hasValue)
     {
@@ -558,16 +540,7 @@ void IconPicker::paint (juce::Graphics& g)
         }
     }
 
-    auto font = ((p.boldValue && value != -1) ? theme->fontBold : theme->fontRegular).withHeight (p.fontSize);
-
-    if (p.underline)
-        font.setUnderline (true);
-
-    const auto x = (int) (p.paddingLeft + p.iconBoxSize + p.iconGap);
-    const auto textWidth = std::max (0, (int) (w - (float) x - p.paddingRight - p.arrowSize - p.arrowGap));
-    g.setFont (font);
-    g.setColour (p.textColour);
-    g.drawText (text, juce::Rectangle<int> (x, 0, textWidth, getHeight()), juce::Justification (p.justification), true);
+    drawPickerLabel (g, *this, p, p.boldValue && value != -1, (int) (p.paddingLeft + p.iconBoxSize + p.iconGap));
 }
 
 void IconPicker::open()

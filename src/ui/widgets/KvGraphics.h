@@ -42,23 +42,6 @@ inline void fillThemeBackground (juce::Graphics& g, const Theme& theme, int inde
     g.fillRect (area);
 }
 
-/** The body of a drop-down field: the 3D rounded rectangle over (0, 0, w, h) from the field's
-    record (the select, searchable select, icon picker and colour picker records share the names). */
-template <typename FieldProps>
-void drawFieldBody (juce::Graphics& g, const FieldProps& p, float w, float h)
-{
-    if (! p.drawBackground)
-        return;
-
-    const auto faceTop = p.fillGradient ? p.fillTopColour : p.fillColour;
-    const auto faceBottom = p.fillGradient ? p.fillBottomColour : p.fillColour;
-    const auto rimTop = p.borderGradient ? p.borderTopColour : p.borderColour;
-    const auto rimBottom = p.borderGradient ? p.borderBottomColour : p.borderColour;
-    KvGraphics::draw3DRounderRectangle (g, 0.0f, 0.0f, w, h, faceTop, faceBottom,
-                                        p.drawBorder ? p.borderWidth : 0.0f, p.cornerRadius, rimTop,
-                                        rimBottom);
-}
-
 /** The look of a panel record over (x, y, w, h), as kv::Panel paints itself. */
 void drawPanelLook (juce::Graphics& g, const Theme::PanelProps& p, float x, float y, float w, float h);
 

@@ -13,8 +13,7 @@ SelectField<FieldProps>::SelectField (float defaultMaxPopupHeight)
     : ButtonBase (0),
       maxPopupHeight (defaultMaxPopupHeight)
 {
-    fieldState = fieldStateOf (*this);
-    fieldProps = fieldRecords (*theme, fieldProps).find (fieldVariant, fieldState);
+    fieldState = refreshFieldRecord (fieldRecords (*theme, fieldProps), fieldVariant, *this, fieldProps);
     setIcon (Icon::dropdown);
     onClick = [this] { open(); };
 }
@@ -22,10 +21,7 @@ SelectField<FieldProps>::SelectField (float defaultMaxPopupHeight)
 template <typename FieldProps>
 void SelectField<FieldProps>::themeChanged()
 {
-    fieldState = fieldStateOf (*this);
-
-    if (auto* record = fieldRecords (*theme, fieldProps).find (fieldVariant, fieldState))
-        fieldProps = record;
+    fieldState = refreshFieldRecord (fieldRecords (*theme, fieldProps), fieldVariant, *this, fieldProps);
 
     if (hasIcon)
         resizeIcon();
@@ -49,25 +45,13 @@ void SelectField<FieldProps>::resized()
 }
 
 template <typename FieldProps>
-juce::Font SelectField<FieldProps>::labelFont (bool bold) const
-{
-    const auto& p = *fieldProps;
-    auto font = (bold ? theme->fontBold : theme->fontRegular).withHeight (p.fontSize);
-
-    if (p.underline)
-        font.setUnderline (true);
-
-    return font;
-}
-
-template <typename FieldProps>
 float SelectField<FieldProps>::getComponentWidth()
 {
     if ((text.isEmpty() && ! hasIcon) || fieldProps == nullptr)
         return 0.0f;
 
     const auto& p = *fieldProps;
-    auto width = p.paddingLeft + p.paddingRight + getTextWidth (text, labelFont (p.boldValue));
+    auto width = p.paddingLeft + p.paddingRight + getTextWidth (text, fieldFont (*theme, p, p.boldValue));
 
     if (hasIcon)
         width += p.iconSize + p.iconGap;
@@ -85,17 +69,10 @@ void SelectField<FieldProps>::paint (juce::Graphics& g)
 
     const auto& p = *fieldProps;
 
-    if (fillBackground)
-        fillThemeBackground (g, *theme, backgroundIndex, getLocalBounds());
-
-    if (getWidth() <= 0 || getHeight() <= 0)
+    if (! paintFieldBase (g, *this, p))
         return;
 
-    drawFieldBody (g, p, (float) getWidth(), (float) getHeight());
-
-    g.setFont (labelFont (p.boldValue && selectedValue != -1));
-    g.setColour (p.textColour);
-    g.fillPath (iconPath);
+    g.setFont (fieldFont (*theme, p, p.boldValue && selectedValue != -1));
 
     const auto textWidth = std::max (0, (int) ((float) getWidth() - (float) (int) (p.paddingLeft + p.iconGap + p.iconSize)
                                                - p.paddingRight - p.iconGap));

@@ -1,25 +1,13 @@
 #pragma once
 
 #include "ui/widgets/Button.h"
+#include "ui/widgets/FieldHelpers.h"
 #include "ui/widgets/List.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/TextField.h"
 
 namespace kv
 {
-
-/** The field state of a drop-down field: 2 disabled, 1 pointer over, 0 normal. */
-inline int fieldStateOf (const ButtonBase& field) noexcept
-{
-    return field.disabled ? 2 : (field.isOver ? 1 : 0);
-}
-
-/** Closes `overlay` when it shows `popup`: hidden, popup removed, its close callback run. */
-inline void closePopup (WidgetOverlay* overlay, juce::Component& popup)
-{
-    if (overlay != nullptr && overlay->content == &popup)
-        overlay->close();
-}
 
 /** The part the drop-down and the searchable drop-down share: a ButtonBase painted from its own
     field record (looked up without inserting; a miss keeps the previous record), showing the
@@ -66,7 +54,6 @@ protected:
 
 private:
     void open();
-    juce::Font labelFont (bool bold) const;
 };
 
 /** The drop-down field: a click opens a scrollable list of (label, value) items below it. */
