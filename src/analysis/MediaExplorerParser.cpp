@@ -64,16 +64,6 @@ double clamp01 (double value)
     return std::clamp (value, 0.0, 1.0);
 }
 
-//==============================================================================
-/** The measures the loop decision takes from a valid envelope. */
-struct EnvelopeShape
-{
-    bool oneShotShape = false;
-    bool cleanDecay = false;
-    bool strongDecay = false;
-    bool manyOnsets = false;
-};
-
 bool hasOneShotShape (const Envelope& env)
 {
     const auto& peak = env.peak;
@@ -130,7 +120,7 @@ bool hasOneShotShape (const Envelope& env)
     return lateMean / p < 0.1 || (lateAbove < 3 && above / 128.0 < 0.3 && attack <= 0.55);
 }
 
-void measureDecay (const Envelope& env, EnvelopeShape& shape)
+void measureDecay (const Envelope& env, MediaExplorerParser::EnvelopeShape& shape)
 {
     const auto& rms = env.rms;
     std::array<double, 128> sm {};
@@ -178,11 +168,11 @@ void measureDecay (const Envelope& env, EnvelopeShape& shape)
     const double fall = falls > 0 ? fallSum / falls : 0.0;
     const double steadiness = tail > 0 ? (double) nonRising / tail : 1.0;
 
-    shape.cleanDecay = fall <= -0.01 && steadiness >= 0.6 && residue <= 0.35;
-    shape.strongDecay = (clamp01 (steadiness - 0.6) + clamp01 (-0.01 - fall) + clamp01 (0.35 - residue)) / 3.0 > 0.5;
+    shape.decayShape = fall <= -0.01 && steadiness >= 0.6 && residue <= 0.35;
+    shape.decayScore = (clamp01 (steadiness - 0.6) + clamp01 (-0.01 - fall) + clamp01 (0.35 - residue)) / 3.0;
 }
 
-bool hasManyOnsets (const Envelope& env)
+int countOnsets (const Envelope& env)
 {
     const auto& peak = env.peak;
     const double floorLevel = 0.5 * std::max ((double) *std::max_element (peak.begin(), peak.end()), 0.01);
@@ -228,20 +218,7 @@ bool hasManyOnsets (const Envelope& env)
         onsets.push_back (i);
     }
 
-    return onsets.size() >= 4;
-}
-
-EnvelopeShape shapeOf (const Envelope& env)
-{
-    EnvelopeShape shape;
-
-    if (! env.valid)
-        return shape;
-
-    shape.oneShotShape = hasOneShotShape (env);
-    measureDecay (env, shape);
-    shape.manyOnsets = hasManyOnsets (env);
-    return shape;
+    return (int) onsets.size();
 }
 
 /** True when the file name or its folder's name says "oneshot" or "one-shot". */
@@ -686,6 +663,19 @@ float MediaExplorerParser::periodicityCorrEnv (const AudioEnvelope& env, double 
     return best;
 }
 
+MediaExplorerParser::EnvelopeShape MediaExplorerParser::shapeOf (const AudioEnvelope& env)
+{
+    EnvelopeShape shape;
+
+    if (! env.valid)
+        return shape;
+
+    shape.oneShotShape = hasOneShotShape (env);
+    measureDecay (env, shape);
+    shape.onsetCount = countOnsets (env);
+    return shape;
+}
+
 bool MediaExplorerParser::decideLoop (double seconds, const juce::String& path, const NameInfo& nameInfo,
                                       int chosenBpm, int tagBpm, const AudioEnvelope& env)
 {
@@ -707,7 +697,7 @@ bool MediaExplorerParser::decideLoop (double seconds, const juce::String& path, 
     const auto seam = env.valid ? seamCorrEnv (env, 0) : 0.0f;
 
     if (t <= 0)
-        return env.valid && shape.manyOnsets && ! shape.oneShotShape && ! shape.cleanDecay && seam > 0.5f;
+        return env.valid && shape.onsetCount >= 4 && ! shape.oneShotShape && ! shape.decayShape && seam > 0.5f;
 
     if (shape.oneShotShape)
         return false;
@@ -726,5 +716,6 @@ bool MediaExplorerParser::decideLoop (double seconds, const juce::String& path, 
 
     const auto periodicity = env.valid ? periodicityCorrEnv (env, t, seconds) : 0.0f;
 
-    return periodicity > 0.5f || seam > 0.4f || (shape.manyOnsets && ! (shape.cleanDecay && shape.strongDecay));
+    return periodicity > 0.5f || seam > 0.4f
+        || (shape.onsetCount >= 4 && ! (shape.decayShape && shape.decayScore > 0.5));
 }

@@ -69,6 +69,17 @@ public:
         samples (first two channels). Left invalid when shouldStop() turns true. */
     static AudioEnvelope buildEnvelope (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop);
 
+    /** The shape of a sound from its envelope; all false and 0 for an invalid envelope. */
+    struct EnvelopeShape
+    {
+        bool oneShotShape = false;   // peaks early and dies away, stays in a few windows, or is silent
+        bool decayShape = false;     // after its loudest point the smoothed level falls to a quiet tail
+        double decayScore = 0.0;     // 0 to 1: how strongly it decays
+        int onsetCount = 0;          // separated level peaks
+    };
+
+    static EnvelopeShape shapeOf (const AudioEnvelope& env);
+
     /** Pearson correlation of the last 16 RMS values with the first 16. The second
         argument is not used. */
     static float seamCorrEnv (const AudioEnvelope& env, int);

@@ -4,6 +4,7 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -25,7 +26,7 @@ namespace
     // Runs the stretcher over channels of `frames` input frames and writes `outFrames`
     // frames into `output` (shorter output is left silent at its end).
     void stretch (const std::vector<const float*>& input, int frames, juce::AudioBuffer<float>& output,
-                  double sampleRate, double ratio, double pitch)
+                  double sampleRate, double ratio, double pitch, const std::function<bool()>& stopRequested)
     {
         const auto channels = input.size();
         Stretcher stretcher ((size_t) sampleRate, channels, stretcherOptions, ratio, pitch);
@@ -48,7 +49,15 @@ namespace
             }
         };
 
-        feed ([&] (int n, bool last) { stretcher.study (in.data(), (size_t) n, last); });
+        bool stopped = false;
+
+        // A stop request ends the work between blocks; the caller then drops the buffer.
+        feed ([&] (int n, bool last)
+        {
+            stopped = stopped || stopRequested();
+            if (! stopped)
+                stretcher.study (in.data(), (size_t) n, last);
+        });
 
         const int outFrames = output.getNumSamples();
         int written = 0;
@@ -80,11 +89,15 @@ namespace
 
         feed ([&] (int n, bool last)
         {
+            stopped = stopped || stopRequested();
+            if (stopped)
+                return;
             stretcher.process (in.data(), (size_t) n, last);
             drain();
         });
 
-        drain();
+        if (! stopped)
+            drain();
     }
 
     // Each channel through a fresh five-point Lagrange interpolator that reads only the
@@ -129,7 +142,8 @@ void SampleLoader::convertTempoAndTranspose (SampleBuffer& buffer, double tempoR
     for (int ch = 0; ch < channels; ++ch)
         input[(size_t) ch] = buffer.audio.getReadPointer (ch);
 
-    stretch (input, length, output, buffer.sampleRate, tempoRatio, transpose != 0.0f ? pitchFactorOf (transpose) : 1.0);
+    stretch (input, length, output, buffer.sampleRate, tempoRatio, transpose != 0.0f ? pitchFactorOf (transpose) : 1.0,
+             [this] { return stopRequested(); });
 
     buffer.audio = std::move (output);
     buffer.length = newLength;

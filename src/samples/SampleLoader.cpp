@@ -17,11 +17,14 @@ namespace
         return boxId != 0 ? BoxObjects::getBoxById (model, boxId) : juce::var();
     }
 
+    // A call of fn with copies of its arguments, or nothing when fn is empty.
     template <typename Fn, typename... Args>
-    void post (Fn fn, Args... args)
+    std::function<void()> callOf (Fn fn, Args... args)
     {
-        if (fn)
-            juce::MessageManager::callAsync ([fn = std::move (fn), args...] { fn (args...); });
+        if (! fn)
+            return {};
+
+        return [fn = std::move (fn), args...] { fn (args...); };
     }
 }
 
@@ -225,12 +228,21 @@ void SampleLoader::run()
         }
     }
 
+    completion = nullptr;
     runTask();
 
     --context.loadingCount;
     context.removeUnusedSamples();
     context.removeUnusedBuffers();
+
+    // The completion is posted once the loader is idle again, so a caller may make its next
+    // request from inside it.
+    auto done = std::move (completion);
+    completion = nullptr;
     endTask();
+
+    if (done)
+        juce::MessageManager::callAsync (std::move (done));
 }
 
 void SampleLoader::runTask()
@@ -322,7 +334,7 @@ void SampleLoader::doUpdateBpm()
         loadBox (box);
     }
 
-    post (onBpmUpdated);
+    completion = callOf (onBpmUpdated);
 }
 
 void SampleLoader::doClearCache()
@@ -486,9 +498,9 @@ void SampleLoader::doOpenSampleFile()
         return;
 
     if (onSamplesLoaded)
-        post (onSamplesLoaded, result, ids);
+        completion = callOf (onSamplesLoaded, result, ids);
     else
-        post (onFileLoaded, result);
+        completion = callOf (onFileLoaded, result);
 }
 
 void SampleLoader::doOpenLoopFile()
@@ -497,7 +509,7 @@ void SampleLoader::doOpenLoopFile()
     juce::Array<int> ids;
 
     if (importFiles (BoxType::loop, result, ids))
-        post (onFileLoaded, result);
+        completion = callOf (onFileLoaded, result);
 }
 
 //==============================================================================

@@ -96,6 +96,10 @@ public:
         True when the slot now plays audio from the pool. */
     bool loadFileFromDisk (const juce::String& path, int slotId, const juce::var& properties, bool force);
 
+    /** True when the calling thread (a framework thread) was asked to exit, or a stop was
+        requested: loads give up at their next check. */
+    bool stopRequested() const;
+
     /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
     int getBarsNo (double bpm, double seconds) const;
 
@@ -199,6 +203,7 @@ private:
     int targetBpm = 0;
     std::atomic<bool> forceReload { false };
     juce::Array<int> bpmBoxIds;
+    std::function<void()> completion; // the finished task's completion, posted after endTask
 
     mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles
     juce::String title, message, errorLog;

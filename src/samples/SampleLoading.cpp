@@ -147,18 +147,18 @@ namespace
 }
 
 //==============================================================================
+bool SampleLoader::stopRequested() const
+{
+    const auto* thread = juce::Thread::getCurrentThread();
+    return (thread != nullptr && thread->threadShouldExit()) || cancelled.load();
+}
+
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
 {
     const auto path = rawPath.replaceCharacter ('\\', '/');
 
     if (! isAbsoluteLoadPath (path))
         return false;
-
-    auto stopRequested = [this]
-    {
-        const auto* thread = juce::Thread::getCurrentThread();
-        return (thread != nullptr && thread->threadShouldExit()) || cancelled.load();
-    };
 
     int reuseIndex = -1;
 

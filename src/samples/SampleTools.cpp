@@ -1,8 +1,11 @@
 #include "samples/SampleTools.h"
 
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/MetadataWriter.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+
+#include <cmath>
 
 namespace
 {
@@ -18,7 +21,17 @@ SampleTools::SampleTools (Context& c, SamplePlayerProcessor& p)
 {
 }
 
-SampleTools::~SampleTools() = default;
+SampleTools::~SampleTools()
+{
+    // Quitting during a run: the worker stops before its next box and is joined here.
+    running = false;
+    cancelRequested = true;
+
+    if (worker.joinable())
+        worker.join();
+
+    cancelRequested = false;
+}
 
 void SampleTools::showSpinner (const juce::String& title, const juce::String& message)
 {
@@ -139,4 +152,389 @@ void SampleTools::setLastLoopFolder (const juce::File& file)
 
     if (parent.isNotEmpty())
         context.settings.setProperty (id_lastLoopFolder, parent, nullptr);
+}
+
+//==============================================================================
+juce::var SampleTools::boxAt (int box)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    return BoxObjects::getBoxById (context.data, box);
+}
+
+int SampleTools::convertSBox (int boxId, BoxType newType)
+{
+    const auto box = boxAt (boxId);
+    auto* object = box.getDynamicObject();
+
+    if (object == nullptr || ! object->hasProperty (id_type))
+        return 3;
+
+    const int type = BoxObjects::getType (box);
+
+    if (type != (int) BoxType::sample && type != (int) BoxType::loop)
+        return 3;
+
+    if (type == (int) newType)
+        return 1;
+
+    player.stopNow (boxId);
+
+    if (newType == BoxType::sample)
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        object->setProperty (id_type, (int) BoxType::sample);
+
+        for (const auto* key : { &id_length, &id_loop, &id_group, &id_obpm, &id_bpm })
+            object->removeProperty (*key);
+
+        return 1;
+    }
+
+    const auto full = sampleHelpers.getFileFullPath (box[id_filePath].toString());
+
+    if (full.isEmpty() || ! juce::File::isAbsolutePath (full))
+        return 3;
+
+    const auto record = loader.parseSampleFile (juce::File (full), previewSlotId);
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        auto& slots = context.sampleSlots;
+        auto it = std::find_if (slots.begin(), slots.end(), [] (const SampleData& s) { return s.id == previewSlotId; });
+
+        if (it != slots.end())
+            slots.erase (it);
+    }
+
+    // A file that cannot be parsed, or has no tempo, leaves the box as it was: its kind
+    // changes only once the loop properties are known.
+    if (record.error || record.obpm <= 0)
+        return 3;
+
+    const int fileTempo = record.obpm;
+    int tempo = fileTempo;
+    bool changed = false;
+
+    if (object->hasProperty (id_tempoRatio))
+    {
+        const double ratio = object->getProperty (id_tempoRatio);
+
+        if (ratio != 1.0)
+        {
+            const double t = std::round (fileTempo / ratio);
+            tempo = std::isfinite (t) ? (int) juce::jlimit (1.0, 100000.0, t) : fileTempo;
+        }
+
+        changed = (double) fileTempo / tempo != ratio;
+
+        if (tempo < 40 || tempo > 200)
+        {
+            tempo = juce::jlimit (40, 200, tempo);
+            changed = true;
+        }
+    }
+
+    const juce::ScopedLock sl (context.sampleLock);
+    object->setProperty (id_type, (int) BoxType::loop);
+    object->setProperty (id_length, record.bars);
+    object->setProperty (id_loop, record.loop);
+    object->setProperty (id_group, record.group);
+    object->setProperty (id_tempoRatio, (double) fileTempo / tempo);
+    object->setProperty (id_obpm, fileTempo);
+    object->setProperty (id_bpm, tempo);
+    return changed ? 2 : 1;
+}
+
+//==============================================================================
+void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::function<void()> onDone)
+{
+    const juce::WeakReference<SampleTools> safe (this);
+
+    // The result reaches the message thread only while this object lives.
+    auto finish = [safe, onDone]
+    {
+        juce::MessageManager::callAsync ([safe, onDone]
+        {
+            if (safe == nullptr)
+                return;
+
+            safe->running = false;
+
+            if (onDone)
+                onDone();
+        });
+    };
+
+    if (running.exchange (true))
+    {
+        juce::MessageManager::callAsync ([safe, onDone] { if (safe != nullptr && onDone) onDone(); });
+        return;
+    }
+
+    // Counted in for the whole run, so no clean-up removes the slots and buffers it reads.
+    ++context.loadingCount;
+
+    cancelRequested = true;
+    if (worker.joinable())
+        worker.join();
+    cancelRequested = false;
+
+    try
+    {
+        worker = std::thread ([this, boxIds, finish]
+        {
+            try
+            {
+                autoConvertToLoops (boxIds);
+            }
+            catch (...)
+            {
+            }
+
+            --context.loadingCount;
+            finish();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        --context.loadingCount;
+        finish();
+    }
+}
+
+SampleTools::AudioEnvelope SampleTools::buildEnvelope (const SampleBuffer& buffer)
+{
+    AudioEnvelope env;
+    const int channels = buffer.audio.getNumChannels();
+    const int frames = std::min (buffer.length, buffer.audio.getNumSamples());
+
+    if (channels < 1 || frames < 1)
+        return env;
+
+    constexpr int windows = MediaExplorerParser::envelopeSize;
+    const int hop = std::max (1, frames / windows);
+
+    for (int w = 0; w < windows; ++w)
+    {
+        const int from = w * hop;
+        const int to = w == windows - 1 ? frames : std::min (frames, from + hop);
+
+        if (from >= frames)
+            break;
+
+        float peak = 0.0f;
+        double squares = 0.0;
+
+        for (int i = from; i < to; ++i)
+        {
+            float sum = 0.0f;
+
+            for (int ch = 0; ch < channels; ++ch)
+                sum += buffer.audio.getSample (ch, i);
+
+            const float mono = sum / (float) channels;
+            peak = std::max (peak, std::abs (mono));
+            squares += (double) mono * mono;
+        }
+
+        env.peak[(size_t) w] = peak;
+        env.rms[(size_t) w] = (float) std::sqrt (squares / (to - from));
+    }
+
+    for (auto* values : { &env.peak, &env.rms })
+    {
+        const float top = *std::max_element (values->begin(), values->end());
+
+        if (top > 0.0f)
+            for (auto& v : *values)
+                v /= top;
+    }
+
+    env.valid = true;
+    return env;
+}
+
+SampleTools::Verdict SampleTools::quickVerdict (int box, const juce::String& fullPath)
+{
+    juce::String embedded;
+    double seconds = 0.0;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto& slot = context.getSample (box);
+
+        if (SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        {
+            const auto& buffer = context.sampleBuffers[(size_t) slot.bufferIndex];
+            embedded = buffer.embeddedData;
+
+            if (buffer.sampleRate > 0.0)
+                seconds = buffer.audio.getNumSamples() / buffer.sampleRate;
+        }
+    }
+
+    // The program's own description is trusted first, then the media explorer's analysis.
+    const auto description = MetadataWriter::parseMetadataJson (embedded);
+
+    if (description.isObject() && description.hasProperty (id_type))
+    {
+        if (description[id_type].toString() == "sample")
+            return Verdict::sample;
+        if (description[id_type].toString() == "loop")
+            return Verdict::loop;
+    }
+
+    MediaDatabase::Record record;
+
+    if (context.mediaDatabase.lookup (juce::File (fullPath), record) && record.data.parsed)
+        return record.data.isLoop ? Verdict::loop : Verdict::sample;
+
+    const int projectTempo = context.settings.getProperty (id_bpm, 100);
+    const auto info = nameTools.getNameInfo (fullPath, projectTempo);
+    const int tempo = info.bpm;
+
+    if (tempo >= 40 && tempo <= 200 && seconds > 0.0)
+    {
+        const double bars = seconds / (240.0 / tempo);
+        const double whole = std::round (bars);
+
+        if (whole >= 1.0 && std::abs (bars - whole) / bars <= 0.0003)
+            return Verdict::loop;
+    }
+
+    if (info.isLoop && tempo == 0 && seconds >= 1.2)
+        return Verdict::loop;
+
+    return Verdict::undecided;
+}
+
+void SampleTools::reloadIfProcessed (int box)
+{
+    const auto object = boxAt (box);
+
+    for (const auto* key : { &id_tempoRatio, &id_transpose, &id_stretch, &id_lpf, &id_hpf })
+    {
+        if (BoxObjects::hasKey (object, *key))
+        {
+            loader.loadBox (object);
+            return;
+        }
+    }
+}
+
+void SampleTools::convertToLoop (int box, const juce::String& fullPath)
+{
+    const auto record = loader.parseSampleFile (juce::File (fullPath), box);
+
+    // A file that fails to load leaves the box a sample box, with its own sound back.
+    if (record.error)
+    {
+        loader.loadBox (boxAt (box));
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        sampleHelpers.updateSBox (box, record, BoxType::loop, true);
+    }
+
+    reloadIfProcessed (box);
+}
+
+void SampleTools::autoConvertToLoops (const juce::Array<int>& boxIds)
+{
+    auto fullPathOf = [this] (int box, bool& isSample)
+    {
+        const auto object = boxAt (box);
+        isSample = BoxObjects::isType (object, BoxType::sample);
+        return sampleHelpers.getFileFullPath (object[id_filePath].toString());
+    };
+
+    for (auto box : boxIds)
+    {
+        if (cancelRequested.load())
+            return;
+
+        bool isSample = false;
+        const auto fullPath = fullPathOf (box, isSample);
+
+        if (! isSample || fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath))
+            continue;
+
+        switch (quickVerdict (box, fullPath))
+        {
+            case Verdict::loop:      convertToLoop (box, fullPath); continue;
+            case Verdict::sample:    continue;
+            case Verdict::undecided: break;
+        }
+
+        const auto again = fullPathOf (box, isSample);
+
+        if (! isSample || again.isEmpty())
+            continue;
+
+        const auto record = loader.parseSampleFile (juce::File (again), box);
+
+        if (record.error)
+        {
+            loader.loadBox (boxAt (box));
+            continue;
+        }
+
+        // The pool entry stays put while this run is counted in (no clean-up frees it), so
+        // the envelope is read outside the sample lock, which the audio thread needs.
+        SampleBuffer view;
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const auto& slot = context.getSample (box);
+
+            if (SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+            {
+                const auto& audio = context.sampleBuffers[(size_t) slot.bufferIndex].audio;
+                view.audio.setDataToReferTo (const_cast<float* const*> (audio.getArrayOfReadPointers()),
+                                             audio.getNumChannels(), audio.getNumSamples());
+                view.length = audio.getNumSamples();
+            }
+        }
+
+        const auto env = buildEnvelope (view);
+        const int projectTempo = context.settings.getProperty (id_bpm, 100);
+        const auto info = nameTools.getNameInfo (again, projectTempo);
+
+        if (MediaExplorerParser::decideLoop (record.seconds, again, info, record.bpm, record.acidTempo, env))
+            convertToLoop (box, again);
+        else
+            reloadIfProcessed (box);
+    }
+
+    runTempoStep (boxIds);
+}
+
+void SampleTools::runTempoStep (const juce::Array<int>& boxIds)
+{
+    if (! (bool) context.settings.getProperty (id_autoConvertTempo, true))
+        return;
+
+    const int projectTempo = context.settings.getProperty (id_bpm, 100);
+
+    if (projectTempo <= 0)
+        return;
+
+    for (auto box : boxIds)
+    {
+        if (cancelRequested.load())
+            return;
+
+        const auto object = boxAt (box);
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const int obpm = BoxObjects::getInt (object, id_obpm, 0);
+
+            if (! BoxObjects::isType (object, BoxType::loop) || obpm <= 0 || obpm == projectTempo)
+                continue;
+
+            object.getDynamicObject()->setProperty (id_tempoRatio, (double) obpm / projectTempo);
+            object.getDynamicObject()->setProperty (id_bpm, projectTempo);
+        }
+
+        loader.loadBox (object);
+    }
 }

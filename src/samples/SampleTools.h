@@ -1,6 +1,8 @@
 #pragma once
 
+#include "analysis/MediaExplorerParser.h"
 #include "analysis/SampleNameTools.h"
+#include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
 
@@ -16,8 +18,10 @@ class SamplePlayerProcessor;
 class SampleLoader;
 
 /** The user interface's helper for sample actions: the import dialogs, which hand the
-    chosen files or folder to the sample loader and call back when the import is done.
-    Each component that imports samples owns one. Message thread. */
+    chosen files or folder to the sample loader and call back when the import is done; the
+    conversion of a box between sample and loop; and the automatic conversion of dropped
+    samples that are loops, which runs on a worker thread of its own. Each component that
+    imports samples owns one. Message thread, except where said. */
 class SampleTools
 {
 public:
@@ -47,6 +51,50 @@ public:
                        std::function<void (SampleFile, juce::Array<int>)> callback);
 
     //==============================================================================
+    // Box conversion
+
+    /** Turns sample box `boxId` into a loop box or back (newType 5 or 6). Returns 1 when done
+        and the loaded audio stays valid, 2 when done and the box must be loaded again, 3 when
+        not done; a box that cannot be converted is left exactly as it was. */
+    int convertSBox (int boxId, BoxType newType);
+
+    //==============================================================================
+    // Automatic loop conversion
+
+    /** Examines the sample boxes `boxIds` on the worker and turns those that are loops into
+        loop boxes; with "autoConvertTempo" on, loops are then loaded at the project tempo.
+        onDone runs on the message thread after the run, or soon when a run is already
+        under way (these ids are then not examined). */
+    void autoConvertToLoopsAsync (juce::Array<int> boxIds, std::function<void()> onDone);
+
+    /** The run itself (worker thread). */
+    void autoConvertToLoops (const juce::Array<int>& boxIds);
+
+    std::atomic<bool> running { false };
+    std::atomic<bool> cancelRequested { false };
+
+    //==============================================================================
+    // Loop detection measures
+
+    using AudioEnvelope = MediaExplorerParser::AudioEnvelope;
+    using EnvelopeShape = MediaExplorerParser::EnvelopeShape;
+
+    /** The 128-window envelope of the mono mix of a buffer; invalid when it has no audio. */
+    static AudioEnvelope buildEnvelope (const SampleBuffer& buffer);
+
+    static EnvelopeShape shapeOf (const AudioEnvelope& envelope) { return MediaExplorerParser::shapeOf (envelope); }
+
+    static float seamCorrEnv (const AudioEnvelope& envelope, int count)
+    {
+        return MediaExplorerParser::seamCorrEnv (envelope, count);
+    }
+
+    static float periodicityCorrEnv (const AudioEnvelope& envelope, double bpm, double seconds)
+    {
+        return MediaExplorerParser::periodicityCorrEnv (envelope, bpm, seconds);
+    }
+
+    //==============================================================================
     SampleNameTools nameTools;
     Context& context;
     SamplePlayerProcessor& player;
@@ -55,6 +103,15 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
 private:
+    enum class Verdict { sample, loop, undecided };
+    Verdict quickVerdict (int box, const juce::String& fullPath);
+    void convertToLoop (int box, const juce::String& fullPath);
+    void reloadIfProcessed (int box);
+    void runTempoStep (const juce::Array<int>& boxIds);
+    juce::var boxAt (int box);
+
+    std::thread worker;
+
     void showSpinner (const juce::String& title, const juce::String& message);
     void launch (const juce::String& spinnerTitle, const juce::String& dialogTitle, const juce::String& pattern,
                  bool folders, std::function<void (const juce::FileChooser&)> done);

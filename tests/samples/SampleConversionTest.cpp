@@ -7,20 +7,6 @@ using namespace velmor::test;
 namespace
 {
 
-SampleBuffer bufferOf (int channels, double rate, int frames, const Signal& signal)
-{
-    SampleBuffer b;
-    b.audio.setSize (channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-            b.audio.setSample (ch, i, signal (ch, i));
-    b.sampleRate = rate;
-    b.length = frames;
-    b.numChannels = channels;
-    b.path = "/x.wav";
-    return b;
-}
-
 // Clicks every `period` frames, the first at frame 0.
 Signal impulses (int period)
 {
@@ -58,7 +44,7 @@ TEST (TempoConversion, OutputHasTruncatedLengthAndOnsetsStayAligned)
         SCOPED_TRACE (ratio);
         LoaderRig rig;
         rig.loader.outputSampleRate = rate;
-        auto b = bufferOf (2, rate, frames, impulses (period));
+        auto b = makeBuffer (2, rate, frames, impulses (period));
         const auto before = b.duration;
 
         rig.loader.convertTempoAndTranspose (b, ratio, 0.0f);
@@ -98,7 +84,7 @@ TEST (TempoConversion, FadesFollowTheOutputRate)
         SCOPED_TRACE (c.shows);
         LoaderRig rig;
         rig.loader.outputSampleRate = c.outputRate;
-        auto b = bufferOf (1, 48000.0, c.frames, [] (int, int) { return 0.5f; });
+        auto b = makeBuffer (1, 48000.0, c.frames, [] (int, int) { return 0.5f; });
         rig.loader.convertTempoAndTranspose (b, 1.0, 0.0f);
 
         ASSERT_EQ (b.length, c.frames);
@@ -121,7 +107,7 @@ TEST (TempoConversion, TranspositionKeepsTheLengthAndMovesThePitch)
     const double rate = 48000.0;
     LoaderRig rig;
     rig.loader.outputSampleRate = rate;
-    auto b = bufferOf (1, rate, 48000, sine (440.0, rate));
+    auto b = makeBuffer (1, rate, 48000, sine (440.0, rate));
     rig.loader.convertTempoAndTranspose (b, 1.0, 3.0f);
 
     ASSERT_EQ (b.length, 48000);
@@ -150,7 +136,7 @@ TEST (Varispeed, StretchAndResampleLengths)
     {
         SCOPED_TRACE (c.shows);
         LoaderRig rig;
-        auto b = bufferOf (2, c.rate, c.frames, sine (100.0, c.rate));
+        auto b = makeBuffer (2, c.rate, c.frames, sine (100.0, c.rate));
         const auto original = b;
 
         if (c.resample)
@@ -191,7 +177,7 @@ TEST (SampleFilters, OffCasesLeaveTheAudioBitIdentical)
     {
         SCOPED_TRACE (c.shows);
         LoaderRig rig;
-        auto b = bufferOf (2, 48000.0, 2000, sine (1000.0, 48000.0));
+        auto b = makeBuffer (2, 48000.0, 2000, sine (1000.0, 48000.0));
         const auto original = b;
 
         if (c.low)
@@ -214,7 +200,7 @@ TEST (SampleFilters, ButterworthIsThreeDecibelsDownAtItsCutOff)
     {
         SCOPED_TRACE (low ? "low-pass" : "high-pass");
         LoaderRig rig;
-        auto b = bufferOf (1, rate, 48000, sine (1000.0, rate));
+        auto b = makeBuffer (1, rate, 48000, sine (1000.0, rate));
         const auto input = rms (b, 24000, 48000);
 
         if (low)
@@ -226,7 +212,7 @@ TEST (SampleFilters, ButterworthIsThreeDecibelsDownAtItsCutOff)
         EXPECT_NEAR (gainDb, -3.01, 0.05);
 
         // Far into the stop band the level drops by about 40 dB per decade.
-        auto far = bufferOf (1, rate, 48000, sine (low ? 10000.0 : 100.0, rate));
+        auto far = makeBuffer (1, rate, 48000, sine (low ? 10000.0 : 100.0, rate));
         if (low)
             rig.loader.applyLowPassFilter (far, 1000.0f);
         else

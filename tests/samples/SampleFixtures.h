@@ -47,6 +47,21 @@ inline Signal sine (double frequency, double rate, float level = 0.5f)
     return [=] (int, int i) { return level * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate); };
 }
 
+/** A decoded buffer of `frames` frames at `rate` filled from signal. */
+inline SampleBuffer makeBuffer (int channels, double rate, int frames, const Signal& signal)
+{
+    SampleBuffer b;
+    b.audio.setSize (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            b.audio.setSample (ch, i, signal (ch, i));
+    b.sampleRate = rate;
+    b.length = frames;
+    b.numChannels = channels;
+    b.path = "/x.wav";
+    return b;
+}
+
 /** Writes an audio file (the format follows the extension) and returns it. */
 inline juce::File writeAudio (const juce::File& file, int channels, double rate, int frames, const Signal& signal,
                               const juce::StringPairArray& tags = {}, int bits = 24)

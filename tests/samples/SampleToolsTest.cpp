@@ -1,0 +1,347 @@
+#include "SampleFixtures.h"
+
+#include "engine/SamplePlayerProcessor.h"
+#include "samples/SampleThumbnails.h"
+#include "samples/SampleTools.h"
+#include "samples/StretchLoader.h"
+#include "state/Ids.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+
+namespace
+{
+
+constexpr double rate = 22050.0;
+
+SampleBuffer bufferOf (int frames, const Signal& signal, int channels = 1)
+{
+    return makeBuffer (channels, rate, frames, signal);
+}
+
+Signal noise (float level = 0.5f)
+{
+    return [level] (int, int i) { return level * (float) std::sin (i * 12.9898) * (float) std::cos (i * 78.233); };
+}
+
+// Kick-like hits on every beat of two bars at 120 bpm.
+Signal drums (double sampleRate)
+{
+    const int beat = (int) (sampleRate / 2);
+    return [beat] (int, int i)
+    {
+        const int t = i % beat;
+        return (float) std::exp (-t / 800.0) * (float) std::sin (t * 0.05) * 0.9f;
+    };
+}
+
+struct ToolsRig
+{
+    ToolsRig()
+    {
+        context.config.cacheFolder = cache.get();
+        player.sampleLoader.outputSampleRate = rate;
+    }
+
+    juce::var box (int id, BoxType type, const juce::File& file,
+                   std::initializer_list<std::pair<const char*, juce::var>> extra = {})
+    {
+        auto b = BoxObjects::getBoxById (context.data, id);
+        auto* o = b.getDynamicObject();
+        o->setProperty (id_type, (int) type);
+        o->setProperty (id_id, id);
+        o->setProperty (id_filePath, file.getFullPathName());
+        for (const auto& [key, value] : extra)
+            o->setProperty (key, value);
+        if (file != juce::File())
+            player.sampleLoader.loadBox (b);
+        return b;
+    }
+
+    TempFolder files, cache;
+    Context context;
+    SamplePlayerProcessor player { context };
+    SampleTools tools { context, player };
+};
+
+} // namespace
+
+TEST (LoopMeasures, EnvelopesAndShapesOfSyntheticSounds)
+{
+    struct Case
+    {
+        const char* shows;
+        SampleBuffer buffer;
+        bool valid, oneShot;
+        int decay;   // 1 holds, 0 does not, -1 either
+        int minOnsets, maxOnsets;
+    };
+
+    const Case cases[] = {
+        { "no audio", SampleBuffer(), false, false, 0, 0, 0 },
+        { "a click and silence", bufferOf (44100, [] (int, int i) { return i < 20 ? 1.0f : 0.0f; }), true, true, 1, 0, 1 },
+        { "silence", bufferOf (44100, [] (int, int) { return 0.0f; }), true, true, 0, 0, 0 },
+        { "steady noise", bufferOf (44100, [] (int, int i) { return (i % 2 ? 0.5f : -0.5f) * (i % 7 == 0 ? 0.95f : 1.0f); }), true, false, 0, 0, 0 },
+        { "two bars of drums", bufferOf ((int) (rate * 4), drums (rate), 2), true, false, -1, 4, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        const auto env = SampleTools::buildEnvelope (c.buffer);
+        const auto shape = SampleTools::shapeOf (env);
+        EXPECT_EQ (env.valid, c.valid);
+        EXPECT_EQ (shape.oneShotShape, c.oneShot);
+        if (c.decay >= 0)
+            EXPECT_EQ (shape.decayShape, c.decay == 1);
+        EXPECT_GE (shape.onsetCount, c.minOnsets);
+        EXPECT_LE (shape.onsetCount, c.maxOnsets);
+        EXPECT_GE (shape.decayScore, 0.0);
+        EXPECT_LE (shape.decayScore, 1.0);
+    }
+
+    // 100 frames: one frame per window, the rest empty.
+    const auto shortEnv = SampleTools::buildEnvelope (bufferOf (100, [] (int, int i) { return i == 99 ? 1.0f : 0.5f; }));
+    EXPECT_FLOAT_EQ (shortEnv.peak[0], 0.5f);
+    EXPECT_FLOAT_EQ (shortEnv.peak[99], 1.0f);
+    EXPECT_FLOAT_EQ (shortEnv.peak[100], 0.0f);
+    EXPECT_FLOAT_EQ (shortEnv.rms[127], 0.0f);
+
+    // Stereo mixes to mono before measuring: opposite channels cancel.
+    const auto cancelled = SampleTools::buildEnvelope (bufferOf (1000, [] (int ch, int) { return ch == 0 ? 0.5f : -0.5f; }, 2));
+    EXPECT_TRUE (cancelled.valid);
+    EXPECT_FLOAT_EQ (cancelled.peak[10], 0.0f);
+}
+
+TEST (LoopMeasures, SeamAndPeriodicity)
+{
+    SampleTools::AudioEnvelope flat;
+    flat.valid = true;
+    flat.rms.fill (0.5f);
+    EXPECT_EQ (SampleTools::seamCorrEnv (flat, 16), 0.0f);
+
+    SampleTools::AudioEnvelope periodic;
+    periodic.valid = true;
+    for (int i = 0; i < 128; ++i)
+        periodic.rms[(size_t) i] = (i % 16) < 4 ? 1.0f : 0.1f;
+
+    EXPECT_NEAR (SampleTools::seamCorrEnv (periodic, 16), 1.0f, 1e-5f);
+    EXPECT_EQ (SampleTools::periodicityCorrEnv (periodic, 120.0, 2.0), 0.0f) << "one beat spans 32 windows: every lag is 64 or more";
+    EXPECT_NEAR (SampleTools::periodicityCorrEnv (periodic, 120.0, 8.0), 1.0f, 1e-5f) << "lags 16 and 32";
+    EXPECT_EQ (SampleTools::periodicityCorrEnv (periodic, 0.0, 8.0), 0.0f);
+}
+
+TEST (BoxConversion, SampleAndLoopBoxesConvertBothWays)
+{
+    ToolsRig rig;
+    // Two bars at 120 bpm.
+    const auto loopFile = writeAudio (rig.files / "groove_120bpm.wav", 1, rate, (int) (rate * 4), drums (rate));
+    juce::StringPairArray fast;
+    fast.set ("ISFT", R"({"obpm":210,"length":4})");
+    const auto fastFile = writeAudio (rig.files / "fast.wav", 1, rate, (int) (rate * 4), drums (rate), fast);
+
+    auto loop = rig.box (1, BoxType::loop, loopFile, { { "length", 2 }, { "loop", true }, { "group", 2 }, { "obpm", 120 },
+                                                       { "bpm", 96 }, { "tempoRatio", 1.25 }, { "lpf", 500 }, { "name", "L" } });
+    EXPECT_EQ (rig.tools.convertSBox (1, BoxType::loop), 1);
+    EXPECT_EQ ((int) loop[id_bpm], 96) << "same kind: untouched";
+
+    EXPECT_EQ (rig.tools.convertSBox (1, BoxType::sample), 1);
+    EXPECT_EQ ((int) loop[id_type], 5);
+    for (const auto* key : { "length", "loop", "group", "obpm", "bpm" })
+        EXPECT_FALSE (loop.hasProperty (key)) << key;
+    EXPECT_DOUBLE_EQ ((double) loop[id_tempoRatio], 1.25);
+    EXPECT_EQ ((int) loop[id_lpf], 500);
+
+    // Back to loop: the kept ratio gives the playing tempo.
+    EXPECT_EQ (rig.tools.convertSBox (1, BoxType::loop), 1);
+    EXPECT_EQ ((int) loop[id_bpm], 96);
+    EXPECT_EQ ((int) loop[id_obpm], 120);
+    EXPECT_EQ ((int) loop[id_length], 2);
+    EXPECT_EQ (&rig.context.getSample (previewSlotId), &rig.context.dummySlot) << "the parse's preview slot is gone";
+
+    struct Case { const char* shows; juce::File file; juce::var ratio; int result, bpm; double newRatio; };
+    const Case cases[] = {
+        { "no ratio: ratio 1 and the file's tempo", loopFile, juce::var(), 1, 120, 1.0 },
+        { "ratio 1 with a file tempo of 210", fastFile, 1.0, 2, 200, 1.05 },
+        { "ratio 0.5 from 120", loopFile, 0.5, 2, 200, 0.6 },
+    };
+
+    int id = 10;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        auto sample = rig.box (++id, BoxType::sample, c.file);
+        if (! c.ratio.isVoid())
+            sample.getDynamicObject()->setProperty (id_tempoRatio, c.ratio);
+
+        EXPECT_EQ (rig.tools.convertSBox (id, BoxType::loop), c.result);
+        EXPECT_EQ ((int) sample[id_bpm], c.bpm);
+        EXPECT_NEAR ((double) sample[id_tempoRatio], c.newRatio, 1e-9);
+    }
+}
+
+TEST (BoxConversion, AFailedConversionLeavesTheBoxAsItWas)
+{
+    ToolsRig rig;
+    auto broken = rig.files / "broken.wav";
+    broken.replaceWithText ("not audio");
+    const auto good = writeAudio (rig.files / "hit.wav", 1, rate, 4410, drums (rate));
+
+    auto empty = rig.box (2, BoxType::sample, juce::File());
+    auto unreadable = rig.box (3, BoxType::sample, broken);
+    EXPECT_EQ (rig.tools.convertSBox (2, BoxType::loop), 3);
+    EXPECT_EQ (rig.tools.convertSBox (3, BoxType::loop), 3);
+    EXPECT_EQ ((int) empty[id_type], 5);
+    EXPECT_EQ ((int) unreadable[id_type], 5);
+
+    auto note = BoxObjects::getBoxById (rig.context.data, 4);
+    note.getDynamicObject()->setProperty (id_type, 1);
+    EXPECT_EQ (rig.tools.convertSBox (4, BoxType::loop), 3);
+    EXPECT_EQ (rig.tools.convertSBox (5, BoxType::sample), 3) << "an empty box is neither kind";
+
+    // A playing sample is silenced at once.
+    rig.box (6, BoxType::sample, good);
+    rig.player.prepareToPlay (rate, 256, 2);
+    ASSERT_TRUE (rig.player.playSample (6, 127, 0, 0, 0, false));
+    rig.tools.convertSBox (6, BoxType::loop);
+    EXPECT_FALSE (rig.context.getSample (6).playing);
+}
+
+TEST (AutoConversion, DecidesFromDescriptionDatabaseNameAndSound)
+{
+    ToolsRig rig;
+    rig.context.settings.setProperty (id_bpm, 128, nullptr);
+    rig.context.settings.setProperty (id_autoConvertTempo, false, nullptr);
+    const int twoBars128 = (int) (rate * 3.75);
+    auto folder = rig.files / "Drum OneShots";
+    folder.createDirectory();
+
+    juce::StringPairArray sampleDesc, loopDesc, tag121;
+    sampleDesc.set ("ISFT", R"({"type":"sample"})");
+    loopDesc.set ("ISFT", R"({"type":"loop"})");
+    tag121.set ("acid tempo", "121");
+
+    struct Case { const char* shows; juce::File file; bool loop; };
+    const Case cases[] = {
+        { "description says sample despite a loop name", writeAudio (rig.files / "loop_128bpm.wav", 1, rate, twoBars128, drums (rate), sampleDesc), false },
+        { "description says loop without analysis", writeAudio (rig.files / "hit.wav", 1, rate, 2205, [] (int, int i) { return i < 10 ? 1.0f : 0.0f; }, loopDesc), true },
+        { "name tempo and exact bars", writeAudio (rig.files / "funk_128bpm.wav", 1, rate, twoBars128, drums (rate)), true },
+        { "oneshot folder", writeAudio (folder.getChildFile ("kit groove.wav"), 1, rate, (int) (rate * 4), drums (rate)), false },
+        { "shorter than 1.2 s", writeAudio (rig.files / "short.wav", 1, rate, (int) (rate * 1.0), drums (rate)), false },
+        { "tag tempo 121 and a sound that is not a one-shot", writeAudio (rig.files / "thing.wav", 1, rate, (int) (rate * 4), drums (rate), tag121), true },
+        { "a click is a one-shot whatever its tag", writeAudio (rig.files / "click.wav", 1, rate, (int) (rate * 4), [] (int, int i) { return i < 10 ? 1.0f : 0.0f; }, tag121), false },
+    };
+
+    // The media explorer analysed this one as a one-shot.
+    const auto known = writeAudio (rig.files / "known_128bpm.wav", 1, rate, twoBars128, drums (rate));
+    MediaDatabase::Record record;
+    record.data.parsed = true;
+    record.data.isLoop = false;
+    rig.context.mediaDatabase.store (known.getFullPathName(), record);
+
+    juce::Array<int> ids;
+    int id = 0;
+    for (const auto& c : cases)
+        rig.box (++id, BoxType::sample, c.file), ids.add (id);
+    rig.box (++id, BoxType::sample, known), ids.add (id);
+    auto note = BoxObjects::getBoxById (rig.context.data, ++id);
+    note.getDynamicObject()->setProperty (id_type, 1);
+    ids.add (id);
+
+    int done = 0;
+    rig.tools.autoConvertToLoopsAsync (ids, [&] { ++done; });
+    EXPECT_TRUE (rig.context.isLoading());
+    ASSERT_TRUE (pumpUntil ([&] { return done > 0; }, 60000));
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, i + 1)), cases[i].loop ? 6 : 5) << cases[i].shows;
+
+    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, (int) std::size (cases) + 1)), 5) << "the database said one-shot";
+    EXPECT_EQ ((int) note[id_type], 1);
+    EXPECT_FALSE (BoxObjects::getBoxById (rig.context.data, 3).hasProperty (id_tempoRatio)) << "tempo conversion is off";
+    EXPECT_FALSE (rig.context.isLoading());
+    EXPECT_FALSE (rig.tools.running.load());
+    EXPECT_EQ (done, 1);
+}
+
+TEST (AutoConversion, RunsOnceAtATimeAndConvertsTheTempo)
+{
+    ToolsRig rig;
+    rig.context.settings.setProperty (id_bpm, 100, nullptr);
+    const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, (int) (rate * 3.75), drums (rate));
+    auto box = rig.box (1, BoxType::sample, file);
+
+    int first = 0, second = 0, empty = 0;
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { ++first; });
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { ++second; });
+    ASSERT_TRUE (pumpUntil ([&] { return first > 0 && second > 0; }, 60000));
+
+    EXPECT_EQ ((int) box[id_type], 6);
+    EXPECT_EQ ((int) box[id_obpm], 128);
+    EXPECT_EQ ((int) box[id_bpm], 100);
+    EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
+    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "reloaded at the project tempo";
+
+    rig.tools.autoConvertToLoopsAsync ({}, [&] { ++empty; });
+    ASSERT_TRUE (pumpUntil ([&] { return empty > 0; }));
+    pumpUntil ([] { return false; }, 50);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (empty, 1);
+}
+
+TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)
+{
+    TempFolder cache;
+    Context context;
+    context.config.cacheFolder = cache.get();
+    SamplePlayerProcessor player (context);
+    bool called = false;
+    {
+        SampleTools tools (context, player);
+        tools.autoConvertToLoopsAsync ({ 1, 2, 3 }, [&] { called = true; });
+    } // joined here; its completion is still queued
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_FALSE (called);
+    EXPECT_FALSE (context.isLoading());
+}
+
+TEST (PreviewLoader, ANewerRequestSupersedesTheOlder)
+{
+    ToolsRig rig;
+    const auto longFile = writeAudio (rig.files / "long.wav", 1, rate, (int) (rate * 20), drums (rate));
+    const auto shortFile = writeAudio (rig.files / "short.wav", 1, rate, 2205, drums (rate));
+    const auto slow = properties ({ { "tempoRatio", 1.1 } });
+
+    StretchLoader preview;
+    std::vector<std::pair<bool, int>> results;
+    auto record = [&] (bool ok, int request) { results.emplace_back (ok, request); };
+
+    ASSERT_TRUE (preview.startLoad (rig.player, longFile.getFullPathName(), previewSlotId, slow, 1, record));
+    juce::Thread::sleep (20);
+    ASSERT_TRUE (preview.startLoad (rig.player, shortFile.getFullPathName(), previewSlotId, {}, 2, record));
+    ASSERT_TRUE (pumpUntil ([&] { return results.size() == 2; }, 60000));
+
+    EXPECT_EQ (results[0], std::make_pair (false, 1)) << "the first stopped at its next check and still answered";
+    EXPECT_EQ (results[1], std::make_pair (true, 2));
+    EXPECT_EQ (rig.player.sampleLoader.getTitle(), "");
+
+    ASSERT_TRUE (preview.startLoad (rig.player, (rig.files / "missing.wav").getFullPathName(), previewSlotId, {}, 3, record));
+    ASSERT_TRUE (pumpUntil ([&] { return results.size() == 3; }));
+    EXPECT_EQ (results[2], std::make_pair (false, 3));
+}
+
+TEST (Thumbnails, FollowExistingFilesOnly)
+{
+    TempFolder files;
+    const auto file = writeAudio (files / "a.wav", 1, rate, 22050, drums (rate));
+    SampleThumbnails thumbs;
+
+    thumbs.loadSampleThumb (file.getFullPathName());
+    EXPECT_NEAR (thumbs.thumbnail.getTotalLength(), 1.0, 0.01);
+
+    thumbs.loadSampleThumb (files.get().getFullPathName());
+    thumbs.loadSampleThumb ((files / "missing.wav").getFullPathName());
+    EXPECT_NEAR (thumbs.thumbnail.getTotalLength(), 1.0, 0.01) << "the previous waveform stays";
+}
