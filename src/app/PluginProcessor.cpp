@@ -1,5 +1,17 @@
 #include "app/PluginProcessor.h"
 #include "app/PluginEditor.h"
+#include "diagnostics/TestLoops.h"
+#include "diagnostics/ToolsTest.h"
+
+namespace
+{
+// The built-in diagnostics live in the static library, whose linker keeps only what the app
+// names: naming them here keeps the note-name test registered and the reference rows in the app.
+[[gnu::used]] const void* const builtInDiagnostics[] {
+    reinterpret_cast<const void*> (&ToolsTest::getRegisteredInstance),
+    reinterpret_cast<const void*> (&TestLoops::getInstance)
+};
+}
 
 ZBAudioProcessor::BusesProperties ZBAudioProcessor::makeBuses()
 {

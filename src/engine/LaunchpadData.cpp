@@ -2,13 +2,14 @@
 
 #include "analysis/Tools.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 namespace
 {
 
 int readInt (const juce::var& box, const juce::Identifier& id)
 {
-    return static_cast<int> (box.getProperty (id, juce::var()));
+    return SafeJson::toInt (box.getProperty (id, juce::var()));
 }
 
 bool readBool (const juce::var& box, const juce::Identifier& id, bool whenAbsent)
@@ -21,7 +22,7 @@ juce::String readString (const juce::var& box, const juce::Identifier& id)
     return box.getProperty (id, juce::var()).toString();
 }
 
-std::vector<int> indexesOfSet (const std::array<bool, LaunchpadData::numPads>& flags)
+std::vector<int> indexesOfSet (const AtomicArray<bool, LaunchpadData::numPads>& flags)
 {
     std::vector<int> result;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AtomicArray.h"
 #include "state/EventBus.h"
 
 #include <juce_core/juce_core.h>
@@ -53,6 +54,9 @@ struct BoxContent
     refilled and read on both the message thread and the audio thread: a refill holds
     `getLock()` while it rewrites the records, and readers that copy records (strings
     included) from another thread should do so through `getBox` or under the same lock.
+    The display flags and button values (`flashing`, `pulsing`, `topColors`, `sideColors`,
+    `stopStates`) are single values that any thread may read or write at any time: each is
+    an atomic of its own.
 */
 class LaunchpadData
 {
@@ -105,13 +109,13 @@ public:
     /** Held by refills and record copies; hold it only to copy, never while calling other modules. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
-    std::array<int, numGroups> topColors {};     // palette index per top-row button; 0 and -1 are off
-    std::array<int, numGroups> sideColors {};    // palette index per side button (0 = page 1); 0 and -1 are off
-    std::array<int, numGroups> stopStates {};    // per group: 0 idle, 1 running, 2 stop pending
-    std::array<BoxContent, numPads> boxes;       // index = row * 8 + column, row 0 at the top
-    std::array<juce::String, numPads> padNoteNames;
-    std::array<bool, numPads> flashing {};
-    std::array<bool, numPads> pulsing {};
+    AtomicArray<int, numGroups> topColors;       // palette index per top-row button; 0 and -1 are off
+    AtomicArray<int, numGroups> sideColors;      // palette index per side button (0 = page 1); 0 and -1 are off
+    AtomicArray<int, numGroups> stopStates;      // per group: 0 idle, 1 running, 2 stop pending
+    std::array<BoxContent, numPads> boxes;       // index = row * 8 + column, row 0 at the top; under getLock()
+    std::array<juce::String, numPads> padNoteNames; // written once, at construction
+    AtomicArray<bool, numPads> flashing;
+    AtomicArray<bool, numPads> pulsing;
 
 private:
     static BoxContent readBox (const juce::var& box);

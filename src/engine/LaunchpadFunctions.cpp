@@ -1,6 +1,7 @@
 #include "engine/LaunchpadFunctions.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 namespace
 {
@@ -17,6 +18,14 @@ int lookUp (const std::array<int, LaunchpadFunctions::tableSize>& table, int num
 }
 
 bool inRange (int code, int first) noexcept { return code >= first && code < first + 8; }
+
+// "kbdPartNo" as the decoder keeps it: 0 or 1, anything else -1 (no pads), so the pad
+// arithmetic never sees a huge number.
+int keyboardPartOf (const juce::var& stored) noexcept
+{
+    const int part = SafeJson::toInt (stored);
+    return part == 0 || part == 1 ? part : -1;
+}
 
 // Status, number and value of a three-byte message; `complete` is false for anything shorter.
 struct Bytes
@@ -212,14 +221,19 @@ void LaunchpadFunctions::timerCallback()
 {
     const int part = pendingKeyboardPart.exchange (-1);
 
-    if (part >= 0)
-        settings.setProperty (id_kbdPartNo, part, nullptr);
+    if (part < 0)
+        return;
+
+    // Our own write comes back through the listener; by then the audio thread may have decoded
+    // a newer part, which that echo must not overwrite.
+    const juce::ScopedValueSetter<bool> echo (writingPart, true);
+    settings.setProperty (id_kbdPartNo, part, nullptr);
 }
 
 void LaunchpadFunctions::reloadSettings()
 {
-    launchpadType.store (static_cast<int> (settings.getProperty (id_launchpadType, 1)));
-    keyboardPart.store (static_cast<int> (settings.getProperty (id_kbdPartNo, 0)));
+    launchpadType.store (SafeJson::toInt (settings.getProperty (id_launchpadType, 1)));
+    keyboardPart.store (keyboardPartOf (settings.getProperty (id_kbdPartNo, 0)));
 }
 
 void LaunchpadFunctions::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -228,9 +242,9 @@ void LaunchpadFunctions::valueTreePropertyChanged (juce::ValueTree& tree, const 
         return;
 
     if (property == id_launchpadType)
-        launchpadType.store (static_cast<int> (settings.getProperty (id_launchpadType, 1)));
-    else if (property == id_kbdPartNo)
-        keyboardPart.store (static_cast<int> (settings.getProperty (id_kbdPartNo, 0)));
+        launchpadType.store (SafeJson::toInt (settings.getProperty (id_launchpadType, 1)));
+    else if (property == id_kbdPartNo && ! writingPart)
+        keyboardPart.store (keyboardPartOf (settings.getProperty (id_kbdPartNo, 0)));
 }
 
 void LaunchpadFunctions::valueTreeRedirected (juce::ValueTree&)

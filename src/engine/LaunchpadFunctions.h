@@ -58,6 +58,7 @@ private:
     std::atomic<int> launchpadType { 1 };
     std::atomic<int> keyboardPart { 0 };
     std::atomic<int> pendingKeyboardPart { -1 };
+    bool writingPart = false; // message thread: the timer is writing the audio thread's part
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadFunctions)
 };

@@ -241,7 +241,9 @@ void LaunchpadOut::updateCtrl2()
     if (! isSending())
         return;
 
-    const ScopedBatch scope (*this);
+    // Side buttons go straight into the queue, not through a batch list; the lock makes the
+    // eight of them enter together (behind whatever a batch of this thread already wrote).
+    const juce::ScopedLock sl (fifoLock);
 
     for (int i = 0; i < 8; ++i)
     {
@@ -254,7 +256,7 @@ void LaunchpadOut::updateCtrl2()
             if (sideStates[b] != 0)
             {
                 sideStates[b] = 0;
-                queueNote (noteOff, note, 0);
+                queueNote (noteOff, note, 0, Route::queue);
             }
             continue;
         }
@@ -264,7 +266,7 @@ void LaunchpadOut::updateCtrl2()
         if (sideStates[b] != v)
         {
             sideStates[b] = v;
-            queueNote (noteOn, note, std::min (v, 127));
+            queueNote (noteOn, note, std::min (v, 127), Route::queue);
         }
     }
 }
@@ -308,19 +310,20 @@ void LaunchpadOut::endBatch()
 
 void LaunchpadOut::addMessageToQueue (const juce::MidiMessage& message)
 {
+    // Straight into the queue, also while this thread has a batch open: it goes ahead of the batch.
     const juce::ScopedLock sl (fifoLock);
-    queueBytes (message.getRawData(), message.getRawDataSize());
+    queueBytes (message.getRawData(), message.getRawDataSize(), Route::queue);
 }
 
-void LaunchpadOut::queueNote (int status, int note, int velocity)
+void LaunchpadOut::queueNote (int status, int note, int velocity, Route route)
 {
     const juce::uint8 data[3] { byte (status), byte (note), byte (velocity) };
-    queueBytes (data, 3);
+    queueBytes (data, 3, route);
 }
 
-void LaunchpadOut::queueBytes (const juce::uint8* data, int size)
+void LaunchpadOut::queueBytes (const juce::uint8* data, int size, Route route)
 {
-    // Called with fifoLock held. While this thread batches, messages keep their order in the batch.
+    // Called with fifoLock held. While this thread batches, pad messages keep their order in the batch.
     jassert (size > 0 && size <= maxMessageBytes);
 
     if (data == nullptr || size <= 0 || size > maxMessageBytes)
@@ -330,7 +333,7 @@ void LaunchpadOut::queueBytes (const juce::uint8* data, int size)
     std::copy (data, data + size, slot.bytes.begin());
     slot.size = size;
 
-    if (batching)
+    if (batching && route == Route::batchWhenOpen)
     {
         if (batchCount < queueSize - 1)
             batch[static_cast<size_t> (batchCount++)] = slot;

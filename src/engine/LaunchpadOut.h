@@ -62,7 +62,8 @@ public:
     /** Brings the side buttons in line with the grid model's sideColors. */
     void updateCtrl2();
 
-    /** Appends one message (at most 16 bytes) to the queue; dropped when the queue is full. */
+    /** Appends one message (at most 16 bytes) to the queue, ahead of any batch still open on this
+        thread; dropped when the queue is full. */
     void addMessageToQueue (const juce::MidiMessage& message);
 
     /** Batches: messages sent while a batch is open enter the queue together when it ends.
@@ -121,8 +122,11 @@ private:
     std::array<bool, numPads>& shownOn (int channel) noexcept;
     void darken (int pad, int channel);
     void showRemembered (int pad, int channel);
-    void queueNote (int status, int note, int velocity);
-    void queueBytes (const juce::uint8* data, int size);
+    // Pad messages join an open batch; side buttons and addMessageToQueue go straight to the queue.
+    enum class Route { batchWhenOpen, queue };
+
+    void queueNote (int status, int note, int velocity, Route route = Route::batchWhenOpen);
+    void queueBytes (const juce::uint8* data, int size, Route route = Route::batchWhenOpen);
     void pushToQueue (const Slot* slots, int count);
     void markDropped (const Slot& slot);
     void resendStaleLights();

@@ -1,6 +1,7 @@
 #include "state/BoxObjects.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <initializer_list>
 
@@ -8,6 +9,20 @@ namespace BoxObjects
 {
     namespace
     {
+        struct BaseKey
+        {
+            juce::Identifier key;
+            juce::var whenAbsent; // what a reader takes for the key when the template lacks it
+        };
+
+        // A kind's base keys are always written: from the template, or the reading default.
+        void copyBaseKeys (juce::DynamicObject& box, const juce::var& templ, std::initializer_list<BaseKey> keys)
+        {
+            for (const auto& k : keys)
+                box.setProperty (k.key, hasKey (templ, k.key) ? templ[k.key].clone() : k.whenAbsent);
+        }
+
+        // Optional keys are written only when the template has them.
         void copyKeys (juce::DynamicObject& box, const juce::var& templ,
                        std::initializer_list<juce::Identifier> keys)
         {
@@ -52,7 +67,7 @@ namespace BoxObjects
 
     int getInt (const juce::var& box, const juce::Identifier& key, int fallback)
     {
-        return hasKey (box, key) ? static_cast<int> (box[key]) : fallback;
+        return hasKey (box, key) ? SafeJson::toInt (box[key]) : fallback;
     }
 
     bool getFlag (const juce::var& box, const juce::Identifier& key)
@@ -125,32 +140,34 @@ namespace BoxObjects
         {
             case BoxType::note:
                 start();
-                copyKeys (*object, templ, { id_color, id_preset, id_name, id_no, id_group,
-                                            id_icon_present, id_icon_no });
+                copyBaseKeys (*object, templ, { { id_color, 0 }, { id_preset, 0 }, { id_name, "" }, { id_no, 0 },
+                                                { id_group, 0 } });
+                copyKeys (*object, templ, { id_icon_present, id_icon_no });
                 return true;
 
             case BoxType::beat:
                 start();
-                copyKeys (*object, templ, { id_color, id_name, id_group, id_data });
+                copyBaseKeys (*object, templ, { { id_color, 0 }, { id_name, "" }, { id_group, 0 },
+                                                { id_data, new juce::DynamicObject() } });
                 object->setProperty (id_id, id);
                 return true;
 
             case BoxType::sample:
                 start();
-                copyKeys (*object, templ, { id_color, id_out, id_filePath, id_name, id_icon, id_vol,
-                                            id_pan, id_group, id_off,
-                                            id_choke, id_hpf, id_lpf, id_tempoRatio, id_transpose, id_stretch });
+                copyBaseKeys (*object, templ, { { id_color, 0 }, { id_out, 0 }, { id_filePath, "" }, { id_name, "" },
+                                                { id_icon, 0 }, { id_vol, 0 }, { id_pan, 0 }, { id_group, 0 },
+                                                { id_off, false } });
+                copyKeys (*object, templ, { id_choke, id_hpf, id_lpf, id_tempoRatio, id_transpose, id_stretch });
                 object->setProperty (id_id, id);
                 return true;
 
             case BoxType::loop:
                 start();
-                copyKeys (*object, templ, { id_color, id_out, id_filePath, id_name, id_icon, id_vol,
-                                            id_pan, id_group, id_loop, id_length, id_enableVel, id_bpm, id_obpm,
-                                            id_hpf, id_lpf, id_tempoRatio, id_transpose });
-
-                if (! object->hasProperty (id_bpm))
-                    object->setProperty (id_bpm, 120);
+                copyBaseKeys (*object, templ, { { id_color, 0 }, { id_out, 0 }, { id_filePath, "" }, { id_name, "" },
+                                                { id_icon, 0 }, { id_vol, 0 }, { id_pan, 0 }, { id_group, 0 },
+                                                { id_loop, true }, { id_length, 0 }, { id_enableVel, true },
+                                                { id_bpm, 120 }, { id_obpm, 0 } });
+                copyKeys (*object, templ, { id_hpf, id_lpf, id_tempoRatio, id_transpose });
 
                 object->setProperty (id_id, id);
                 return true;

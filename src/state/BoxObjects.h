@@ -62,8 +62,11 @@ namespace BoxObjects
     /**
         Turns the box into a new box of a kind the user can create (note, beat,
         sample, loop) from that kind's template in the settings tree
-        ("lastNote", "lastBeat", "lastSample", "lastLoop"). Keys the template
-        lacks are not written, except a loop's "bpm", which becomes 120.
+        ("lastNote", "lastBeat", "lastSample", "lastLoop"). The kind's base keys
+        are always written: a key the template lacks gets the value a reader
+        would take for it (a loop's "bpm" 120, a beat's "data" an empty object).
+        The optional keys (a note's icon keys; "choke", "hpf", "lpf",
+        "tempoRatio", "transpose", "stretch") only when the template has them.
         Objects and arrays are copied deeply, so the new box never shares its
         beat data or choke list with the template. Returns false and leaves
         the box alone for any other kind or when the box is not an object.

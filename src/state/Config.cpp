@@ -12,15 +12,19 @@ bool isBlank (juce::juce_wchar c) noexcept
 
 juce::String trimBlanks (const juce::String& s)
 {
-    int start = 0, end = s.length();
+    // Walks the UTF-8 text once (indexing a juce::String by character is linear per call).
+    auto start = s.getCharPointer();
 
-    while (start < end && isBlank (s[start]))
+    while (isBlank (*start))
         ++start;
 
-    while (end > start && isBlank (s[end - 1]))
-        --end;
+    auto end = start, p = start;
 
-    return s.substring (start, end);
+    while (! p.isEmpty())
+        if (! isBlank (p.getAndAdvance()))
+            end = p;
+
+    return juce::String (start, end);
 }
 
 // Reads an integer the way atoi does (optional sign, leading digits, 0 when

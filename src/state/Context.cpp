@@ -518,35 +518,49 @@ bool Context::rewriteBoxPaths (bool toRelative)
 }
 
 //==============================================================================
-void Context::saveState()
+bool Context::saveState()
 {
+    if (! ProgramData::isProjectModel (data))
+        return false;
+
     undoRedo.saveState (data);
     modalEvents.next (ModalTypes::projectChanged, {});
+    return true;
 }
 
-void Context::undo()
+bool Context::undo()
 {
-    if (undoRedo.undoStack.empty())
-        return;
-
-    installFromHistory (undoRedo.takeUndo (data));
+    return installFromHistory (undoRedo.undoStack, true);
 }
 
-void Context::redo()
+bool Context::redo()
 {
-    if (undoRedo.redoStack.empty())
-        return;
-
-    installFromHistory (undoRedo.takeRedo (data));
+    return installFromHistory (undoRedo.redoStack, false);
 }
 
-void Context::installFromHistory (const juce::var& entry)
+bool Context::installFromHistory (std::vector<juce::var>& from, bool isUndo)
 {
-    replaceData (entry.clone());
+    if (from.empty())
+        return false;
+
+    // Install a copy first: when it is refused, neither stack nor the model has changed.
+    auto previous = data;
+
+    if (! replaceData (from.back().clone()))
+        return false;
+
+    // The replaced model moves onto the other stack; `previous` is its only other holder.
+    if (isUndo)
+        undoRedo.takeUndo (previous);
+    else
+        undoRedo.takeRedo (previous);
+
+    previous = juce::var();
 
     LaunchpadEvent event;
     event.type = LaunchpadEvent::modelChanged;
     launchpadInEvents.publish (event);
 
     modalEvents.next (ModalTypes::projectChanged, {});
+    return true;
 }

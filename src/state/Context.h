@@ -199,14 +199,16 @@ public:
     bool convertToAbsPaths();
 
     //==============================================================================
-    /** Pushes an undo snapshot of the model and announces projectChanged. */
-    void saveState();
+    /** Pushes an undo snapshot of the model and announces projectChanged. A model that is
+        not a well-formed project is not snapshotted: returns false, publishes nothing. */
+    bool saveState();
 
-    /** Restores the newest undo snapshot; does nothing when there is none. */
-    void undo();
+    /** Restores the newest undo snapshot; does nothing when there is none. An entry that is
+        not a well-formed project is refused: stacks and model stay, nothing is published. */
+    bool undo();
 
-    /** Restores the newest redo entry; does nothing when there is none. */
-    void redo();
+    /** Restores the newest redo entry, with the same rules as undo. */
+    bool redo();
 
     //==============================================================================
     /** Loads the media database from the application-data folder on a background
@@ -222,7 +224,7 @@ private:
     void rebuildTimelineCache();
     int tempoForParse() const;
     void updateExtraVoiceSlots();
-    void installFromHistory (const juce::var& entry);
+    bool installFromHistory (std::vector<juce::var>& from, bool isUndo);
     juce::var currentPage() const;
     bool selectionInsidePage() const;
     std::vector<juce::var> selectedBoxes() const; // column by column; a pad the page lacks is void

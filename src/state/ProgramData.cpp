@@ -1,6 +1,7 @@
 #include "state/ProgramData.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #define VELMOR_BOX   "{\"type\":0}"
 #define VELMOR_BOX8  VELMOR_BOX "," VELMOR_BOX "," VELMOR_BOX "," VELMOR_BOX "," \
@@ -32,6 +33,10 @@ juce::var ProgramData::createDefault()
 bool ProgramData::isProjectModel (const juce::var& model)
 {
     if (model.getDynamicObject() == nullptr)
+        return false;
+
+    // Copying and saving recurse once per level: a model nested without bound would overflow the stack.
+    if (SafeJson::depthOf (model) > SafeJson::maxDepth)
         return false;
 
     const auto* pages = model[id_pages].getArray();

@@ -30,8 +30,9 @@ public:
     /**
         True when the model can be installed: an object whose "pages" holds 8
         arrays of 64 box objects and whose "timeline", when present, is an
-        array. Modules index pages and boxes without bounds checks, so a model
-        that fails this must never replace the live one.
+        array, and that is nested no deeper than SafeJson::maxDepth. Modules index
+        pages and boxes without bounds checks and copy models recursively, so a
+        model that fails this must never replace the live one.
     */
     static bool isProjectModel (const juce::var& model);
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <limits>
 #include <sstream>
 
@@ -271,7 +273,7 @@ TEST (LaunchpadData, groupsOutsideOneToEightNeverIndexTheTables)
         EXPECT_EQ (model.getStopState (bad), 0) << "group " << bad;
     }
 
-    EXPECT_EQ (model.stopStates, (std::array<int, 8> { 2, 0, 0, 0, 0, 0, 0, 1 }));
+    EXPECT_EQ (model.stopStates.snapshot(), (std::array<int, 8> { 2, 0, 0, 0, 0, 0, 0, 1 }));
 }
 
 TEST (LaunchpadData, updateBoxAndGetBoxStayInsideTheGrid)
@@ -289,4 +291,39 @@ TEST (LaunchpadData, updateBoxAndGetBoxStayInsideTheGrid)
     EXPECT_TRUE (sameRecord (model.getBox (-1), {}));
 }
 
+
+// The audio thread rebuilds the flags and stop states while the message thread refills the page
+// and the pad grid reads them: every value is defined under ThreadSanitizer.
+TEST (LaunchpadData, flagsAndButtonValuesMayBeUsedFromTwoThreadsAtOnce)
+{
+    juce::ValueTree settings ("settings");
+    LaunchpadData model (settings);
+    auto page = pageFixture();
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            model.flashing.fill (false);
+            model.pulsing[(size_t) (i % 64)] = true;
+            model.setStopState (1 + i % 8, i % 3);
+            model.sideColors[(size_t) (i % 8)] = i % 53;
+            (void) model.getFlashValues();
+        }
+    });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        model.parsePageAndUpdateGrid (&page);
+        (void) model.getPulseValues();
+        (void) model.getStopState (3);
+        (void) model.topColors.snapshot();
+        model.reset();
+    }
+
+    done.store (true);
+    audio.join();
+    SUCCEED();
+}
 } // namespace

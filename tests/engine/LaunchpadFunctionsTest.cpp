@@ -172,6 +172,70 @@ TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsO
     EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo, -1)), 1);
 }
 
+// The timer writes the part the audio thread decoded; while that write is under way the audio
+// thread decodes a newer part. The write's echo through the settings listener must not bring
+// the older part back.
+TEST (LaunchpadFunctions, theNewestKeyboardPartWinsOverTheEchoOfAnOlderOne)
+{
+    juce::ValueTree settings ("settings");
+    settings.setProperty (id_launchpadType, 4, nullptr);
+    LaunchpadFunctions decoder (settings);
+
+    struct NewerPartDuringWrite : juce::ValueTree::Listener
+    {
+        explicit NewerPartDuringWrite (LaunchpadFunctions& d) : decoder (d) {}
+
+        // Added after the decoder, so JUCE calls it before the decoder's own listener.
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property != id_kbdPartNo || ! armed)
+                return;
+
+            armed = false;
+            std::thread audio ([this] { decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 100), 0); });
+            audio.join();
+        }
+
+        LaunchpadFunctions& decoder;
+        bool armed = true;
+    } newerPart (decoder);
+
+    settings.addListener (&newerPart);
+
+    std::thread audio ([&] { decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 100), 0); });
+    audio.join();
+
+    for (int i = 0; i < 400 && ! settings.hasProperty (id_kbdPartNo); ++i)
+    {
+        juce::dispatchNextMessageOnSystemQueue (true);
+        juce::Thread::sleep (5);
+    }
+
+    settings.removeListener (&newerPart);
+    ASSERT_FALSE (newerPart.armed) << "the timer wrote the first part";
+    EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 0)
+        << "part 0, decoded last, plays at once";
+}
+
+TEST (LaunchpadFunctions, anAbsurdStoredKeyboardPartGivesNoPadsInsteadOfOverflowing)
+{
+    for (const auto& stored : { juce::var (67108864), juce::var (2147483647), juce::var (1e300), juce::var (-5),
+                                juce::var ("99999999999999999999") })
+    {
+        SCOPED_TRACE (stored.toString());
+        juce::ValueTree settings ("settings");
+        settings.setProperty (id_launchpadType, 4, nullptr);
+        settings.setProperty (id_kbdPartNo, stored, nullptr);
+        LaunchpadFunctions decoder (settings);
+
+        EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).type, 1);
+
+        settings.setProperty (id_kbdPartNo, 0, nullptr);
+        settings.setProperty (id_kbdPartNo, stored, nullptr); // through the listener too
+        EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).type, 1);
+    }
+}
+
 TEST (LaunchpadFunctions, followsSettingChangesWithoutReadingTheTreePerMessage)
 {
     juce::ValueTree settings ("settings");

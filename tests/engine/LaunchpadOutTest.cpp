@@ -372,14 +372,35 @@ TEST (LaunchpadOut, nestedBatchesEnterTheQueueTogetherInOrder)
         const LaunchpadOut::ScopedBatch outer (rig.out);
         rig.out.boxOn (0, 3);
         rig.out.clearLaunchpad();     // nested batch: must not discard the outer one's messages
-        rig.out.addMessageToQueue (juce::MidiMessage::noteOn (1, 91, (juce::uint8) 7));
         EXPECT_EQ (rig.out.getNumQueued(), 0) << "nothing enters before the outer batch ends";
     }
 
     const auto sent = rig.drain();
-    ASSERT_EQ (sent.size(), 1u + 192u + 1u);
+    ASSERT_EQ (sent.size(), 1u + 192u);
     EXPECT_EQ (sent.front(), (Sent { 0x90, 81, 3 }));
-    EXPECT_EQ (sent.back(), (Sent { 0x90, 91, 7 }));
+    EXPECT_EQ (sent.back(), (Sent { 0x92, 18, 0 }));
+}
+
+// Messages queued directly (side buttons, addMessageToQueue) on the thread that has a batch open
+// go ahead of the batch, which enters when it ends.
+TEST (LaunchpadOut, directMessagesGoAheadOfAnOpenBatch)
+{
+    Rig rig;
+    rig.grid.sideColors[0] = 41;
+    {
+        const LaunchpadOut::ScopedBatch batch (rig.out);
+        rig.out.boxOn (0, 3);
+        rig.out.addMessageToQueue (juce::MidiMessage::noteOn (1, 91, (juce::uint8) 7));
+        rig.out.updateCtrl2();
+        EXPECT_EQ (rig.out.getNumQueued(), 1 + 8) << "the direct messages are already waiting";
+    }
+
+    const auto sent = rig.drain();
+    ASSERT_EQ (sent.size(), 1u + 8u + 1u);
+    EXPECT_EQ (sent[0], (Sent { 0x90, 91, 7 }));
+    EXPECT_EQ (sent[1], (Sent { 0x90, 89, kv::GridColors::colors.at (41).launchpadIndex }));
+    EXPECT_EQ (sent[2], (Sent { 0x80, 79, 0 }));
+    EXPECT_EQ (sent.back(), (Sent { 0x90, 81, 3 })) << "the batch enters when it ends";
 }
 
 TEST (LaunchpadOut, explicitBatchWriteIsNotRepeatedWhenTheBatchEnds)

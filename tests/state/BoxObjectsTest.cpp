@@ -96,13 +96,15 @@ namespace
               R"({"type": 2, "color": 1, "name": "New", "group": 1, "data": {"g": []}, "id": 70})" },
             { "sample: processing keys and choke only when present", BoxType::sample,
               R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,"vol":100,"pan":0,"id":0,"loop":true,"length":0,"hpf":200})", 3,
-              R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "hpf": 200, "id": 3})" },
+              R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 0, "off": false, "hpf": 200, "id": 3})" },
             { "loop: the template tempo is kept", BoxType::loop,
               R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,"vol":100,"pan":0,"id":56,"group":1,"loop":true,"length":1,"enableVel":false,"bpm":100})", 9,
-              R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "id": 9})" },
-            { "loop: a template without tempo gives 120", BoxType::loop,
+              R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "obpm": 0, "id": 9})" },
+            { "loop: every base key is written, a missing tempo as 120; no \"stretch\" for a loop", BoxType::loop,
               R"({"name":"L","vol":100,"transpose":-2,"stretch":1})", 512,
-              R"({"type": 6, "name": "L", "vol": 100, "transpose": -2, "bpm": 120, "id": 512})" },
+              R"({"type": 6, "color": 0, "out": 0, "filePath": "", "name": "L", "icon": 0, "vol": 100, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 0, "transpose": -2, "id": 512})" },
+            { "a beat from an empty template still holds its base keys", BoxType::beat, "{}", 4,
+              R"({"type": 2, "color": 0, "name": "", "group": 0, "data": {}, "id": 4})" },
         };
 
         for (const auto& row : rows)
@@ -117,7 +119,7 @@ namespace
     {
         const auto box = parse (R"({"type":5,"color":3,"vol":80,"filePath":"/a.wav","error":true})");
         EXPECT_TRUE (BoxObjects::fillFromTemplate (box, BoxType::loop, box, 12));
-        EXPECT_EQ (json (box), R"({"type": 6, "color": 3, "filePath": "/a.wav", "vol": 80, "bpm": 120, "id": 12})");
+        EXPECT_EQ (json (box), R"({"type": 6, "color": 3, "out": 0, "filePath": "/a.wav", "name": "", "icon": 0, "vol": 80, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 0, "id": 12})");
     }
 
     TEST (BoxObjects, KindsTheUserCannotCreateAreLeftAlone)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -554,5 +555,70 @@ namespace
 
         bus.unsubscribe (1);
         EXPECT_EQ (bus.getNumRetiredLists(), 0u) << "a change made while no publish runs frees the kept lists";
+    }
+
+    // The owner of a subscription is destroyed right after unsubscribe, while another thread may
+    // be publishing: unsubscribe must not return while the owner's handler still runs.
+    TEST (EventBuses, UnsubscribeWaitsForAHandlerRunningOnAnotherThread)
+    {
+        struct Owner
+        {
+            std::atomic<int> writes { 0 };
+            std::atomic<bool> running { false };
+        };
+
+        juce::ValueTree settings ("settings");
+        LaunchpadInEvents bus (settings);
+
+        for (int round = 0; round < 20; ++round)
+        {
+            auto owner = std::make_unique<Owner>();
+            std::atomic<bool> entered { false };
+
+            const int id = bus.subscribe ([o = owner.get(), &entered] (LaunchpadEvent&)
+            {
+                o->running.store (true);
+                entered.store (true);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                o->writes.fetch_add (1); // freed memory here if unsubscribe returned early
+                o->running.store (false);
+            });
+
+            std::thread audio ([&bus]
+            {
+                LaunchpadEvent press { LaunchpadEvent::padPress, 3, 127, 0 };
+                bus.publish (press);
+            });
+
+            while (! entered.load())
+                std::this_thread::yield();
+
+            bus.unsubscribe (id);
+            EXPECT_FALSE (owner->running.load()) << "round " << round;
+            owner.reset();
+            audio.join();
+        }
+    }
+
+    // A handler may unsubscribe itself, and others, on its own thread without waiting for itself.
+    TEST (EventBuses, AHandlerUnsubscribingOnItsOwnThreadDoesNotWaitForItself)
+    {
+        EventBus<int> bus;
+        int selfId = -1, otherId = -1, otherCalls = 0;
+
+        selfId = bus.subscribe ([&] (int depth)
+        {
+            bus.unsubscribe (otherId);
+            bus.unsubscribe (selfId);
+
+            if (depth == 0)
+                bus.publish (1); // the nested publish already sees neither handler
+        });
+        otherId = bus.subscribe ([&] (int) { ++otherCalls; });
+
+        bus.publish (0);
+
+        EXPECT_TRUE (bus.getSubscriberIds().empty());
+        EXPECT_EQ (otherCalls, 1) << "the outer publish keeps the snapshot it started with";
     }
 }

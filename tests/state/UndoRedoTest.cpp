@@ -161,4 +161,66 @@ TEST (UndoRedo, StacksTrimToTheirLevelsOldestFirst)
     EXPECT_TRUE (history.undoStack.empty());
     EXPECT_EQ (history.redoStack.size(), 3u);
 }
+// A model nested without bound: a box whose "data" holds `levels` arrays inside each other.
+juce::var deeplyNestedModel (int levels)
+{
+    auto model = ProgramData::createDefault();
+    juce::var inner = juce::Array<juce::var>();
+
+    for (int i = 0; i < levels; ++i)
+    {
+        juce::Array<juce::var> outer;
+        outer.add (inner);
+        inner = outer;
+    }
+
+    BoxObjects::getBoxById (model, 1).getDynamicObject()->setProperty (id_data, inner);
+    return model;
+}
+
+TEST (UndoRedo, AHistoryEntryThatIsNoProjectIsRefusedWithoutAnyChange)
+{
+    const std::vector<std::pair<const char*, juce::var>> badEntries {
+        { "not an object", juce::var (42) },
+        { "seven pages", [] { auto m = ProgramData::createDefault(); m[id_pages].getArray()->remove (7); return m; }() },
+        { "nested beyond any project", deeplyNestedModel (1000) },
+    };
+
+    for (const auto& [what, bad] : badEntries)
+    {
+        for (const bool onUndo : { true, false })
+        {
+            SCOPED_TRACE (juce::String (what) + (onUndo ? " on undo" : " on redo"));
+            Context ctx;
+            ctx.undoRedo.saveState (ctx.data);
+            (onUndo ? ctx.undoRedo.undoStack : ctx.undoRedo.redoStack).push_back (bad);
+
+            const auto undoBefore = ctx.undoRedo.undoStack;
+            const auto redoBefore = ctx.undoRedo.redoStack;
+            const auto* modelBefore = ctx.data.getDynamicObject();
+            Recorder rec (ctx);
+
+            EXPECT_FALSE (onUndo ? ctx.undo() : ctx.redo());
+
+            EXPECT_EQ (ctx.data.getDynamicObject(), modelBefore);
+            EXPECT_EQ (ctx.undoRedo.undoStack.size(), undoBefore.size());
+            EXPECT_EQ (ctx.undoRedo.redoStack.size(), redoBefore.size());
+            EXPECT_TRUE (ctx.undoRedo.undoStack.back().isObject() == undoBefore.back().isObject());
+            EXPECT_TRUE (rec.events.isEmpty()) << rec.events.joinIntoString (",");
+        }
+    }
+}
+
+TEST (UndoRedo, AMalformedLiveModelIsNotSnapshotted)
+{
+    Context ctx;
+    ctx.data = deeplyNestedModel (1000); // bypasses replaceData, as a careless editor might
+    Recorder rec (ctx);
+
+    EXPECT_FALSE (ctx.saveState());
+    EXPECT_TRUE (ctx.undoRedo.undoStack.empty());
+    EXPECT_TRUE (rec.events.isEmpty());
+
+    ctx.data = ProgramData::createDefault();
+}
 } // namespace

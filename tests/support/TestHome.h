@@ -5,6 +5,23 @@
 namespace velmor::test
 {
 
+/** A folder under the temporary directory, created with a unique name in one atomic step
+    (mkdtemp), so test processes running in parallel never share one. Deleted with everything in
+    it, read-only entries included, when the object goes. */
+class ScopedTempFolder
+{
+public:
+    explicit ScopedTempFolder (const juce::String& prefix = "velmor-test");
+    ~ScopedTempFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTempFolder)
+};
+
 /** Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for its lifetime, then restores the
     previous values and deletes the folder. The test main holds one for the whole run, so no test
     ever touches the real home; a test that needs an untouched home makes its own. */
@@ -14,11 +31,11 @@ public:
     ScopedTempHome();
     ~ScopedTempHome();
 
-    const juce::File& getHome() const noexcept { return home; }
-    juce::File getConfigDir() const { return home.getChildFile (".config"); }
+    const juce::File& getHome() const noexcept { return folder.getFolder(); }
+    juce::File getConfigDir() const { return getHome().getChildFile (".config"); }
 
 private:
-    juce::File home;
+    ScopedTempFolder folder { "velmor-test-home" };
     juce::String previousHome, previousConfig;
     bool hadHome = false, hadConfig = false;
 

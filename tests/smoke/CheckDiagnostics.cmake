@@ -1,0 +1,11 @@
+# Fails unless the app binary holds the note-name unit test and the name analyser's reference rows.
+file(STRINGS "${APP}" found REGEX "Modules/Tools testing|ACM_90_OSCAR_Analog_Drums_Full_HT" LIMIT_COUNT 100)
+string(FIND "${found}" "Modules/Tools testing" test_at)
+string(FIND "${found}" "ACM_90_OSCAR_Analog_Drums_Full_HT" rows_at)
+if(test_at EQUAL -1)
+    message(FATAL_ERROR "the app does not contain the note-name unit test (ToolsTest)")
+endif()
+if(rows_at EQUAL -1)
+    message(FATAL_ERROR "the app does not contain the reference rows")
+endif()
+message(STATUS "the app contains ToolsTest and the reference rows")

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Shared machinery of the end-to-end tests: a private X display, a private dummy JACK server and a
+# private home, all torn down on exit. Several of these tests run at once (ctest -j), so every
+# resource is taken in one atomic step: Xvfb picks and locks its own display number (-displayfd),
+# the JACK server and the home are named after a folder made by mktemp.
+#
+# Source it, then call smoke_init, start_xvfb, start_jack and make_home as needed. Sets:
+#   work     private scratch folder (deleted on exit)
+#   display  the X display, e.g. ":93"
+#   home     the private HOME (its .config holds the holder settings that select JACK)
+# and exports JACK_DEFAULT_SERVER.
+
+smoke_pids=()
+
+smoke_cleanup() {
+    local pid
+    for pid in "${smoke_pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    sleep 0.5
+    for pid in "${smoke_pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null
+    done
+    [ -n "${work:-}" ] && rm -rf "$work"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/app*.log; do
+        [ -f "$log" ] && { echo "--- $(basename "$log"):" >&2; tail -n 40 "$log" >&2; }
+    done
+    exit 1
+}
+
+# Remembers a process to kill on exit.
+smoke_track() {
+    smoke_pids+=("$1")
+}
+
+smoke_init() {
+    work=$(mktemp -d /tmp/velmor-smoke.XXXXXX)
+    trap smoke_cleanup EXIT
+}
+
+# Starts Xvfb on a display number it chooses and locks itself, and prepares the WM atoms.
+#   start_xvfb <velmor_xwindow>
+start_xvfb() {
+    local xwindow=$1
+    : >"$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+    smoke_track $!
+
+    local n=""
+    for _ in $(seq 1 100); do
+        n=$(tr -dc '0-9' <"$work/displayfd")
+        [ -n "$n" ] && break
+        sleep 0.1
+    done
+    [ -n "$n" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not report a display"; }
+    display=":$n"
+
+    for _ in $(seq 1 50); do
+        xdpyinfo -display "$display" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not start on $display"
+    DISPLAY="$display" "$xwindow" intern-wm-atoms || fail "could not prepare the display"
+}
+
+# Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own.
+start_jack() {
+    export JACK_DEFAULT_SERVER="velmor-$(basename "$work")"
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
+    smoke_track $!
+
+    for _ in $(seq 1 100); do
+        jack_lsp >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log" >&2; fail "jackd did not start"; }
+}
+
+# A fresh home whose holder settings select JACK, so the app never touches the real user's files.
+make_home() {
+    home="$work/home"
+    mkdir -p "$home/.config"
+    cat >"$home/.config/Velmor.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="256"/>
+  </VALUE>
+</PROPERTIES>
+XML
+}
+
+# Starts the app in the private home on the private display; sets app_pid.
+#   start_app <app> <log name> [arguments...]
+start_app() {
+    local app=$1 log=$2
+    shift 2
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" DISPLAY="$display" \
+        ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
+        "$app" "$@" >"$work/$log" 2>&1 &
+    app_pid=$!
+    smoke_track "$app_pid"
+}
+
+# Waits up to 10 s for a process to end; sets exit_status (empty when it did not end).
+wait_exit() {
+    local pid=$1
+    exit_status=""
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            exit_status=$?
+            return
+        fi
+        sleep 0.1
+    done
+}
