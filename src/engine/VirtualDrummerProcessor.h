@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/DrumKit.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/**
+    The built-in drum kit loaded into a sampler: 16 voices, one sound per kit sample, each
+    answering only its own General MIDI note. Nothing sends it notes or asks it for audio; it is
+    filled once when it is built and released with its owner.
+*/
+class VirtualDrummerProcessor
+{
+public:
+    static constexpr int numVoices = 16;
+
+    explicit VirtualDrummerProcessor (const SamplePack& pack = SamplePacksNS::defaultSamplePack);
+
+    const SamplePack& kit;
+    juce::Synthesiser synth;
+    juce::AudioFormatManager formatManager;
+
+private:
+    void loadKit();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualDrummerProcessor)
+};
