@@ -156,28 +156,16 @@ void LoopPlayerProcessor::apply (const Command& c)
 
 void LoopPlayerProcessor::enqueue (const Command& command) noexcept
 {
-    const juce::SpinLock::ScopedLockType writer (commandWriteLock);
-
     // A full queue drops the command: 64 commands between two blocks do not happen.
-    const auto scope = commandFifo.write (1);
-
-    if (scope.blockSize1 > 0)
-        commandSlots[(size_t) scope.startIndex1] = command;
+    commands.push (command);
 }
 
 void LoopPlayerProcessor::drainCommands()
 {
-    while (commandFifo.getNumReady() > 0)
-    {
-        Command command;
+    Command command;
 
-        {
-            const auto scope = commandFifo.read (1);
-            command = commandSlots[(size_t) scope.startIndex1];
-        }
-
+    while (commands.pop (command))
         apply (command);
-    }
 }
 
 void LoopPlayerProcessor::publish (PlayerEvent::Type type, int group)
@@ -473,17 +461,17 @@ void LoopPlayerProcessor::doProcessLoop (double hostPpq)
         applyPendingTempo (hostPpq);
     }
 
+    // The frame of the block at which the bar line lies.
     const int delay = std::min ((int) std::round ((std::ceil (playPosition) - playPosition) * samplesPerBeatAtBar),
                                 blockSize);
-    const int barOffset = (int) std::abs (std::floor ((nextBar - playPosition) * samplesPerBeat));
 
-    runGroupActions (std::max (0, delay), barOffset);
+    runGroupActions (std::max (0, delay));
 
     const double m = std::max (beatsPerBar, 1.0);
     nextBar = std::floor (std::max (playPosition, 0.0) / m) * m + m;
 }
 
-void LoopPlayerProcessor::runGroupActions (int delay, int barOffset)
+void LoopPlayerProcessor::runGroupActions (int delay)
 {
     for (size_t g = 0; g < (size_t) numGroups; ++g)
     {
@@ -507,9 +495,10 @@ void LoopPlayerProcessor::runGroupActions (int delay, int barOffset)
             }
             else if (current.loop)
             {
+                // The loop starts again from its first frame at the bar line, while the old
+                // voice plays on up to there and fades.
                 const double length = std::trunc (current.endBeat - current.startBeat);
-                mixer.playLoop (current.slotId, (juce::uint32) barOffset, frames (std::trunc (samplesPerBeat * length)),
-                                (juce::uint32) delay, false);
+                mixer.playLoop (current.slotId, 0, frames (std::trunc (samplesPerBeat * length)), (juce::uint32) delay, false);
                 current.startBeat = nextBar;
                 current.endBeat = nextBar + length;
             }
@@ -888,7 +877,7 @@ void LoopPlayerProcessor::releaseAtBar (int slotId, int delay)
         slot->tailPosition = slot->position;
         slot->tailEnd = (int) std::min<juce::int64> (bufferFrames, (juce::int64) slot->position + mixer.fadeFrames);
         slot->tailOffset = delay;
-        slot->tailFadeLevel = 1.0;
+        slot->tailFadeLevel = slot->fadeLevel; // a voice already fading towards its end goes on from there
         slot->tailFades = true;
     }
 }

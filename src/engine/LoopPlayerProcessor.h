@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HandOffQueue.h"
 #include "project/TimelinePlayback.h"
 #include "state/PlayerEvents.h"
 
@@ -243,7 +244,7 @@ private:
     void doPlaySync (int slotId, int bars, int group, bool loop);
     void doStopGroupNow (int group);
     void doClearActions();
-    void runGroupActions (int delay, int barOffset);
+    void runGroupActions (int delay);
 
     // Voices
     void doCloseSample (int slotId);
@@ -296,9 +297,7 @@ private:
 
     //==============================================================================
     // Commands from the audio thread that found the lock busy
-    juce::AbstractFifo commandFifo { commandQueueSize };
-    std::array<Command, commandQueueSize> commandSlots {};
-    juce::SpinLock commandWriteLock;
+    HandOffQueue<Command, commandQueueSize> commands;
 
     // Settings the audio thread reads, kept by the settings listener
     std::atomic<int> settingsBpm { 100 };

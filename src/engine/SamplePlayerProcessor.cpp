@@ -191,7 +191,7 @@ void SamplePlayerProcessor::playLoop (int slotId, juce::uint32 start, juce::uint
     {
         // The playing voice runs on until the new one begins, fading from where it is.
         moveMainVoiceToTail (*slot, length);
-        slot->tailEnd = (int) std::min<juce::int64> ((juce::int64) slot->position + startFrame, length);
+        slot->tailEnd = (int) std::min<juce::int64> ((juce::int64) slot->position + toFrame (blockOffset), length);
     }
 
     slot->playing = true;

@@ -42,8 +42,10 @@ public:
     bool playSample (int slotId, juce::uint8 velocity, juce::uint32 start, juce::uint32 end,
                      juce::uint32 blockOffset, bool repeat);
 
-    /** Starts a loop voice at full velocity; a playing voice crossfades into it unless
-        blockOffset is 0 or restart is set, in which case it is replaced. */
+    /** Starts a loop voice at full velocity at source frame `start`, from output frame
+        blockOffset of the next block. A playing voice crossfades into it: it plays on, fading,
+        up to blockOffset, where the new voice begins. With blockOffset 0 or restart set it is
+        replaced instead. */
     void playLoop (int slotId, juce::uint32 start, juce::uint32 end, juce::uint32 blockOffset, bool restart);
 
     /** Fades the slot's main voice out over fadeFrames. */

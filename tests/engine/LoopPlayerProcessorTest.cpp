@@ -151,15 +151,24 @@ TEST_F (LoopSimulation, ARunThatEndsRestartsOrReleasesAtItsBar)
         const auto t = player.getTransport();
         const auto voice = slot (1);
         const int delay = delayAtBar();
-        const int barFrame = (int) std::abs (std::floor ((8.0 - t.playPosition) * samplesPerBeat));
 
         if (loop)
         {
             EXPECT_TRUE (voice.playing);
-            EXPECT_EQ (voice.position, barFrame) << "started again at frame b";
+            EXPECT_EQ (voice.position, 0) << "started again from its first frame";
             EXPECT_EQ (voice.end, 8 * (int) samplesPerBeat);
             EXPECT_EQ (voice.startOffset, delay);
+            EXPECT_TRUE (voice.tailPlaying) << "the old voice plays on up to the bar line";
+            EXPECT_EQ (voice.tailEnd - voice.tailPosition, delay);
             EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::play);
+
+            // In the next block the old voice fills the frames before the bar line, fading, and
+            // the loop sounds again from the bar line on.
+            runBlock();
+            for (int frame = 0; frame < delay; ++frame)
+                ASSERT_GT (output.getSample (0, frame), 0.0f) << "frame " << frame;
+            for (int frame = delay; frame < blockFrames; ++frame)
+                ASSERT_EQ (output.getSample (0, frame), output.getSample (0, blockFrames - 1)) << "frame " << frame;
         }
         else
         {
@@ -168,6 +177,78 @@ TEST_F (LoopSimulation, ARunThatEndsRestartsOrReleasesAtItsBar)
             EXPECT_EQ (voice.tailOffset, delay);
             EXPECT_EQ (player.getCurrentAction (1).state, GroupAction::none);
         }
+    }
+}
+
+TEST (LoopRepeat, EveryRepeatPlaysTheLoopFromItsFirstFrameOnItsBarLine)
+{
+    struct Case
+    {
+        int bpm, block;
+    };
+
+    for (const auto c : { Case { 120, 512 }, Case { 97, 256 }, Case { 133, 480 }, Case { 180, 1024 }, Case { 61, 64 } })
+    {
+        SCOPED_TRACE (juce::String (c.bpm) + " bpm, blocks of " + juce::String (c.block));
+
+        Context context;
+        SamplePlayerProcessor mixer { context };
+        LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+        context.settings.setProperty (id_bpm, c.bpm, nullptr);
+        context.sampleOverallVol = 100.0f;
+        mixer.prepareToPlay (rate, c.block, 2);
+        player.prepareToPlay (rate, c.block);
+
+        // Two bars of 4/4 whose every frame tells its index; the last frames are silent, so the
+        // old voice's end and its fading tail add nothing to what is measured.
+        const double beatFrames = rate * 60.0 / c.bpm;
+        const int loopFrames = (int) std::trunc (8.0 * beatFrames);
+        constexpr float step = 1.0f / 1048576.0f;
+        setBox (context, 1, { { id_type, 6 }, { id_id, 1 }, { id_group, 1 }, { id_length, 2 }, { id_bpm, c.bpm } });
+        auto& audio = context.sampleBuffers[(size_t) addLoadedSlot (context, 1, loopFrames, rate, 0.0f, 1)].audio;
+        for (int i = 0; i < loopFrames - 2048; ++i)
+            audio.setSample (0, i, (float) (i + 1) * step);
+
+        player.handleLoopClick (BoxObjects::getBoxById (context.data, 1));
+
+        juce::AudioBuffer<float> out (2, c.block);
+        juce::int64 frame = 0, firstStart = -1;
+        int next = 0, repeats = 0;
+        const auto blocks = (int) (3.5 * loopFrames / c.block);
+
+        for (int b = 0; b < blocks; ++b, frame += c.block)
+        {
+            out.clear();
+            mixer.processBlock (out);
+            player.processBlock (c.block);
+
+            for (int i = 0; i < c.block; ++i)
+            {
+                const float v = out.getSample (0, i);
+                if (v == 0.0f)
+                    continue;
+
+                const int index = (int) std::lround (v / step) - 1;
+
+                if (index == next && firstStart >= 0)
+                {
+                    ++next;
+                    continue;
+                }
+
+                // A start: the loop's first frame, at a bar line of the first start's clock.
+                ASSERT_EQ (index, 0) << "frame " << frame + i << ": a repeat skipped to source frame " << index;
+
+                if (firstStart < 0)
+                    firstStart = frame + i;
+                else
+                    ASSERT_NEAR ((double) (frame + i - firstStart), ++repeats * 8.0 * beatFrames, 2.0);
+
+                next = 1;
+            }
+        }
+
+        EXPECT_EQ (repeats, 3);
     }
 }
 
