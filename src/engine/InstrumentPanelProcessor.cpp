@@ -4,7 +4,7 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "state/MidiEvents.h"
-#include "beats/BeatFormat.h"
+#include "state/SafeJson.h"
 
 namespace
 {
@@ -39,11 +39,11 @@ InstrumentPanelProcessor::~InstrumentPanelProcessor()
 void InstrumentPanelProcessor::readSetting (const juce::Identifier& property)
 {
     if (property == id_panelType)
-        panelType = settings.hasProperty (property) ? BeatFormat::toInt (settings[property]) : 1;
+        panelType = settings.hasProperty (property) ? SafeJson::toInt (settings[property]) : 1;
     else if (property == id_groupNo)
-        groupNo = settings.hasProperty (property) ? BeatFormat::toInt (settings[property]) : 1;
+        groupNo = settings.hasProperty (property) ? SafeJson::toInt (settings[property]) : 1;
     else if (property == id_channelNo)
-        channelNo = settings.hasProperty (property) ? BeatFormat::toInt (settings[property]) : 10;
+        channelNo = settings.hasProperty (property) ? SafeJson::toInt (settings[property]) : 10;
 }
 
 void InstrumentPanelProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
