@@ -146,6 +146,20 @@ TEST (AlertOverlay, AlertAndConfirmationButtons)
     EXPECT_TRUE (answers.empty()) << "an alert shown over a confirmation drops its callback";
 }
 
+TEST (AlertOverlay, LaysItselfOutAgainForANewSize)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.alertOverlay;
+    overlay.showAlert ("Error", "First");
+    overlay.contentBounds.setSize (400.0f, 220.0f);
+    overlay.showAlert ("Error", "Second");
+
+    const auto& alert = overlay.alert;
+    EXPECT_EQ (alert.getWidth(), 400);
+    EXPECT_EQ (alert.closeButton.getX(), (int) ((400.0f - alert.buttonWidth) * 0.5f));
+    EXPECT_EQ (alert.closeButton.getBottom(), (int) (220.0f - alert.margin)) << "the button row follows the new height";
+}
+
 TEST (AlertOverlay, ConfirmationCallbackMayAskTheNextQuestion)
 {
     OverlayFixture f;

@@ -152,6 +152,22 @@ TEST (Select, SelectingKeepsTheLabelOfAnUnknownValue)
     EXPECT_EQ (f.reports.size(), 1u);
 }
 
+TEST (Select, ReportingFromCodeLeavesAnotherFieldsPopupOpen)
+{
+    FieldFixture<kv::Select> f;
+    auto& other = f.editor.place (std::make_unique<kv::Select>(), { 300, 80, 160, 22 });
+    f.field.addItem ("Kick", 1);
+    other.addItem ("Snare", 2);
+    click (f.field, { 20.0f, 10.0f });   // knows the overlay from now on
+    f.editor.widgetOverlay.close();
+
+    click (other, { 20.0f, 10.0f });
+    f.field.selectItem (1, true);
+    EXPECT_EQ (f.reports.size(), 1u);
+    EXPECT_TRUE (f.editor.widgetOverlay.isVisible());
+    EXPECT_EQ (f.editor.widgetOverlay.content, &other.list);
+}
+
 TEST (Select, WideFieldAndLongListSizeThePopup)
 {
     FieldFixture<kv::Select> f ({ 50, 500, 300, 22 });
