@@ -10,7 +10,7 @@ packages=(
     librubberband-dev libmp3lame-dev libtag1-dev
     rubberband-cli mediainfo
     libjack-jackd2-dev jackd2
-    xvfb x11-utils imagemagick fonts-dejavu-core
+    xvfb x11-utils imagemagick fonts-dejavu-core unzip sox
     fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg
     python3-fonttools
     libgtest-dev libgmock-dev libbenchmark-dev

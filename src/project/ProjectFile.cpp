@@ -1,0 +1,230 @@
+#include "project/ProjectFile.h"
+
+#include "state/Encryption.h"
+#include "state/Ids.h"
+#include "state/ProgramData.h"
+#include "state/SafeJson.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+juce::Result fail (const juce::String& message)
+{
+    return juce::Result::fail (message);
+}
+
+// The framework's ZIP writer puts the seconds into the DOS time field without halving
+// them, so anything past 31 s spills into the minutes. Handing it half the seconds gives
+// the field it should hold (DOS time counts in steps of two seconds).
+juce::Time forDosTime (juce::Time t)
+{
+    return t - juce::RelativeTime::seconds ((double) (t.getSeconds() - t.getSeconds() / 2));
+}
+
+// The deepest element nesting of an XML text, counted without parsing it (the framework's
+// parser recurses once per level), in one pass. Comments, CDATA, processing instructions and
+// declarations are passed over; quoted attribute values may hold '>' and "/>".
+int elementDepth (const juce::String& text, int limit)
+{
+    auto p = text.getCharPointer();
+    int depth = 0, deepest = 0;
+
+    auto skipPast = [&p] (const char* end)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
+
+        if (found < 0)
+            return false;
+
+        p += found + (int) std::strlen (end);
+        return true;
+    };
+
+    while (! p.isEmpty() && deepest <= limit)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            if (! skipPast ("-->")) break;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            if (! skipPast ("]]>")) break;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+        {
+            if (! skipPast ("?>")) break;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0 || p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
+        {
+            if (p[1] == '/')
+                --depth;
+
+            if (! skipPast (">")) break;
+        }
+        else
+        {
+            deepest = juce::jmax (deepest, ++depth);
+            juce::juce_wchar quote = 0, previous = 0;
+
+            for (++p; ! p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    ++p;
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+    }
+
+    return deepest;
+}
+} // namespace
+
+juce::String ProjectFile::withCrLf (const juce::String& text)
+{
+    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+}
+
+juce::Result ProjectFile::write (const juce::File& target, const juce::String& stateText, const Encryption& signer,
+                                 juce::Time savedAt)
+{
+    if (target == juce::File())
+        return fail ("No file was named.");
+
+    if (target.isDirectory())
+        return fail ("'" + target.getFullPathName() + "' is a folder.");
+
+    if (! target.getParentDirectory().isDirectory())
+        return fail ("The folder '" + target.getParentDirectory().getFullPathName() + "' does not exist.");
+
+    auto text = withCrLf (stateText);
+    text += signer.getHashFromStr (text);
+
+    juce::MemoryOutputStream archive;
+    {
+        const auto utf8 = text.toUTF8();
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (utf8.getAddress(), utf8.sizeInBytes() - 1, true),
+                          compressionLevel, entryName, forDosTime (savedAt));
+
+        if (! builder.writeToStream (archive, nullptr))
+            return fail ("The project could not be compressed.");
+    }
+
+    // Written beside the target and renamed over it, so the old file survives any failure.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile(), outputBufferSize);
+
+        if (out.failedToOpen())
+            return fail ("The folder '" + target.getParentDirectory().getFullPathName() + "' cannot be written to: "
+                         + out.getStatus().getErrorMessage());
+
+        const bool written = out.write (archive.getData(), archive.getDataSize());
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+            return fail ("Writing the file failed: " + out.getStatus().getErrorMessage());
+    }
+
+    if (! temporary.getFile().replaceFileIn (target))
+        return fail ("The file '" + target.getFileName() + "' could not be replaced.");
+
+    return juce::Result::ok();
+}
+
+juce::Result ProjectFile::read (const juce::File& file, juce::String& signedText)
+{
+    signedText.clear();
+
+    if (! file.existsAsFile())
+        return fail ("The file does not exist.");
+
+    juce::ZipFile zip (file);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry == nullptr || entry->filename != entryName)
+            continue;
+
+        if (entry->uncompressedSize > maxEntryBytes)
+            return fail ("The project in the file is too large.");
+
+        std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
+
+        if (stream == nullptr)
+            return fail ("The project in the file cannot be read.");
+
+        // The sizes in the archive can lie, so the read itself is bounded too.
+        juce::MemoryOutputStream bytes;
+
+        if (bytes.writeFromInputStream (*stream, maxEntryBytes + 1) > maxEntryBytes)
+            return fail ("The project in the file is too large.");
+
+        signedText = juce::String::createStringFromData (bytes.getData(), (int) bytes.getDataSize());
+        return juce::Result::ok();
+    }
+
+    return fail ("The file is not a project file.");
+}
+
+juce::String ProjectFile::withoutSignature (const juce::String& signedText)
+{
+    const auto length = signedText.length();
+    return length > Encryption::signatureLength ? signedText.substring (0, length - Encryption::signatureLength)
+                                                : juce::String();
+}
+
+juce::Result ProjectFile::checkState (const juce::String& stateText)
+{
+    constexpr int maxElementDepth = 64;
+
+    if (elementDepth (stateText, maxElementDepth) > maxElementDepth)
+        return fail ("The project data is nested too deeply.");
+
+    juce::XmlDocument document (stateText);
+    const auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+        return fail ("The project data is not readable: " + document.getLastParseError());
+
+    if (! xml->hasAttribute (id_data.toString()))
+        return fail ("The file holds no project data.");
+
+    juce::var model;
+
+    if (const auto parsed = SafeJson::parse (xml->getStringAttribute (id_data.toString()), model); parsed.failed())
+        return fail ("The project data is damaged: " + parsed.getErrorMessage());
+
+    if (! ProgramData::isProjectModel (model))
+        return fail ("The project does not hold 8 pages of 64 boxes.");
+
+    return juce::Result::ok();
+}

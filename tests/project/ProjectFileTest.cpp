@@ -1,0 +1,237 @@
+#include "project/ProjectFile.h"
+#include "state/Encryption.h"
+#include "state/ProgramData.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using velmor::test::ScopedTempFolder;
+
+namespace
+{
+const juce::String stateText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<saveData data=\"{}\" fileName=\"Caf\xc3\xa9.vlm\"/>\r\n");
+
+juce::String run (const juce::StringArray& command, int* exitCode = nullptr)
+{
+    juce::ChildProcess process;
+
+    if (! process.start (command))
+        return "(not started)";
+
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+
+    if (exitCode != nullptr)
+        *exitCode = (int) process.getExitCode();
+
+    return output;
+}
+
+// A ZIP archive at `file` with the given entries (name, text), written the way other tools would.
+void writeZip (const juce::File& file, std::initializer_list<std::pair<juce::String, juce::String>> entries)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& [name, text] : entries)
+    {
+        const auto utf8 = text.toUTF8();
+        builder.addEntry (new juce::MemoryInputStream (utf8.getAddress(), utf8.sizeInBytes() - 1, true), 9, name,
+                          juce::Time::getCurrentTime());
+    }
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (builder.writeToStream (out, nullptr));
+}
+
+juce::String signedText (const juce::String& text)
+{
+    return text + Encryption().getHashFromStr (text);
+}
+} // namespace
+
+TEST (ProjectFile, SavedFileIsAValidZipWithOneSignedEntryThatReadsBackAsWritten)
+{
+    ScopedTempFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Song.vlm");
+    const juce::Time savedAt (2026, 2, 14, 12, 34, 57, 0, true);
+
+    ASSERT_TRUE (ProjectFile::write (file, stateText, Encryption(), savedAt).wasOk());
+
+    int exitCode = -1;
+    const auto test = run ({ "unzip", "-t", file.getFullPathName() }, &exitCode);
+    EXPECT_EQ (exitCode, 0) << test;
+    EXPECT_TRUE (test.contains ("No errors detected")) << test;
+
+    const auto listing = run ({ "unzip", "-v", file.getFullPathName() });
+    EXPECT_TRUE (listing.contains ("Defl:")) << listing;
+    EXPECT_TRUE (listing.contains ("1 file")) << listing;
+
+    juce::ZipFile zip (file);
+    ASSERT_EQ (zip.getNumEntries(), 1);
+    EXPECT_EQ (zip.getEntry (0)->filename, "velmor.file");
+
+    // DOS time counts in steps of two seconds: 12:34:57 is stored as 12:34:56.
+    const auto entryTime = zip.getEntry (0)->fileTime;
+    EXPECT_EQ (entryTime.getHours(), 12);
+    EXPECT_EQ (entryTime.getMinutes(), 34);
+    EXPECT_EQ (entryTime.getSeconds(), 56);
+
+    juce::String text;
+    ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
+    EXPECT_TRUE (Encryption().checkSignature (text));
+    EXPECT_EQ (ProjectFile::withoutSignature (text), stateText);
+}
+
+TEST (ProjectFile, BareLineFeedsAreStoredAsCrLfAndStillPassTheCheck)
+{
+    ScopedTempFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Lines.vlm");
+
+    ASSERT_TRUE (ProjectFile::write (file, "a\nb\r\nc\rd\n", Encryption()).wasOk());
+
+    juce::String text;
+    ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
+    EXPECT_EQ (ProjectFile::withoutSignature (text), "a\r\nb\r\nc\rd\r\n");
+    EXPECT_TRUE (Encryption().checkSignature (text));
+}
+
+TEST (ProjectFile, SavingTwiceLeavesOneArchiveWithTheSecondText)
+{
+    ScopedTempFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Twice.vlm");
+
+    ASSERT_TRUE (ProjectFile::write (file, "first", Encryption()).wasOk());
+    ASSERT_TRUE (ProjectFile::write (file, "second", Encryption()).wasOk());
+
+    juce::ZipFile zip (file);
+    EXPECT_EQ (zip.getNumEntries(), 1);
+
+    juce::String text;
+    ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
+    EXPECT_EQ (ProjectFile::withoutSignature (text), "second");
+
+    // Nothing but the project is left in the folder.
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
+{
+    ScopedTempFolder temp;
+    const auto folder = temp.getFolder();
+    const auto good = signedText ("state");
+
+    struct Case { const char* what; std::function<void (const juce::File&)> make; bool readable; };
+
+    const std::vector<Case> cases {
+        { "a path that does not exist", [] (const juce::File&) {}, false },
+        { "an empty file", [] (const juce::File& f) { f.create(); }, false },
+        { "a text file given the extension", [] (const juce::File& f) { f.replaceWithText ("hello"); }, false },
+        { "the entry name in upper case", [good] (const juce::File& f) { writeZip (f, { { "VELMOR.FILE", good } }); }, false },
+        { "the entry inside a folder", [good] (const juce::File& f) { writeZip (f, { { "dir/velmor.file", good } }); }, false },
+        { "other entries around the entry", [good] (const juce::File& f) { writeZip (f, { { "readme.txt", "x" }, { "velmor.file", good }, { "z", "y" } }); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '_') + ".vlm");
+        c.make (file);
+
+        juce::String text;
+        const auto result = ProjectFile::read (file, text);
+        EXPECT_EQ (result.wasOk(), c.readable) << c.what;
+        EXPECT_EQ (text, c.readable ? good : juce::String()) << c.what;
+    }
+}
+
+TEST (ProjectFile, AFolderAtTheTargetIsNotTouched)
+{
+    ScopedTempFolder temp;
+    const auto target = temp.getFolder().getChildFile ("Folder.vlm");
+    ASSERT_TRUE (target.createDirectory().wasOk());
+    target.getChildFile ("inside").replaceWithText ("kept");
+
+    const auto result = ProjectFile::write (target, "state", Encryption());
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("folder"));
+    EXPECT_EQ (target.getChildFile ("inside").loadFileAsString(), "kept");
+    EXPECT_TRUE (ProjectFile::write (temp.getFolder().getChildFile ("missing/x.vlm"), "state", Encryption()).failed());
+}
+
+TEST (ProjectFile, AFailedWriteKeepsThePreviousFile)
+{
+    ScopedTempFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Keep.vlm");
+    ASSERT_TRUE (ProjectFile::write (file, "the old project", Encryption()).wasOk());
+    const auto before = file.getSize();
+
+    // A file size limit makes the next write fail half way, like a full disk.
+    auto* previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    juce::Random random (7);
+    juce::MemoryBlock letters (200000);
+
+    for (size_t i = 0; i < letters.getSize(); ++i)
+        letters[i] = (char) ('a' + random.nextInt (26));
+
+    const juce::String big (static_cast<const char*> (letters.getData()), letters.getSize());
+
+    const auto result = ProjectFile::write (file, big, Encryption());
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (file.getSize(), before);
+
+    juce::String text;
+    ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
+    EXPECT_EQ (ProjectFile::withoutSignature (text), "the old project");
+    EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // no temporary left
+}
+
+TEST (ProjectFile, SignatureIsTheLastTwentyCharacters)
+{
+    EXPECT_EQ (ProjectFile::withoutSignature ("abc" + juce::String::repeatedString ("1", 20)), "abc");
+    EXPECT_EQ (ProjectFile::withoutSignature (juce::String::repeatedString ("1", 20)), "");
+    EXPECT_EQ (ProjectFile::withoutSignature ("short"), "");
+}
+
+TEST (ProjectFile, StateCheckRefusesWhatCannotReplaceTheProject)
+{
+    const auto model = juce::JSON::toString (ProgramData::createDefault());
+    auto stateWith = [] (const juce::String& data)
+    {
+        juce::XmlElement xml ("saveData");
+        xml.setAttribute ("data", data);
+        return xml.toString();
+    };
+
+    const auto deepXml = juce::String::repeatedString ("<a>", 100000);
+
+    struct Case { const char* what; juce::String text; bool ok; };
+    const std::vector<Case> cases {
+        { "a saved state", stateWith (model), true },
+        { "empty text", "", false },
+        { "not XML", "hello {", false },
+        { "no data", "<saveData fileName=\"x.vlm\"/>", false },
+        { "data that is not JSON", stateWith ("{\"pages\": [1,"), false },
+        { "data nested without end", stateWith (juce::String::repeatedString ("[", 5000)), false },
+        { "a model of 7 pages", stateWith ("{\"pages\":[[],[],[],[],[],[],[]]}"), false },
+        { "elements nested 100,000 deep", deepXml, false },
+        { "quoted '>' and '/>' in attributes", "<saveData x=\"a/>b\" y='>' data=\"" + stateWith (model).fromFirstOccurrenceOf ("data=\"", false, false), true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ProjectFile::checkState (c.text).wasOk(), c.ok) << c.what << ": " << ProjectFile::checkState (c.text).getErrorMessage();
+}
