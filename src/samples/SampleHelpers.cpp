@@ -120,7 +120,8 @@ juce::String SampleHelpers::getRelOrAbsFilePath (const juce::String& path) const
 
 juce::String SampleHelpers::getFileFullPath (const juce::String& stored) const
 {
-    if (stored.isEmpty() || ! (bool) context.settings.getProperty (id_relativePaths, false))
+    if (stored.isEmpty() || ! (bool) context.settings.getProperty (id_relativePaths, false)
+        || Context::isForeignAbsolutePath (stored))
         return stored;
 
     const auto folder = documentFolder();

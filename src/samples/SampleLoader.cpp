@@ -538,7 +538,8 @@ bool SampleLoader::loadBox (const juce::var& box)
         pan = BoxObjects::getInt (box, id_pan);
         path = stored.replaceCharacter ('\\', '/');
 
-        if (relative && juce::File::isAbsolutePath (docFolder))
+        // A path of another system stays as it is and is reported as missing.
+        if (relative && juce::File::isAbsolutePath (docFolder) && ! Context::isForeignAbsolutePath (stored))
             path = juce::File (docFolder).getChildFile (path).getFullPathName();
 
         properties = box.clone();

@@ -69,16 +69,6 @@ bool isAbsoluteStoredPath (const juce::String& path)
     return first == '/' || (first != '.' && path.containsChar (':'));
 }
 
-// A file for a stored path. A path that is not absolute on this platform (a
-// drive-letter path on a POSIX system) is taken from the working folder, as the
-// file class itself would, without tripping its assertion.
-juce::File fileForStoredPath (const juce::String& path)
-{
-    if (juce::File::isAbsolutePath (path))
-        return juce::File (path);
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
 // What an extra voice slot copies from its box's own slot: the buffer and the playback
 // settings, with the idle state of a newly loaded slot.
 SampleData extraVoiceOf (const SampleData& base, int id, const std::vector<SampleBuffer>& pool)
@@ -498,7 +488,13 @@ bool Context::rewriteBoxPaths (bool toRelative)
     if (folder.getFullPathName().isEmpty())
         return false;
 
-    forEachSampleOrLoopBox (data, [&folder, toRelative] (const juce::var& box, int)
+    rewriteStoredPaths (data, folder, toRelative);
+    return true;
+}
+
+void Context::rewriteStoredPaths (const juce::var& model, const juce::File& folder, bool toRelative)
+{
+    forEachSampleOrLoopBox (model, [&folder, toRelative] (const juce::var& box, int)
     {
         const auto& stored = box[id_filePath];
 
@@ -510,11 +506,23 @@ bool Context::rewriteBoxPaths (bool toRelative)
         if (path.isEmpty() || isAbsoluteStoredPath (path) != toRelative)
             return;
 
-        box.getDynamicObject()->setProperty (id_filePath, toRelative ? fileForStoredPath (path).getRelativePathFrom (folder)
+        // A path of another system (a drive letter, a network share) is no path here: it
+        // is kept as it stands and never taken from the working folder or this folder.
+        if (isForeignAbsolutePath (path) || (toRelative && ! juce::File::isAbsolutePath (path)))
+            return;
+
+        box.getDynamicObject()->setProperty (id_filePath, toRelative ? juce::File (path).getRelativePathFrom (folder)
                                                                      : folder.getChildFile (path).getFullPathName());
     });
+}
 
-    return true;
+bool Context::isForeignAbsolutePath (const juce::String& path)
+{
+    const bool driveLetter = path.length() >= 3 && juce::CharacterFunctions::isLetter (path[0])
+                          && path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+    const bool network = path.startsWith ("\\\\");
+
+    return (driveLetter || network) && ! juce::File::isAbsolutePath (path);
 }
 
 //==============================================================================

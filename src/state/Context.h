@@ -198,6 +198,14 @@ public:
     /** Stores sample and loop paths absolute again; false when "docFolder" is not set. */
     bool convertToAbsPaths();
 
+    /** The rewrite of both conversions on any model: every sample and loop "filePath" made
+        relative to `folder` or absolute from it. Paths of another system are left alone. */
+    static void rewriteStoredPaths (const juce::var& model, const juce::File& folder, bool toRelative);
+
+    /** True for a path that is absolute on another system only (a drive letter or a network
+        share on a system without them): it names no file here and is never resolved. */
+    static bool isForeignAbsolutePath (const juce::String& path);
+
     //==============================================================================
     /** Pushes an undo snapshot of the model and announces projectChanged. A model that is
         not a well-formed project is not snapshotted: returns false, publishes nothing. */

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "project/ProjectHost.h"
+#include "state/ModalEvents.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+/**
+    Carries out the project-file commands that the menu, the toolbar and the application
+    object post on the Context's ModalEvents: New, Open, Revert, Save, Save As, Render,
+    Export and the opening of a file handed over by the system. It also finishes every
+    project load: hands the verified state to the processor, keeps the busy spinner
+    informed while the samples load and then restores the view.
+
+    Opening reads and checks the whole file first; the open project keeps playing until a
+    state that can be loaded is in hand, so a failed or declined open changes nothing. Save
+    As moves "docFolder" and "fileName" to the new file only once the file is written.
+    Write failures are reported.
+
+    The editor owns one and never shows it. Message thread only; requests from other
+    threads are moved there.
+*/
+class ProjectFileHandler : public juce::Component,
+                           private juce::Timer
+{
+public:
+    explicit ProjectFileHandler (ProjectHost& host);
+    ~ProjectFileHandler() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override {}
+
+    //==============================================================================
+    // Commands (what the ModalEvents requests 35 to 41 and 46 do)
+    void newProject();
+    void openProject();
+    void revertProject();
+    void saveProject();
+    void saveAsProject();
+    void openHandedOverFile();
+    void exportCommand();
+
+    /** The Render command (request 40); does nothing while empty. */
+    std::function<void()> renderProject;
+
+    /** Stands in for the file and folder choosers when set (title, initial file or folder,
+        pattern, FileBrowserComponent flags, completion taking the choice or File()). */
+    std::function<void (const juce::String&, const juce::File&, const juce::String&, int,
+                        std::function<void (const juce::File&)>)> chooseFile;
+
+    //==============================================================================
+    // Chooser completions, public so that a test can stand in for the user.
+
+    /** Open: the chosen file, or File() when cancelled. */
+    void openChosen (const juce::File& file);
+
+    /** Save As: the chosen file, or File() when cancelled. */
+    void saveAsChosen (const juce::File& file);
+
+    /** Export: the chosen parent folder (File() when cancelled) and the project name read
+        when the command started. */
+    void exportProject (const juce::File& parentFolder, const juce::String& projectName);
+
+    //==============================================================================
+    /** Writes the project file at `path` from a state text; reports a failure through the
+        alert and returns false. */
+    bool saveTextFileZip (const juce::String& path, const juce::String& text);
+
+    /** Reads and checks the held path, then loads it (asking first when its signature does
+        not match). */
+    void openProjectFile();
+
+    /** Loads the held text, already read and checked. */
+    void finishOpeningFile();
+
+    /** One tick of the load monitor (every 100 ms while a project loads). */
+    void checkLoad();
+
+    //==============================================================================
+    juce::File heldPath;
+    juce::String heldText;
+    juce::String heldFileName;
+    juce::String heldFolder;
+
+    static constexpr int loadCheckIntervalMs = 100;
+
+private:
+    void handleRequest (ModalTypes type);
+    void timerCallback() override { checkLoad(); }
+
+    void showSpinner (const juce::String& title, const juce::String& message = {});
+    void post (ModalTypes type, const juce::var& payload = {});
+    void stopTransport();
+    void clearAudio();
+    void askToDiscard (std::function<void()> onConsent);
+    void saveTo (const juce::File& file);
+    std::vector<std::pair<juce::var, juce::var>> boxPaths() const; // every box with a "filePath", and the path
+    juce::File currentFile() const;
+    bool isNeverSaved() const;
+    juce::String projectExtension() const;
+    void launchChooser (const juce::String& title, const juce::File& initial, const juce::String& pattern, int flags,
+                        std::function<void (const juce::File&)> done);
+
+    ProjectHost& host;
+    Context& context;
+    int subscriptionId = -1;
+    bool hasFile = false; // a file was opened or saved since start-up or New
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFileHandler)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectFileHandler)
+};
