@@ -1,15 +1,10 @@
 #pragma once
 
+#include "support/MessagePump.h"
 #include "ui/widgets/Overlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace juce
-{
-// JUCE's own message-loop step on Linux; lets a test deliver posted messages.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace velmor::test
 {
@@ -29,16 +24,6 @@ inline void click (juce::Component& c, juce::Point<float> pos)
     c.mouseEnter (mouseAt (c, pos));
     c.mouseDown (mouseAt (c, pos));
     c.mouseUp (mouseAt (c, pos));
-}
-
-/** Delivers posted messages for about `ms` milliseconds. */
-inline void pumpMessages (int ms = 50)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 /** The component and its children painted into an image of its size. */

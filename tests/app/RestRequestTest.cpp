@@ -1,0 +1,171 @@
+#include "app/HttpStub.h"
+#include "app/RestRequest.h"
+
+#include <gtest/gtest.h>
+
+using velmor::test::HttpStub;
+
+namespace
+{
+RestRequest get (const juce::String& url)
+{
+    RestRequest request;
+    request.method = "GET";
+    request.endpoint = url;
+    return request;
+}
+} // namespace
+
+TEST (RestRequest, ParsesTheBodyOnlyWhenTheReplyIsMarkedAsJson)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::String, juce::String>> headers;
+        bool parsed;
+    };
+
+    const Case cases[] {
+        { "plain JSON type", { { "Content-Type", "application/json" } }, true },
+        { "JSON type with a charset", { { "Content-Type", "application/json; charset=utf-8" } }, true },
+        { "header name in lower case", { { "content-type", "application/json" } }, true },
+        { "no content type", {}, false },
+        { "another type", { { "Content-Type", "text/plain" } }, false },
+        { "a longer word that starts like JSON", { { "Content-Type", "application/jsonlines" } }, false },
+    };
+
+    HttpStub stub;
+
+    for (const auto& c : cases)
+    {
+        stub.setReply ({ 200, c.headers, R"({"version":"1.2.0","versionNo":1})" });
+        auto request = get (stub.url ("/api/app/version?uid=velmor"));
+        const auto response = request.execute();
+
+        EXPECT_TRUE (response.result.wasOk()) << c.what;
+        EXPECT_EQ (response.status, 200) << c.what;
+        EXPECT_EQ (response.bodyText, R"({"version":"1.2.0","versionNo":1})") << c.what;
+        EXPECT_EQ (response.body.isObject(), c.parsed) << c.what;
+
+        if (c.parsed)
+            EXPECT_EQ (response.body["version"].toString(), "1.2.0") << c.what;
+
+        // The member keeps the same values as the returned copy.
+        EXPECT_EQ (request.response.bodyText, response.bodyText) << c.what;
+    }
+}
+
+TEST (RestRequest, ReplyHeadersAreLookedUpIgnoringCase)
+{
+    HttpStub stub;
+    stub.setReply ({ 200, { { "X-Thing", "yes" } }, "ok" });
+
+    const auto response = get (stub.url ("/")).execute();
+
+    EXPECT_EQ (response.headers["x-thing"], "yes") << response.headers.getDescription();
+    EXPECT_EQ (response.headers["X-THING"], "yes");
+}
+
+TEST (RestRequest, JsonThatDoesNotParseFailsAndKeepsTheText)
+{
+    HttpStub stub;
+    stub.setReply ({ 200, { { "Content-Type", "application/json" } }, "{\"version\": " });
+
+    const auto response = get (stub.url ("/")).execute();
+
+    EXPECT_TRUE (response.result.failed());
+    EXPECT_FALSE (response.result.getErrorMessage().isEmpty());
+    EXPECT_EQ (response.bodyText, "{\"version\": ");
+    EXPECT_TRUE (response.body.isVoid());
+}
+
+TEST (RestRequest, AnErrorStatusIsReadLikeAnyOther)
+{
+    HttpStub stub;
+    stub.setReply ({ 500, { { "Content-Type", "text/html" } }, "<h1>Server error</h1>" });
+
+    const auto response = get (stub.url ("/")).execute();
+
+    EXPECT_TRUE (response.result.wasOk());
+    EXPECT_EQ (response.status, 500);
+    EXPECT_EQ (response.bodyText, "<h1>Server error</h1>");
+}
+
+TEST (RestRequest, SendsTheMethodThePathAndTheQuery)
+{
+    HttpStub stub;
+    get (stub.url ("/api/app/version?uid=velmor")).execute();
+
+    const auto seen = stub.lastRequest();
+    EXPECT_EQ (seen.method, "GET");
+    EXPECT_EQ (seen.target, "/api/app/version?uid=velmor");
+}
+
+TEST (RestRequest, FieldsBecomeAJsonBodyAndNoFieldsSendNone)
+{
+    HttpStub stub;
+
+    auto plain = get (stub.url ("/"));
+    plain.execute();
+    EXPECT_TRUE (stub.lastRequest().body.isEmpty());
+
+    auto withField = get (stub.url ("/"));
+    withField.method = "POST";
+    withField.fields.setProperty ("name", "Live \"Set\"");
+    withField.execute();
+
+    const auto seen = stub.lastRequest();
+    EXPECT_EQ (seen.method, "POST");
+    const auto sent = juce::JSON::parse (seen.body);
+    ASSERT_TRUE (sent.isObject()) << seen.body;
+    EXPECT_EQ (sent["name"].toString(), "Live \"Set\"");
+}
+
+TEST (RestRequest, ExtraHeadersGoOutInTheOrderTheyWereAdded)
+{
+    HttpStub stub;
+    auto request = get (stub.url ("/"));
+    request.headers.set ("X-Second", "2");
+    request.headers.set ("X-First", "1");
+    request.execute();
+
+    const auto lines = stub.lastRequest().headerLines;
+    const int second = lines.indexOf ("X-Second: 2");
+    const int first = lines.indexOf ("X-First: 1");
+
+    ASSERT_GE (second, 0) << lines.joinIntoString ("|");
+    ASSERT_GE (first, 0) << lines.joinIntoString ("|");
+    EXPECT_LT (second, first);
+}
+
+TEST (RestRequest, NoConnectionFailsWithTheConnectionMessage)
+{
+    const velmor::test::RefusingPort refusing;
+    auto request = get (refusing.url ("/api/app/version?uid=velmor"));
+    request.connectionTimeoutMs = 3000;
+
+    const auto response = request.execute();
+
+    EXPECT_TRUE (response.result.failed());
+    EXPECT_EQ (response.result.getErrorMessage(), "HTTP request failed, check your internet connection");
+    EXPECT_TRUE (response.bodyText.isEmpty());
+    EXPECT_TRUE (response.body.isVoid());
+    EXPECT_EQ (response.status, 0);
+}
+
+TEST (RestRequest, ACopyCarriesEveryMember)
+{
+    RestRequest original;
+    original.method = "POST";
+    original.endpoint = "http://127.0.0.1:1/x";
+    original.headers.set ("A", "b");
+    original.fields.setProperty ("k", 3);
+
+    RestRequest copy (original);
+    original.fields.setProperty ("k", 4);
+
+    EXPECT_EQ (copy.method, "POST");
+    EXPECT_EQ (copy.endpoint, "http://127.0.0.1:1/x");
+    EXPECT_EQ (copy.headers["A"], "b");
+    EXPECT_EQ ((int) copy.fields.getProperty ("k"), 3);
+}
