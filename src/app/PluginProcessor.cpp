@@ -1,7 +1,16 @@
 #include "app/PluginProcessor.h"
 #include "app/PluginEditor.h"
+
+#include "app/Instances.h"
 #include "diagnostics/TestLoops.h"
 #include "diagnostics/ToolsTest.h"
+#include "state/Ids.h"
+#include "state/SafeJson.h"
+#include "ui/theme/Themes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -11,8 +20,33 @@ namespace
     reinterpret_cast<const void*> (&ToolsTest::getRegisteredInstance),
     reinterpret_cast<const void*> (&TestLoops::getInstance)
 };
+
+// Templates of new boxes, parsed afresh for every processor.
+constexpr const char* lastNoteJson = R"({"type":1,"color":14,"preset":1,"name":"CR 1","no":49,"group":1})";
+constexpr const char* lastBeatJson = R"({"type":2,"color":1,"name":"New","group":1,"loop":true,)"
+                                     R"("data":{"g":[{"n":36,"d":[]},{"n":38,"d":[]},{"n":50,"d":[]},{"n":45,"d":[]}]}})";
+constexpr const char* lastSampleJson = R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,)"
+                                       R"("vol":100,"pan":0,"id":0,"loop":true,"length":0})";
+constexpr const char* lastLoopJson = R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,"vol":100,)"
+                                     R"("pan":0,"id":56,"group":1,"loop":true,"length":1,"enableVel":false,"bpm":100})";
+
+// Largest MIDI output of one block: a full LED queue plus a full note queue, 3-byte events.
+constexpr size_t midiOutBytes = (LaunchpadOut::queueSize + ControllerPanelProcessor::noteQueueCapacity) * 16;
+
+juce::Identifier numbered (const char* prefix, int n, const char* suffix = "")
+{
+    return juce::Identifier (juce::String (prefix) + juce::String (n) + suffix);
 }
 
+float toFloatMirror (const juce::var& value) noexcept
+{
+    const auto v = (double) value;
+    constexpr auto limit = (double) std::numeric_limits<float>::max();
+    return std::isnan (v) ? 0.0f : (float) juce::jlimit (-limit, limit, v);
+}
+} // namespace
+
+//==============================================================================
 ZBAudioProcessor::BusesProperties ZBAudioProcessor::makeBuses()
 {
     BusesProperties buses;
@@ -23,40 +57,501 @@ ZBAudioProcessor::BusesProperties ZBAudioProcessor::makeBuses()
     return buses;
 }
 
-ZBAudioProcessor::ZBAudioProcessor()
-    : AudioProcessor (makeBuses())
+const std::vector<juce::Identifier>& ZBAudioProcessor::getStateSettingIds()
 {
+    static const std::vector<juce::Identifier> ids = []
+    {
+        std::vector<juce::Identifier> list { id_fileName, id_docFolder, id_launchpadType, id_pageNo, id_bpm,
+                                             id_sampleMasterVol, id_projectNotes, id_timeSigNumerator,
+                                             id_timeSigDenominator, id_latencyCompensation, id_fade, id_minTimelineLen,
+                                             id_timelineActive, id_timelineStartActive, id_timelineStart,
+                                             id_timelineEndActive, id_timelineEnd, id_strictMode, id_relativePaths,
+                                             id_timelineLoop };
+
+        for (const auto* prefix : { "muteGroup", "soloGroup" })
+            for (int g = 1; g <= 8; ++g)
+                list.push_back (numbered (prefix, g));
+
+        for (const auto* prefix : { "muteSample", "soloSample" })
+            for (int s = 1; s <= 4; ++s)
+                list.push_back (numbered (prefix, s));
+
+        return list;
+    }();
+
+    return ids;
 }
 
-ZBAudioProcessor::~ZBAudioProcessor() = default;
-
-void ZBAudioProcessor::prepareToPlay (double, int)
+int ZBAudioProcessor::ledPeriodFor (double sampleRate, int blockSize) noexcept
 {
+    if (blockSize <= 0 || ! (sampleRate > 0.0))
+        return 1;
+
+    return std::max (1, (int) std::round (0.05 * sampleRate / blockSize));
+}
+
+ZBAudioProcessor::ZBAudioProcessor()
+    : AudioProcessor (makeBuses()),
+      settings (context.settings),
+      samplePlayer (context),
+      controllerPanel (context),
+      stateSettingIds (getStateSettingIds())
+{
+    standalone = juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_Standalone
+              || juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_Undefined;
+
+    context.replaceData (ProgramData::createDefault());
+    context.standalone = standalone;
+
+    initSettings();
+    initThemes();
+
+    alert = [] (const juce::String&, const juce::String&) {};
+    confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) {};
+
+    seedMirrors();
+    context.startMediaDatabaseLoader();
+
+    startTimer (30);
+    settings.addListener (this);
+}
+
+ZBAudioProcessor::~ZBAudioProcessor()
+{
+    settings.removeListener (this);
+    stopTimer();
+    Instances::remove (SafeJson::toInt (settings.getProperty (id_instanceId)));
+
+    // Members go in reverse order; the leave-programmer-mode message that the LED output
+    // queues as it goes is drained by the holder's last block or dropped with the output.
+}
+
+//==============================================================================
+void ZBAudioProcessor::initSettings()
+{
+    const auto set = [this] (const juce::Identifier& id, const juce::var& value) { settings.setProperty (id, value, nullptr); };
+    const auto& config = context.config;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    const juce::String newProjectName ("New Project"), projectExtension (".vlm");
+
+    set (id_instanceId, Instances::add());
+    set (id_channelNo, 10);
+    set (id_panelType, 1);
+    set (id_groupNo, 1);
+    set (id_launchpadType, 1);
+    set (id_pageNo, 0);
+    set (id_ctrlColor, 41);
+    set (id_boxEdited, false);
+    set (id_timelineEdited, false);
+    set (id_notePreview, false);
+    set (id_last_note, juce::JSON::parse (lastNoteJson));
+    set (id_lastBeat, juce::JSON::parse (lastBeatJson));
+    set (id_timeSigNumerator, 4);
+    set (id_timeSigDenominator, 4);
+    set (id_bpm, lastBpm);
+    set (id_sampleMasterVol, 100);
+    set (id_offsetSteps, 16.0);
+    set (id_lastSample, juce::JSON::parse (lastSampleJson));
+    set (id_lastLoop, juce::JSON::parse (lastLoopJson));
+    set (id_click1, 100);
+    set (id_click2, 127);
+    set (id_click3, 70);
+    set (id_latencyCompensation, true);
+    set (id_fade, 3);
+
+    for (int g = 1; g <= 8; ++g)
+        set (numbered ("group", g, "ch"), g + 3);
+
+    for (int g = 1; g <= 8; ++g)
+        set (numbered ("group", g, "name"), juce::String());
+
+    set (id_windowScale, 10000);
+    set (id_blockControllerInput, false);
+    set (id_docFolder, documents);
+    set (id_lastLoopFolder, documents);
+    set (id_newProjectName, newProjectName);
+    set (id_projectExtension, projectExtension);
+    set (id_fileName, newProjectName + projectExtension);
+    set (id_minTimelineLen, 16);
+    set (id_timelineActive, false);
+    set (id_timelineStartActive, false);
+    set (id_timelineStart, 0);
+    set (id_timelineEndActive, false);
+    set (id_timelineEnd, 0);
+    set (id_timelineLoop, false);
+    set (id_timelineTempStartActive, false);
+    set (id_timelineTempStart, 0.0);
+    set (id_strictMode, false);
+    set (id_relativePaths, false);
+    set (id_projectNotes, "You can add your project notes here.");
+    set (id_tmp, juce::var());
+
+    set (id_theme, kv::themeNameForSettings (config.theme, juce::Desktop::getInstance().isDarkModeActive()));
+    set (id_windowScale, config.windowScale);
+
+    if (config.lastLoopFolder.isNotEmpty())
+        set (id_lastLoopFolder, config.lastLoopFolder);
+
+    if (config.lastSampleFolder.isNotEmpty())
+        set (id_lastSampleFolder, config.lastSampleFolder);
+
+    set (id_autoConvertTempo, config.autoConvertTempo);
+
+    for (const auto* prefix : { "muteGroup", "soloGroup" })
+        for (int g = 1; g <= 8; ++g)
+            set (numbered (prefix, g), false);
+
+    for (const auto* prefix : { "muteSample", "soloSample" })
+        for (int s = 1; s <= 4; ++s)
+            set (numbered (prefix, s), false);
+}
+
+void ZBAudioProcessor::initThemes()
+{
+    currentTheme = &kv::selectThemeFromSettings (settings);
+}
+
+void ZBAudioProcessor::setTheme (const juce::String& name)
+{
+    currentTheme = &kv::switchTheme (settings, name, onThemeChanged);
+}
+
+void ZBAudioProcessor::sendEditMsg (EditMessage message)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (id_msg, static_cast<int> (message));
+    context.modalEvents.next (ModalTypes::editCommand, juce::var (object));
+}
+
+//==============================================================================
+// Mirrors: the settings the audio thread reads, as atomics of the Context.
+
+void ZBAudioProcessor::seedMirrors()
+{
+    const auto has = [this] (const juce::Identifier& id) { return settings.hasProperty (id); };
+
+    for (const auto& id : { id_panelType, id_sampleMasterVol, id_blockControllerInput, id_timeSigNumerator,
+                            id_timeSigDenominator, id_bpm, id_latencyCompensation, id_strictMode, id_pageNo,
+                            id_timelineEndActive, id_timelineEnd, id_timelineLoop })
+    {
+        const bool conditional = id == id_sampleMasterVol || id == id_latencyCompensation || id == id_strictMode
+                              || id == id_timelineEndActive || id == id_timelineEnd || id == id_timelineLoop;
+
+        if (! conditional || has (id))
+            storeMirror (settings, id);
+    }
+}
+
+void ZBAudioProcessor::storeMirror (const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto& value = tree.getProperty (property);
+
+    if (property == id_panelType)                   context.panelType.exchange (SafeJson::toInt (value));
+    else if (property == id_sampleMasterVol)        context.sampleOverallVol.exchange (toFloatMirror (value));
+    else if (property == id_blockControllerInput)   context.blockControllerInput.exchange ((bool) value);
+    else if (property == id_timeSigNumerator)       context.timeSigNumerator.exchange (SafeJson::toInt (value));
+    else if (property == id_timeSigDenominator)     context.timeSigDenominator.exchange (SafeJson::toInt (value));
+    else if (property == id_bpm)                    context.bpm.exchange ((double) value);
+    else if (property == id_latencyCompensation)    context.latencyCom.exchange ((bool) value);
+    else if (property == id_strictMode)             context.strictMode.exchange ((bool) value);
+    else if (property == id_pageNo)                 context.pageNo.exchange (SafeJson::toInt (value));
+    else if (property == id_timelineEndActive)      context.timelineEndActive.exchange ((bool) value);
+    else if (property == id_timelineEnd)            context.timelineEnd.exchange (SafeJson::toInt (value));
+    else if (property == id_timelineLoop)           context.timelineLoop.exchange ((bool) value);
+}
+
+void ZBAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    static const juce::Identifier mirrored[] { id_panelType, id_sampleMasterVol, id_blockControllerInput,
+                                               id_timeSigNumerator, id_timeSigDenominator, id_bpm,
+                                               id_latencyCompensation, id_strictMode, id_pageNo,
+                                               id_timelineEndActive, id_timelineEnd, id_timelineLoop };
+
+    if (std::find (std::begin (mirrored), std::end (mirrored), property) != std::end (mirrored))
+    {
+        storeMirror (tree, property);
+        return;
+    }
+
+    auto& config = context.config;
+    const auto& value = tree.getProperty (property);
+
+    if (property == id_theme)                   config.theme = value.toString();
+    else if (property == id_windowScale)        config.windowScale = SafeJson::toInt (value);
+    else if (property == id_lastLoopFolder)     config.lastLoopFolder = value.toString();
+    else if (property == id_lastSampleFolder)   config.lastSampleFolder = value.toString();
+    else                                        return;
+
+    config.saveConfig();
+}
+
+//==============================================================================
+void ZBAudioProcessor::timerCallback()
+{
+    // Host values (only a plug-in host reports any).
+    if (! hostPositionChanged.exchange (false))
+        return;
+
+    const auto bpm = hostBpm.load();
+    const auto numerator = hostTimeSigNumerator.load();
+    const auto denominator = hostTimeSigDenominator.load();
+
+    if (bpm > 0.0 && bpm != lastBpm)
+    {
+        lastBpm = bpm;
+        settings.setProperty (id_bpm, bpm, nullptr);
+    }
+
+    if (numerator > 0 && numerator != lastTimeSigNumerator)
+    {
+        lastTimeSigNumerator = numerator;
+        settings.setProperty (id_timeSigNumerator, numerator, nullptr);
+    }
+
+    if (denominator > 0 && denominator != lastTimeSigDenominator)
+    {
+        lastTimeSigDenominator = denominator;
+        settings.setProperty (id_timeSigDenominator, denominator, nullptr);
+    }
+
+    lastHostPlaying = hostPlaying.load();
+}
+
+//==============================================================================
+void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    audioPrepared.store (true);
+
+    // Buffers at another rate are converted before the mixer plays at the new one.
+    resamplePool (sampleRate);
+
+    samplePlayer.prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    controllerPanel.ledPeriodBlocks = ledPeriodFor (sampleRate, samplesPerBlock);
+
+    // The loader converts to the device's rate; its load-all task waits for this.
+    auto& loader = samplePlayer.sampleLoader;
+    loader.outputSampleRate.store (sampleRate);
+    loader.outputBlockSize.store (samplesPerBlock);
+    loader.audioReady.store (true);
 }
 
 void ZBAudioProcessor::releaseResources()
 {
+    samplePlayer.stopAllVoices();
+}
+
+void ZBAudioProcessor::resamplePool (double newRate)
+{
+    if (! (newRate > 0.0))
+        return;
+
+    // Each buffer is copied out under the sample lock, converted without it, and swapped back in
+    // under it: the audio thread plays the old or the new audio, never a half-converted one.
+    size_t count = 0;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        count = context.sampleBuffers.size();
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        juce::AudioBuffer<float> source;
+        juce::String path;
+        double rate = 0.0;
+        int length = 0;
+
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const auto& entry = context.sampleBuffers[i];
+
+            if (entry.isFree() || ! (entry.sampleRate > 0.0) || entry.sampleRate == newRate || entry.length <= 0)
+                continue;
+
+            source.makeCopyOf (entry.audio);
+            path = entry.path;
+            rate = entry.sampleRate;
+            length = std::min (entry.length, entry.audio.getNumSamples());
+        }
+
+        const auto newLength = (int) std::ceil ((double) length * newRate / rate);
+        const double ratio = rate / newRate;
+        juce::AudioBuffer<float> converted (source.getNumChannels(), newLength);
+
+        for (int ch = 0; ch < source.getNumChannels(); ++ch)
+        {
+            // Input past the end of the source counts as silence.
+            const int needed = (int) std::ceil (newLength * ratio) + 8;
+            juce::HeapBlock<float> padded ((size_t) std::max (needed, length), true);
+            std::copy_n (source.getReadPointer (ch), length, padded.get());
+
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, padded.get(), converted.getWritePointer (ch), newLength);
+        }
+
+        const juce::ScopedLock sl (context.sampleLock);
+        auto& entry = context.sampleBuffers[i];
+
+        if (entry.path != path || entry.sampleRate != rate)
+            continue; // replaced meanwhile: leave the newer buffer alone
+
+        entry.audio = std::move (converted);
+        entry.sampleRate = newRate;
+        entry.length = newLength;
+    }
 }
 
 bool ZBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (! layouts.inputBuses.isEmpty())
-        return false;
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
 
-    for (const auto& bus : layouts.outputBuses)
-        if (bus != juce::AudioChannelSet::stereo() && ! bus.isDisabled())
-            return false;
+void ZBAudioProcessor::readHostPosition()
+{
+    auto* playHead = getPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
 
-    return true;
+    if (! position.hasValue())
+    {
+        lastPosInfo.resetToDefault();
+        return;
+    }
+
+    const auto bpm = position->getBpm();
+    const auto sig = position->getTimeSignature();
+
+    if (bpm.hasValue())
+        hostBpm.store (*bpm);
+
+    if (sig.hasValue())
+    {
+        hostTimeSigNumerator.store (sig->numerator);
+        hostTimeSigDenominator.store (sig->denominator);
+    }
+
+    hostPlaying.store (position->getIsPlaying());
+
+    if (bpm.hasValue() || sig.hasValue())
+        hostPositionChanged.store (true);
+
+    auto next = lastPosInfo;
+    next.bpm = bpm.orFallback (lastPosInfo.bpm);
+
+    if (sig.hasValue())
+    {
+        next.timeSigNumerator = sig->numerator;
+        next.timeSigDenominator = sig->denominator;
+    }
+
+    next.timeInSamples = position->getTimeInSamples().orFallback (lastPosInfo.timeInSamples);
+    next.timeInSeconds = position->getTimeInSeconds().orFallback (lastPosInfo.timeInSeconds);
+    next.editOriginTime = position->getEditOriginTime().orFallback (lastPosInfo.editOriginTime);
+    next.ppqPosition = position->getPpqPosition().orFallback (lastPosInfo.ppqPosition);
+    next.ppqPositionOfLastBarStart = position->getPpqPositionOfLastBarStart().orFallback (lastPosInfo.ppqPositionOfLastBarStart);
+
+    if (const auto loop = position->getLoopPoints(); loop.hasValue())
+    {
+        next.ppqLoopStart = loop->ppqStart;
+        next.ppqLoopEnd = loop->ppqEnd;
+    }
+
+    next.isPlaying = position->getIsPlaying();
+    next.isRecording = position->getIsRecording();
+    next.isLooping = position->getIsLooping();
+
+    const bool changed = next.ppqPosition != lastPosInfo.ppqPosition || next.isPlaying != lastPosInfo.isPlaying
+                      || next.ppqLoopStart != lastPosInfo.ppqLoopStart || next.ppqLoopEnd != lastPosInfo.ppqLoopEnd
+                      || next.isLooping != lastPosInfo.isLooping || next.bpm != lastPosInfo.bpm;
+    lastPosInfo = next;
+
+    if (changed)
+        PosInfoEvents::publish (lastPosInfo);
 }
 
 void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    if (! standalone)
+        readHostPosition();
+
+    if (context.muteOutput.load() || (! standalone && tempoConversionPending.load() && hostPlaying.load()))
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const int panel = context.panelType.load();
+
+    samplePlayer.processBlock (buffer);
+
+    if (panel == 2)
+    {
+        // The instrument panel's notes replace the incoming MIDI; until its router exists there are none.
+        midi.clear();
+        return;
+    }
+
+    if (panel != 1)
+        return;
+
+    // Grown once to its largest size; a no-op afterwards.
+    midi.ensureSize (midiOutBytes);
+
+    decodeControllerInput (midi);
+    controllerPanel.ledOut.drainQueue (midi);
+    controllerPanel.drainNoteQueue (midi);
+
+    if (++controllerPanel.ledBlockCounter % std::max (1, controllerPanel.ledPeriodBlocks) == 0)
+    {
+        collectLedPlayState (ledPlayState);
+        refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
+    }
+
+    const juce::ScopedTryLock runs (context.runsLock);
+
+    if (runs.isLocked())
+    {
+        // The loop sequencer advances here.
+    }
+}
+
+void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)
+{
+    const bool blocked = context.blockControllerInput.load();
+
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes <= 0)
+            continue;
+
+        const int status = metadata.data[0];
+        const bool noteOrController = (status >= 0x80 && status <= 0x9F) || (status >= 0xB0 && status <= 0xBF);
+
+        if (! noteOrController || metadata.numBytes > 3)
+            continue;
+
+        auto event = controllerPanel.decoder.getLaunchpadEvent (metadata.getMessage(), metadata.samplePosition);
+
+        if (! blocked && event.type != LaunchpadEvent::none)
+            context.launchpadInEvents.publish (event);
+    }
+
     midi.clear();
 }
 
+void ZBAudioProcessor::collectLedPlayState (LedPlayState& state) const
+{
+    // The beat player and the loop sequencer report here once they are built; until then
+    // nothing is queued or playing.
+    state = LedPlayState();
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* ZBAudioProcessor::createEditor()
 {
     return new ZBAudioProcessorEditor (*this);

@@ -1,9 +1,30 @@
 #pragma once
 
+#include "app/Modals.h"
+#include "engine/ControllerPanelProcessor.h"
+#include "engine/LedRefresh.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "state/Context.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Velmor's audio processor: 16 stereo output buses, no inputs, MIDI in and out. */
-class ZBAudioProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace kv { class Theme; }
+
+/**
+    Velmor's audio processor: owns the Context and every engine module, gives the settings tree
+    its defaults, mirrors the settings the audio thread needs into atomics, runs the audio
+    callback and a 30 ms message-thread timer. 16 stereo output buses, no inputs, MIDI in and out.
+
+    Members are built in declaration order and destroyed in reverse; every module keeps a
+    reference to what it is given, so the Context is built first and goes last.
+*/
+class ZBAudioProcessor : public juce::AudioProcessor,
+                         private juce::ValueTree::Listener,
+                         private juce::Timer
 {
 public:
     static constexpr int numOutputPairs = 16;
@@ -11,31 +32,90 @@ public:
     ZBAudioProcessor();
     ~ZBAudioProcessor() override;
 
+    //==============================================================================
+    const juce::String getName() const override { return "Velmor"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
-    const juce::String getName() const override { return "Velmor"; }
+    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Gives the settings tree every default and this processor's instance number. */
+    void initSettings();
+
+    /** Selects the theme named by the settings property "theme". */
+    void initThemes();
+
+    /** Selects the named theme, writes the name into "theme" and calls onThemeChanged. */
+    void setTheme (const juce::String& name);
+
+    /** Posts editCommand {"msg": message} on the Context's ModalEvents. */
+    void sendEditMsg (EditMessage message);
+
+    /** The settings properties the processor state carries, in order (44 names). */
+    static const std::vector<juce::Identifier>& getStateSettingIds();
+
+    /** The LED period in blocks for a device: max(1, round(0.05 * rate / block size)). */
+    static int ledPeriodFor (double sampleRate, int blockSize) noexcept;
+
+    //==============================================================================
+    Context context;
+    juce::ValueTree& settings;
+    SamplePlayerProcessor samplePlayer;
+    Modals modals;
+    ControllerPanelProcessor controllerPanel;
+
+    bool standalone = true;
+    std::atomic<bool> audioPrepared { false };
+    bool loadingStarted = false;
+    int deviceWaitCount = 0;
+
+    std::function<void (const juce::String& title, const juce::String& text)> alert;
+    std::function<void (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                        std::function<void (bool)> onResult)> confirm;
+    std::function<void()> onThemeChanged;
+    kv::Theme* currentTheme = nullptr;
+
+    // Host values, written by the audio callback when hosted, taken over by the timer.
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<int> hostTimeSigNumerator { 0 }, hostTimeSigDenominator { 0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> hostPositionChanged { false };
+    double lastBpm = 100.0;
+    int lastTimeSigNumerator = 4, lastTimeSigDenominator = 4;
+    std::atomic<bool> tempoConversionPending { false };
+    bool lastHostPlaying = false;
+
+    const std::vector<juce::Identifier> stateSettingIds;
+    juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;
 
 private:
     static BusesProperties makeBuses();
+
+    void seedMirrors();
+    void storeMirror (const juce::ValueTree& tree, const juce::Identifier& property);
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void timerCallback() override;
+
+    void readHostPosition();
+    void decodeControllerInput (juce::MidiBuffer& midi);
+    void collectLedPlayState (LedPlayState& state) const;
+    void resamplePool (double newRate);
+
+    LedPlayState ledPlayState; // filled on the audio thread, kept here so the step allocates nothing
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)
 };

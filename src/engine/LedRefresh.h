@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+
+class ControllerPanelProcessor;
+class LaunchpadData;
+
+/** What the controller LED step reads of the players: the beat player's run state and its 16
+    step buffers (two per beat group), and the loop sequencer's current and pending action per
+    loop group. The processor fills it from the players each LED period. */
+struct LedPlayState
+{
+    struct BeatBuffer
+    {
+        int pad = -1;
+        int page = -1;
+        bool playing = false;
+        bool queued = false;
+        double start = 0.0;
+        double end = -1.0; // beats; -1 = none
+    };
+
+    struct LoopAction
+    {
+        int type = 1; // 1 none, 2 play, 3 stop
+        int page = 0;
+        int pad = 0;
+    };
+
+    bool beatsRunning = false; // either run flag of the beat player
+    double beatPosition = 0.0;
+    std::array<BeatBuffer, 16> beatBuffers;
+    std::array<LoopAction, 8> currentActions;
+    std::array<LoopAction, 8> pendingActions;
+};
+
+/** The controller LED step (audio thread, every LED period): rebuilds the grid model's flash
+    and pulse sets for the controller's current page from the players, asks the LED output for
+    the pads whose animation must change, and updates the group stop states, calling
+    updateStopStatuses once when any of them changed. Never waits: when another thread is
+    writing to the LED output, the step is left for the next period. Allocates nothing. */
+void refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel);

@@ -1,0 +1,334 @@
+#include "app/Instances.h"
+#include "app/PluginProcessor.h"
+#include "samples/SampleBuffer.h"
+#include "state/Ids.h"
+
+#include "support/AllocationCounter.h"
+#include "support/VoiceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using velmor::test::allocationsDuring;
+
+juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+
+TEST (Processor, HasSixteenStereoOutputsAndNoInputs)
+{
+    ZBAudioProcessor p;
+
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 16);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto* bus = p.getBus (false, i);
+        EXPECT_EQ (bus->getName(), "Output " + juce::String (i + 1));
+        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (bus->isEnabled());
+    }
+
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 32);
+}
+
+TEST (Processor, InstanceNumbersCountUpAndAreGivenBack)
+{
+    auto first = std::make_unique<ZBAudioProcessor>();
+    auto second = std::make_unique<ZBAudioProcessor>();
+    const int a = first->settings[id_instanceId];
+    const int b = second->settings[id_instanceId];
+    EXPECT_EQ (b, a + 1);
+
+    first.reset();
+    EXPECT_EQ (std::count (Instances::live().begin(), Instances::live().end(), a), 0);
+    EXPECT_EQ (std::count (Instances::live().begin(), Instances::live().end(), b), 1);
+
+    ZBAudioProcessor third;
+    EXPECT_EQ ((int) third.settings[id_instanceId], b + 1) << "numbers are never reused";
+}
+
+TEST (Processor, SettingsStartWithTheirDefaults)
+{
+    ZBAudioProcessor p;
+    const auto& s = p.settings;
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+
+    const std::vector<std::pair<juce::Identifier, juce::var>> expected {
+        { id_channelNo, 10 }, { id_panelType, 1 }, { id_groupNo, 1 }, { id_launchpadType, 1 }, { id_pageNo, 0 },
+        { id_ctrlColor, 41 }, { id_boxEdited, false }, { id_timelineEdited, false }, { id_notePreview, false },
+        { id_timeSigNumerator, 4 }, { id_timeSigDenominator, 4 }, { id_bpm, 100.0 }, { id_sampleMasterVol, 100 },
+        { id_offsetSteps, 16.0 }, { id_click1, 100 }, { id_click2, 127 }, { id_click3, 70 },
+        { id_latencyCompensation, true }, { id_fade, 3 }, { "group1ch", 4 }, { "group8ch", 11 }, { "group3name", "" },
+        { id_windowScale, 10000 }, { id_blockControllerInput, false }, { id_docFolder, documents },
+        { id_lastLoopFolder, documents }, { id_newProjectName, "New Project" }, { id_projectExtension, ".vlm" },
+        { id_fileName, "New Project.vlm" }, { id_minTimelineLen, 16 }, { id_timelineActive, false },
+        { id_timelineStartActive, false }, { id_timelineStart, 0 }, { id_timelineEndActive, false },
+        { id_timelineEnd, 0 }, { id_timelineLoop, false }, { id_timelineTempStartActive, false },
+        { id_timelineTempStart, 0.0 }, { id_strictMode, false }, { id_relativePaths, false },
+        { id_projectNotes, "You can add your project notes here." }, { id_autoConvertTempo, true },
+        { "muteGroup1", false }, { "soloGroup8", false }, { "muteSample4", false }, { "soloSample1", false },
+    };
+
+    for (const auto& [id, value] : expected)
+    {
+        ASSERT_TRUE (s.hasProperty (id)) << id.toString();
+        EXPECT_TRUE (s[id] == value) << id.toString() << " is " << s[id].toString();
+        EXPECT_EQ (s[id].isBool(), value.isBool()) << id.toString() << " keeps its type";
+    }
+
+    EXPECT_FALSE (s.hasProperty (id_lastSampleFolder)) << "no sample folder before the first import";
+    EXPECT_TRUE (s[id_theme] == "Dark" || s[id_theme] == "Light");
+    EXPECT_EQ (json (s[id_last_note]), R"({"type": 1, "color": 14, "preset": 1, "name": "CR 1", "no": 49, "group": 1})");
+    EXPECT_EQ (json (s[id_lastBeat][id_data][id_g]), R"([{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}])");
+    EXPECT_EQ (json (s[id_lastSample]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 0, "loop": true, "length": 0})");
+    EXPECT_EQ (json (s[id_lastLoop]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 56, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100})");
+
+    ZBAudioProcessor other;
+    other.settings[id_lastLoop].getDynamicObject()->setProperty (id_bpm, 90);
+    EXPECT_EQ ((int) s[id_lastLoop][id_bpm], 100) << "every processor parses its own templates";
+}
+
+TEST (Processor, StateCarriesFortyFourSettingsInOrder)
+{
+    const auto& ids = ZBAudioProcessor::getStateSettingIds();
+    ASSERT_EQ (ids.size(), 44u);
+
+    juce::StringArray names;
+    for (const auto& id : ids)
+        names.add (id.toString());
+
+    EXPECT_EQ (names.joinIntoString (","),
+               "fileName,docFolder,launchpadType,pageNo,bpm,sampleOverallVol,projectNotes,timeSigNumerator,"
+               "timeSigDenominator,latencyCom,fade,minTimelineLen,timelineActive,timelineStartActive,timelineStart,"
+               "timelineEndActive,timelineEnd,strictMode,relativePaths,timelineLoop,"
+               "muteGroup1,muteGroup2,muteGroup3,muteGroup4,muteGroup5,muteGroup6,muteGroup7,muteGroup8,"
+               "soloGroup1,soloGroup2,soloGroup3,soloGroup4,soloGroup5,soloGroup6,soloGroup7,soloGroup8,"
+               "muteSample1,muteSample2,muteSample3,muteSample4,soloSample1,soloSample2,soloSample3,soloSample4");
+}
+
+TEST (Processor, MirrorsFollowTheSettings)
+{
+    ZBAudioProcessor p;
+    auto& c = p.context;
+
+    EXPECT_FLOAT_EQ (c.sampleOverallVol.load(), 100.0f) << "a new processor plays at full master volume";
+    EXPECT_EQ (c.panelType.load(), 1);
+
+    struct Row { juce::Identifier id; juce::var value; std::function<double()> mirror; double expected; };
+
+    const std::vector<Row> rows {
+        { id_sampleMasterVol, 80, [&] { return (double) c.sampleOverallVol.load(); }, 80.0 },
+        { id_bpm, 133.7, [&] { return c.bpm.load(); }, 133.7 },
+        { id_panelType, 2, [&] { return (double) c.panelType.load(); }, 2.0 },
+        { id_panelType, 1e300, [&] { return (double) c.panelType.load(); }, (double) std::numeric_limits<int>::max() },
+        { id_sampleMasterVol, -1e300, [&] { return (double) c.sampleOverallVol.load(); }, (double) -std::numeric_limits<float>::max() },
+        { id_blockControllerInput, true, [&] { return c.blockControllerInput.load() ? 1.0 : 0.0; }, 1.0 },
+        { id_timeSigNumerator, 7, [&] { return (double) c.timeSigNumerator.load(); }, 7.0 },
+        { id_timeSigDenominator, 8, [&] { return (double) c.timeSigDenominator.load(); }, 8.0 },
+        { id_latencyCompensation, false, [&] { return c.latencyCom.load() ? 1.0 : 0.0; }, 0.0 },
+        { id_strictMode, true, [&] { return c.strictMode.load() ? 1.0 : 0.0; }, 1.0 },
+        { id_pageNo, 5, [&] { return (double) c.pageNo.load(); }, 5.0 },
+        { id_timelineEndActive, true, [&] { return c.timelineEndActive.load() ? 1.0 : 0.0; }, 1.0 },
+        { id_timelineEnd, 33, [&] { return (double) c.timelineEnd.load(); }, 33.0 },
+        { id_timelineLoop, true, [&] { return c.timelineLoop.load() ? 1.0 : 0.0; }, 1.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        p.settings.setProperty (row.id, row.value, nullptr);
+        EXPECT_DOUBLE_EQ (row.mirror(), row.expected) << row.id.toString() << " = " << row.value.toString();
+    }
+
+    // A mirrored name on a tree below the settings tree updates the mirror too.
+    juce::ValueTree child ("child");
+    p.settings.appendChild (child, nullptr);
+    child.setProperty (id_pageNo, 3, nullptr);
+    EXPECT_EQ (c.pageNo.load(), 3);
+}
+
+TEST (Processor, SettingsFilePropertiesRewriteTheFileOncePerRealChange)
+{
+    ZBAudioProcessor p;
+    const auto ini = p.context.config.iniFile;
+    ASSERT_TRUE (ini.existsAsFile());
+
+    const std::vector<std::pair<juce::Identifier, juce::var>> changes {
+        { id_theme, "Light" }, { id_windowScale, 12500 }, { id_lastLoopFolder, "/loops" }, { id_lastSampleFolder, "/one-shots" },
+    };
+
+    for (const auto& [id, value] : changes)
+    {
+        p.settings.setProperty (id, value, nullptr);
+        EXPECT_TRUE (ini.loadFileAsString().contains (id.toString() + "=" + value.toString())) << id.toString();
+
+        ASSERT_TRUE (ini.deleteFile());
+        p.settings.setProperty (id, value, nullptr); // the same value: no listener hears it
+        EXPECT_FALSE (ini.exists()) << id.toString() << ": the same value writes nothing";
+        p.context.config.saveConfig();
+    }
+}
+
+TEST (Processor, EditMessagesCarryTheirNumber)
+{
+    ZBAudioProcessor p;
+    juce::var seen;
+    ModalTypes seenType {};
+    const int id = p.context.modalEvents.subscribe ([&] (ModalTypes t, juce::var v) { seenType = t; seen = v; });
+
+    p.sendEditMsg (EditMessage::editPaste);
+    p.context.modalEvents.unsubscribe (id);
+
+    EXPECT_EQ (seenType, ModalTypes::editCommand);
+    EXPECT_EQ (json (seen), R"({"msg": 4})");
+}
+
+TEST (Processor, PreparationSetsTheTimingOfEveryModule)
+{
+    struct Row { double rate; int block; int ledPeriod; int fade; int declick; int readyCheck; };
+
+    const std::vector<Row> rows {
+        { 44100.0, 512, 4, 441, 221, 8 },
+        { 48000.0, 256, 9, 480, 240, 18 },
+        { 96000.0, 16384, 1, 960, 480, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        ZBAudioProcessor p;
+        p.prepareToPlay (row.rate, row.block);
+
+        EXPECT_TRUE (p.audioPrepared.load());
+        EXPECT_EQ (p.controllerPanel.ledPeriodBlocks, row.ledPeriod) << row.rate << "/" << row.block;
+        EXPECT_EQ (p.samplePlayer.fadeFrames, row.fade);
+        EXPECT_EQ (p.samplePlayer.declickFrames, row.declick);
+        EXPECT_EQ (p.samplePlayer.readyCheckPeriod, row.readyCheck);
+        EXPECT_EQ (p.samplePlayer.outputChannels, 32);
+    }
+}
+
+// Free entries are skipped; every live buffer at another rate is converted, also those after one
+// that already has the new rate.
+TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
+{
+    ZBAudioProcessor p;
+    auto& pool = p.context.sampleBuffers;
+
+    const auto add = [&pool] (double rate, int frames, const char* path)
+    {
+        SampleBuffer b;
+        b.audio.setSize (2, frames);
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.audio.setSample (ch, i, std::sin (0.05f * (float) i));
+        b.length = frames;
+        b.numChannels = 2;
+        b.sampleRate = rate;
+        b.path = path;
+        pool.push_back (std::move (b));
+    };
+
+    add (44100.0, 4410, "/a.wav");
+    pool.emplace_back();             // a free entry
+    pool.back().sampleRate = 0.0;
+    add (48000.0, 4800, "/b.wav");   // already at the new rate
+    add (22050.0, 2205, "/c.wav");
+
+    p.prepareToPlay (48000.0, 256);
+
+    EXPECT_EQ (pool[0].sampleRate, 48000.0);
+    EXPECT_EQ (pool[0].length, 4800);
+    EXPECT_EQ (pool[0].audio.getNumSamples(), 4800);
+    EXPECT_TRUE (pool[1].isFree());
+    EXPECT_EQ (pool[1].sampleRate, 0.0) << "free entries are left alone";
+    EXPECT_EQ (pool[2].length, 4800);
+    EXPECT_EQ (pool[3].sampleRate, 48000.0) << "converted though a buffer before it had the rate";
+    EXPECT_EQ (pool[3].length, 4800);
+    // Frame 2000 at 48 kHz is source frame 918.75 at 22.05 kHz (within the interpolator's delay).
+    EXPECT_NEAR (pool[3].audio.getSample (0, 2000), std::sin (0.05 * 918.75), 0.15);
+}
+
+struct Rig
+{
+    Rig()
+    {
+        p.settings.setProperty (id_launchpadType, 3, nullptr);
+        p.controllerPanel.ledOut.reloadLaunchpadType();
+        p.prepareToPlay (48000.0, frames);
+        velmor::test::startLoopingVoices (p.context, p.samplePlayer, 64, 32, 48000.0, frames);
+
+        for (int pad = 0; pad < 64; ++pad)
+            p.context.launchpadData.boxes[(size_t) pad].type = pad % 8;
+
+        presses = p.context.launchpadInEvents.subscribe ([this] (LaunchpadEvent& e) { ++events; lastPad = e.index; });
+    }
+
+    ~Rig() { p.context.launchpadInEvents.unsubscribe (presses); }
+
+    void block (int pad)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, LaunchpadData::padNote (pad), (juce::uint8) 100), 3);
+        midi.addEvent (juce::MidiMessage::noteOff (1, LaunchpadData::padNote (pad)), 40);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 91, 127), 50);
+        p.processBlock (audio, midi);
+    }
+
+    static constexpr int frames = 256;
+    ZBAudioProcessor p;
+    juce::AudioBuffer<float> audio { 32, frames };
+    juce::MidiBuffer midi;
+    int presses = -1, events = 0, lastPad = -1;
+};
+
+TEST (Processor, AudioCallbackDecodesPressesSendsLightsAndMixes)
+{
+    Rig rig;
+    rig.block (9);
+
+    EXPECT_EQ (rig.events, 3) << "press, release and the top-row press reach the bus";
+    EXPECT_EQ (rig.lastPad, 0);
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, Rig::frames), 0.0f) << "the voices are mixed";
+
+    rig.p.controllerPanel.ledOut.boxOn (5, 9);
+    rig.midi.clear();
+    rig.p.processBlock (rig.audio, rig.midi);
+    ASSERT_EQ (rig.midi.getNumEvents(), 1) << "the LED queue is sent, the incoming MIDI is not";
+    EXPECT_EQ ((*rig.midi.begin()).getMessage().getVelocity(), 9);
+
+    rig.p.settings.setProperty (id_blockControllerInput, true, nullptr);
+    rig.block (2);
+    EXPECT_EQ (rig.events, 3) << "blocked input is decoded but not delivered";
+
+    rig.p.context.muteOutput = true;
+    rig.block (2);
+    EXPECT_EQ (rig.audio.getMagnitude (0, Rig::frames), 0.0f);
+    EXPECT_EQ (rig.midi.getNumEvents(), 3) << "a muted block leaves the MIDI as it came";
+}
+
+TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
+{
+    Rig rig;
+
+    // Warm-up: the host's MIDI buffer grows once to its largest size.
+    for (int i = 0; i < 20; ++i)
+        rig.block (i % 64);
+
+    const int allocations = allocationsDuring ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            rig.block (i % 64);
+            rig.p.controllerPanel.ledOut.boxOn (i % 64, i % 120);
+        }
+    });
+
+    if (allocations < 0)
+        GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds";
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (rig.p.controllerPanel.ledBlockCounter, 200);
+}
+} // namespace
