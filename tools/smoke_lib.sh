@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Shared machinery of the end-to-end tests: a private X display, a private dummy JACK server and a
 # private home, all torn down on exit. Several of these tests run at once (ctest -j), so every
-# resource is taken in one atomic step: Xvfb picks and locks its own display number (-displayfd),
-# the JACK server and the home are named after a folder made by mktemp.
+# resource is taken in one atomic step: Xvfb locks the display it is given or exits (-displayfd
+# tells which happened); the JACK server and the home are named after a folder made by mktemp.
 #
 # Source it, then call smoke_init, start_xvfb, start_jack and make_home as needed. Sets:
 #   work     private scratch folder (deleted on exit)
-#   display  the X display, e.g. ":93"
+#   display  the X display, e.g. ":103"
 #   home     the private HOME (its .config holds the holder settings that select JACK)
 # and exports JACK_DEFAULT_SERVER.
 
@@ -43,22 +43,38 @@ smoke_init() {
     trap smoke_cleanup EXIT
 }
 
-# Starts Xvfb on a display number it chooses and locks itself, and prepares the WM atoms.
+# Starts Xvfb on a display number from 100 up and prepares the WM atoms. Each try names its number;
+# the server takes the display's lock itself or exits when another server holds it, so two tests
+# can never share a display (and none takes :0, where test programs without DISPLAY would connect).
 #   start_xvfb <velmor_xwindow>
 start_xvfb() {
-    local xwindow=$1
-    : >"$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-    smoke_track $!
+    local xwindow=$1 n pid
+    display=""
 
-    local n=""
-    for _ in $(seq 1 100); do
-        n=$(tr -dc '0-9' <"$work/displayfd")
-        [ -n "$n" ] && break
-        sleep 0.1
+    for n in $(seq 100 299); do
+        : >"$work/displayfd"
+        Xvfb ":$n" -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+        pid=$!
+
+        for _ in $(seq 1 100); do
+            if [ -n "$(tr -dc '0-9' <"$work/displayfd")" ]; then
+                display=":$n"
+                break
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+
+        if [ -n "$display" ]; then
+            smoke_track "$pid"
+            break
+        fi
+
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    [ -n "$n" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not report a display"; }
-    display=":$n"
+
+    [ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb found no free display"; }
 
     for _ in $(seq 1 50); do
         xdpyinfo -display "$display" >/dev/null 2>&1 && break
@@ -68,14 +84,16 @@ start_xvfb() {
     DISPLAY="$display" "$xwindow" intern-wm-atoms || fail "could not prepare the display"
 }
 
-# Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own.
+# Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own, with a
+# client time-out of 10 s so that clients are not dropped on a heavily loaded machine.
 start_jack() {
     export JACK_DEFAULT_SERVER="velmor-$(basename "$work")"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
+    jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
     smoke_track $!
 
-    for _ in $(seq 1 100); do
+    # A loaded machine can take a while, and a first client may be refused while the server settles.
+    for _ in $(seq 1 300); do
         jack_lsp >/dev/null 2>&1 && break
         sleep 0.1
     done

@@ -156,7 +156,7 @@ TEST (Processor, SettingsFilePropertiesRewriteTheFileOncePerRealChange)
     ASSERT_TRUE (ini.existsAsFile());
 
     const std::vector<std::pair<juce::Identifier, juce::var>> changes {
-        { id_theme, "Light" }, { id_windowScale, 12500 }, { id_lastLoopFolder, "/loops" }, { id_lastSampleFolder, "/one-shots" },
+        { id_theme, "Midnight" }, { id_windowScale, 12500 }, { id_lastLoopFolder, "/loops" }, { id_lastSampleFolder, "/one-shots" },
     };
 
     for (const auto& [id, value] : changes)
