@@ -77,8 +77,9 @@ namespace
         return true;
     }
 
-    /** Starts Xvfb; returns its pid and sets `display` (":N"), or returns -1. */
-    pid_t startXvfb (std::string& display)
+    /** Starts Xvfb on display `number`; returns its pid, or -1 when it did not come up (another
+        server holds that display: Xvfb takes the display's lock itself or exits). */
+    pid_t startXvfbOn (int number)
     {
         int fds[2];
 
@@ -90,7 +91,7 @@ namespace
         posix_spawn_file_actions_addclose (&actions, fds[0]);
 
         const auto fd = std::to_string (fds[1]);
-        std::vector<std::string> args { "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
+        std::vector<std::string> args { "Xvfb", ":" + std::to_string (number), "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
         std::vector<char*> argv;
 
         for (auto& a : args)
@@ -109,11 +110,11 @@ namespace
             return -1;
         }
 
-        // Xvfb writes the display number once it accepts connections.
-        std::string number;
+        // Xvfb writes the display number once it accepts connections; it exits when the display is taken.
+        std::string written;
         pollfd p { fds[0], POLLIN, 0 };
 
-        while (number.find ('\n') == std::string::npos && poll (&p, 1, 15000) > 0)
+        while (written.find ('\n') == std::string::npos && poll (&p, 1, 15000) > 0)
         {
             char buffer[32];
             const auto n = read (fds[0], buffer, sizeof (buffer));
@@ -121,20 +122,36 @@ namespace
             if (n <= 0)
                 break;
 
-            number.append (buffer, (size_t) n);
+            written.append (buffer, (size_t) n);
         }
 
         close (fds[0]);
 
-        if (number.empty() || number.find ('\n') == std::string::npos)
+        if (written.find ('\n') == std::string::npos)
         {
             kill (pid, SIGTERM);
             waitOrKill (pid, 5);
             return -1;
         }
 
-        display = ":" + number.substr (0, number.find ('\n'));
         return pid;
+    }
+
+    /** Starts Xvfb on the first free display from :100 up; returns its pid and sets `display`
+        (":N"), or returns -1. Never :0, where a test program without DISPLAY would connect (the
+        framework's default) and then lose its connection when this server stops. */
+    pid_t startXvfb (std::string& display)
+    {
+        for (int number = 100; number < 300; ++number)
+        {
+            if (const auto pid = startXvfbOn (number); pid > 0)
+            {
+                display = ":" + std::to_string (number);
+                return pid;
+            }
+        }
+
+        return -1;
     }
 } // namespace
 
