@@ -30,8 +30,10 @@ constexpr const char* lastSampleJson = R"({"type":5,"color":1,"out":0,"filePath"
 constexpr const char* lastLoopJson = R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,"vol":100,)"
                                      R"("pan":0,"id":56,"group":1,"loop":true,"length":1,"enableVel":false,"bpm":100})";
 
-// Largest MIDI output of one block: a full LED queue plus a full note queue, 3-byte events.
-constexpr size_t midiOutBytes = (LaunchpadOut::queueSize + ControllerPanelProcessor::noteQueueCapacity) * 16;
+// Largest MIDI output of one block: a full LED queue, a full note queue and every scheduled beat
+// note going on and off, at 16 bytes an event.
+constexpr size_t midiOutBytes = (LaunchpadOut::queueSize + ControllerPanelProcessor::noteQueueCapacity
+                                 + 2 * BeatPlayerProcessor::maxScheduledNotes) * 16;
 
 juce::Identifier numbered (const char* prefix, int n, const char* suffix = "")
 {
@@ -93,7 +95,12 @@ int ZBAudioProcessor::ledPeriodFor (double sampleRate, int blockSize) noexcept
 ZBAudioProcessor::ZBAudioProcessor()
     : AudioProcessor (makeBuses()),
       settings (context.settings),
+      midiMappings (context),
+      beats (context),
       samplePlayer (context),
+      instrumentPanel (context),
+      beatPlayer (context),
+      loopPlayer (context, context.settings, samplePlayer, context.modalEvents),
       controllerPanel (context),
       stateSettingIds (getStateSettingIds())
 {
@@ -104,6 +111,7 @@ ZBAudioProcessor::ZBAudioProcessor()
     context.standalone = standalone;
 
     initSettings();
+    midiMappings.seedSettings();
     initThemes();
 
     alert = [] (const juce::String&, const juce::String&) {};
@@ -216,6 +224,12 @@ void ZBAudioProcessor::setTheme (const juce::String& name)
     currentTheme = &kv::switchTheme (settings, name, onThemeChanged);
 }
 
+void ZBAudioProcessor::publishStartupEvent()
+{
+    midiMappings.parseData();
+    context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+}
+
 void ZBAudioProcessor::sendEditMsg (EditMessage message)
 {
     auto* object = new juce::DynamicObject();
@@ -322,17 +336,22 @@ void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     audioPrepared.store (true);
 
-    // Buffers at another rate are converted before the mixer plays at the new one.
-    resamplePool (sampleRate);
-
-    samplePlayer.prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
-    controllerPanel.ledPeriodBlocks = ledPeriodFor (sampleRate, samplesPerBlock);
-
     // The loader converts to the device's rate; its load-all task waits for this.
     auto& loader = samplePlayer.sampleLoader;
     loader.outputSampleRate.store (sampleRate);
     loader.outputBlockSize.store (samplesPerBlock);
     loader.audioReady.store (true);
+
+    beatPlayer.prepareToPlay (sampleRate, samplesPerBlock);
+    loopPlayer.prepareToPlay (sampleRate, samplesPerBlock);
+
+    // Buffers at another rate are converted before the mixer plays at the new one. A running
+    // load converts what it loads itself and must not have the pool changed under it.
+    if (! context.isLoading())
+        resamplePool (sampleRate);
+
+    samplePlayer.prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+    controllerPanel.ledPeriodBlocks = ledPeriodFor (sampleRate, samplesPerBlock);
 }
 
 void ZBAudioProcessor::releaseResources()
@@ -491,8 +510,8 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (panel == 2)
     {
-        // The instrument panel's notes replace the incoming MIDI; until its router exists there are none.
-        midi.clear();
+        // The block's MIDI output is the instrument panel's notes; the incoming MIDI is dropped.
+        instrumentPanel.takePendingMidi (midi);
         return;
     }
 
@@ -512,12 +531,15 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
     }
 
-    const juce::ScopedTryLock runs (context.runsLock);
+    // The loop sequencer advances (it only tries the runs lock and skips a busy block), then the
+    // beat player sends the notes that come due in the block at the transport's position.
+    const int numFrames = buffer.getNumSamples();
+    const bool hostIsPlaying = ! standalone && lastPosInfo.isPlaying;
+    loopPlayer.processBlock (numFrames, hostIsPlaying, hostIsPlaying ? lastPosInfo.ppqPosition : 0.0);
 
-    if (runs.isLocked())
-    {
-        // The loop sequencer advances here.
-    }
+    const auto transport = loopPlayer.getTransport();
+    const double beatsPerSample = transport.samplesPerBeat > 0.0 ? 1.0 / transport.samplesPerBeat : 0.0;
+    beatPlayer.renderBlock (transport.playPosition, beatsPerSample, numFrames, midi);
 }
 
 void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)
@@ -546,9 +568,33 @@ void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)
 
 void ZBAudioProcessor::collectLedPlayState (LedPlayState& state) const
 {
-    // The beat player and the loop sequencer report here once they are built; until then
-    // nothing is queued or playing.
-    state = LedPlayState();
+    state.beatsRunning = beatPlayer.running.load();
+    state.beatPosition = beatPlayer.stepPosition.load();
+
+    for (int i = 0; i < BeatPlayerProcessor::numBuffers; ++i)
+    {
+        const auto status = beatPlayer.getBufferStatus (i);
+        auto& b = state.beatBuffers[(size_t) i];
+        b.pad = status.pad;
+        b.page = status.page;
+        b.playing = status.playing;
+        b.queued = status.loaded;
+        b.start = status.start;
+        b.end = status.end;
+    }
+
+    for (int g = 1; g <= LoopPlayerProcessor::numGroups; ++g)
+    {
+        const auto copy = [] (const GroupActionView& view, LedPlayState::LoopAction& action)
+        {
+            action.type = view.state;
+            action.page = view.page;
+            action.pad = view.pad;
+        };
+
+        copy (loopPlayer.getCurrentAction (g), state.currentActions[(size_t) g - 1]);
+        copy (loopPlayer.getPendingAction (g), state.pendingActions[(size_t) g - 1]);
+    }
 }
 
 //==============================================================================

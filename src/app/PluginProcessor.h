@@ -1,9 +1,16 @@
 #pragma once
 
 #include "app/Modals.h"
+#include "beats/Beats.h"
+#include "beats/MidiMappings.h"
+#include "engine/BeatPlayerProcessor.h"
 #include "engine/ControllerPanelProcessor.h"
+#include "engine/InstrumentPanelProcessor.h"
 #include "engine/LedRefresh.h"
+#include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "engine/VirtualDrummerProcessor.h"
+#include "samples/SampleThumbnails.h"
 #include "state/Context.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -62,6 +69,11 @@ public:
     /** Selects the named theme, writes the name into "theme" and calls onThemeChanged. */
     void setTheme (const juce::String& name);
 
+    /** The start-up notice, once the sample loader has started (message thread): re-reads the
+        drum key maps, then publishes LaunchpadEvent startup (9) on the Context's LaunchpadInEvents,
+        on which the controller panel re-initialises the controller. */
+    void publishStartupEvent();
+
     /** Posts editCommand {"msg": message} on the Context's ModalEvents. */
     void sendEditMsg (EditMessage message);
 
@@ -74,9 +86,16 @@ public:
     //==============================================================================
     Context context;
     juce::ValueTree& settings;
-    SamplePlayerProcessor samplePlayer;
+    MidiMappings midiMappings;
+    Beats beats;
+    VirtualDrummerProcessor virtualDrummer;
+    SamplePlayerProcessor samplePlayer;         // owns the sample loader thread
+    SampleThumbnails sampleThumbnails;
+    InstrumentPanelProcessor instrumentPanel;
+    BeatPlayerProcessor beatPlayer;
+    LoopPlayerProcessor loopPlayer;
     Modals modals;
-    ControllerPanelProcessor controllerPanel;
+    ControllerPanelProcessor controllerPanel;   // reaches the players above, so it comes after them
 
     bool standalone = true;
     std::atomic<bool> audioPrepared { false };

@@ -16,8 +16,8 @@ struct LedPlayState
         int page = -1;
         bool playing = false;
         bool queued = false;
-        double start = 0.0;
-        double end = -1.0; // beats; -1 = none
+        double start = 0.0; // positions in the beat player's own unit (sixteenths)
+        double end = -1.0;  // -1 = none
     };
 
     struct LoopAction
@@ -28,7 +28,7 @@ struct LedPlayState
     };
 
     bool beatsRunning = false; // either run flag of the beat player
-    double beatPosition = 0.0;
+    double beatPosition = 0.0; // the beat player's position, in the unit of start and end
     std::array<BeatBuffer, 16> beatBuffers;
     std::array<LoopAction, 8> currentActions;
     std::array<LoopAction, 8> pendingActions;

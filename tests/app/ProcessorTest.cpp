@@ -248,6 +248,27 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     EXPECT_EQ (pool[3].length, 4800);
     // Frame 2000 at 48 kHz is source frame 918.75 at 22.05 kHz (within the interpolator's delay).
     EXPECT_NEAR (pool[3].audio.getSample (0, 2000), std::sin (0.05 * 918.75), 0.15);
+
+    // While a load runs the pool is left to it.
+    ++p.context.loadingCount;
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (pool[0].sampleRate, 48000.0);
+    --p.context.loadingCount;
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (pool[0].sampleRate, 44100.0);
+}
+
+// A beat of one track hitting every quarter of a bar with note 36.
+constexpr const char* quarterBeat = R"({"s": 16, "q": 16, "g": [{"n": 36, "d": [100, 134, 100, 134, 100, 134, 100]}]})";
+
+LoopBoxInfo loopBox (int id, int group)
+{
+    LoopBoxInfo box;
+    box.id = id;
+    box.group = group;
+    box.length = 1;
+    box.bpm = 120;
+    return box;
 }
 
 struct Rig
@@ -266,6 +287,15 @@ struct Rig
     }
 
     ~Rig() { p.context.launchpadInEvents.unsubscribe (presses); }
+
+    void blocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            midi.clear();
+            p.processBlock (audio, midi);
+        }
+    }
 
     void block (int pad)
     {
@@ -312,8 +342,13 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 {
     Rig rig;
 
-    // Warm-up: the host's MIDI buffer grows once to its largest size.
-    for (int i = 0; i < 20; ++i)
+    // A beat and a loop play while the blocks are counted.
+    rig.p.beatPlayer.startLocalPlay();
+    ASSERT_TRUE (rig.p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+    rig.p.loopPlayer.handleLoopClick (loopBox (6, 2));
+
+    // Warm-up past the first bar line: the host's MIDI buffer grows once to its largest size.
+    for (int i = 0; i < 500; ++i)
         rig.block (i % 64);
 
     const int allocations = allocationsDuring ([&]
@@ -330,5 +365,123 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (rig.p.controllerPanel.ledBlockCounter, 200);
+}
+
+// Loops go to the sequencer, which advances only in the controller panel's blocks; a queued loop's
+// pad flashes, a playing one pulses, and one that has ended is steady again.
+TEST (Processor, LoopSequencerAdvancesWithTheControllerPanelAndItsLoopsLight)
+{
+    Rig rig;
+    auto& p = rig.p;
+    const auto& leds = p.controllerPanel.ledOut;
+
+    p.loopPlayer.handleLoopClick (loopBox (6, 2)); // page 0, pad 5; starts the transport at 120 bpm
+    rig.blocks (20);
+    ASSERT_TRUE (p.loopPlayer.getTransport().running);
+    EXPECT_EQ (p.loopPlayer.getCurrentAction (2).state, GroupAction::play);
+    EXPECT_TRUE (leds.pulsing[5]);
+    EXPECT_EQ (p.context.launchpadData.getStopState (2), 1) << "group 2 plays";
+
+    p.loopPlayer.handleLoopClick (loopBox (7, 2)); // pad 6, queued for the next bar
+    rig.blocks (10);
+    EXPECT_TRUE (leds.flashing[6]);
+    EXPECT_TRUE (leds.pulsing[5]);
+
+    // With another panel shown only the voices are mixed: the transport stands still.
+    const auto before = p.loopPlayer.getTransport().playPosition;
+    p.settings.setProperty (id_panelType, 3, nullptr);
+    rig.blocks (5);
+    EXPECT_EQ (p.loopPlayer.getTransport().playPosition, before);
+    p.settings.setProperty (id_panelType, 1, nullptr);
+    rig.blocks (1);
+    EXPECT_GT (p.loopPlayer.getTransport().playPosition, before);
+
+    rig.blocks (400); // past the next bar line (375 blocks a bar)
+    EXPECT_EQ (p.loopPlayer.getCurrentAction (2).slotId, 7);
+    EXPECT_TRUE (leds.pulsing[6]);
+    EXPECT_FALSE (leds.flashing[6]);
+    EXPECT_FALSE (leds.pulsing[5]) << "the replaced loop's pad is steady again";
+    EXPECT_FALSE (leds.flashing[5]);
+}
+
+// The key maps are seeded; a beat plays on its group's MIDI channel and pulses its pad, and the
+// next beat of the group flashes until it takes over at the bar line.
+TEST (Processor, BeatsPlayAsMidiOnTheirGroupsChannelAndLightTheirPad)
+{
+    Rig rig;
+    auto& p = rig.p;
+    const auto& leds = p.controllerPanel.ledOut;
+    EXPECT_EQ (p.settings[id_groupKeyMaps].size(), 8);
+    EXPECT_EQ (p.settings[id_keyMaps].size(), 11);
+
+    int kicks = 0;
+    const auto run = [&] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            rig.blocks (1);
+
+            for (const auto m : rig.midi)
+            {
+                const auto message = m.getMessage();
+
+                if (message.isNoteOn() && message.getChannel() == 4)
+                {
+                    EXPECT_EQ (message.getNoteNumber(), 36);
+                    ++kicks;
+                }
+            }
+        }
+    };
+
+    p.beatPlayer.startLocalPlay(); // starts the sequencer's transport as well
+    ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+    run (20);
+    EXPECT_TRUE (p.loopPlayer.getTransport().running);
+    EXPECT_TRUE (leds.pulsing[3]);
+    EXPECT_GE (kicks, 1) << "the first quarter on group 1's channel (\"group1ch\" 4)";
+
+    ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 4, 0));
+    run (10);
+    EXPECT_TRUE (leds.flashing[4]) << "queued for the next bar";
+    EXPECT_TRUE (leds.pulsing[3]);
+
+    run (500); // past the bar line (450 blocks a bar at 100 bpm)
+    EXPECT_TRUE (leds.pulsing[4]);
+    EXPECT_FALSE (leds.pulsing[3]);
+    EXPECT_GE (kicks, 5) << "a bar of quarters and the next beat's first";
+}
+
+// With the instrument panel shown, a block's MIDI output is the panel's notes.
+TEST (Processor, InstrumentPanelNotesReplaceTheBlocksMidi)
+{
+    Rig rig;
+    auto& p = rig.p;
+    p.settings.setProperty (id_panelType, 2, nullptr);
+    p.instrumentPanel.handleNote (0, true, 60, 100, 1);
+
+    rig.block (9);
+    ASSERT_EQ (rig.midi.getNumEvents(), 1) << "the incoming controller MIDI is dropped";
+    const auto note = (*rig.midi.begin()).getMessage();
+    EXPECT_TRUE (note.isNoteOn());
+    EXPECT_EQ (note.getNoteNumber(), 60);
+    EXPECT_EQ (note.getChannel(), 10);
+    EXPECT_EQ (rig.events, 0);
+
+    rig.blocks (1);
+    EXPECT_EQ (rig.midi.getNumEvents(), 0) << "each note goes out once";
+}
+
+TEST (Processor, StartupEventReachesTheControllerSubscribers)
+{
+    ZBAudioProcessor p;
+    std::vector<int> types;
+    const int id = p.context.launchpadInEvents.subscribe ([&] (LaunchpadEvent& e) { types.push_back (e.type); });
+
+    p.publishStartupEvent();
+    p.context.launchpadInEvents.unsubscribe (id);
+
+    EXPECT_EQ (types, std::vector<int> { LaunchpadEvent::startup });
+    EXPECT_EQ (p.midiMappings.groupKeyMapIds.size(), 8);
 }
 } // namespace
