@@ -396,6 +396,13 @@ bool BeatPlayerProcessor::queueBeat (int group, const juce::var& data, bool loop
 
     BeatPattern pattern;
     const auto hasGrid = pattern.read (data);
+    return queueBeat (group, pattern, hasGrid, loop, pad, page);
+}
+
+bool BeatPlayerProcessor::queueBeat (int group, const BeatPattern& pattern, bool hasGrid, bool loop, int pad, int page)
+{
+    if (! juce::isPositiveAndBelow (group - 1, numGroups))
+        return false;
 
     if (! BeatPattern::isPlayableQuantisation (pattern.quantisation))
         return false;

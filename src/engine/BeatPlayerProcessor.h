@@ -153,6 +153,10 @@ public:
         Does not start the player. Allocates nothing. */
     bool queueBeat (int group, const juce::var& data, bool loop, int pad, int page);
 
+    /** The same for a beat already read (`hasGrid`: its data had "g"), for callers that read
+        the project model under a lock they must release before queueing. */
+    bool queueBeat (int group, const BeatPattern& pattern, bool hasGrid, bool loop, int pad, int page);
+
     /** A stop box of group 1 to 8: the playing beat ends at the next bar line. */
     void stopPlayingAtBar (int group, int stopPad);
 

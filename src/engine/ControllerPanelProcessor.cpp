@@ -1,20 +1,423 @@
 #include "engine/ControllerPanelProcessor.h"
 
+#include "beats/MidiMappings.h"
+#include "engine/BeatPlayerProcessor.h"
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/NoteMessages.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/MessageThread.h"
+#include "state/MidiEvents.h"
+#include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
 
 #include <utility>
 
-ControllerPanelProcessor::ControllerPanelProcessor (Context& c)
-    : decoder (c.settings),
-      ledOut (c.launchpadData, c.modalEvents, c.settings),
-      context (c)
+namespace
 {
-    noteQueue.reserve (noteQueueCapacity);
+const juce::Identifier& groupChannelId (int group) noexcept
+{
+    static const juce::Identifier ids[] { id_group1ch, id_group2ch, id_group3ch, id_group4ch,
+                                          id_group5ch, id_group6ch, id_group7ch, id_group8ch };
+    return ids[juce::jlimit (1, 8, group) - 1];
 }
 
-ControllerPanelProcessor::~ControllerPanelProcessor() = default;
+constexpr int previewChannel = 4;
+constexpr int deferredEventPeriodMs = 5;
+
+/** What a pad press needs of its box, read while the project model is held and used after. */
+struct PressedBox
+{
+    static constexpr int maxChokes = 64;
+
+    int type = 0;
+    int group = 0;
+    int noteNo = 0;
+    bool loop = true;
+    bool error = false;
+    bool off = false;
+    int id = 0;
+    bool hasFile = false;
+    int tempo = 0;
+    std::array<int, maxChokes> chokes {};
+    int numChokes = 0;
+    LoopBoxInfo loopBox;
+};
+
+/** Reads what the press needs from a box object; allocates nothing. */
+PressedBox readPressedBox (const juce::var& box)
+{
+    PressedBox b;
+    b.type = BoxObjects::getType (box);
+
+    switch (static_cast<BoxType> (b.type))
+    {
+        case BoxType::note:
+            b.group = BoxObjects::getInt (box, id_group, 0);
+            b.noteNo = BoxObjects::getInt (box, id_no, 0);
+            break;
+
+        case BoxType::beat:
+        case BoxType::stop:
+            b.group = BoxObjects::getInt (box, id_group, 0);
+            b.loop = BoxObjects::getFlag (box, id_loop);
+            break;
+
+        case BoxType::sample:
+            b.error = BoxObjects::getFlag (box, id_error);
+            b.off = BoxObjects::getFlag (box, id_off);
+            b.id = BoxObjects::getInt (box, id_id, 0);
+            b.hasFile = BoxObjects::hasKey (box, id_id) && box[id_filePath].toString().isNotEmpty();
+
+            if (const auto* chokes = box[id_choke].getArray())
+                for (const auto& slot : *chokes)
+                    if (b.numChokes < PressedBox::maxChokes)
+                        b.chokes[(size_t) b.numChokes++] = SafeJson::toInt (slot);
+            break;
+
+        case BoxType::loop:
+            b.loopBox = LoopBoxInfo::fromBox (box);
+            break;
+
+        case BoxType::tempo:
+            b.tempo = BoxObjects::getInt (box, id_bpm, 0);
+            break;
+
+        case BoxType::empty:
+        case BoxType::program:
+        default:
+            break;
+    }
+
+    return b;
+}
+} // namespace
+
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c, Players p)
+    : decoder (c.settings),
+      ledOut (c.launchpadData, c.modalEvents, c.settings),
+      context (c),
+      settings (c.settings),
+      players (p)
+{
+    noteQueue.reserve (noteQueueCapacity);
+
+    for (int g = 1; g <= 8; ++g)
+        readSetting (groupChannelId (g));
+
+    readSetting (id_boxEdited);
+    readSetting (id_notePreview);
+    readSetting (id_pageNo);
+    settings.addListener (this);
+
+    launchpadInId = context.launchpadInEvents.subscribe ([this] (LaunchpadEvent& event) { handleLaunchpadEvent (event); });
+    midiEventsId = MidiEvents::subscribe ([this] (int, bool on, int note, int velocity, int group)
+    {
+        handleEditorNote (on, note, velocity, group);
+    });
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (deferredEventPeriodMs);
+}
+
+ControllerPanelProcessor::ControllerPanelProcessor (Context& c)
+    : ControllerPanelProcessor (c, Players())
+{
+}
+
+ControllerPanelProcessor::~ControllerPanelProcessor()
+{
+    // No handler runs past these: unsubscribing waits for one still running on another thread.
+    context.launchpadInEvents.unsubscribe (launchpadInId);
+    MidiEvents::unsubscribe (midiEventsId);
+    launchpadInId = midiEventsId = -1;
+
+    stopTimer();
+    settings.removeListener (this);
+}
+
+//==============================================================================
+void ControllerPanelProcessor::readSetting (const juce::Identifier& property)
+{
+    if (property == id_boxEdited)
+        boxEdited = (bool) settings[property];
+    else if (property == id_notePreview)
+        notePreview = (bool) settings[property];
+    else if (property == id_pageNo)
+        pageShown = juce::jlimit (0, numPages - 1, SafeJson::toInt (settings[property]));
+
+    for (int g = 1; g <= 8; ++g)
+        if (property == groupChannelId (g))
+            groupChannels[(size_t) g - 1] = settings.hasProperty (property) ? SafeJson::toInt (settings[property]) : g + 3;
+}
+
+void ControllerPanelProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == settings)
+        readSetting (property);
+}
+
+int ControllerPanelProcessor::noteChannelFor (int group) const noexcept
+{
+    if (notePreview.load() || ! LaunchpadData::isGroup (group))
+        return previewChannel;
+
+    return juce::jlimit (1, 16, groupChannels[(size_t) group - 1].load());
+}
+
+//==============================================================================
+void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event)
+{
+    switch (event.type)
+    {
+        case LaunchpadEvent::padPress:
+        case LaunchpadEvent::padRelease:
+            // While a box is edited, presses select boxes for the editor instead.
+            if (! boxEdited.load())
+                handleGridEvent (event);
+            break;
+
+        case LaunchpadEvent::topPress:
+            stopGroupFromTopRow (event.index);
+            break;
+
+        case LaunchpadEvent::sidePress:
+        case LaunchpadEvent::startup:
+        case LaunchpadEvent::modelChanged:
+            if (isMessageThread())
+                handleOnMessageThread (event);
+            else
+                deferredEvents.push (event); // a full queue drops it: 64 page changes within 5 ms do not happen
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ControllerPanelProcessor::timerCallback()
+{
+    LaunchpadEvent event;
+
+    while (deferredEvents.pop (event))
+        handleOnMessageThread (event);
+}
+
+void ControllerPanelProcessor::handleOnMessageThread (const LaunchpadEvent& event)
+{
+    switch (event.type)
+    {
+        case LaunchpadEvent::sidePress:    changePage (event.index); break;
+        case LaunchpadEvent::startup:      reinitialiseController(); break;
+        case LaunchpadEvent::modelChanged: redrawLaunchpad(); break;
+        default: break;
+    }
+}
+
+void ControllerPanelProcessor::changePage (int page)
+{
+    if (! juce::isPositiveAndBelow (page, numPages))
+        return;
+
+    currentPage = page;
+    settings.setProperty (id_pageNo, page, nullptr);
+    redrawLaunchpad();
+    updateStopStatuses();
+}
+
+void ControllerPanelProcessor::stopGroupFromTopRow (int column)
+{
+    if (! juce::isPositiveAndBelow (column, LaunchpadData::numGroups))
+        return;
+
+    if (players.loopPlayer != nullptr)
+        players.loopPlayer->stopLoopGroup (column + 1);
+
+    if (players.beatPlayer != nullptr)
+        players.beatPlayer->stopGroup (column + 1);
+}
+
+//==============================================================================
+void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
+{
+    if (! juce::isPositiveAndBelow (event.index, numPads))
+        return;
+
+    const bool press = event.type == LaunchpadEvent::padPress;
+    const int page = pageShown.load();
+    const int velocity = juce::jlimit (0, 127, (int) event.velocity);
+
+    // The model is read under the sample lock (its replacement holds it) and only plain values
+    // leave it; the players are called after it is released, so no lock order is crossed.
+    PressedBox box;
+    BeatPattern pattern;
+    bool beatHasGrid = false;
+
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto object = BoxObjects::getBox (context.data, page, event.index);
+        box = readPressedBox (object);
+
+        if (box.type == (int) BoxType::beat && press)
+            beatHasGrid = pattern.read (object[id_data]);
+    }
+
+    switch (static_cast<BoxType> (box.type))
+    {
+        case BoxType::note:
+            queueNote (makeNoteMessage (press, noteChannelFor (box.group), box.noteNo, velocity));
+            break;
+
+        case BoxType::beat:
+            if (press && players.beatPlayer != nullptr && LaunchpadData::isGroup (box.group))
+            {
+                if (! players.beatPlayer->running.load())
+                    players.beatPlayer->startLocalPlay();
+
+                players.beatPlayer->queueBeat (box.group, pattern, beatHasGrid, box.loop, event.index, page);
+            }
+            break;
+
+        case BoxType::stop:
+            if (press && LaunchpadData::isGroup (box.group))
+            {
+                if (players.beatPlayer != nullptr)
+                    players.beatPlayer->stopPlayingAtBar (box.group, event.index);
+
+                if (players.loopPlayer != nullptr)
+                    players.loopPlayer->queueGroupStop (box.group);
+            }
+            break;
+
+        case BoxType::sample:
+            if (box.error || players.samplePlayer == nullptr)
+                break;
+
+            if (! press)
+            {
+                if (box.off)
+                    players.samplePlayer->stopSample (box.id);
+            }
+            else if (box.hasFile)
+            {
+                for (int c = 0; c < box.numChokes; ++c)
+                    players.samplePlayer->stopSample (box.chokes[(size_t) c]);
+
+                // From the controller the voice starts at the press's own frame of the next block,
+                // so presses keep their spacing; mouse presses carry frame 0.
+                players.samplePlayer->playSample (box.id, (juce::uint8) velocity, 0, 0,
+                                                  (juce::uint32) juce::jmax (0, (int) event.samplePos), false);
+            }
+            break;
+
+        case BoxType::loop:
+            if (press && players.loopPlayer != nullptr)
+                players.loopPlayer->handleLoopClick (box.loopBox);
+            break;
+
+        case BoxType::tempo:
+            if (press && players.loopPlayer != nullptr)
+                players.loopPlayer->handleTempoClick (box.tempo);
+            break;
+
+        case BoxType::empty:
+        case BoxType::program:
+        default:
+            break;
+    }
+}
+
+void ControllerPanelProcessor::handleEditorNote (bool noteOn, int note, int velocity, int group)
+{
+    if (context.panelType.load() != 1)
+        return;
+
+    queueNote (makeNoteMessage (noteOn, noteChannelFor (group), note, juce::jlimit (0, 127, velocity)));
+}
+
+//==============================================================================
+void ControllerPanelProcessor::redrawLaunchpad()
+{
+    auto& grid = context.launchpadData;
+    const int page = juce::jlimit (0, numPages - 1, SafeJson::toInt (settings[id_pageNo]));
+    const int colour = SafeJson::toInt (settings[id_ctrlColor]);
+
+    for (size_t i = 0; i < (size_t) numPages; ++i)
+        grid.sideColors[i] = (int) i == page ? colour : 0;
+
+    grid.callSubscribers();
+    ledOut.updateCtrl2();
+
+    const auto* pages = context.data[id_pages].getArray();
+    const juce::var* boxes = pages != nullptr && page < pages->size() ? &pages->getReference (page) : nullptr;
+    grid.parsePageAndUpdateGrid (boxes);
+    ledOut.updateGrid();
+}
+
+void ControllerPanelProcessor::reinitialiseController()
+{
+    currentPage = juce::jlimit (0, numPages - 1, SafeJson::toInt (settings[id_pageNo]));
+    context.launchpadData.reset();
+    redrawLaunchpad();
+    ledOut.reloadLaunchpadType();
+
+    if (ledOut.launchpadType.load() == 3)
+    {
+        const juce::MidiMessage programmerMode (LaunchpadOut::enterProgrammerMode, (int) sizeof (LaunchpadOut::enterProgrammerMode));
+
+        for (int i = 0; i < 3; ++i)
+            ledOut.addMessageToQueue (programmerMode);
+    }
+
+    ledOut.resetLedStates();
+    ledOut.clearLaunchpad();
+    ledOut.updateGrid();
+
+    if (ledOut.launchpadType.load() == 3)
+        lightTopRow();
+
+    ledOut.updateCtrl2();
+
+    if (players.midiMappings != nullptr)
+        players.midiMappings->parseData();
+
+    context.updateTimes();
+}
+
+void ControllerPanelProcessor::lightTopRow()
+{
+    // Under the writer lock the eight buttons enter the queue together.
+    const juce::ScopedLock sl (ledOut.getLock());
+    const auto& grid = context.launchpadData;
+
+    for (int g = 0; g < LaunchpadData::numGroups; ++g)
+    {
+        const auto b = (size_t) g;
+        const int note = 91 + g;
+        const int colour = grid.topColors[b];
+
+        if (colour == 0 || colour == -1)
+        {
+            if (ledOut.topStates[b] != 0)
+            {
+                ledOut.topStates[b] = 0;
+                ledOut.addMessageToQueue (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0));
+            }
+        }
+        else
+        {
+            const int index = juce::jmin (127, kv::GridColors::launchpadIndexOf (colour));
+
+            if (ledOut.topStates[b] != index)
+            {
+                ledOut.topStates[b] = index;
+                ledOut.addMessageToQueue (juce::MidiMessage::noteOn (1, note, (juce::uint8) index));
+            }
+        }
+    }
+}
 
 bool ControllerPanelProcessor::queueNote (const juce::MidiMessage& message)
 {
