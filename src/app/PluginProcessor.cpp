@@ -101,7 +101,7 @@ ZBAudioProcessor::ZBAudioProcessor()
       instrumentPanel (context),
       beatPlayer (context),
       loopPlayer (context, context.settings, samplePlayer, context.modalEvents),
-      controllerPanel (context),
+      controllerPanel (context, { &samplePlayer, &beatPlayer, &loopPlayer, &midiMappings }),
       stateSettingIds (getStateSettingIds())
 {
     standalone = juce::PluginHostType::jucePlugInClientCurrentWrapperType == juce::AudioProcessor::wrapperType_Standalone
