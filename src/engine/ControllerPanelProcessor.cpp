@@ -30,7 +30,7 @@ constexpr int deferredEventPeriodMs = 5;
 /** What a pad press needs of its box, read while the project model is held and used after. */
 struct PressedBox
 {
-    static constexpr int maxChokes = 64;
+    static constexpr int maxChokes = ProgramData::numBoxes; // a box chokes at most every box
 
     int type = 0;
     int group = 0;

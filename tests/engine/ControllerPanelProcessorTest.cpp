@@ -229,8 +229,14 @@ TEST_F (Dispatch, SampleBoxesChokeStartAndStopTheirVoice)
     for (const int id : { 4, 5, 9 })
         addLoadedSlot (context, id, 44100);
 
-    setBox (context, 4, { { id_type, 5 }, { id_id, 4 }, { id_filePath, "/samples/a.wav" },
-                          { id_choke, juce::Array<juce::var> { 5, 9 } } });
+    // A long list: 5 first, 9 last, slots without a voice between.
+    juce::Array<juce::var> chokes { 5 };
+
+    for (int id = 100; id < 300; ++id)
+        chokes.add (id);
+
+    chokes.add (9);
+    setBox (context, 4, { { id_type, 5 }, { id_id, 4 }, { id_filePath, "/samples/a.wav" }, { id_choke, chokes } });
 
     for (const int id : { 5, 9 })
         mixer.playSample (id, 127, 0, 0, 0, false);
