@@ -1,6 +1,7 @@
 #include "samples/MetadataWriter.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
 
 #include <taglib/aifffile.h>
@@ -18,50 +19,10 @@ namespace
     // ours and is refused before the JSON parser sees it.
     constexpr int maxDescriptionLength = 64 * 1024;
     constexpr int maxDescriptionDepth = 8;
-    constexpr int maxDigitRun = 18;
 
     constexpr int maxBars = 1024;
     constexpr int minTempo = 20;
     constexpr int maxTempo = 999;
-
-    bool looksParseable (const juce::String& text)
-    {
-        if (text.length() > maxDescriptionLength)
-            return false;
-
-        int depth = 0, digits = 0;
-        bool inString = false, escaped = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)            escaped = false;
-                else if (c == '\\')     escaped = true;
-                else if (c == '"')      inString = false;
-                continue;
-            }
-
-            digits = juce::CharacterFunctions::isDigit (c) ? digits + 1 : 0;
-
-            if (digits > maxDigitRun)
-                return false;
-
-            if (c == '"')
-                inString = true;
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxDescriptionDepth)
-                    return false;
-            }
-            else if (c == '}' || c == ']')
-                --depth;
-        }
-
-        return true;
-    }
 
     // A whole number within low..high; anything else is ignored and the parsed value kept.
     bool readInt (const juce::var& value, int low, int high, int& out)
@@ -375,22 +336,15 @@ namespace MetadataWriter
 
     juce::var parseMetadataJson (const juce::String& text)
     {
-        if (! text.trimStart().startsWithChar ('{') || ! looksParseable (text))
+        if (text.length() > maxDescriptionLength || ! text.trimStart().startsWithChar ('{'))
             return {};
 
-        try
-        {
-            juce::var result;
+        const auto result = SafeJson::parse (text);
 
-            if (juce::JSON::parse (text, result).failed())
-                return {};
-
-            return result;
-        }
-        catch (...)
-        {
+        if (SafeJson::depthOf (result, maxDescriptionDepth) > maxDescriptionDepth)
             return {};
-        }
+
+        return result;
     }
 
     void applySampleFileOverrides (SampleFile& file, const juce::var& description)
