@@ -104,6 +104,8 @@ start_jack() {
 make_home() {
     home="$work/home"
     mkdir -p "$home/.config"
+    # The single-instance socket lives here, so apps of other tests never meet this one.
+    mkdir -m 700 "$home/.run"
     cat >"$home/.config/Velmor.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -120,7 +122,7 @@ XML
 start_app() {
     local app=$1 log=$2
     shift 2
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" DISPLAY="$display" \
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/.run" DISPLAY="$display" \
         ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
         "$app" "$@" >"$work/$log" 2>&1 &
     app_pid=$!

@@ -204,6 +204,13 @@ juce::String ProjectFile::withoutSignature (const juce::String& signedText)
 
 juce::Result ProjectFile::checkState (const juce::String& stateText)
 {
+    juce::ValueTree tree;
+    juce::var model;
+    return readState (stateText, tree, model);
+}
+
+juce::Result ProjectFile::readState (const juce::String& stateText, juce::ValueTree& tree, juce::var& model)
+{
     constexpr int maxElementDepth = 64;
 
     if (elementDepth (stateText, maxElementDepth) > maxElementDepth)
@@ -218,13 +225,15 @@ juce::Result ProjectFile::checkState (const juce::String& stateText)
     if (! xml->hasAttribute (id_data.toString()))
         return fail ("The file holds no project data.");
 
-    juce::var model;
+    juce::var parsedModel;
 
-    if (const auto parsed = SafeJson::parse (xml->getStringAttribute (id_data.toString()), model); parsed.failed())
+    if (const auto parsed = SafeJson::parse (xml->getStringAttribute (id_data.toString()), parsedModel); parsed.failed())
         return fail ("The project data is damaged: " + parsed.getErrorMessage());
 
-    if (! ProgramData::isProjectModel (model))
+    if (! ProgramData::isProjectModel (parsedModel))
         return fail ("The project does not hold 8 pages of 64 boxes.");
 
+    tree = juce::ValueTree::fromXml (*xml);
+    model = std::move (parsedModel);
     return juce::Result::ok();
 }

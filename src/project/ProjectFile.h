@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 class Encryption;
 
@@ -45,4 +46,8 @@ namespace ProjectFile
     /** Checks that a state text can replace the open project: an XML element holding the
         project model as JSON text in "data", 8 pages of 64 boxes. Says what is wrong. */
     juce::Result checkState (const juce::String& stateText);
+
+    /** Reads a state text that checkState accepts: its tree and its project model. Fails as
+        checkState does, leaving `tree` and `model` untouched. */
+    juce::Result readState (const juce::String& stateText, juce::ValueTree& tree, juce::var& model);
 }

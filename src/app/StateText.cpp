@@ -1,0 +1,51 @@
+#include "app/StateText.h"
+
+#include "state/Ids.h"
+
+juce::String StateText::write (const juce::var& model, const juce::ValueTree& settings,
+                                    const std::vector<juce::Identifier>& ids)
+{
+    juce::ValueTree state ("saveData");
+    state.setProperty (id_data, juce::JSON::toString (model, false, 15), nullptr);
+    state.setProperty (id_version, version, nullptr);
+
+    for (const auto& id : ids)
+        if (settings.hasProperty (id))
+            state.setProperty (id, settings.getProperty (id), nullptr);
+
+    // Default format: UTF-8 declaration, lines wrapped at 60, CR LF line ends.
+    return state.toXmlString();
+}
+
+juce::String StateText::newProjectNameFor (const juce::String& fileName)
+{
+    const int dot = fileName.lastIndexOfChar ('.');
+    return dot > 0 ? fileName.substring (0, dot) : juce::String();
+}
+
+juce::Array<bool> StateText::trackPlaysFrom (const juce::ValueTree& settings)
+{
+    const auto flag = [&settings] (const char* prefix, int n)
+    {
+        return (bool) settings.getProperty (juce::Identifier (prefix + juce::String (n)), false);
+    };
+
+    bool anySolo = false;
+
+    for (int g = 1; g <= 8; ++g)
+        anySolo = anySolo || flag ("soloGroup", g);
+
+    for (int s = 1; s <= 4; ++s)
+        anySolo = anySolo || flag ("soloSample", s);
+
+    const auto heard = [anySolo] (bool solo, bool mute) { return anySolo ? (solo && ! mute) : ! mute; };
+    juce::Array<bool> plays;
+
+    for (int g = 1; g <= 8; ++g)
+        plays.add (heard (flag ("soloGroup", g), flag ("muteGroup", g)));
+
+    for (int s = 1; s <= 4; ++s)
+        plays.add (heard (flag ("soloSample", s), flag ("muteSample", s)));
+
+    return plays;
+}
