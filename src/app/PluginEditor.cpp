@@ -3,6 +3,7 @@
 ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     : AudioProcessorEditor (p), processor (p)
 {
+    addChildComponent (projectFiles);
     setSize (1100, 720);
 }
 

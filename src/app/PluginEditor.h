@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PluginProcessor.h"
+#include "project/ProjectFileHandler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,6 +17,7 @@ public:
 
 private:
     ZBAudioProcessor& processor;
+    ProjectFileHandler projectFiles { processor }; // carries out the file commands; never shown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessorEditor)
 };

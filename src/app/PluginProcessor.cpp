@@ -603,14 +603,6 @@ juce::AudioProcessorEditor* ZBAudioProcessor::createEditor()
     return new ZBAudioProcessorEditor (*this);
 }
 
-void ZBAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void ZBAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new ZBAudioProcessor();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/AppInfo.h"
 #include "app/Modals.h"
+#include "app/UpdateCheck.h"
 #include "beats/Beats.h"
 #include "beats/MidiMappings.h"
 #include "engine/BeatPlayerProcessor.h"
@@ -9,6 +11,7 @@
 #include "engine/LedRefresh.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "project/ProjectHost.h"
 #include "engine/VirtualDrummerProcessor.h"
 #include "samples/SampleThumbnails.h"
 #include "state/Context.h"
@@ -30,6 +33,7 @@ namespace kv { class Theme; }
     reference to what it is given, so the Context is built first and goes last.
 */
 class ZBAudioProcessor : public juce::AudioProcessor,
+                         public ProjectHost,
                          private juce::ValueTree::Listener,
                          private juce::Timer
 {
@@ -84,6 +88,65 @@ public:
     static int ledPeriodFor (double sampleRate, int blockSize) noexcept;
 
     //==============================================================================
+    // Start-up: waiting for the audio device, loading every box, the busy spinner.
+
+    /** Waits for the audio device (an attempt every 100 ms, 300 in all, with a countdown
+        spinner; then offers the audio settings), then loads every box of the project and
+        publishes the start-up event. A new call replaces the attempts of an earlier one. */
+    void initModules();
+
+    void showSpinner (const juce::String& title, const juce::String& message);
+    void updateSpinner (const juce::String& title, const juce::String& message);
+
+    /** Shows the sample loader's texts, its message cut to 50 characters and "..." past 53. */
+    void updateSpinner();
+    static juce::String shortenedSpinnerMessage (const juce::String& message);
+
+    /** Hides the spinner and ends the loader's task. */
+    void finishLoading();
+
+    /** Shows the files that failed to load since the last report, then forgets them. */
+    void checkLoadingErrors() override;
+
+    /** Closes the page editor and the box editor when they are open. */
+    void closeAllWindows() override;
+
+    /** True from a restore or project open until its samples have loaded (or the user gave
+        up waiting for the device). */
+    bool isLoadingSamples() const;
+
+    /** Asks the maker's web service for the newest version; the verdict opens the update dialog. */
+    void checkForUpdates();
+
+    //==============================================================================
+    // State: the holder's saved state and the project file's text.
+
+    /** The state as XML text; the box paths of the live model are first made relative to
+        "docFolder" or absolute, as "relativePaths" says. The same text for both uses. */
+    juce::String getSaveData (bool forFile) override;
+
+    /** Makes a state text the open project and starts loading its samples. A text that is no
+        project state is refused: returns false and changes nothing. */
+    bool loadData (const juce::String& stateText, const juce::String& folder) override;
+
+    /** The first argument that names an existing ".vlm" file (any case), or File(). */
+    static juce::File projectFileAmong (const juce::StringArray& arguments);
+
+    // The rest of the project-file commands' host.
+    Context& getContext() override { return context; }
+    SamplePlayerProcessor& getSamplePlayer() override { return samplePlayer; }
+    void showAlert (const juce::String& title, const juce::String& text) override;
+    void askToConfirm (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                       std::function<void (bool)> onResult) override;
+    double getHostTempo() override { return hostBpm.load(); }
+
+    static constexpr int deviceRetryMs = 100;
+    static constexpr int maxDeviceWaits = 300;
+    static constexpr int deviceErrorDelayMs = 500;
+    static constexpr int spinnerMessageLimit = 53;
+    inline static const juce::String defaultProjectNotes { "You can add your project notes here." };
+
+    //==============================================================================
     Context context;
     juce::ValueTree& settings;
     MidiMappings midiMappings;
@@ -119,6 +182,22 @@ public:
     bool lastHostPlaying = false;
 
     const std::vector<juce::Identifier> stateSettingIds;
+
+    /** Runs a call on the message thread after a delay (juce::Timer::callAfterDelay when
+        empty); tests put a clock of their own here. */
+    std::function<void (int delayMs, std::function<void()>)> callAfterDelay;
+
+    /** Opens the audio settings when the user asks to after the device wait (the holder's
+        dialog when empty). */
+    std::function<void()> openAudioSettings;
+
+    /** The program's arguments, read by the state restore for a project file. */
+    juce::StringArray launchArguments { juce::JUCEApplicationBase::getCommandLineParameterArray() };
+
+    /** Set once a restore has dealt with a project named on the command line. */
+    bool commandLineProjectTaken = false;
+
+    UpdateChecker updateChecker;
     juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;
 
 private:
@@ -134,7 +213,29 @@ private:
     void collectLedPlayState (LedPlayState& state) const;
     void resamplePool (double newRate);
 
+    /** Clears the sample mixer's loading flag once the load-all task has ended, so that no one
+        who waits on the flag (the project-file handler) waits for ever. */
+    struct LoadWatch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+
+    static constexpr int loadWatchIntervalMs = 50;
+
+    void callLater (int delayMs, std::function<void (ZBAudioProcessor&)> step);
+    void tryStartLoading (int series);
+    void askToOpenAudioSettings (int series);
+    void watchLoading();
+    juce::Result loadState (const juce::String& stateText, const juce::String& folder);
+    void reportRefusedState (const juce::String& what, const juce::Result& why);
+
+    int deviceWaitSeries = 0;
+    bool waitingForDevice = false;
+    LoadWatch loadWatch;
+
     LedPlayState ledPlayState; // filled on the audio thread, kept here so the step allocates nothing
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZBAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)
 };

@@ -1,0 +1,141 @@
+// Saving and restoring the state of ZBAudioProcessor.
+
+#include "app/PluginProcessor.h"
+
+#include "app/AppInfo.h"
+#include "app/StateText.h"
+#include "project/ProjectFile.h"
+#include "state/Ids.h"
+
+namespace
+{
+const juce::String stateErrorTitle ("Project Not Loaded");
+} // namespace
+
+juce::String ZBAudioProcessor::getSaveData (bool)
+{
+    if ((bool) settings.getProperty (id_relativePaths, false))
+        context.convertToRelPaths();
+    else
+        context.convertToAbsPaths();
+
+    return StateText::write (context.appSandboxed ? context.restoreSnapshot : context.data, settings, stateSettingIds);
+}
+
+bool ZBAudioProcessor::loadData (const juce::String& text, const juce::String& folder)
+{
+    return loadState (text, folder).wasOk();
+}
+
+juce::Result ZBAudioProcessor::loadState (const juce::String& text, const juce::String& folder)
+{
+    // Nothing changes until the whole state is known to be a project.
+    juce::ValueTree state;
+    juce::var model;
+
+    if (const auto read = ProjectFile::readState (text, state, model); read.failed())
+        return read;
+
+    settings.setProperty (id_projectNotes, defaultProjectNotes, nullptr);
+
+    for (const auto& id : stateSettingIds)
+        if (state.hasProperty (id))
+            settings.setProperty (id, state.getProperty (id), nullptr);
+
+    context.replaceData (model);
+
+    if ((bool) settings.getProperty (id_relativePaths, false) && folder.isNotEmpty())
+        settings.setProperty (id_docFolder, folder, nullptr);
+
+    if (context.appSandboxed)
+        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+    else
+        initModules();
+
+    return juce::Result::ok();
+}
+
+void ZBAudioProcessor::getStateInformation (juce::MemoryBlock& block)
+{
+    juce::MemoryOutputStream stream (block, true);
+    stream.writeString (getSaveData (false));
+}
+
+juce::File ZBAudioProcessor::projectFileAmong (const juce::StringArray& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (! juce::File::isAbsolutePath (argument))
+            continue;
+
+        const juce::File file (argument);
+
+        if (file.existsAsFile() && file.getFileExtension().equalsIgnoreCase (AppInfo::projectExtension))
+            return file;
+    }
+
+    return {};
+}
+
+void ZBAudioProcessor::setStateInformation (const void* data, int size)
+{
+    juce::MemoryInputStream input (data, (size_t) juce::jmax (0, size), false);
+    const auto savedText = input.readString();
+
+    // A project named on the command line is opened in place of the saved state.
+    const auto project = projectFileAmong (launchArguments);
+    juce::String signedText;
+    const auto projectRead = project != juce::File() ? ProjectFile::read (project, signedText) : juce::Result::ok();
+
+    context.restoreSnapshot = context.data.clone();
+
+    if (context.appSandboxed)
+    {
+        if (project != juce::File() && projectRead.wasOk())
+            settings.setProperty (id_fileName, project.getFileName(), nullptr);
+
+        return;
+    }
+
+    bool projectLoaded = false;
+
+    if (project != juce::File())
+    {
+        // Either way the restore has dealt with it: the application does not open it again.
+        commandLineProjectTaken = true;
+        const auto folder = project.getParentDirectory().getFullPathName();
+        const auto result = projectRead.wasOk() ? loadState (ProjectFile::withoutSignature (signedText), folder) : projectRead;
+
+        if (result.wasOk())
+        {
+            projectLoaded = true;
+            settings.setProperty (id_fileName, project.getFileName(), nullptr);
+        }
+        else
+        {
+            reportRefusedState ("The file '" + project.getFileName() + "'", result);
+        }
+    }
+
+    if (! projectLoaded)
+        if (const auto result = loadState (savedText, {}); result.failed())
+            reportRefusedState ("The last session", result);
+
+    settings.setProperty (id_newProjectName, StateText::newProjectNameFor (settings.getProperty (id_fileName).toString()), nullptr);
+    context.trackPlays = StateText::trackPlaysFrom (settings);
+    initThemes();
+    context.modalEvents.next (ModalTypes::projectRefresh);
+}
+
+void ZBAudioProcessor::reportRefusedState (const juce::String& what, const juce::Result& why)
+{
+    // At start-up the editor that shows alerts does not exist yet: the alert goes out once
+    // the message loop runs.
+    const auto text = what + " could not be loaded: " + why.getErrorMessage();
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<ZBAudioProcessor> (this), text]
+    {
+        if (auto* p = weak.get(); p != nullptr && p->alert != nullptr)
+            p->alert (stateErrorTitle, text);
+    });
+}

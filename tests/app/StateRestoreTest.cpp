@@ -1,0 +1,248 @@
+#include "app/PluginProcessor.h"
+#include "project/ProjectFile.h"
+#include "state/Ids.h"
+#include "support/MessagePump.h"
+#include "support/ProjectFixture.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock stateOf (ZBAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+void restore (ZBAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void restoreText (ZBAudioProcessor& p, const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream (block, false).writeString (text);
+    restore (p, block);
+}
+
+juce::String modelJson (ZBAudioProcessor& p) { return juce::JSON::toString (p.context.data, true); }
+
+/** A processor whose delayed calls never run and whose alerts are collected once posted. */
+struct Restorable
+{
+    Restorable()
+    {
+        processor.callAfterDelay = [] (int, std::function<void()>) {};
+        processor.alert = [this] (const juce::String& title, const juce::String& text) { alerts.add (title + "|" + text); };
+    }
+
+    ZBAudioProcessor processor;
+    juce::StringArray alerts;
+};
+
+/** A value unlike the default for each kind of saved setting. */
+juce::var changedValue (const juce::Identifier& id, const juce::var& current)
+{
+    if (current.isBool())
+        return ! (bool) current;
+
+    if (current.isDouble())
+        return (double) current + 17.25;
+
+    if (current.isInt() || current.isInt64())
+        return (int) current + (id == id_pageNo ? 5 : 3);
+
+    return current.toString() + " changed " + id.toString();
+}
+} // namespace
+
+TEST (StateRestore, EverySavedSettingAndTheModelSurviveARoundTrip)
+{
+    ZBAudioProcessor source;
+    source.callAfterDelay = [] (int, std::function<void()>) {};
+    ASSERT_EQ (source.stateSettingIds.size(), 44u);
+
+    std::map<juce::String, juce::String> expected;
+
+    for (const auto& id : source.stateSettingIds)
+    {
+        ASSERT_TRUE (source.settings.hasProperty (id)) << id.toString();
+        const auto value = changedValue (id, source.settings[id]);
+        source.settings.setProperty (id, value, nullptr);
+        expected[id.toString()] = value.isBool() ? juce::String ((bool) value ? "1" : "0") : value.toString();
+    }
+
+    velmor::test::setBox (source.context, 70, { { id_type, 6 }, { id_name, "Loop \"A\" <1>" }, { id_filePath, "/x/a.wav" } });
+
+    const auto block = stateOf (source);
+    const auto model = modelJson (source); // saving made the box paths relative, as "relativePaths" now asks
+    const auto text = juce::String::fromUTF8 ((const char*) block.getData());
+    EXPECT_FALSE (text.contains ("windowScale"));
+    EXPECT_FALSE (text.contains ("\"theme\"") || text.contains (" theme="));
+    EXPECT_EQ (text, source.getSaveData (true)) << "the holder's copy and a project file carry the same text";
+
+    Restorable target;
+    restore (target.processor, block);
+
+    for (const auto& id : source.stateSettingIds)
+        EXPECT_EQ (target.processor.settings[id].toString(), expected[id.toString()]) << id.toString();
+
+    EXPECT_EQ (modelJson (target.processor), model);
+    EXPECT_TRUE (model.contains ("../")) << "the path was stored relative";
+    EXPECT_TRUE (target.alerts.isEmpty());
+}
+
+TEST (StateRestore, TheStateIsAppendedBehindBytesAlreadyInTheBlock)
+{
+    ZBAudioProcessor p;
+    juce::MemoryBlock block ("abc", 3);
+    p.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 4u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) block.getData(), 3), "abc");
+    EXPECT_EQ (block[block.getSize() - 1], 0) << "the text ends in one zero byte";
+    EXPECT_TRUE (juce::String::fromUTF8 ((const char*) block.getData() + 3).startsWith ("<?xml"));
+}
+
+TEST (StateRestore, ADamagedStateIsRefusedWithAnAlertAndChangesNothing)
+{
+    auto sevenPages = ProgramData::createDefault();
+    sevenPages[id_pages].getArray()->remove (0);
+
+    const auto stateWith = [] (const juce::String& data)
+    {
+        juce::ValueTree state ("saveData");
+        state.setProperty (id_data, data, nullptr);
+        state.setProperty (id_version, 1, nullptr);
+        state.setProperty (id_fileName, "Other.vlm", nullptr);
+        state.setProperty (id_pageNo, 4, nullptr);
+        return state.toXmlString();
+    };
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] {
+        { "not XML", "this is not a state" },
+        { "no data", R"(<?xml version="1.0"?><saveData version="1" fileName="Other.vlm" pageNo="4"/>)" },
+        { "data not JSON", stateWith ("{\"pages\":") },
+        { "not 8 x 64", stateWith (juce::JSON::toString (sevenPages)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        Restorable r;
+        auto& p = r.processor;
+        velmor::test::setBox (p.context, 1, { { id_type, 7 }, { id_name, "Mine" } });
+        p.settings.setProperty (id_fileName, "Mine.vlm", nullptr);
+        const auto before = modelJson (p);
+
+        EXPECT_FALSE (p.loadData (c.text, {})) << c.what;
+        restoreText (p, c.text);
+        velmor::test::pumpMessagesUntil ([&] { return ! r.alerts.isEmpty(); }, 2000);
+
+        EXPECT_EQ (modelJson (p), before) << c.what;
+        EXPECT_EQ (p.settings[id_fileName].toString(), "Mine.vlm") << c.what;
+        EXPECT_EQ ((int) p.settings[id_pageNo], 0) << c.what;
+        ASSERT_EQ (r.alerts.size(), 1) << c.what;
+        EXPECT_TRUE (r.alerts[0].startsWith ("Project Not Loaded|The last session could not be loaded: ")) << r.alerts[0];
+    }
+}
+
+TEST (StateRestore, DerivedValuesFollowTheRestoredSettings)
+{
+    struct Case { const char* fileName; const char* newProjectName; };
+    const Case cases[] { { "Live.Set.vlm", "Live.Set" }, { "Song", "" }, { ".vlm", "" } };
+
+    for (const auto& c : cases)
+    {
+        ZBAudioProcessor source;
+        source.settings.setProperty (id_fileName, c.fileName, nullptr);
+        source.settings.setProperty ("soloSample2", true, nullptr);
+
+        Restorable target;
+        restore (target.processor, stateOf (source));
+
+        EXPECT_EQ (target.processor.settings[id_newProjectName].toString(), c.newProjectName) << c.fileName;
+
+        const auto& plays = target.processor.context.trackPlays;
+        ASSERT_EQ (plays.size(), 12);
+
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ (plays[i], i == 9) << c.fileName << " track " << i;
+    }
+}
+
+TEST (StateRestore, AnyVersionIsReadTheSameWay)
+{
+    ZBAudioProcessor source;
+    source.settings.setProperty (id_pageNo, 6, nullptr);
+    const auto text = source.getSaveData (false);
+
+    for (const auto& variant : { text.replace ("version=\"1\"", "version=\"2\""), text.replace ("version=\"1\"", "") })
+    {
+        Restorable target;
+        ASSERT_TRUE (target.processor.loadData (variant, {}));
+        EXPECT_EQ ((int) target.processor.settings[id_pageNo], 6);
+    }
+}
+
+TEST (StateRestore, RelativePathsFollowTheFolderTheProjectLiesInNow)
+{
+    ZBAudioProcessor source;
+    source.settings.setProperty (id_relativePaths, true, nullptr);
+    source.settings.setProperty (id_docFolder, "/old/place", nullptr);
+    const auto text = source.getSaveData (true);
+
+    Restorable moved;
+    ASSERT_TRUE (moved.processor.loadData (text, "/new/place"));
+    EXPECT_EQ (moved.processor.settings[id_docFolder].toString(), "/new/place");
+
+    Restorable noFolder;
+    ASSERT_TRUE (noFolder.processor.loadData (text, {}));
+    EXPECT_EQ (noFolder.processor.settings[id_docFolder].toString(), "/old/place");
+}
+
+TEST (StateRestore, AProjectNamedOnTheCommandLineReplacesTheSavedState)
+{
+    velmor::test::ScopedTempFolder temp;
+    const auto folder = temp.getFolder().getChildFile ("My Songs");
+    ASSERT_TRUE (folder.createDirectory());
+
+    ZBAudioProcessor author;
+    author.settings.setProperty (id_fileName, "Name Inside.vlm", nullptr);
+    author.settings.setProperty (id_pageNo, 2, nullptr);
+    velmor::test::setBox (author.context, 5, { { id_type, 7 }, { id_name, "From file" } });
+    const auto project = folder.getChildFile ("Live.Set.VLM");
+    ASSERT_TRUE (ProjectFile::write (project, author.getSaveData (true), author.context.encryption).wasOk());
+
+    ZBAudioProcessor session;
+    session.settings.setProperty (id_pageNo, 7, nullptr);
+    const auto saved = stateOf (session);
+
+    Restorable r;
+    r.processor.launchArguments = { "--flag", folder.getFullPathName(), folder.getChildFile ("none.vlm").getFullPathName(),
+                                    project.getFullPathName() };
+    restore (r.processor, saved);
+
+    EXPECT_TRUE (r.processor.commandLineProjectTaken);
+    EXPECT_EQ (r.processor.settings[id_fileName].toString(), "Live.Set.VLM");
+    EXPECT_EQ (r.processor.settings[id_newProjectName].toString(), "Live.Set");
+    EXPECT_EQ ((int) r.processor.settings[id_pageNo], 2);
+    EXPECT_EQ (r.processor.context.data[id_pages][0][4][id_name].toString(), "From file");
+
+    // A file that is no project leaves the saved session in use, with a word to the user.
+    const auto broken = folder.getChildFile ("Broken.vlm");
+    ASSERT_TRUE (broken.replaceWithText ("not a zip archive"));
+
+    Restorable fallback;
+    fallback.processor.launchArguments = { broken.getFullPathName(), project.getFullPathName() };
+    restore (fallback.processor, saved);
+    velmor::test::pumpMessagesUntil ([&] { return ! fallback.alerts.isEmpty(); }, 2000);
+
+    EXPECT_TRUE (fallback.processor.commandLineProjectTaken);
+    EXPECT_EQ ((int) fallback.processor.settings[id_pageNo], 7) << "the saved session, not a later argument";
+    ASSERT_EQ (fallback.alerts.size(), 1);
+    EXPECT_TRUE (fallback.alerts[0].startsWith ("Project Not Loaded|The file 'Broken.vlm' could not be loaded: "));
+}
