@@ -1,0 +1,241 @@
+#include "app/CustomStandalone.h"
+
+#include "app/AppInfo.h"
+#include "app/PluginProcessor.h"
+
+#include <utility>
+
+namespace juce
+{
+namespace
+{
+CustomStandaloneFilterApp* runningApp()
+{
+    return dynamic_cast<CustomStandaloneFilterApp*> (JUCEApplicationBase::getInstance());
+}
+} // namespace
+
+CustomStandaloneFilterApp::CustomStandaloneFilterApp()
+{
+    PropertiesFile::Options options;
+    options.applicationName = AppInfo::name;
+    options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
+    // Beside the settings file's folder: $XDG_CONFIG_HOME, else ~/.config.
+    options.folderName = File::getSpecialLocation (File::userApplicationDataDirectory).getFullPathName();
+   #else
+    options.folderName = {};
+   #endif
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = PropertiesFile::storeAsXML;
+    appProperties.setStorageParameters (options);
+}
+
+CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
+{
+    pluginHolder = nullptr;
+    mainWindow = nullptr;
+}
+
+const String CustomStandaloneFilterApp::getApplicationName()    { return AppInfo::name; }
+const String CustomStandaloneFilterApp::getApplicationVersion() { return AppInfo::versionText; }
+
+bool CustomStandaloneFilterApp::moreThanOneInstanceAllowed()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return true;
+   #else
+    return false;
+   #endif
+}
+
+String CustomStandaloneFilterApp::commandLineToHandOver (const StringArray& arguments, const File& workingFolder)
+{
+    StringArray parts;
+
+    for (auto argument : arguments)
+    {
+        // The running instance has another working folder: a relative path is resolved here.
+        if (argument.isNotEmpty() && ! argument.startsWithChar ('-') && ! File::isAbsolutePath (argument))
+            if (const auto file = workingFolder.getChildFile (argument); file.exists())
+                argument = file.getFullPathName();
+
+        parts.add (argument.containsChar (' ') && ! argument.isQuotedString() ? argument.quoted() : argument);
+    }
+
+    return parts.joinIntoString (" ");
+}
+
+//==============================================================================
+void CustomStandaloneFilterApp::initialise (const String&)
+{
+    singleInstance = std::make_unique<SingleInstance> (SingleInstance::defaultRuntimeFolder(), [] (const String& text)
+    {
+        // Called on the listener's thread.
+        MessageManager::callAsync ([text]
+        {
+            if (auto* app = runningApp())
+                app->anotherInstanceStarted (text);
+        });
+    });
+
+    const auto handOver = commandLineToHandOver (getCommandLineParameterArray(), File::getCurrentWorkingDirectory());
+
+    if (singleInstance->start (handOver) == SingleInstance::Role::handedOver)
+    {
+        singleInstance = nullptr;
+        quit();
+        return;
+    }
+
+    mainWindow.reset (createWindow());
+
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (true);
+        takeProjectFromCommandLine();
+
+        if (deferredProjectPath.isNotEmpty())
+        {
+            Timer::callAfterDelay (pendingOpenDelayMs, []
+            {
+                if (auto* app = runningApp())
+                    app->openPendingProject();
+            });
+        }
+    }
+    else
+    {
+        pluginHolder = createPluginHolder();
+    }
+}
+
+void CustomStandaloneFilterApp::takeProjectFromCommandLine()
+{
+    // The state restore reads a project named on the command line, but it only runs when a
+    // saved state exists: at a first start the file is opened like a handed-over one.
+    auto* processor = dynamic_cast<ZBAudioProcessor*> (mainWindow->getAudioProcessor());
+
+    if (processor == nullptr || processor->commandLineProjectTaken || deferredProjectPath.isNotEmpty())
+        return;
+
+    if (const auto file = ZBAudioProcessor::projectFileAmong (getCommandLineParameterArray()); file != File())
+        deferredProjectPath = file.getFullPathName();
+}
+
+void CustomStandaloneFilterApp::shutdown()
+{
+    singleInstance = nullptr;
+    pluginHolder = nullptr;
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+//==============================================================================
+StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
+{
+    if (Desktop::getInstance().getDisplays().displays.isEmpty())
+        return nullptr;
+
+    const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
+
+    if (appProperties.getUserSettings() == nullptr)
+        return nullptr;
+
+    auto* window = new StandaloneFilterWindow (getApplicationName(), background, appProperties.getUserSettings(), false,
+                                               {}, nullptr, {}, false);
+    window->setUsingNativeTitleBar (true);
+    return window;
+}
+
+std::unique_ptr<StandalonePluginHolder> CustomStandaloneFilterApp::createPluginHolder()
+{
+    return std::make_unique<StandalonePluginHolder> (appProperties.getUserSettings(), false, String(), nullptr,
+                                                     Array<StandalonePluginHolder::PluginInOuts>(), false);
+}
+
+StandalonePluginHolder* CustomStandaloneFilterApp::currentHolder() const
+{
+    return mainWindow != nullptr ? mainWindow->getPluginHolder() : pluginHolder.get();
+}
+
+//==============================================================================
+void CustomStandaloneFilterApp::anotherInstanceStarted (const String& commandLine)
+{
+    const auto path = commandLine.trim().unquoted();
+
+    // A relative path would be read against this instance's working folder, not the sender's.
+    if (path.isEmpty() || ! File::isAbsolutePath (path))
+        return;
+
+    const File file (path);
+
+    if (! file.existsAsFile() || ! file.getFileExtension().equalsIgnoreCase (AppInfo::projectExtension))
+        return;
+
+    auto* holder = currentHolder();
+
+    if (mainWindow != nullptr && holder != nullptr && holder->processor != nullptr)
+        openProjectFile (file);
+    else
+        deferredProjectPath = file.getFullPathName();
+}
+
+void CustomStandaloneFilterApp::openProjectFile (const File& file)
+{
+    auto* holder = currentHolder();
+
+    if (holder == nullptr || holder->processor == nullptr)
+    {
+        deferredProjectPath = file.getFullPathName();
+        return;
+    }
+
+    if (auto* processor = dynamic_cast<ZBAudioProcessor*> (holder->processor.get()))
+    {
+        processor->context.pendingOpenPath = file.getFullPathName();
+        processor->context.modalEvents.next (ModalTypes::fileOpenExternal);
+    }
+}
+
+void CustomStandaloneFilterApp::openPendingProject()
+{
+    const File file (std::exchange (deferredProjectPath, {}));
+
+    if (file.existsAsFile())
+        openProjectFile (file);
+}
+
+//==============================================================================
+void CustomStandaloneFilterApp::systemRequestedQuit()
+{
+    if (pluginHolder != nullptr)
+        pluginHolder->savePluginState();
+
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
+
+    if (ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        Timer::callAfterDelay (100, []
+        {
+            if (auto* app = JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+} // namespace juce
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new juce::CustomStandaloneFilterApp();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/SingleInstance.h"
+
+#include "app/StandaloneWindow.h"
+
+namespace juce
+{
+
+/**
+    The application object: one window whose plug-in holder builds the processor and its
+    editor, one running instance per user, and project files handed over by a later launch or
+    by the desktop. Everything here runs on the message thread.
+*/
+class CustomStandaloneFilterApp : public JUCEApplication
+{
+public:
+    CustomStandaloneFilterApp();
+    ~CustomStandaloneFilterApp() override;
+
+    const String getApplicationName() override;
+    const String getApplicationVersion() override;
+
+    /** JUCE's own single-instance check cannot hand the command line over on Linux, so it is
+        left out there and SingleInstance keeps the application to one instance instead. */
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise (const String& commandLine) override;
+    void shutdown() override;
+
+    /** A command line from a later launch or the desktop: a text naming one existing ".vlm"
+        file (any case, quoted when it holds blanks) is opened, anything else is dropped. */
+    void anotherInstanceStarted (const String& commandLine) override;
+
+    void systemRequestedQuit() override;
+
+    virtual StandaloneFilterWindow* createWindow();
+    virtual std::unique_ptr<StandalonePluginHolder> createPluginHolder();
+
+    /** Hands a project file to the processor, or keeps it until there is one. */
+    void openProjectFile (const File& file);
+
+    /** The command line a later launch sends: its arguments, each relative path made absolute
+        against its working folder and quoted when it holds blanks, joined by one blank. */
+    static String commandLineToHandOver (const StringArray& arguments, const File& workingFolder);
+
+    /** Delay between the window showing and a project named before it being opened. */
+    static constexpr int pendingOpenDelayMs = 500;
+
+    ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneFilterWindow> mainWindow;
+    String deferredProjectPath;
+    std::unique_ptr<StandalonePluginHolder> pluginHolder;
+
+private:
+    StandalonePluginHolder* currentHolder() const;
+    void takeProjectFromCommandLine();
+    void openPendingProject();
+
+    std::unique_ptr<SingleInstance> singleInstance;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterApp)
+};
+
+} // namespace juce

@@ -1,0 +1,178 @@
+// Helper of the end-to-end tests: writes a signed project file, and reads back what the app saved
+// as its processor state in the holder's settings file.
+//
+//   velmor_project_probe write <file.vlm> <name of box 1>
+//   velmor_project_probe saved <Velmor.settings> <state property>
+//   velmor_project_probe saved-box <Velmor.settings> <box id>     prints the box's name
+//   velmor_project_probe loops <file.vlm> <count>   a project of <count> loop boxes, each with a
+//                                                   WAV file of its own beside the project, played
+//                                                   at 100 BPM from 120 BPM files
+
+#include "app/StateText.h"
+#include "project/ProjectFile.h"
+#include "state/BoxObjects.h"
+#include "state/Encryption.h"
+#include "state/Ids.h"
+#include "state/ProgramData.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+int usage()
+{
+    std::fputs ("usage: velmor_project_probe write <file.vlm> <box name> | saved <settings> <property> | "
+                "saved-box <settings> <box id> | loops <file.vlm> <count>\n", stderr);
+    return 2;
+}
+
+int write (const juce::File& file, const juce::String& boxName)
+{
+    auto model = ProgramData::createDefault();
+
+    if (auto* box = BoxObjects::getBoxById (model, 1).getDynamicObject())
+    {
+        box->setProperty (id_type, 7);
+        box->setProperty (id_name, boxName);
+    }
+
+    juce::ValueTree settings ("settings");
+    settings.setProperty (id_fileName, "Name Inside.vlm", nullptr);
+
+    const auto result = ProjectFile::write (file, StateText::write (model, settings, { id_fileName }), Encryption());
+
+    if (result.failed())
+        std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
+
+    return result.wasOk() ? 0 : 1;
+}
+
+/** Two seconds of a stereo chord at 44.1 kHz: one bar at 120 BPM. */
+bool writeLoop (const juce::File& file, int n)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> audio (2, (int) rate * 2);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double t = i / rate;
+        const double beat = std::fmod (t, 0.5);
+        const auto value = (float) (0.2 * std::exp (-beat * 8.0)
+                                    * (std::sin (2 * juce::MathConstants<double>::pi * (110.0 + 5 * n) * t)
+                                       + 0.5 * std::sin (2 * juce::MathConstants<double>::pi * 277.0 * t)));
+        audio.setSample (0, i, value);
+        audio.setSample (1, i, value * 0.9f);
+    }
+
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+int writeLoops (const juce::File& file, int count)
+{
+    auto model = ProgramData::createDefault();
+    const auto folder = file.getParentDirectory().getChildFile ("loops");
+    folder.createDirectory();
+
+    for (int id = 1; id <= count; ++id)
+    {
+        const auto wav = folder.getChildFile ("loop" + juce::String (id) + ".wav");
+
+        if (! writeLoop (wav, id))
+            return 1;
+
+        auto* box = BoxObjects::getBoxById (model, id).getDynamicObject();
+        box->setProperty (id_type, 6);
+        box->setProperty (id_id, id);
+        box->setProperty (id_name, "Loop " + juce::String (id));
+        box->setProperty (id_filePath, wav.getFullPathName());
+        box->setProperty (id_group, 1 + (id - 1) % 8);
+        box->setProperty (id_color, 1);
+        box->setProperty (id_loop, true);
+        box->setProperty (id_length, 1);
+        box->setProperty (id_bpm, 120);
+        box->setProperty (id_tempoRatio, 1.2);
+        box->setProperty (id_vol, 100);
+        box->setProperty (id_pan, 0);
+        box->setProperty (id_out, 0);
+    }
+
+    juce::ValueTree settings ("settings");
+    settings.setProperty (id_fileName, file.getFileName(), nullptr);
+    settings.setProperty (id_bpm, 100.0, nullptr);
+
+    const auto result = ProjectFile::write (file, StateText::write (model, settings, { id_fileName, id_bpm }), Encryption());
+    return result.wasOk() ? 0 : 1;
+}
+
+/** The processor state the holder saved under "filterState". */
+std::unique_ptr<juce::XmlElement> savedState (const juce::File& settingsFile)
+{
+    const auto properties = juce::parseXML (settingsFile);
+
+    if (properties == nullptr)
+        return nullptr;
+
+    for (auto* value : properties->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (value->getStringAttribute ("name") != "filterState")
+            continue;
+
+        juce::MemoryBlock block;
+
+        if (! block.fromBase64Encoding (value->getStringAttribute ("val")))
+            return nullptr;
+
+        return juce::parseXML (juce::String::fromUTF8 ((const char*) block.getData(), (int) strnlen ((const char*) block.getData(), block.getSize())));
+    }
+
+    return nullptr;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+        return usage();
+
+    const juce::String command (argv[1]), path (argv[2]), argument (argv[3]);
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
+    if (command == "write")
+        return write (file, argument);
+
+    if (command == "loops")
+        return writeLoops (file, argument.getIntValue());
+
+    if (command != "saved" && command != "saved-box")
+        return usage();
+
+    const auto state = savedState (file);
+
+    if (state == nullptr)
+    {
+        std::fputs ("no saved state\n", stderr);
+        return 1;
+    }
+
+    if (command == "saved")
+    {
+        std::printf ("%s\n", state->getStringAttribute (argument).toRawUTF8());
+        return 0;
+    }
+
+    const auto model = juce::JSON::parse (state->getStringAttribute (id_data.toString()));
+    std::printf ("%s\n", BoxObjects::getBoxById (model, argument.getIntValue())[id_name].toString().toRawUTF8());
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End-to-end test of the single instance: a project named at a first start is opened, and a second
+# launch hands its project to the running app and ends without a window of its own.
+#
+#   tools/second_launch_test.sh <path to the Velmor app> <path to velmor_xwindow> <path to velmor_project_probe>
+set -u
+
+app=$1
+xwindow=$2
+probe=$3
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+make_home
+
+settings="$home/.config/Velmor.settings"
+first="$work/My Songs/Live Set.vlm"
+second="$work/Other Song.VLM"
+mkdir -p "$work/My Songs"
+"$probe" write "$first" "First box" || fail "could not write a project file"
+"$probe" write "$second" "Second box" || fail "could not write a project file"
+
+# Closes the window and checks that the app ended by itself.
+close_app() {
+    DISPLAY="$display" "$xwindow" close Velmor || fail "could not ask the window to close"
+    wait_exit "$app_pid"
+    [ "$exit_status" = 0 ] || fail "the app did not end with status 0 after its window closed ($exit_status)"
+}
+
+# 1. A first start (no saved session) with a project on its command line opens it.
+start_app "$app" app-first.log "$first"
+DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
+sleep 3
+close_app
+
+[ "$("$probe" saved "$settings" fileName)" = "Live Set.vlm" ] || fail "the project named at a first start was not opened"
+[ "$("$probe" saved-box "$settings" 1)" = "First box" ] || fail "the project's boxes were not loaded"
+
+# 2. A second launch hands its project over and ends at once; the running app opens it.
+start_app "$app" app-running.log
+running_pid=$app_pid
+DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
+
+# Named relative to its own working folder, which is not the running app's.
+cd "$work"
+start_app "$app" app-second.log "Other Song.VLM"
+cd - >/dev/null
+second_pid=$app_pid
+wait_exit "$second_pid"
+[ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 10 s ($exit_status)"
+kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
+
+sleep 2
+app_pid=$running_pid
+close_app
+
+[ "$("$probe" saved "$settings" fileName)" = "Other Song.VLM" ] || fail "the handed-over project was not opened"
+[ "$("$probe" saved-box "$settings" 1)" = "Second box" ] || fail "the handed-over project's boxes were not loaded"
+
+echo "second launch test passed"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Measures start-up as a user feels it: from launch to the window shown, and to every box of a
+# 64-loop project playable (the sample loader's thread has finished loading them), with the
+# conversion cache warm and cold. Runs the app under Xvfb and a dummy JACK server like the smoke
+# test; prints one line per launch.
+#
+#   tools/startup_time.sh <Velmor app> <velmor_xwindow> <velmor_project_probe> [launches]
+set -u
+
+app=$1
+xwindow=$2
+probe=$3
+runs=${4:-3}
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+make_home
+
+project="$work/Sixty Four.vlm"
+cache="$home/.config/Velmor/cache"
+"$probe" loops "$project" 64 || fail "could not write the project"
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Waits until the app's sample loader thread has come and gone; prints when it went (ms).
+wait_loaded() {
+    local seen=0 t
+    for _ in $(seq 1 12000); do
+        if grep -qx SampleLoader /proc/"$app_pid"/task/*/comm 2>/dev/null; then
+            seen=1
+        elif [ "$seen" = 1 ]; then
+            now_ms
+            return 0
+        fi
+        sleep 0.005
+    done
+    return 1
+}
+
+close_app() {
+    DISPLAY="$display" "$xwindow" close Velmor >/dev/null || fail "could not close the window"
+    wait_exit "$app_pid"
+}
+
+# The first start opens the project named on its command line and saves the session at quit.
+start_app "$app" prime.log "$project"
+DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the window was not shown"
+wait_loaded >/dev/null || fail "the project did not load"
+sleep 1
+close_app
+
+measure() {
+    local kind=$1 t0 mapped loaded
+    t0=$(now_ms)
+    start_app "$app" "run-$kind.log"
+    # The loader may be done before the window shows: watch it from the start.
+    wait_loaded >"$work/loaded" &
+    local watcher=$!
+    DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the window was not shown"
+    mapped=$(now_ms)
+    wait "$watcher" || fail "the project did not load"
+    loaded=$(cat "$work/loaded")
+    echo "$kind: window shown after $((mapped - t0)) ms, every box playable after $((loaded - t0)) ms"
+    close_app
+}
+
+for _ in $(seq 1 "$runs"); do
+    measure warm
+done
+
+for _ in $(seq 1 "$runs"); do
+    rm -rf "$cache"
+    measure cold
+done
