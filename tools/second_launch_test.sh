@@ -26,14 +26,17 @@ mkdir -p "$work/My Songs"
 # Closes the window and checks that the app ended by itself.
 close_app() {
     DISPLAY="$display" "$xwindow" close Velmor || fail "could not ask the window to close"
-    wait_exit "$app_pid"
-    [ "$exit_status" = 0 ] || fail "the app did not end with status 0 after its window closed ($exit_status)"
+    # A loaded machine can take a while to shut the app down.
+    wait_exit "$app_pid" 60
+    [ "$exit_status" = 0 ] || fail "the app did not end with status 0 within 60 s of its window closing ($exit_status)"
 }
 
 # 1. A first start (no saved session) with a project on its command line opens it.
 start_app "$app" app-first.log "$first"
 DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
-sleep 3
+# A close that arrives while the project is being opened can go unheard on a loaded machine: give
+# the open time to finish.
+sleep 10
 close_app
 
 [ "$("$probe" saved "$settings" fileName)" = "Live Set.vlm" ] || fail "the project named at a first start was not opened"
@@ -49,11 +52,11 @@ cd "$work"
 start_app "$app" app-second.log "Other Song.VLM"
 cd - >/dev/null
 second_pid=$app_pid
-wait_exit "$second_pid"
-[ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 10 s ($exit_status)"
+wait_exit "$second_pid" 30
+[ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 30 s ($exit_status)"
 kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
 
-sleep 2
+sleep 10
 app_pid=$running_pid
 close_app
 

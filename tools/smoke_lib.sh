@@ -129,11 +129,12 @@ start_app() {
     smoke_track "$app_pid"
 }
 
-# Waits up to 10 s for a process to end; sets exit_status (empty when it did not end).
+# Waits up to 10 s (or the seconds given) for a process to end; sets exit_status (empty when it
+# did not end).
 wait_exit() {
-    local pid=$1
+    local pid=$1 seconds=${2:-10}
     exit_status=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 $((seconds * 10))); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             exit_status=$?

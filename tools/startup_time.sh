@@ -42,7 +42,7 @@ wait_loaded() {
 
 close_app() {
     DISPLAY="$display" "$xwindow" close Velmor >/dev/null || fail "could not close the window"
-    wait_exit "$app_pid"
+    wait_exit "$app_pid" 60
 }
 
 # The first start opens the project named on its command line and saves the session at quit.

@@ -61,11 +61,13 @@ void ZBAudioProcessor::tryStartLoading (int series)
         if (loader.busy.load())
             loader.stopTask();
 
+        // The start-up event goes out first: its handlers read the boxes, which the loader
+        // writes into as it goes.
+        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+
         loader.loadAllBoxes();
         samplePlayer.loadingAllSamples.store (true);
         loadingStarted = true;
-
-        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
         return;
     }
 
