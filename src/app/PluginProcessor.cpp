@@ -4,7 +4,10 @@
 #include "app/Instances.h"
 #include "diagnostics/TestLoops.h"
 #include "diagnostics/ToolsTest.h"
+#include "state/BoxObjects.h"
 #include "state/Ids.h"
+#include "state/PlayerEvents.h"
+#include "state/ProgramData.h"
 #include "state/SafeJson.h"
 #include "ui/theme/Themes.h"
 
@@ -302,33 +305,146 @@ void ZBAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const ju
 //==============================================================================
 void ZBAudioProcessor::timerCallback()
 {
+    followHostTempo (juce::Time::getMillisecondCounterHiRes());
+}
+
+void ZBAudioProcessor::followHostTempo (double nowMs)
+{
     // Host values (only a plug-in host reports any).
-    if (! hostPositionChanged.exchange (false))
+    if (hostPositionChanged.exchange (false))
+    {
+        const auto bpm = hostBpm.load();
+        const auto numerator = hostTimeSigNumerator.load();
+        const auto denominator = hostTimeSigDenominator.load();
+
+        if (bpm > 0.0 && bpm != lastBpm)
+        {
+            lastBpm = bpm;
+            settings.setProperty (id_bpm, bpm, nullptr);
+
+            if (! standalone && context.config.autoConvertTempo && ! tempoConversionRunning)
+            {
+                tempoConversionPending.store (true);
+                tempoChangeTime = nowMs;
+            }
+        }
+
+        if (numerator > 0 && numerator != lastTimeSigNumerator)
+        {
+            lastTimeSigNumerator = numerator;
+            settings.setProperty (id_timeSigNumerator, numerator, nullptr);
+        }
+
+        if (denominator > 0 && denominator != lastTimeSigDenominator)
+        {
+            lastTimeSigDenominator = denominator;
+            settings.setProperty (id_timeSigDenominator, denominator, nullptr);
+        }
+    }
+
+    const bool playing = hostPlaying.load();
+
+    if (standalone || ! context.config.autoConvertTempo || ! tempoConversionPending.load() || tempoConversionRunning)
+    {
+        lastHostPlaying = playing;
+        return;
+    }
+
+    // A pending conversion waits while the host plays on (silent meanwhile), starts when it
+    // starts again, and otherwise once it has been stopped for the delay.
+    if (playing && lastHostPlaying)
         return;
 
-    const auto bpm = hostBpm.load();
-    const auto numerator = hostTimeSigNumerator.load();
-    const auto denominator = hostTimeSigDenominator.load();
-
-    if (bpm > 0.0 && bpm != lastBpm)
+    if (! playing)
     {
-        lastBpm = bpm;
-        settings.setProperty (id_bpm, bpm, nullptr);
+        if (lastHostPlaying)
+            tempoChangeTime = nowMs;
+
+        if (nowMs - tempoChangeTime < context.config.autoConvertDelay * 1000.0)
+        {
+            lastHostPlaying = false;
+            return;
+        }
     }
 
-    if (numerator > 0 && numerator != lastTimeSigNumerator)
+    startTempoConversion();
+    lastHostPlaying = playing;
+}
+
+void ZBAudioProcessor::startTempoConversion()
+{
+    // A tempo out of range keeps the conversion waiting.
+    const int tempo = SafeJson::toInt (settings.getProperty (id_bpm));
+
+    if (tempo < 40 || tempo > 200)
+        return;
+
+    juce::Array<int> ids;
+
+    for (int id = 1; id <= ProgramData::numBoxes; ++id)
     {
-        lastTimeSigNumerator = numerator;
-        settings.setProperty (id_timeSigNumerator, numerator, nullptr);
+        const auto box = BoxObjects::getBoxById (context.data, id);
+        const int boxTempo = BoxObjects::getInt (box, id_bpm);
+
+        if (BoxObjects::isType (box, BoxType::loop) && boxTempo != 0 && boxTempo != tempo
+            && box.getProperty (id_filePath, {}).toString().isNotEmpty())
+            ids.add (id);
     }
 
-    if (denominator > 0 && denominator != lastTimeSigDenominator)
+    if (ids.isEmpty())
     {
-        lastTimeSigDenominator = denominator;
-        settings.setProperty (id_timeSigDenominator, denominator, nullptr);
+        tempoConversionPending.exchange (false);
+        context.muteOutput.store (false);
+        return;
     }
 
-    lastHostPlaying = hostPlaying.load();
+    PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1, 0, 0, 0 });
+    tempoConversionRunning = true;
+    tempoConversionPending.exchange (false);
+    context.muteOutput.store (true);
+
+    // The loader posts its completion to the message thread; it may come after this processor.
+    const juce::WeakReference<ZBAudioProcessor> self (this);
+
+    if (! samplePlayer.sampleLoader.updateBpm (ids, tempo, [self] { if (auto* p = self.get()) p->finishTempoConversion(); }))
+    {
+        // Busy with another task: tried again on the next tick.
+        tempoConversionPending.store (true);
+        tempoConversionRunning = false;
+        context.muteOutput.store (false);
+    }
+}
+
+void ZBAudioProcessor::finishTempoConversion()
+{
+    syncExtraVoiceSlots();
+    context.updateTimes();
+    context.muteOutput.store (false);
+    tempoConversionRunning = false;
+    context.modalEvents.next (ModalTypes::projectRefresh, juce::var());
+}
+
+void ZBAudioProcessor::syncExtraVoiceSlots()
+{
+    constexpr int previewSlot = 4608;
+    const juce::ScopedLock sl (context.sampleLock);
+    auto& slots = context.sampleSlots;
+
+    for (auto& slot : slots)
+    {
+        if (slot.id <= ProgramData::numBoxes || slot.id == previewSlot)
+            continue;
+
+        // Box 512's extra slots are 1024, 1536, ...: the box is ((id - 1) mod 512) + 1.
+        const int boxId = (slot.id - 1) % ProgramData::numBoxes + 1;
+        const auto own = std::find_if (slots.begin(), slots.end(), [boxId] (const SampleData& s) { return s.id == boxId; });
+
+        if (own != slots.end())
+        {
+            slot.bufferIndex = own->bufferIndex;
+            slot.end = own->end;
+        }
+    }
 }
 
 //==============================================================================

@@ -84,6 +84,16 @@ public:
     /** The settings properties the processor state carries, in order (44 names). */
     static const std::vector<juce::Identifier>& getStateSettingIds();
 
+    /** One tick of the 30 ms timer at time nowMs (milliseconds): takes the host's tempo and time
+        signature into the settings and, when hosted with automatic conversion on, converts the
+        loop boxes to a new host tempo once the host starts playing or has been stopped for
+        "autoConvertDelay" seconds; the output is silent until the conversion has finished. */
+    void followHostTempo (double nowMs);
+
+    /** Points every extra voice slot of a box (box id + 512 * k) at its box's buffer, as after
+        a tempo conversion. Takes the sample lock. */
+    void syncExtraVoiceSlots();
+
     /** The LED period in blocks for a device: max(1, round(0.05 * rate / block size)). */
     static int ledPeriodFor (double sampleRate, int blockSize) noexcept;
 
@@ -178,7 +188,9 @@ public:
     std::atomic<bool> hostPositionChanged { false };
     double lastBpm = 100.0;
     int lastTimeSigNumerator = 4, lastTimeSigDenominator = 4;
+    double tempoChangeTime = 0.0;   // milliseconds; when the wait for a conversion (re)started
     std::atomic<bool> tempoConversionPending { false };
+    bool tempoConversionRunning = false;
     bool lastHostPlaying = false;
 
     const std::vector<juce::Identifier> stateSettingIds;
@@ -208,6 +220,8 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void timerCallback() override;
 
+    void startTempoConversion();
+    void finishTempoConversion();
     void readHostPosition();
     void decodeControllerInput (juce::MidiBuffer& midi);
     void collectLedPlayState (LedPlayState& state) const;

@@ -3,7 +3,10 @@
 #include "samples/SampleBuffer.h"
 #include "state/Ids.h"
 
+#include "state/BoxObjects.h"
+
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/VoiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -483,5 +486,87 @@ TEST (Processor, StartupEventReachesTheControllerSubscribers)
 
     EXPECT_EQ (types, std::vector<int> { LaunchpadEvent::startup });
     EXPECT_EQ (p.midiMappings.groupKeyMapIds.size(), 8);
+}
+
+// Hosted, a new host tempo converts the loop boxes of another tempo once the host has been stopped
+// for the delay; the output is silent until the conversion has finished.
+TEST (Processor, HostTempoChangeConvertsTheLoopsAfterTheDelay)
+{
+    ZBAudioProcessor p;
+    p.standalone = false;
+    p.context.config.autoConvertTempo = true;
+    p.context.config.autoConvertDelay = 5;
+
+    const auto loop = BoxObjects::getBoxById (p.context.data, 3);
+    loop.getDynamicObject()->setProperty (id_type, (int) BoxType::loop);
+    loop.getDynamicObject()->setProperty (id_bpm, 120);
+    loop.getDynamicObject()->setProperty (id_filePath, "/nowhere/loop.wav");
+
+    p.hostBpm = 90.0;
+    p.hostPositionChanged = true;
+    p.followHostTempo (1000.0);
+    EXPECT_EQ ((double) p.settings[id_bpm], 90.0);
+    EXPECT_TRUE (p.tempoConversionPending.load());
+
+    p.followHostTempo (5999.0);
+    EXPECT_FALSE (p.tempoConversionRunning) << "the host has not been stopped long enough";
+
+    p.followHostTempo (6000.0);
+    EXPECT_TRUE (p.tempoConversionRunning);
+    EXPECT_TRUE (p.context.muteOutput.load());
+
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 20000));
+    EXPECT_FALSE (p.context.muteOutput.load());
+    EXPECT_EQ (BoxObjects::getInt (loop, id_bpm), 90);
+
+    // Every loop at the tempo already: the pending conversion is dropped and the output unmuted.
+    p.hostBpm = 100.0;
+    p.hostPositionChanged = true;
+    p.followHostTempo (7000.0);
+    loop.getDynamicObject()->setProperty (id_bpm, 100);
+    p.context.muteOutput = true;
+    p.followHostTempo (20000.0);
+    EXPECT_FALSE (p.tempoConversionPending.load());
+    EXPECT_FALSE (p.tempoConversionRunning);
+    EXPECT_FALSE (p.context.muteOutput.load());
+}
+
+TEST (Processor, StandaloneNeverConvertsForAHostTempo)
+{
+    ZBAudioProcessor p;
+    p.hostBpm = 90.0;
+    p.hostPositionChanged = true;
+    p.followHostTempo (1000.0);
+
+    EXPECT_EQ ((double) p.settings[id_bpm], 90.0);
+    EXPECT_FALSE (p.tempoConversionPending.load());
+}
+
+// Extra voice slots of a box play its buffer after a conversion, box 512's included (1024 & 511
+// would be 0); the preview slot is left alone.
+TEST (Processor, ExtraVoiceSlotsFollowTheirBox)
+{
+    ZBAudioProcessor p;
+    const auto slot = [] (int id, int buffer, int end)
+    {
+        SampleData s;
+        s.id = id;
+        s.bufferIndex = buffer;
+        s.end = end;
+        return s;
+    };
+
+    p.context.sampleSlots = { slot (3, 7, 700), slot (515, 1, 100), slot (1539, 1, 100), slot (512, 9, 900),
+                              slot (1024, 2, 200), slot (4608, 4, 400), slot (600, 5, 500) };
+    p.syncExtraVoiceSlots();
+
+    struct Row { size_t index; int buffer, end; const char* what; };
+    for (const auto& row : std::vector<Row> { { 1, 7, 700, "515 is box 3's" }, { 2, 7, 700, "1539 is box 3's" },
+                                              { 4, 9, 900, "1024 is box 512's" }, { 5, 4, 400, "the preview keeps its buffer" },
+                                              { 6, 5, 500, "box 88 has no slot of its own" } })
+    {
+        EXPECT_EQ (p.context.sampleSlots[row.index].bufferIndex, row.buffer) << row.what;
+        EXPECT_EQ (p.context.sampleSlots[row.index].end, row.end) << row.what;
+    }
 }
 } // namespace
