@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     librubberband-dev libmp3lame-dev libtag1-dev libcurl4-gnutls-dev
-    rubberband-cli mediainfo
+    rubberband-cli mediainfo libsox-fmt-mp3
     libjack-jackd2-dev jackd2
     xvfb x11-utils imagemagick fonts-dejavu-core unzip sox
     fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg
