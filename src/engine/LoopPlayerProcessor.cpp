@@ -1056,8 +1056,8 @@ void LoopPlayerProcessor::beginOfflinePass (int startRow)
     doClearActions();
     startBar = startRow;
 
-    if (const int tempo = doGetBpmFromTimeline(); tempo != bpm)
-        bpm = nextBpm = tempo;
+    // A tempo still queued from live playback must not change the song's tempo at its first bar.
+    bpm = nextBpm = doGetBpmFromTimeline();
 
     doRefreshTempoFactors();
     playPosition = startRow * beatsPerBar;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+
+/**
+    The processor's mute flag with a hand-shake, so that the message thread can drive the
+    players itself (offline rendering) once the audio callback is sure to have left them.
+
+    The audio callback holds a BlockScope for the whole of every block and, while it says
+    muted, outputs silence and touches no player. muteAndWait() raises the flag and returns
+    only when no block that missed it can still be running: either no block is running at
+    all (a block that starts later sees the flag), or a block has started since and
+    confirmed the mute.
+*/
+class OutputMute
+{
+public:
+    /** Wraps the flag that the audio callback reads (the Context's muteOutput). */
+    explicit OutputMute (std::atomic<bool>& flag) noexcept : muted (flag) {}
+
+    /** Audio thread: held for the whole of one audio callback. Allocates nothing, never waits. */
+    class BlockScope
+    {
+    public:
+        explicit BlockScope (OutputMute& m) noexcept : mute (m)
+        {
+            mute.inBlock.store (true);
+            silent = mute.muted.load();
+
+            if (silent)
+                mute.confirmed.store (mute.requested.load());
+        }
+
+        ~BlockScope() { mute.inBlock.store (false); }
+
+        /** True when the block must output silence and leave the players alone. */
+        bool isMuted() const noexcept { return silent; }
+
+    private:
+        OutputMute& mute;
+        bool silent = false;
+
+        JUCE_DECLARE_NON_COPYABLE (BlockScope)
+    };
+
+    /** Raises the flag and waits until the audio callback is out of the players. False
+        when a block that began before the flag is still running after timeoutMs (the flag
+        stays raised; the caller lowers it). */
+    bool muteAndWait (int timeoutMs = 2000)
+    {
+        const auto token = requested.fetch_add (1) + 1;
+        muted.store (true);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+        for (;;)
+        {
+            if (! inBlock.load() || confirmed.load() == token)
+                return true;
+
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+
+            juce::Thread::sleep (1);
+        }
+    }
+
+    /** Lowers the flag: the next block plays again. */
+    void unmute() noexcept { muted.store (false); }
+
+    bool isMuted() const noexcept { return muted.load(); }
+
+private:
+    std::atomic<bool>& muted;
+    std::atomic<bool> inBlock { false };
+    std::atomic<uint32_t> requested { 0 }, confirmed { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (OutputMute)
+};

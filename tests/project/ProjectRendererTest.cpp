@@ -1,0 +1,319 @@
+#include "project/ProjectRenderer.h"
+
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "project/OutputMute.h"
+#include "project/RenderSpool.h"
+#include "project/RenderTestSupport.h"
+#include "state/Context.h"
+#include "state/Ids.h"
+#include "support/ProjectFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace velmor::test;
+
+constexpr double rate = 48000.0;
+constexpr int blockFrames = 480;
+constexpr int framesPerBar = 96000;   // 120 bpm, 4 beats
+
+// The Render command with its hooks standing in for the dialogs: the render dialog answers
+// at once with `format` and `bitrate`, the save chooser with `chosen`.
+class RenderCommand : public ::testing::Test
+{
+protected:
+    RenderCommand()
+    {
+        context.settings.setProperty (id_bpm, 120, nullptr);
+        context.settings.setProperty (id_docFolder, folder.get().getFullPathName(), nullptr);
+        context.sampleOverallVol = 100.0f;
+        mixer.prepareToPlay (rate, blockFrames, 32);
+        player.prepareToPlay (rate, blockFrames);
+        renderer.spoolFolder = spool.get();
+
+        renderer.hooks.alert = [this] (const juce::String& title, const juce::String& text) { alerts.add (title + " / " + text); };
+        renderer.hooks.showSaveError = [this] (const juce::String& title, const juce::String& text) { alerts.add (title + " / " + text); };
+        renderer.hooks.openRenderDialog = [this] (std::function<void (juce::String, int)> onRender)
+        {
+            ++dialogs;
+            onRender (format, bitrate);
+        };
+        renderer.hooks.chooseSaveFile = [this] (const juce::String& title, const juce::File& initial, const juce::String& pattern,
+                                                std::function<void (const juce::File&)> done)
+        {
+            offered.add (title + " | " + initial.getFullPathName() + " | " + pattern);
+            mutedWhileChoosing = mute.isMuted();
+            done (chosen);
+        };
+
+        modalId = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var payload)
+        {
+            if (type == ModalTypes::spinnerShow)
+                spinner.add ("show " + juce::JSON::parse (payload.toString())["title"].toString()
+                             + (mute.isMuted() ? " (muted)" : ""));
+            else if (type == ModalTypes::spinnerHide)
+                spinner.add ("hide");
+        });
+    }
+
+    ~RenderCommand() override { context.modalEvents.unsubscribe (modalId); }
+
+    // A two-bar loop box with sound all through, in group 1.
+    void loopBox (int id)
+    {
+        setBox (context, id, { { id_type, 6 }, { id_id, id }, { id_group, 1 }, { id_length, 2 }, { id_bpm, 120 } });
+        addLoadedSlot (context, id, 2 * framesPerBar, rate, 0.5f);
+    }
+
+    void arrangement (const char* rows)
+    {
+        setTimeline (context, rows);
+        context.updateTimes();
+    }
+
+    TempFolder folder, spool;
+    Context context;
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    OutputMute mute { context.muteOutput };
+    ProjectRenderer renderer { context, player, mixer, mute };
+
+    juce::String format = "WAV";
+    int bitrate = 256;
+    juce::File chosen;
+    juce::StringArray alerts, offered, spinner;
+    int dialogs = 0;
+    bool mutedWhileChoosing = true;
+    int modalId = -1;
+};
+
+TEST_F (RenderCommand, RendersTheArrangementIntoTheChosenFile)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}, {}])");
+    chosen = folder / "song.wav";
+
+    renderer.renderProject();
+
+    EXPECT_EQ (dialogs, 1);
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_EQ (offered, juce::StringArray ("Save Rendered Audio | " + (folder / "MySong.wav").getFullPathName() + " | *.wav"));
+    EXPECT_EQ (spinner, juce::StringArray ({ "show Rendering project... (muted)", "hide", "show Saving file...", "hide" }));
+    EXPECT_FALSE (mutedWhileChoosing) << "the output plays again while the user chooses";
+    EXPECT_FALSE (mute.isMuted());
+
+    EXPECT_EQ (soxi (chosen, "-s"), juce::String (3 * framesPerBar));
+    EXPECT_EQ (soxi (chosen, "-r"), "48000");
+    EXPECT_EQ (soxi (chosen, "-b"), "24");
+    EXPECT_TRUE (spool.get().findChildFiles (juce::File::findFiles, false).isEmpty()) << "the spool is gone";
+}
+
+TEST_F (RenderCommand, TheFormatChoosesTheOfferedFileAndTheEncoding)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}])");
+
+    struct Case { const char* what; const char* format; const char* name; const char* offered; const char* pattern; const char* bits; };
+
+    const Case cases[] = {
+        { "AIF",                           "AIF", "Demo", "Demo.aiff",   "*.aif;*.aiff", "24" },
+        { "MP3",                           "MP3", "Demo", "Demo.mp3",    "*.mp3",        "0" },
+        { "anything else is WAV",          "OGG", "Demo", "Demo.wav",    "*.wav",        "24" },
+        { "format names are case-sensitive", "mp3", "Demo", "Demo.wav",  "*.wav",        "24" },
+        { "a name with a slash stays in the folder", "WAV", "a/b", "ab.wav", "*.wav",  "24" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        offered.clear();
+        format = c.format;
+        bitrate = 192;
+        context.settings.setProperty (id_newProjectName, c.name, nullptr);
+        chosen = folder / c.offered;
+
+        renderer.renderProject();
+
+        EXPECT_EQ (offered, juce::StringArray ("Save Rendered Audio | " + (folder / c.offered).getFullPathName() + " | " + c.pattern));
+        EXPECT_EQ (soxi (chosen, "-b"), c.bits);
+        EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    }
+}
+
+TEST_F (RenderCommand, NothingToRenderSaysSo)
+{
+    loopBox (1);
+
+    arrangement (R"([{}, {}])");
+    renderer.renderProject();
+    EXPECT_EQ (dialogs, 0) << "no dialog without content";
+
+    arrangement (R"([{"l": [1]}, {}, {}, {}])");
+    context.settings.setProperty (id_timelineStartActive, true, nullptr);
+    context.settings.setProperty (id_timelineStart, 3, nullptr);
+    context.settings.setProperty (id_timelineEndActive, true, nullptr);
+    context.settings.setProperty (id_timelineEnd, 2, nullptr);
+    renderer.renderProject();
+
+    EXPECT_EQ (alerts, juce::StringArray ({ "No content to render / Please add loops or samples to the Arrangement window to begin.",
+                                            "Render Project / The project is empty. Nothing to render." }));
+    EXPECT_TRUE (offered.isEmpty()) << "no chooser";
+    EXPECT_FALSE (mute.isMuted());
+}
+
+TEST_F (RenderCommand, CancelAndFailedSavesLeaveTheOldFile)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}])");
+    const auto old = folder / "old.wav";
+    ASSERT_TRUE (old.replaceWithText ("an earlier render"));
+
+    chosen = juce::File();
+    renderer.renderProject();
+    EXPECT_TRUE (alerts.isEmpty()) << "cancelling says nothing";
+    EXPECT_FALSE (mute.isMuted());
+
+    chosen = folder / "old.xyz";
+    ASSERT_TRUE (chosen.replaceWithText ("an earlier render"));
+    renderer.renderProject();
+    EXPECT_EQ (alerts, juce::StringArray ("Save Error / Unknown audio format."));
+    EXPECT_EQ (chosen.loadFileAsString(), "an earlier render");
+
+    EXPECT_EQ (old.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_FALSE (mute.isMuted());
+}
+
+TEST_F (RenderCommand, ARenderRunsOnlyOnceTheAudioCallbackHasLeftThePlayers)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}, {}, {}])");
+
+    // A render while no audio callback runs is the reference.
+    chosen = folder / "quiet.wav";
+    renderer.renderProject();
+    const auto reference = readAudio (chosen);
+    ASSERT_EQ (reference.getNumSamples(), 4 * framesPerBar);
+
+    // The audio callback: while unmuted it drives the same players (TSan and the sequencer's
+    // lock checks would catch it touching them during the pass).
+    std::atomic<bool> stop { false };
+    std::atomic<int> mutedBlocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> out (32, blockFrames);
+
+        while (! stop.load())
+        {
+            {
+                const OutputMute::BlockScope scope (mute);
+
+                if (scope.isMuted())
+                {
+                    ++mutedBlocks;
+                }
+                else
+                {
+                    out.clear();
+                    mixer.processBlock (out);
+                    player.processBlock (blockFrames);
+                }
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    player.startLocalPlay (120);
+    juce::Thread::sleep (20);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        chosen = folder / ("live" + juce::String (round) + ".wav");
+        renderer.renderProject();
+
+        const auto rendered = readAudio (chosen);
+        ASSERT_EQ (rendered.getNumSamples(), reference.getNumSamples());
+
+        for (int i = 0; i < rendered.getNumSamples(); i += 61)
+            ASSERT_EQ (rendered.getSample (0, i), reference.getSample (0, i)) << "frame " << i;
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (mutedBlocks.load(), 0) << "the callback was silent during the pass";
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+}
+
+TEST (OutputMuteHandshake, WaitsForABlockThatMissedTheFlag)
+{
+    std::atomic<bool> flag { false };
+    OutputMute mute (flag);
+
+    EXPECT_TRUE (mute.muteAndWait (0)) << "no block running: at once";
+    EXPECT_TRUE (flag.load());
+    mute.unmute();
+
+    // A block that began before the mute holds the wait until it ends.
+    std::atomic<bool> release { false }, inside { false }, sawMute { false };
+    std::thread audio ([&]
+    {
+        {
+            const OutputMute::BlockScope scope (mute);
+            inside = true;
+            while (! release.load())
+                std::this_thread::yield();
+        }
+
+        const OutputMute::BlockScope next (mute);
+        sawMute = next.isMuted();
+    });
+
+    while (! inside.load())
+        std::this_thread::yield();
+
+    EXPECT_FALSE (mute.muteAndWait (30)) << "still inside a block that missed the flag";
+
+    std::thread releaser ([&] { juce::Thread::sleep (20); release = true; });
+    EXPECT_TRUE (mute.muteAndWait (5000));
+    releaser.join();
+    audio.join();
+    EXPECT_TRUE (sawMute.load()) << "the next block is silent";
+}
+
+TEST_F (RenderCommand, ACallbackThatNeverLetsGoStopsTheRender)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}])");
+    chosen = folder / "never.wav";
+
+    std::atomic<bool> release { false }, inside { false };
+    std::thread audio ([&]
+    {
+        const OutputMute::BlockScope scope (mute);
+        inside = true;
+        while (! release.load())
+            std::this_thread::yield();
+    });
+
+    while (! inside.load())
+        std::this_thread::yield();
+
+    renderer.render ("WAV", 128);
+    release = true;
+    audio.join();
+
+    EXPECT_EQ (alerts, juce::StringArray ("Render Project / The audio output could not be paused for the render. Please try again."));
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_FALSE (mute.isMuted());
+}
+
+} // namespace
