@@ -4,6 +4,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "project/RenderTestSupport.h"
 #include "support/ProjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,30 +93,6 @@ protected:
         return out;
     }
 
-    // Frames at which sound starts after at least a block of silence.
-    static std::vector<int> onsets (const std::vector<float>& audio)
-    {
-        std::vector<int> found;
-        int quiet = blockFrames;
-
-        for (int i = 0; i < (int) audio.size(); ++i)
-        {
-            if (audio[(size_t) i] != 0.0f)
-            {
-                if (quiet >= blockFrames)
-                    found.push_back (i);
-
-                quiet = 0;
-            }
-            else
-            {
-                ++quiet;
-            }
-        }
-
-        return found;
-    }
-
     Context context;
     SamplePlayerProcessor mixer { context };
     LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
@@ -132,7 +109,7 @@ TEST_F (OfflineRendering, TheArrangementPlaysOnItsBarLinesForExactlyItsLength)
     const auto audio = render();
 
     EXPECT_EQ ((int) audio.size(), 5 * framesPerBar) << "row 0 to the last row, nothing more";
-    EXPECT_EQ (onsets (audio), (std::vector<int> { 0, framesPerBar, 2 * framesPerBar }))
+    EXPECT_EQ (velmor::test::onsets (audio, 1.0e-9f, blockFrames), (std::vector<int> { 0, framesPerBar, 2 * framesPerBar }))
         << "the loop on bars 0 to 2 (the sample joins it on bar 2), silence after the run ends";
     EXPECT_EQ (maxBlock, blockFrames) << "handed over one device block at a time";
 }
@@ -164,7 +141,7 @@ TEST_F (OfflineRendering, TheMarkersChooseTheRows)
         for (const int bar : c.onsetBars)
             expected.push_back (bar * framesPerBar);
 
-        EXPECT_EQ (onsets (audio), expected);
+        EXPECT_EQ (velmor::test::onsets (audio, 1.0e-9f, blockFrames), expected);
     }
 }
 
@@ -176,7 +153,7 @@ TEST_F (OfflineRendering, EveryOutputPairIsInTheStereoResult)
     arrangement (R"([{"s": [{"i": 20}]}, {"s": [{"i": 21}]}, {"s": [{"i": 22}]}, {}])");
 
     const auto audio = render();
-    EXPECT_EQ (onsets (audio), (std::vector<int> { 0, framesPerBar, 2 * framesPerBar }))
+    EXPECT_EQ (velmor::test::onsets (audio, 1.0e-9f, blockFrames), (std::vector<int> { 0, framesPerBar, 2 * framesPerBar }))
         << "voices on pairs 4 and 16 are heard";
 
     const float level = audio[0];
@@ -296,7 +273,7 @@ TEST_F (OfflineRendering, ATempoChangeInsideTheSongIsRenderedWhole)
 
     // The tempo follows the sequencer, which moves it at the block that holds the bar line.
     EXPECT_NEAR ((double) audio.size(), 2 * framesPerBar + 2 * barAt90, blockFrames);
-    EXPECT_EQ (onsets (audio).size(), 4u);
+    EXPECT_EQ (velmor::test::onsets (audio, 1.0e-9f, blockFrames).size(), 4u);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <vector>
+
 namespace velmor::test
 {
 
@@ -65,6 +68,30 @@ inline juce::AudioBuffer<float> makeAudio (int channels, int frames, const Signa
             audio.setSample (ch, i, signal (ch, i));
 
     return audio;
+}
+
+/** Frames where the level first reaches `threshold` after at least `gap` quieter frames. */
+inline std::vector<int> onsets (const std::vector<float>& audio, float threshold, int gap)
+{
+    std::vector<int> found;
+    int quiet = gap;
+
+    for (int i = 0; i < (int) audio.size(); ++i)
+    {
+        if (std::abs (audio[(size_t) i]) >= threshold)
+        {
+            if (quiet >= gap)
+                found.push_back (i);
+
+            quiet = 0;
+        }
+        else
+        {
+            ++quiet;
+        }
+    }
+
+    return found;
 }
 
 } // namespace velmor::test
