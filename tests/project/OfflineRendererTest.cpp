@@ -262,6 +262,21 @@ TEST_F (OfflineRendering, TheSlowestTempoPassesOverTemposThatCannotPlay)
     EXPECT_EQ (renderer.findSlowestTempo ({ 2, 1 }, 110), 110) << "an empty range";
 }
 
+TEST_F (OfflineRendering, TheSongKeepsItsStartTempo)
+{
+    // Sample boxes that carry a faster tempo than the song plays at, and a tempo left queued
+    // by live playback: neither may shorten or slow the render.
+    sampleBox (20);
+    setBox (context, 20, { { id_bpm, 150 } });
+    arrangement (R"([{"s": [{"i": 20}]}, {"s": [{"i": 20}]}, {"s": [{"i": 20}]}, {}])");
+    player.changeNextBpm (90);
+
+    const auto audio = render();
+
+    EXPECT_EQ ((int) audio.size(), 4 * framesPerBar) << "four bars at the song's 120 bpm";
+    EXPECT_EQ (velmor::test::onsets (audio, 1.0e-9f, blockFrames), (std::vector<int> { 0, framesPerBar, 2 * framesPerBar }));
+}
+
 TEST_F (OfflineRendering, ATempoChangeInsideTheSongIsRenderedWhole)
 {
     loopBox (1, 1, 1, 120);
