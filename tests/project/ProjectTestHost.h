@@ -108,7 +108,8 @@ public:
 
     static std::vector<juce::Identifier> savedIds()
     {
-        return { id_fileName, id_docFolder, id_sampleMasterVol, id_projectNotes, id_timelineActive, id_relativePaths };
+        return { id_fileName, id_docFolder, id_bpm, id_sampleMasterVol, id_projectNotes, id_timelineActive,
+                 id_timelineStartActive, id_timelineStart, id_timelineEndActive, id_timelineEnd, id_relativePaths };
     }
 
     /** The requests posted since the last call, then forgets them. */

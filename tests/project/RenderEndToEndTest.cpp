@@ -3,10 +3,13 @@
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "project/OutputMute.h"
+#include "project/ProjectFileHandler.h"
 #include "project/RenderTestSupport.h"
 #include "samples/SampleTools.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+
+#include "ProjectTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -76,25 +79,44 @@ PcmWav readPcmWav (const juce::File& file)
 }
 
 // A loop file of one bar at `tempo`: a loud hit on the bar's first frame, then silence.
-juce::File loopFile (const TempFolder& folder, const juce::String& name, int tempo)
+juce::File loopFile (const juce::File& folder, const juce::String& name, int tempo)
 {
     const int frames = (int) std::lround (4 * 60.0 * rate / tempo);
     std::mt19937 noise (7);
     std::uniform_real_distribution<float> level (-0.6f, 0.6f);
 
-    return writeAudio (folder / name, 2, rate, frames, [&] (int, int i) { return i < 6000 ? level (noise) : 0.0f; });
+    return writeAudio (folder.getChildFile (name), 2, rate, frames, [&] (int, int i) { return i < 6000 ? level (noise) : 0.0f; });
 }
 
-TEST (RenderEndToEnd, ASmallProjectRendersWithItsLoopsOnTheBarLines)
+// The test's stand-in for the processor: the state text of ProjectTestHost, and a load that
+// brings every box's audio back through the sample loader, as the processor's own does.
+class LoadingHost : public ProjectTestHost
 {
-    TempFolder files, cache, out;
-    Context context;
+public:
+    bool loadData (const juce::String& text, const juce::String& folder) override
+    {
+        if (! ProjectTestHost::loadData (text, folder))
+            return false;
+
+        player.sampleLoader.loadAllBoxes();
+        return true;
+    }
+};
+
+TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
+{
+    TempFolder cache, out;
+    LoadingHost host;
+    auto& context = host.context;
+    auto& mixer = host.player;
     context.config.cacheFolder = cache.get();
     context.settings.setProperty (id_bpm, projectTempo, nullptr);
-    context.settings.setProperty (id_docFolder, out.get().getFullPathName(), nullptr);
+    context.settings.setProperty (id_relativePaths, true, nullptr);
     context.sampleOverallVol = 100.0f;
+    const auto projectFolder = host.folder.getFolder();
+    const auto samples = projectFolder.getChildFile ("samples");
+    ASSERT_TRUE (samples.createDirectory().wasOk());
 
-    SamplePlayerProcessor mixer (context);
     LoopPlayerProcessor player (context, context.settings, mixer, context.modalEvents);
     mixer.prepareToPlay (rate, blockFrames, 32);
     player.prepareToPlay (rate, blockFrames);
@@ -110,9 +132,9 @@ TEST (RenderEndToEnd, ASmallProjectRendersWithItsLoopsOnTheBarLines)
         ASSERT_TRUE (pumpUntil ([&] { return done && ! mixer.sampleLoader.busy.load(); }));
     };
 
-    import (true, 1, loopFile (files, "drum_loop_100bpm.wav", 100));
-    import (true, 2, loopFile (files, "bass_loop_140bpm.wav", 140));
-    import (false, 20, writeAudio (files / "snare_hit.wav", 2, rate, 4000, [] (int, int i) { return i < 3000 ? 0.5f : 0.0f; }));
+    import (true, 1, loopFile (samples, "drum_loop_100bpm.wav", 100));
+    import (true, 2, loopFile (samples, "bass_loop_140bpm.wav", 140));
+    import (false, 20, writeAudio (samples.getChildFile ("snare_hit.wav"), 2, rate, 4000, [] (int, int i) { return i < 3000 ? 0.5f : 0.0f; }));
 
     // Both loops are brought to the project tempo, as the page editor's conversion does.
     bool converted = false;
@@ -140,10 +162,37 @@ TEST (RenderEndToEnd, ASmallProjectRendersWithItsLoopsOnTheBarLines)
     context.settings.setProperty (id_timelineEnd, 5, nullptr);
     context.updateTimes();
 
-    // Still to come here, once the app can write and open project files: save the project as a
-    // ".vlm" and open it again before rendering.
+    // Saved as a project file, a new project started, and the file opened again, through the
+    // file commands with a stand-in for the choosers.
+    ProjectFileHandler handler (host);
+    const auto projectFile = projectFolder.getChildFile ("Song.vlm");
+    handler.chooseFile = [&projectFile] (const juce::String&, const juce::File&, const juce::String&, int,
+                                         std::function<void (const juce::File&)> done) { done (projectFile); };
+
+    context.modalEvents.next (ModalTypes::fileSaveAs);
+    ASSERT_TRUE (projectFile.existsAsFile());
+
+    host.answers = { true };
+    context.modalEvents.next (ModalTypes::fileNew);
+    ASSERT_EQ (BoxObjects::getType (BoxObjects::getBoxById (context.data, 1)), 0);
+    ASSERT_TRUE (context.sampleSlots.empty());
+    context.settings.setProperty (id_bpm, 90, nullptr);
+
+    context.modalEvents.next (ModalTypes::fileOpen);
+    ASSERT_TRUE (pumpUntil ([&] { return ! mixer.sampleLoader.busy.load(); }));
+    mixer.loadingAllSamples.store (false); // the editor's timer does this once the loader is idle
+    handler.checkLoad();
+
+    ASSERT_TRUE (host.alerts.empty()) << host.alerts.front().title << ": " << host.alerts.front().text;
+    EXPECT_EQ (host.setting (id_fileName), "Song.vlm");
+    EXPECT_EQ ((int) context.settings.getProperty (id_bpm), projectTempo);
+    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (context.data, 30)), (int) BoxType::beat);
+    EXPECT_EQ (BoxObjects::getBoxById (context.data, 1)[id_filePath].toString(), "samples/drum_loop_100bpm.wav");
+
+    // Rendered through the Render request, as the menu posts it.
     OutputMute mute (context.muteOutput);
     ProjectRenderer renderer (context, player, mixer, mute);
+    handler.renderProject = [&renderer] { renderer.renderProject(); };
     renderer.spoolFolder = out.get();
     const auto target = out / "song.wav";
     juce::StringArray alerts;
@@ -153,7 +202,7 @@ TEST (RenderEndToEnd, ASmallProjectRendersWithItsLoopsOnTheBarLines)
     renderer.hooks.chooseSaveFile = [&] (const juce::String&, const juce::File&, const juce::String&,
                                          std::function<void (const juce::File&)> done) { done (target); };
 
-    renderer.renderProject();
+    context.modalEvents.next (ModalTypes::fileRender);
     ASSERT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 
     // sox: rate, depth, channels and exactly five bars.
