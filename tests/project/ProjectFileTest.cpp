@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using velmor::test::ScopedTempFolder;
@@ -45,6 +46,28 @@ void writeZip (const juce::File& file, std::initializer_list<std::pair<juce::Str
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (builder.writeToStream (out, nullptr));
+}
+
+// Makes the archive's directory claim that its first entry inflates to `size` bytes.
+void claimUncompressedSize (const juce::File& file, juce::uint32 size)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    auto* bytes = static_cast<char*> (data.getData());
+
+    for (size_t i = 0; i + 28 <= data.getSize(); ++i)
+    {
+        if (std::memcmp (bytes + i, "PK\x01\x02", 4) == 0)
+        {
+            for (int b = 0; b < 4; ++b)
+                bytes[i + 24 + (size_t) b] = (char) ((size >> (8 * b)) & 0xff);
+
+            ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            return;
+        }
+    }
+
+    FAIL() << "no directory entry";
 }
 
 juce::String signedText (const juce::String& text)
@@ -125,7 +148,7 @@ TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
     const auto folder = temp.getFolder();
     const auto good = signedText ("state");
 
-    struct Case { const char* what; std::function<void (const juce::File&)> make; bool readable; };
+    struct Case { const char* what; std::function<void (const juce::File&)> make; bool readable; const char* error = nullptr; };
 
     const std::vector<Case> cases {
         { "a path that does not exist", [] (const juce::File&) {}, false },
@@ -133,6 +156,9 @@ TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
         { "a text file given the extension", [] (const juce::File& f) { f.replaceWithText ("hello"); }, false },
         { "the entry name in upper case", [good] (const juce::File& f) { writeZip (f, { { "VELMOR.FILE", good } }); }, false },
         { "the entry inside a folder", [good] (const juce::File& f) { writeZip (f, { { "dir/velmor.file", good } }); }, false },
+        { "an entry whose directory claims 2 GB", [good] (const juce::File& f) { writeZip (f, { { "velmor.file", good } });
+                                                                                   claimUncompressedSize (f, 0x7fffffffu); },
+          false, "The project in the file is too large." },
         { "other entries around the entry", [good] (const juce::File& f) { writeZip (f, { { "readme.txt", "x" }, { "velmor.file", good }, { "z", "y" } }); }, true },
     };
 
@@ -144,6 +170,10 @@ TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
         juce::String text;
         const auto result = ProjectFile::read (file, text);
         EXPECT_EQ (result.wasOk(), c.readable) << c.what;
+
+        if (c.error != nullptr)
+            EXPECT_EQ (result.getErrorMessage(), c.error) << c.what;
+
         EXPECT_EQ (text, c.readable ? good : juce::String()) << c.what;
     }
 }

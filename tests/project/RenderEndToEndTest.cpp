@@ -221,9 +221,9 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
     for (int bar = 0; bar < 5; ++bar)
         EXPECT_NEAR (found[(size_t) bar], bar * framesPerBar, 1) << "bar " << bar;
 
-    // Where a loop starts, the song carries the loop's own audio from its bar line: the two
-    // line up best with no offset at all.
-    for (const auto& [id, bar] : { std::pair { 1, 0 }, std::pair { 2, 2 } })
+    // Where a loop starts or repeats, the song carries the loop's own audio from its bar line:
+    // the two line up best with no offset at all.
+    for (const auto& [id, bar] : { std::pair { 1, 0 }, std::pair { 1, 1 }, std::pair { 2, 2 }, std::pair { 2, 3 } })
     {
         const juce::ScopedLock sl (context.sampleLock);
         const auto& audio = context.sampleBuffers[(size_t) context.getSample (id).bufferIndex].audio;
