@@ -604,10 +604,13 @@ void ZBAudioProcessor::readHostPosition()
 
 void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Held for the whole block, so that an offline render knows when the players are free.
+    const OutputMute::BlockScope block (outputMute);
+
     if (! standalone)
         readHostPosition();
 
-    if (context.muteOutput.load() || (! standalone && tempoConversionPending.load() && hostPlaying.load()))
+    if (block.isMuted() || (! standalone && tempoConversionPending.load() && hostPlaying.load()))
     {
         if (! buffer.hasBeenCleared())
             buffer.clear();

@@ -13,6 +13,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "project/ProjectHost.h"
 #include "engine/VirtualDrummerProcessor.h"
+#include "project/OutputMute.h"
 #include "samples/SampleThumbnails.h"
 #include "state/Context.h"
 
@@ -169,6 +170,7 @@ public:
     LoopPlayerProcessor loopPlayer;
     Modals modals;
     ControllerPanelProcessor controllerPanel;   // reaches the players above, so it comes after them
+    OutputMute outputMute { context.muteOutput }; // every audio callback holds a block scope of it
 
     bool standalone = true;
     std::atomic<bool> audioPrepared { false };

@@ -73,6 +73,9 @@ public:
 
     bool isMuted() const noexcept { return muted.load(); }
 
+    /** True while an audio callback holds a block scope. */
+    bool isInBlock() const noexcept { return inBlock.load(); }
+
 private:
     std::atomic<bool>& muted;
     std::atomic<bool> inBlock { false };

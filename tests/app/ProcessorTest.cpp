@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -339,6 +341,36 @@ TEST (Processor, AudioCallbackDecodesPressesSendsLightsAndMixes)
     rig.block (2);
     EXPECT_EQ (rig.audio.getMagnitude (0, Rig::frames), 0.0f);
     EXPECT_EQ (rig.midi.getNumEvents(), 3) << "a muted block leaves the MIDI as it came";
+}
+
+TEST (Processor, TheRenderMuteWaitsForABlockThatStartedBeforeIt)
+{
+    Rig rig;
+    std::thread audioThread;
+    bool entered = false;
+    {
+        // The block waits for the sample lock inside the mixer, having missed the flag.
+        const juce::ScopedLock held (rig.p.context.sampleLock);
+        audioThread = std::thread ([&rig] { rig.blocks (1); });
+
+        for (int ms = 0; ms < 10000 && ! (entered = rig.p.outputMute.isInBlock()); ++ms)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (entered)
+            EXPECT_FALSE (rig.p.outputMute.muteAndWait (50)) << "a block still in the players";
+    }
+
+    audioThread.join();
+    ASSERT_TRUE (entered) << "the audio callback holds a block scope";
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, Rig::frames), 0.0f) << "that block still played";
+
+    ASSERT_TRUE (rig.p.outputMute.muteAndWait());
+    rig.block (2);
+    EXPECT_EQ (rig.audio.getMagnitude (0, Rig::frames), 0.0f);
+
+    rig.p.outputMute.unmute();
+    rig.blocks (1);
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, Rig::frames), 0.0f);
 }
 
 TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
