@@ -1,0 +1,251 @@
+#pragma once
+
+#include "state/Context.h"
+#include "ui/main/GridGeometry.h"
+#include "ui/main/GridInbox.h"
+#include "ui/main/LaunchpadBoxPainters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class LoopPlayerProcessor;
+class LaunchpadEditor;
+
+/** What the pad grid reaches of the engine besides the Context. Missing players are skipped. */
+struct GridEngine
+{
+    Context& context;
+    LoopPlayerProcessor* loopPlayer = nullptr;
+    std::function<int()> outputChannels;   // the processor's total output channels
+    std::function<void()> finishLoading;   // hides the spinner after a conversion
+    std::function<void()> updateSpinner;
+};
+
+/** One pad cell: keeps the state it was last painted with and paints through the grid. */
+class LaunchpadMediaBox : public juce::Component
+{
+public:
+    struct DisplayState
+    {
+        bool hover = false, pressed = false, selected = false, hidden = false;
+        bool flashOn = false, pulsing = false;
+        float pulseLevel = 0.0f;
+        bool loopPlayerRunning = false;
+        int loopPlayerTempo = 120;
+
+        /** Any flag differs, or the pulse level by more than 0.01. */
+        bool differsFrom (const DisplayState& other) const noexcept;
+    };
+
+    LaunchpadMediaBox (LaunchpadEditor& grid, int index);
+
+    void paint (juce::Graphics&) override;
+
+    const int index;
+    DisplayState state;
+
+private:
+    LaunchpadEditor& grid;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadMediaBox)
+};
+
+/** One page button of the right-hand column: sends the side-button press and release. */
+class LaunchpadPageBox : public juce::Component
+{
+public:
+    LaunchpadPageBox (LaunchpadInEvents& events, int index);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    const int index;
+    bool current = false;
+    int colourIndex = 0;
+    bool pressed = false;
+
+private:
+    LaunchpadInEvents& events;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadPageBox)
+};
+
+/**
+    The on-screen pad grid: the 8 x 8 pads of the shown page, the group row above them and the
+    page column beside them, laid out like the controller.
+
+    Mouse presses become the controller's events; in page editing the mouse selects rectangles
+    and moves or swaps boxes; in arrangement editing it hands a lifted box to the arrangement.
+    A 50 ms timer applies what other threads delivered and animates blinking, pulsing and
+    playing pads.
+
+    Threads. Everything here runs on the message thread. Controller presses are published on
+    the audio thread: the grid's handler then only queues them in the GridInbox, which the
+    timer drains; the position, player and page-model handlers only set flags there. Painting
+    reads grid records through LaunchpadData::getBox copies and voice state from a snapshot
+    that each tick takes under the sample lock.
+*/
+class LaunchpadEditor : public juce::Component,
+                        private juce::Timer
+{
+public:
+    static constexpr int numPads = 64;
+    static constexpr int forgetMarkedPad = 101;   // event type: forget the highlighted pad
+
+    explicit LaunchpadEditor (GridEngine engine);
+    ~LaunchpadEditor() override;
+
+    //==============================================================================
+    /** Shown as the controller panel: subscribes and starts the 50 ms timer. */
+    void activate();
+
+    /** Hidden: unsubscribes and stops the timer. */
+    void deactivate();
+
+    void subscribeEvents();
+    void unsubscribeEvents();
+
+    /** One timer step; tests call it directly. */
+    void tick();
+
+    /** Applies one grid event on the message thread (what the bus handler does there). */
+    void applyGridEvent (const LaunchpadEvent& event);
+
+    //==============================================================================
+    int getBoxNo (int x, int y) const noexcept { return GridGeometry::padAt (x, y); }
+    int getBoxIDatXY (int x, int y);
+    bool isEmptyBoxAtXY (int x, int y);
+
+    void forceRepaintBox (int index);
+    void repaintBox (int index);
+    void updateAllMediaBoxes();
+
+    /** Silences the voice of a sample or loop box object and ends its loop group's run. */
+    void stopBoxSample (const juce::var& box);
+
+    /** The target cells of the lifted boxes for a pointer over pad `target`; sets dropAllowed. */
+    std::vector<int> getDraggedBoxes (int target);
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override {}
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** Draws pad `index` of the shown page at (x, y) from its record (cells and lifted boxes). */
+    void paintPad (juce::Graphics&, float x, float y, int index, const LaunchpadMediaBox::DisplayState& look,
+                   bool dimmed, bool selected);
+
+    /** Called with every ModalEvents command on the message thread (page edit commands). */
+    std::function<void (ModalTypes, const juce::var&)> onModalEvent;
+
+    //==============================================================================
+    GridEngine engine;
+    Context& context;
+    juce::ValueTree& settings;
+    LaunchpadData& grid;
+    LaunchpadInEvents& launchpadEvents;
+    const std::shared_ptr<GridInbox> inbox;
+
+    bool active = false;
+    int launchpadType = 1;
+    bool focusTaken = false;
+    std::vector<int> pressedPads, pressedTop, pressedSide;
+    int hoverTop = -1, hoverSide = -1, hoverPad = -1;
+    bool overStopSquare = false;
+    bool editingBox = false;
+    int editedBox = -1;
+    int keyboardPart = 0;
+    int lastPressType = 100, lastPressIndex = 0;
+    bool refreshAll = false;
+    bool hostPlaying = false;
+    bool loopPlayerRunning = false;
+    int loopPlayerTempo = 120;
+
+    // Animation.
+    int tickCount = 0;
+    bool blinkOn = false;
+    bool pulseRising = true;
+    float pulseLevel = 0.0f;
+    std::array<int, 8> groupStates {};
+    std::vector<int> flashingCells, pulsingCells, playingCells;
+
+    bool conversionRunning = false, conversionDone = false;
+
+    // Mouse, selection and dragging.
+    juce::Point<int> lastMousePos;
+    bool pressPageEdited = false, pressTimelineMode = false;
+    bool dragging = false;
+    int dragSource = -1, dragTarget = -1;
+    std::vector<int> draggedBoxes;
+    bool dropAllowed = true, dropClipped = false;
+    bool pressInSelection = false;
+    juce::Point<int> dragAnchor, dragOffset;
+    bool extendingSelection = false;
+    std::array<int, 4> savedSelection { -1, -1, -1, -1 };
+
+    int launchpadSubscription = -1, pageModelSubscription = -1, playerSubscription = -1,
+        modalSubscription = -1, positionSubscription = -1;
+
+    std::vector<std::unique_ptr<LaunchpadPageBox>> pageButtons;
+    std::vector<std::unique_ptr<LaunchpadMediaBox>> padCells;
+
+    /** Voice state of the shown page's pads, taken at each tick. */
+    struct VoiceView
+    {
+        VoicePlayState play;
+        int outputPair = 0;
+    };
+    std::array<VoiceView, numPads> voices {};
+
+private:
+    void timerCallback() override { tick(); }
+
+    int pageNo() const;
+    bool settingFlag (const juce::Identifier& id) const;
+    juce::var pageBox (int pad) const;
+    int boxTypeAt (int pad, int whenMissing) const;
+    bool isSelected (int pad) const noexcept;
+    bool selectionUsable() const noexcept;
+    void clearSelection();
+    void postProjectChanged();
+    void publish (int type, int index, int velocity);
+    LaunchpadMediaBox::DisplayState displayStateOf (int index, bool forced) const;
+    void refreshVoices();
+    bool voicePlaying (int boxId);
+    void silenceSlot (int slotId);
+    bool readyFor (int index) const;
+
+    void applyQueuedEvents();
+    void handleEditMouseDn (const juce::MouseEvent&, juce::Point<int> pos);
+    void handleTimelineMouseDn (juce::Point<int> pos);
+    void dropLiftedBoxes (juce::Point<int> pos);
+    void moveLiftedBoxes();
+    void swapLiftedBox();
+    void trimSelection (juce::Point<int> pos);
+
+    LaunchpadBoxBase::BoxDrawContext drawContext (juce::Graphics&, float x, float y, int index, bool hover,
+                                                  bool selected, bool dimmed, bool pressed) const;
+
+    LaunchpadEmptyBox emptyPainter;
+    LaunchpadSampleBox samplePainter;
+    LaunchpadLoopBox loopPainter;
+    LaunchpadNoteBox notePainter;
+    LaunchpadStopBox stopPainter;
+    LaunchpadTempoBox tempoPainter;
+    LaunchpadBeatBox beatPainter;
+    LaunchpadProgramBox programPainter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadEditor)
+};

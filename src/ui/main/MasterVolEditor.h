@@ -1,0 +1,52 @@
+#pragma once
+
+#include "state/Context.h"
+#include "ui/widgets/Knob.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/**
+    The master volume bar: a knob for "sampleOverallVol" (0 to 200 %, 100 by default), the
+    "MST VOL" caption and a two-channel peak meter with a clip lamp above each channel.
+
+    The mixer leaves the output peaks in the Context's atomics after each block; the 33 ms
+    timer reads them on the message thread.
+*/
+class MasterVolEditor : public juce::Component,
+                        private juce::Timer
+{
+public:
+    explicit MasterVolEditor (Context& context);
+    ~MasterVolEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** One timer step; tests call it directly. */
+    void tick();
+
+    /** One smoothing step of a meter level towards a peak, clamped to 0 .. 1.5. */
+    static float nextLevel (float level, float peak) noexcept;
+
+    /** One meter column: background, then the lit rows green, yellow and red from the bottom. */
+    void drawMeter (juce::Graphics&, int x, int y, int w, int h, float level) const;
+
+    kv::Knob volumeKnob { 2 };
+    std::array<float, 2> meterLevels { 0.0f, 0.0f };
+    std::array<bool, 2> clipFlags { false, false };
+    int meterXLeft = 0, meterXRight = 0;
+    int meterTop = 0, meterHeight = 20;
+    const int meterWidth = 8;
+    int clipLampTop = 0;
+
+private:
+    void timerCallback() override { tick(); }
+
+    Context& context;
+    juce::ValueTree& settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolEditor)
+};
