@@ -604,20 +604,29 @@ void LaunchpadEditor::tick()
             repaint (groupRowArea (getWidth(), getHeight()));
     }
 
-    // 6. Pulse level.
+    // 6. Pulse level: 10 ticks up to 0.75, 5 down to 0. The ends are snapped, so float
+    // rounding never adds a tick to the cycle.
+    constexpr float pulseTop = 0.75f, snap = 1.0e-4f;
+
     if (pulseRising)
     {
         pulseLevel += 0.075f;
 
-        if (pulseLevel >= 0.75f)
+        if (pulseLevel >= pulseTop - snap)
+        {
+            pulseLevel = pulseTop;
             pulseRising = false;
+        }
     }
     else
     {
         pulseLevel -= 0.15f;
 
-        if (pulseLevel <= 0.0f)
+        if (pulseLevel <= snap)
+        {
+            pulseLevel = 0.0f;
             pulseRising = true;
+        }
     }
 
     // 7. Flashing pads.
