@@ -76,11 +76,11 @@ bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void(
     return startTask (newTempo);
 }
 
-void SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFiles,
+bool SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFiles,
                                    std::function<void (SampleFile, juce::Array<int>)> callback)
 {
     if (newFiles.isEmpty() || busy.exchange (true))
-        return;
+        return false;
 
     setTitle ("Opening sample");
     setMessage (newFiles.getFirst().getFileName());
@@ -88,7 +88,7 @@ void SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFile
     currentBox = firstBox;
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
-    startTask (importSampleFiles);
+    return startTask (importSampleFiles);
 }
 
 void SampleLoader::openSampleFolder (int firstBox, juce::String folder,

@@ -47,7 +47,8 @@ public:
     /** Task 9: gives the listed boxes the tempo `bpm` and reloads them; false when busy or empty. */
     bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done);
 
-    void openSampleFile (int firstBox, juce::Array<juce::File> files,
+    /** Task 5: imports the files as sample boxes from `firstBox` on; false when busy or empty. */
+    bool openSampleFile (int firstBox, juce::Array<juce::File> files,
                          std::function<void (SampleFile, juce::Array<int>)> callback);
     void openSampleFolder (int firstBox, juce::String folder, std::function<void (SampleFile, juce::Array<int>)> callback);
     void openLoopFile (int firstBox, juce::Array<juce::File> files, std::function<void (SampleFile)> callback);

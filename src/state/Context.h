@@ -103,6 +103,7 @@ public:
     SampleData dummySlot;
     std::vector<SampleData> copiedSlots;
     int copySpanX = -1, copySpanY = -1;
+    bool copiedFromCut = false;   // the next paste moves the boxes: their ids are renamed
     bool selectionActive = false;
     int selStartCol = -1, selStartRow = -1, selEndCol = -1, selEndRow = -1;
 

@@ -1,0 +1,83 @@
+#include "ui/main/GridServices.h"
+
+#include "samples/SampleLoader.h"
+#include "samples/SampleTools.h"
+
+SampleLoaderAccess::SampleLoaderAccess (SampleLoader& l, SampleTools* t)
+    : loader (l), tools (t)
+{
+}
+
+bool SampleLoaderAccess::loadBox (const juce::var& box)
+{
+    return loader.loadBox (box);
+}
+
+bool SampleLoaderAccess::parsesCleanly (const juce::File& file, int slotId)
+{
+    return ! loader.parseSampleFile (file, slotId).error;
+}
+
+juce::File SampleLoaderAccess::resolve (const juce::String& storedPath)
+{
+    return juce::File (loader.sampleHelpers.getFileFullPath (storedPath));
+}
+
+bool SampleLoaderAccess::updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done)
+{
+    return loader.updateBpm (std::move (ids), bpm, std::move (done));
+}
+
+bool SampleLoaderAccess::openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done)
+{
+    return loader.openSampleFile (firstBox, std::move (files), std::move (done));
+}
+
+juce::StringArray SampleLoaderAccess::getSkippedFiles()
+{
+    return loader.getSkippedFiles();
+}
+
+void SampleLoaderAccess::detectLoops (juce::Array<int> boxIds, std::function<void()> done)
+{
+    if (tools != nullptr)
+        tools->autoConvertToLoopsAsync (std::move (boxIds), std::move (done));
+    else if (done)
+        done();
+}
+
+//==============================================================================
+bool LoaderRetry::start (std::function<bool()> newAttempt, std::function<void()> onGiveUp, int maxTicks)
+{
+    attempt = nullptr;
+
+    if (newAttempt())
+        return true;
+
+    attempt = std::move (newAttempt);
+    giveUp = std::move (onGiveUp);
+    ticksLeft = maxTicks;
+    return false;
+}
+
+void LoaderRetry::tick()
+{
+    if (attempt == nullptr)
+        return;
+
+    if (attempt())
+    {
+        attempt = nullptr;
+        giveUp = nullptr;
+        return;
+    }
+
+    if (--ticksLeft > 0)
+        return;
+
+    attempt = nullptr;
+    auto done = std::exchange (giveUp, nullptr);
+
+    if (done)
+        done();
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "samples/SampleFile.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class Context;
+class SampleLoader;
+class SampleTools;
+
+/** The processor's user-interface hooks that the grid and the bars call. Unset hooks are skipped. */
+struct GridHooks
+{
+    std::function<void (const juce::String& title, const juce::String& message)> showSpinner;
+    std::function<void()> updateSpinner;
+    std::function<void()> finishLoading;
+    std::function<void (const juce::String& title, const juce::String& text)> alert;
+    std::function<void (const juce::String& title, const juce::String& text, const juce::String& button,
+                        std::function<void (bool)> answer)> confirm;
+    std::function<void (int editMessage)> sendEditMsg;
+    std::function<void()> closeAllWindows;
+};
+
+/** The grid's marks that the page commands change and the grid paints. */
+struct GridMarks
+{
+    std::vector<int>& pressedPads;   // outlined pads: the paste preview
+    bool& dropAllowed;               // every target of the preview is empty
+    bool& dropClipped;               // part of the preview falls outside the page
+    int& editedBox;
+    bool& rectangleDrag;
+};
+
+/**
+    What the grid asks of the sample loader. Requests that the busy loader refuses return
+    false and never call back; accepted ones call back on the message thread.
+*/
+class GridLoader
+{
+public:
+    using ImportDone = std::function<void (SampleFile, juce::Array<int>)>;
+
+    virtual ~GridLoader() = default;
+
+    virtual bool loadBox (const juce::var& box) = 0;
+
+    /** True when the file decodes into slot `slotId` as an importable record. */
+    virtual bool parsesCleanly (const juce::File& file, int slotId) = 0;
+
+    virtual juce::File resolve (const juce::String& storedPath) = 0;
+    virtual bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done) = 0;
+    virtual bool openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done) = 0;
+
+    /** Names the last import skipped for being too long. */
+    virtual juce::StringArray getSkippedFiles() = 0;
+
+    /** Runs loop detection over new sample boxes; `done` comes on the message thread. */
+    virtual void detectLoops (juce::Array<int> boxIds, std::function<void()> done) = 0;
+};
+
+/** The real loader and the grid's own SampleTools behind GridLoader. */
+class SampleLoaderAccess : public GridLoader
+{
+public:
+    SampleLoaderAccess (SampleLoader& loader, SampleTools* tools);
+
+    bool loadBox (const juce::var& box) override;
+    bool parsesCleanly (const juce::File& file, int slotId) override;
+    juce::File resolve (const juce::String& storedPath) override;
+    bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done) override;
+    bool openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done) override;
+    juce::StringArray getSkippedFiles() override;
+    void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override;
+
+private:
+    SampleLoader& loader;
+    SampleTools* tools;
+};
+
+/**
+    A loader request that the busy loader refused, tried again on every grid timer tick until
+    it is accepted. After `maxTicks` refused tries it gives up: `onGiveUp` runs once (hide the
+    spinner, tell the user), so no spinner stays up for ever and no request is dropped silently.
+*/
+class LoaderRetry
+{
+public:
+    /** 30 s of 50 ms grid ticks. */
+    static constexpr int defaultMaxTicks = 600;
+
+    /** Tries now; keeps the request for later tries when refused. False when refused. */
+    bool start (std::function<bool()> attempt, std::function<void()> onGiveUp, int maxTicks = defaultMaxTicks);
+
+    /** One timer tick: one more try of a waiting request. */
+    void tick();
+
+    bool isWaiting() const noexcept { return attempt != nullptr; }
+
+    static constexpr const char* busyTitle = "Sample Loader Busy";
+    static constexpr const char* busyText =
+        "The sample loader is still busy with another task, so this request was not carried out. "
+        "Please try again when it has finished.";
+
+private:
+    std::function<bool()> attempt;
+    std::function<void()> giveUp;
+    int ticksLeft = 0;
+};
+
+/** Runs `call` on the message thread while `target` lives: at once when already there,
+    otherwise as a posted call that checks the reference again. */
+template <typename Target>
+void callWhileAlive (juce::WeakReference<Target> target, std::function<void (Target&)> call)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (auto* t = target.get())
+            call (*t);
+
+        return;
+    }
+
+    juce::MessageManager::callAsync ([target, call = std::move (call)]
+    {
+        if (auto* t = target.get())
+            call (*t);
+    });
+}
