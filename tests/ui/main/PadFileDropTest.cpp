@@ -1,0 +1,176 @@
+#include "GridTestRig.h"
+
+#include "samples/SampleFixtures.h"
+#include "samples/SampleLoader.h"
+#include "support/ProjectFixture.h"
+#include "ui/main/PadFileDrop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace velmor::test;
+
+namespace
+{
+
+juce::File touch (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("x");
+    return file;
+}
+
+// Nested audio, a file that is not audio and a link back to the top: root/a/b.WAV,
+// root/a/deep/c.ogg, root/notes.txt, root/a/loop -> root.
+struct DropFolders
+{
+    DropFolders()
+    {
+        touch (root.getChildFile ("a/b.WAV"));
+        touch (root.getChildFile ("a/deep/c.ogg"));
+        touch (root.getChildFile ("notes.txt"));
+        touch (silent.getChildFile ("readme.md"));
+        EXPECT_EQ (symlink (root.getFullPathName().toRawUTF8(), root.getChildFile ("a/loop").getFullPathName().toRawUTF8()), 0);
+    }
+
+    TempFolder folder;
+    juce::File root = folder / "root";
+    juce::File silent = folder / "silent";
+};
+
+struct Drop
+{
+    Context context;
+    FakeGridLoader loader;
+    HookLog log;
+    std::unique_ptr<PadFileDrop> drop = std::make_unique<PadFileDrop> (context, loader, log.hooks);
+};
+
+} // namespace
+
+TEST (PadFileDrop, AudioExtensionsInAnyCase)
+{
+    const std::vector<std::pair<const char*, bool>> rows {
+        { "/x/a.wav", true }, { "/x/a.WAV", true }, { "/x/a.Aif", true }, { "/x/a.aiff", true }, { "/x/a.mp3", true },
+        { "/x/a.OGG", true }, { "/x/a.caf", true }, { "/x/a.flac", false }, { "/x/a.wav.txt", false }, { "/x/wav", false },
+    };
+
+    for (const auto& [path, audio] : rows)
+        EXPECT_EQ (PadFileDrop::isAudioPath (path), audio) << path;
+}
+
+TEST (PadFileDrop, FolderSearchFindsNestedAudioAndFollowsNoLinks)
+{
+    DropFolders f;
+
+    EXPECT_EQ (PadFileDrop::findAudioFiles (f.root),
+               (juce::Array<juce::File> { f.root.getChildFile ("a/b.WAV"), f.root.getChildFile ("a/deep/c.ogg") }));
+    EXPECT_EQ (PadFileDrop::findAudioFiles (f.root, 1).size(), 1) << "capped; on hover the first file is enough";
+
+    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ f.silent.getFullPathName(), f.root.getFullPathName() }));
+    EXPECT_FALSE (PadFileDrop::isInterestedInFiles ({ f.silent.getFullPathName() })) << "a folder without audio is refused";
+    EXPECT_FALSE (PadFileDrop::isInterestedInFiles ({ f.root.getChildFile ("notes.txt").getFullPathName() }));
+    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ "/nowhere/x.mp3" })) << "a file path is judged by its name";
+
+    const auto files = PadFileDrop::collectDroppedFiles ({ "/nowhere/z.mp3", f.root.getFullPathName(), "/nowhere/y.txt" });
+    EXPECT_EQ (files, (juce::Array<juce::File> { juce::File ("/nowhere/z.mp3"), f.root.getChildFile ("a/b.WAV"),
+                                                 f.root.getChildFile ("a/deep/c.ogg") }));
+}
+
+TEST (PadFileDrop, ExplorerItemsMustBeExistingAudioFiles)
+{
+    DropFolders f;
+    const auto wav = f.root.getChildFile ("a/b.WAV").getFullPathName();
+    juce::Array<juce::var> items { wav, "", "relative.wav", f.root.getFullPathName(), f.root.getChildFile ("notes.txt").getFullPathName(),
+                                   f.root.getChildFile ("gone.wav").getFullPathName() };
+
+    EXPECT_EQ (PadFileDrop::collectExplorerFiles (items), (juce::Array<juce::File> { juce::File (wav) }));
+    EXPECT_TRUE (PadFileDrop::isInterestedInDescription (items));
+    EXPECT_FALSE (PadFileDrop::isInterestedInDescription (juce::Array<juce::var>()));
+    EXPECT_FALSE (PadFileDrop::isInterestedInDescription (wav));
+}
+
+TEST (PadFileDrop, SkippedFilesReport)
+{
+    EXPECT_EQ (PadFileDrop::skippedReport ({}), "");
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "long" }),
+               "The following samples exceeded the 32-second limit and were skipped:\n\n- long\n");
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "one", "two" }),
+               "The following samples exceeded the 32-second limit and were skipped:\n\n- one\n- two\n");
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "a", "b", "c" }), "3 samples exceeded the 32-second limit and were skipped.");
+}
+
+TEST (PadFileDrop, ImportRunsFromDropToReport)
+{
+    Drop t;
+    BusLog bus (t.context);
+    setBox (t.context, 4, { { id_type, 1 } });
+    BoxObjects::getBoxById (t.context.data, 6).getDynamicObject()->removeProperty (id_type);
+    const juce::Array<juce::File> files { juce::File ("/x/a.wav"), juce::File ("/x/b.wav") };
+
+    EXPECT_FALSE (t.drop->importFiles (4, files)) << "an occupied box refuses";
+    EXPECT_FALSE (t.drop->importFiles (6, files)) << "a box without a type counts as occupied";
+    EXPECT_FALSE (t.drop->importFiles (5, {}));
+    EXPECT_FALSE (t.drop->importFiles (0, files));
+    EXPECT_TRUE (t.log.lines.isEmpty());
+
+    ASSERT_TRUE (t.drop->importFiles (5, files));
+    EXPECT_EQ (t.loader.importFirst, 5);
+    EXPECT_EQ (t.loader.importFiles, files);
+
+    t.loader.skipped = { "long one" };
+    t.loader.importDone ({}, { 5 });
+    EXPECT_EQ (t.loader.detectIds, (juce::Array<int> { 5 }));
+
+    t.loader.detectDone();
+    EXPECT_EQ (bus.count (bus.pad, LaunchpadEvent::modelChanged), 1);
+    EXPECT_EQ (bus.count (bus.modal, (int) ModalTypes::spinnerHide), 1);
+    EXPECT_EQ (t.log.lines, juce::StringArray ("spinner Loading samples", "spinner Analyzing samples...",
+                                               "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "long one" })));
+    EXPECT_TRUE (t.drop->skippedFiles.isEmpty());
+}
+
+TEST (PadFileDrop, ARefusedImportIsRetriedOrGivenUpAndLateResultsAreIgnored)
+{
+    Drop t;
+    t.loader.refusals = 1;
+    ASSERT_TRUE (t.drop->importFiles (1, { juce::File ("/x/a.wav") }));
+    EXPECT_EQ (t.loader.importFirst, 0);
+    t.drop->tick();
+    EXPECT_EQ (t.loader.importFirst, 1);
+
+    Drop busy;
+    busy.loader.refusals = 100000;
+    busy.drop->importFiles (1, { juce::File ("/x/a.wav") });
+
+    for (int i = 0; i < LoaderRetry::defaultMaxTicks; ++i)
+        busy.drop->tick();
+
+    EXPECT_EQ (busy.log.lines, juce::StringArray ("spinner Loading samples", "finish",
+                                                  juce::String ("alert ") + LoaderRetry::busyTitle + "|" + LoaderRetry::busyText));
+
+    auto done = t.loader.importDone;
+    t.drop.reset();
+    done ({}, { 1 });
+    EXPECT_TRUE (t.loader.detectIds.isEmpty()) << "the grid is gone: nothing runs";
+}
+
+TEST (PadFileDrop, FilesOverTheLengthLimitAreSkippedAndNamed)
+{
+    constexpr double rate = 8000.0;
+    LoaderRig rig;
+    SampleLoaderAccess access (rig.loader, nullptr);
+    HookLog log;
+    PadFileDrop drop (rig.context, access, log.hooks);
+
+    const auto exact = writeAudio (rig.files / "exact.wav", 1, rate, (int) (32.0 * rate), sine (200.0, rate), {}, 16);
+    const auto over = writeAudio (rig.files / "over.wav", 1, rate, (int) (32.1 * rate), sine (200.0, rate), {}, 16);
+
+    ASSERT_TRUE (drop.importFiles (10, { exact, over }));
+    ASSERT_TRUE (pumpUntil ([&] { return log.lines.size() == 3; }));
+
+    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, 10)), 5);
+    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, 11)), 0);
+    EXPECT_EQ (log.lines[2], "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "over" }));
+}
