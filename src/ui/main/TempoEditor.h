@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/main/TempoBarModel.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/TextField.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Context;
+class LoopPlayerProcessor;
+
+/**
+    The tempo bar of the main panel: tap button, three-digit tempo field, step buttons and the
+    Apply button that converts the project's loops to the project tempo. While the transport
+    runs it shows the playing tempo and flashes "Tempo" / "Change" when that tempo changes.
+    Its behaviour lives in TempoBarModel; this component shows it. Message thread only.
+*/
+class TempoEditor : public juce::Component,
+                    private juce::Timer
+{
+public:
+    static constexpr int timerMs = 200;
+
+    TempoEditor (Context& context, LoopPlayerProcessor* loopPlayer, GridHooks& hooks);
+    ~TempoEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    /** One timer step; tests call it directly. */
+    void tick();
+
+    /** The Apply button's visibility rule: shown or hidden only when it differs, then a repaint. */
+    void updateApplyVisibility();
+
+    void handleBpmEditorChange();
+    void stepBy (int delta);
+    void onTap();
+    void onApply();
+
+    kv::Button tapButton { 27 };
+    kv::TextField bpmField { 3 };
+    kv::Button increaseButton { 28 };
+    kv::Button decreaseButton { 28 };
+    kv::Button applyButton { 21 };
+
+    TempoBarModel model;
+    bool ready = false;
+
+private:
+    void timerCallback() override { tick(); }
+    void showShownBpm();
+
+    Context& context;
+    LoopPlayerProcessor* loopPlayer;
+    int subscription = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoEditor)
+};
