@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates src/ui/legacy/ThemesOld.cpp, the values of the legacy widgets' fixed look.
 
-Usage: gen_themes_old.py STYLES.md
+Usage: gen_themes_old.py STYLES.md HEADING
 
-STYLES.md holds, under the heading that starts with "# Part 10.101", the table of the members
+STYLES.md holds, under the top-level heading that starts with HEADING, the table of the members
 of ThemesOld ("| member | type | composed from |") and their values, as tables whose header is
 "| field | `member` | ..." and as lines "`member`: font Roboto 400, `field` value, ...".
 Composite members are copies of the members named in the members table.
@@ -76,9 +76,10 @@ RECORDS = {
 }
 
 
-def section(text):
-    start = text.index("# Part 10.101")
-    end = text.index("\n# Part", start + 10)
+def section(text, heading):
+    start = text.index(heading)
+    end = text.find("\n# ", start + len(heading))
+    end = len(text) if end < 0 else end
     return text[start:end]
 
 
@@ -196,9 +197,9 @@ def colour(raw, where):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    text = section(open(sys.argv[1], encoding="utf-8").read())
+    text = section(open(sys.argv[1], encoding="utf-8").read(), sys.argv[2])
     members = read_members(text)
     values = {}
     values_text = text[text.index("Values (a popup sub-record"):]
