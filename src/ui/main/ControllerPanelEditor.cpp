@@ -1,0 +1,259 @@
+#include "ui/main/ControllerPanelEditor.h"
+
+#include "app/PluginProcessor.h"
+#include "state/Ids.h"
+#include "ui/resources/Logo.h"
+#include "ui/theme/Themes.h"
+
+ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
+    : fullHeight (PadGridStandIn::gridHeight + 104),
+      menu (p),
+      leftToolbar (p),
+      context (p.context),
+      settings (p.context.settings),
+      processor (p),
+      padGrid (p.context),
+      boxEditor (p.context)
+{
+    setOpaque (true);
+    setName ("Controller Panel");
+    setComponentID ("ControllerPanelEditor");
+    setWantsKeyboardFocus (true);
+    tooltipWindow.setLookAndFeel (&tooltipLook);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &menu, &transportBar, &tempoBar, &masterVolumeBar,
+                                                                 &padGrid, &leftToolbar })
+        addAndMakeVisible (child);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &timelineEditor, &boxEditor, &pageEditor, &mediaExplorer })
+        addChildComponent (child);
+
+    subscribeEvents();
+    logo = juce::ImageCache::getFromMemory (Logo::png, Logo::pngSize);
+}
+
+ControllerPanelEditor::~ControllerPanelEditor()
+{
+    if (commandSubscriptionId != -1)
+        context.modalEvents.unsubscribe (std::exchange (commandSubscriptionId, -1));
+
+    tooltipWindow.setLookAndFeel (nullptr);
+}
+
+void ControllerPanelEditor::subscribeEvents()
+{
+    if (commandSubscriptionId != -1)
+        return;
+
+    commandSubscriptionId = context.modalEvents.subscribe ([this] (ModalTypes command, juce::var) {
+        // Never carried out on the publishing thread: the audio thread may publish too.
+        juce::Component::SafePointer<ControllerPanelEditor> safe (this);
+        juce::MessageManager::callAsync ([safe, command] {
+            if (safe != nullptr)
+                safe->handleCommand (command);
+        });
+    });
+}
+
+//==============================================================================
+void ControllerPanelEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (kv::Themes::getInstance().getCurrent().background (0));
+
+    if (logo.isValid())
+        g.drawImage (logo, logoArea, juce::RectanglePlacement::fillDestination);
+}
+
+void ControllerPanelEditor::resized()
+{
+    const int W = fullWidth, H = fullHeight;
+    const int gw = padGrid.getWidth(), gh = padGrid.getHeight();
+
+    padGrid.setBounds (10, 60, gw, gh);
+    boxEditor.setBounds (gw + 21, 20, W - gw - 30, H - 10);
+    pageEditor.setBounds (gw + 21, 60, W - gw - 30, H - 103);
+    timelineEditor.setBounds (gw + 19, 20, W - gw - 28, H - 25);
+    mediaExplorer.setBounds (gw + 21, 20, W - gw - 30, H - 10);
+    transportBar.setBounds (220, 25, 125, 29);
+    tempoBar.setBounds (352, 25, 140, 29);
+    masterVolumeBar.setBounds (499, 25, 94, 29);
+    menu.setBounds (5, 5, getWidth(), 17);
+    leftToolbar.setBounds (10, 28, 200, 24);
+    logoArea = { 247.0f, (float) getHeight() - 30.0f, 107.0f, 17.0f };
+}
+
+bool ControllerPanelEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (pageEditor.isVisible() && pageEditor.keyPressed (key))
+        return true;
+
+    if (timelineEditor.isVisible() && timelineEditor.keyPressed (key))
+        return true;
+
+    return false;
+}
+
+//==============================================================================
+void ControllerPanelEditor::setFlag (const juce::Identifier& property, bool value)
+{
+    settings.setProperty (property, value, nullptr);
+}
+
+bool ControllerPanelEditor::flag (const juce::Identifier& property) const
+{
+    return (bool) settings.getProperty (property, false);
+}
+
+void ControllerPanelEditor::refreshWindow()
+{
+    settings.setProperty (id_panelType, 3, nullptr);
+    settings.setProperty (id_panelType, 1, nullptr);
+}
+
+void ControllerPanelEditor::clearSelection()
+{
+    context.selectionActive = false;
+    context.selStartCol = context.selStartRow = context.selEndCol = context.selEndRow = -1;
+}
+
+void ControllerPanelEditor::editorOpenedOrClosed()
+{
+    context.launchpadInEvents.publish (LaunchpadEvent { 101, 0, 0, 0 });
+    const bool editing = flag (id_boxEdited) || flag (id_pageEdited);
+    setFlag (id_blockControllerInput, editing);
+    padGrid.focusTaken = editing;
+}
+
+void ControllerPanelEditor::showEditor (juce::Component& editor, const juce::Identifier& property, bool open)
+{
+    setFlag (property, open);
+    editor.setVisible (open);
+    editorOpenedOrClosed();
+
+    if (open)
+    {
+        timelineEditor.setVisible (false);
+        closeMediaExplorer();
+    }
+    else if (flag (id_timelineActive) && ! mediaExplorer.isVisible())
+    {
+        timelineEditor.setVisible (true);
+    }
+}
+
+void ControllerPanelEditor::openPageEditor()
+{
+    context.copiedBoxes.clear();
+    context.copiedSlots.clear();
+    context.copySpanX = context.copySpanY = -1;
+    context.undoRedo.undoStack.clear();
+    context.undoRedo.redoStack.clear();
+    pageEditor.repaint();
+}
+
+void ControllerPanelEditor::openMediaExplorer()
+{
+    setFlag (id_mediaExplorerActive, true);
+    mediaExplorer.setVisible (true);
+
+    if (boxEditor.isVisible())
+    {
+        setFlag (id_boxEdited, false);
+        boxEditor.setVisible (false);
+        boxEditor.destruct();
+    }
+
+    if (pageEditor.isVisible())
+    {
+        setFlag (id_pageEdited, false);
+        pageEditor.setVisible (false);
+    }
+
+    timelineEditor.setVisible (false);
+    setFlag (id_blockControllerInput, false);
+    padGrid.focusTaken = false;
+    mediaExplorer.updateToolbarState();
+    mediaExplorer.repaint();
+}
+
+void ControllerPanelEditor::closeMediaExplorerQuietly()
+{
+    setFlag (id_mediaExplorerActive, false);
+    mediaExplorer.setVisible (false);
+    mediaExplorer.destruct();
+
+    if (flag (id_timelineActive) && ! flag (id_boxEdited) && ! flag (id_pageEdited))
+        timelineEditor.setVisible (true);
+}
+
+void ControllerPanelEditor::closeMediaExplorer()
+{
+    if (! mediaExplorer.isVisible())
+        return;
+
+    setFlag (id_mediaExplorerActive, false);
+    mediaExplorer.setVisible (false);
+    mediaExplorer.destruct();
+    context.modalEvents.next (ModalTypes::mediaExplorerClose);
+}
+
+void ControllerPanelEditor::handleCommand (ModalTypes command)
+{
+    switch (command)
+    {
+        case ModalTypes::boxEditorOpen:
+            showEditor (boxEditor, id_boxEdited, true);
+            clearSelection();
+            boxEditor.subscribeEvents();
+            break;
+
+        case ModalTypes::boxEditorClose:
+            showEditor (boxEditor, id_boxEdited, false);
+            boxEditor.destruct();
+            break;
+
+        case ModalTypes::pageEditorOpen:
+            showEditor (pageEditor, id_pageEdited, true);
+            openPageEditor();
+            break;
+
+        case ModalTypes::pageEditorClose:
+            showEditor (pageEditor, id_pageEdited, false);
+            break;
+
+        case ModalTypes::arrangerOpen:
+            setFlag (id_timelineActive, true);
+            closeMediaExplorer();
+            if (! flag (id_boxEdited) && ! flag (id_pageEdited))
+                timelineEditor.setVisible (true);
+            timelineEditor.open();
+            break;
+
+        case ModalTypes::arrangerClose:
+            setFlag (id_timelineActive, false);
+            timelineEditor.setVisible (false);
+            timelineEditor.close();
+            break;
+
+        case ModalTypes::mediaExplorerOpen:
+            if (mediaExplorer.isVisible())
+                closeMediaExplorerQuietly();
+            else
+                openMediaExplorer();
+            break;
+
+        case ModalTypes::mediaExplorerClose:
+            if (! mediaExplorer.isVisible())
+            {
+                setFlag (id_mediaExplorerActive, false);
+                return;
+            }
+            closeMediaExplorerQuietly();
+            break;
+
+        default:
+            return;
+    }
+
+    refreshWindow();
+}
