@@ -1,35 +1,359 @@
 #include "app/PluginEditor.h"
 
-ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+#include "state/Ids.h"
+
+//==============================================================================
+DialogHost::DialogHost (ZBAudioProcessor& p, kv::DialogOverlay& o) : processor (p), overlay (o)
 {
-    addChildComponent (projectFiles);
-    setSize (1100, 720);
+    std::weak_ptr<bool> weak = alive;
+    auto& hooks = processor.modals;
+
+    hooks.openCheckForUpdatesDialog = [this, weak] (juce::String title, juce::String text, juce::String link) {
+        auto show = [this, weak, title, text, link] {
+            if (weak.expired())
+                return;
+            processor.alert (title, link.isEmpty() ? text : text + "\n\n" + link);
+        };
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            show();
+        else
+            juce::MessageManager::callAsync (show);
+    };
 }
 
-ZBAudioProcessorEditor::~ZBAudioProcessorEditor() = default;
-
-void ZBAudioProcessorEditor::paint (juce::Graphics& g)
+DialogHost::~DialogHost()
 {
-    g.fillAll (juce::Colour (0xff1e1f24));
+    alive.reset();
+    processor.modals = Modals {};
+}
 
-    // The pad grid: 8 x 8 empty pads of the current page.
-    auto area = getLocalBounds().reduced (40).withSizeKeepingCentre (560, 560).toFloat();
-    const float cell = area.getWidth() / 8.0f;
+//==============================================================================
+ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      context (&p.context),
+      processor (p),
+      settings (&p.context.settings),
+      controllerPanelEditor (p),
+      instrumentPanelEditor (p),
+      modalsEditor (p, dialogOverlay)
+{
+    for (auto [overlay, id] : { std::pair<juce::Component*, const char*> { &widgetOverlay, "WidgetOverlay" },
+                                { &dialogOverlay, "DialogOverlay" }, { &alertOverlay, "AlertOverlay" } })
+    {
+        overlay->setName (id);
+        overlay->setComponentID (id);
+        overlay->setVisible (false);
+    }
 
-    for (int row = 0; row < 8; ++row)
-        for (int col = 0; col < 8; ++col)
-        {
-            auto pad = juce::Rectangle<float> (area.getX() + (float) col * cell, area.getY() + (float) row * cell, cell, cell).reduced (4.0f);
-            g.setColour (juce::Colour (0xff2d2f36));
-            g.fillRoundedRectangle (pad, 6.0f);
-        }
+    alertOverlay.closeOnClick = false;
+    const auto& dialogStyle = kv::Themes::getInstance().getCurrent().dialogs[0];
+    alertOverlay.contentBounds.setSize (dialogStyle.alertWidth, dialogStyle.alertHeight);
+    alertOverlay.alert.setSize ((int) dialogStyle.alertWidth, (int) dialogStyle.alertHeight);
+    spinner.setVisible (false);
 
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
-    g.setFont (22.0f);
-    g.drawText ("Velmor", getLocalBounds().removeFromTop (40), juce::Justification::centred);
+    // The framework's audio settings dialog draws with the default look-and-feel.
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    setOpaque (true);
+    setComponentID ("PluginEditor");
+    setName ("PluginEditor");
+    setLookAndFeel (&lookAndFeel);
+
+    showPanel();
+    startTimer (100);
+    settings->addListener (this);
+    subscribeEvents();
+
+    processor.onThemeChanged = [this] {
+        lookAndFeel.updateLookAndFeel();
+        setLookAndFeel (nullptr);
+        setLookAndFeel (&lookAndFeel);
+        repaint();
+    };
+
+    addChildComponent (dialogOverlay);
+    addChildComponent (widgetOverlay);
+    addChildComponent (alertOverlay);
+    initAlertAndConfirm();
+    addChildComponent (spinner);
+    spinner.setAlwaysOnTop (true);
+
+    if (context->standalone)
+        fixWindowPositionIfNeeded();
+
+    juce::Component::SafePointer<ZBAudioProcessorEditor> safe (this);
+    juce::Timer::callAfterDelay (500, [safe] {
+        if (safe != nullptr)
+            safe->context->modalEvents.next (ModalTypes::windowTitle,
+                                             safe->settings->getProperty (id_newProjectName, "New Project"));
+    });
+}
+
+ZBAudioProcessorEditor::~ZBAudioProcessorEditor()
+{
+    settings->removeListener (this);
+
+    if (modalEventsId != -1)
+        context->modalEvents.unsubscribe (std::exchange (modalEventsId, -1));
+
+    processor.alert = [] (const juce::String&, const juce::String&) {};
+    processor.confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) {};
+    processor.onThemeChanged = nullptr;
+
+    setLookAndFeel (nullptr);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    stopTimer();
+}
+
+//==============================================================================
+float ZBAudioProcessorEditor::getZoom() const
+{
+    const auto scale = (int) settings->getProperty (id_windowScale, 10000);
+    return (float) juce::jlimit (minWindowScale, maxWindowScale, scale) / 10000.0f;
 }
 
 void ZBAudioProcessorEditor::resized()
 {
+    for (auto* layer : std::initializer_list<juce::Component*> { &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
+        layer->setBounds (getLocalBounds());
+}
+
+void ZBAudioProcessorEditor::setScaleFactor (float scale)
+{
+    juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    showPanel();
+}
+
+void ZBAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    juce::Component::SafePointer<ZBAudioProcessorEditor> safe (this);
+
+    if (property == id_panelType)
+    {
+        juce::MessageManager::callAsync ([safe] {
+            if (safe != nullptr)
+                safe->showPanel();
+        });
+    }
+    else if (property == id_windowScale)
+    {
+        const auto zoom = getZoom();
+        juce::MessageManager::callAsync ([safe, zoom] {
+            if (safe != nullptr)
+                safe->setScaleFactor (zoom);
+        });
+    }
+}
+
+void ZBAudioProcessorEditor::stopSampleLoader()
+{
+    // Asks the loader to stop and waits for it; a thread that does not stop is never killed.
+    auto& loader = processor.samplePlayer.sampleLoader;
+
+    if (! loader.busy.load())
+        return;
+
+    loader.cancelled = true;
+    loader.signalThreadShouldExit();
+
+    if (loader.waitForThreadToExit (10000))
+        loader.stopTask();
+}
+
+void ZBAudioProcessorEditor::showPanel()
+{
+    const auto panelType = (int) settings->getProperty (id_panelType, 1);
+    removeAllChildren();
+    juce::Desktop::getInstance().setGlobalScaleFactor (getZoom());
+
+    auto& panel = controllerPanelEditor;
+    auto& grid = panel.padGrid;
+
+    if (panelType == 2)
+    {
+        grid.unsubscribeEvents();
+        grid.deactivate();
+        stopSampleLoader();
+        panel.leftToolbar.stopTimer();
+        removeAllChildren();
+        setSize (instrumentPanelEditor.width, instrumentPanelEditor.height);
+        instrumentPanelEditor.setBounds (getLocalBounds());
+        instrumentPanelEditor.showSettings();
+        addAndMakeVisible (instrumentPanelEditor);
+    }
+    else if (panelType == 1)
+    {
+        removeAllChildren();
+        const bool wide = (bool) settings->getProperty (id_boxEdited, false) || (bool) settings->getProperty (id_pageEdited, false)
+                       || (bool) settings->getProperty (id_timelineActive, false)
+                       || (bool) settings->getProperty (id_mediaExplorerActive, false);
+        setSize (wide ? ControllerPanelEditor::fullWidth : ControllerPanelEditor::gridOnlyWidth, panel.getFullHeight());
+        panel.setBounds (getLocalBounds());
+        grid.activate();
+        grid.subscribeEvents();
+        panel.leftToolbar.startTimer (200);
+        addAndMakeVisible (panel);
+    }
+
+    modalsOld.setBounds (getLocalBounds());
+    addAndMakeVisible (modalsOld);
+
+    for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+        addChildComponent (layer);
+
+    modalsOld.reportedLoadingErrors = true;
+}
+
+//==============================================================================
+void ZBAudioProcessorEditor::fixWindowPosition (juce::Component& window, int frameTop, float scale)
+{
+    const auto minimumTop = juce::roundToInt ((float) frameTop / scale);
+    const auto x = window.getX(), y = window.getY();
+
+    if (y <= 0)
+        window.setTopLeftPosition (x, minimumTop);
+    else if (y < frameTop)
+        window.setTopLeftPosition (juce::jmax (x, 0), minimumTop);
+}
+
+void ZBAudioProcessorEditor::fixWindowPositionIfNeeded()
+{
+    int frameTop = 20;
+
+    if (auto* peer = getPeer())
+        frameTop = peer->getFrameSize().getTop();
+
+    auto* window = findParentComponentOfClass<juce::TopLevelWindow>();
+
+    if (window == nullptr)
+    {
+        juce::Component::SafePointer<ZBAudioProcessorEditor> safe (this);
+        juce::Timer::callAfterDelay (500, [safe] {
+            if (safe != nullptr)
+                safe->fixWindowPositionIfNeeded();
+        });
+        return;
+    }
+
+    fixWindowPosition (*window, frameTop, getZoom());
+}
+
+void ZBAudioProcessorEditor::timerCallback()
+{
+    if (context->appSandboxed)
+    {
+        auto* notice = new juce::DynamicObject();
+        notice->setProperty ("width", 350);
+        notice->setProperty ("height", 150);
+        notice->setProperty ("title", "Sandbox Error");
+        notice->setProperty ("type", 2);
+        notice->setProperty ("text", "The application has been sandboxed by host program and cannot function properly. "
+                                     "Please refer to the documentation for more information and troubleshooting guidance.");
+        notice->setProperty ("fontSize", 15);
+        notice->setProperty ("closeBtnVisible", false);
+        context->modalEvents.next (ModalTypes::jsonDialogShow, juce::var (notice));
+        stopTimer();
+        return;
+    }
+
+    auto& player = processor.samplePlayer;
+    auto& loader = player.sampleLoader;
+    bool loading = player.loadingAllSamples.load();
+
+    if (loading && ! loader.busy.load())
+    {
+        player.loadingAllSamples = false;
+        player.samplesReady = true;
+        loading = false;
+    }
+
+    if (loading)
+    {
+        const auto title = loader.getTitle();
+        auto message = loader.getMessage();
+
+        if (message.length() >= 54)
+            message = message.substring (0, 50) + "...";
+
+        if (title.isNotEmpty())
+        {
+            auto* payload = new juce::DynamicObject();
+            payload->setProperty ("title", title);
+            payload->setProperty ("message", message);
+            context->modalEvents.next (ModalTypes::spinnerShow, juce::var (payload));
+        }
+        return;
+    }
+
+    if (processor.loadingStarted)
+    {
+        context->modalEvents.next (ModalTypes::spinnerHide);
+        stopTimer();
+
+        if ((bool) settings->getProperty (id_timelineActive, false))
+            context->modalEvents.next (ModalTypes::arrangerOpen);
+        else if ((bool) settings->getProperty (id_timelineEdited, false))
+            settings->setProperty (id_timelineEdited, false, nullptr);
+
+        if ((bool) settings->getProperty (id_mediaExplorerActive, false))
+        {
+            settings->setProperty (id_mediaExplorerActive, false, nullptr);
+            context->modalEvents.next (ModalTypes::mediaExplorerOpen);
+        }
+    }
+}
+
+//==============================================================================
+void ZBAudioProcessorEditor::subscribeEvents()
+{
+    if (modalEventsId == -1)
+        modalEventsId = context->modalEvents.subscribe ([this] (ModalTypes type, juce::var payload) {
+            handleModalEvent (type, payload);
+        });
+}
+
+void ZBAudioProcessorEditor::handleModalEvent (ModalTypes type, const juce::var& payload)
+{
+    switch (type)
+    {
+        case ModalTypes::spinnerShow:
+        {
+            const auto title = payload.getProperty ("title", {}).toString();
+            const auto message = payload.getProperty ("message", {}).toString();
+            spinnerVisible = true;
+            spinner.show (title, message);
+            break;
+        }
+
+        case ModalTypes::spinnerHide:
+            if (spinnerVisible)
+            {
+                spinnerVisible = false;
+                spinner.hide();
+            }
+            break;
+
+        case ModalTypes::windowTitle:
+            getTopLevelComponent()->setName (payload.toString());
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ZBAudioProcessorEditor::initAlertAndConfirm()
+{
+    processor.alert = [this] (const juce::String& title, const juce::String& text) {
+        alertOverlay.showAlert (title, text);
+    };
+
+    processor.confirm = [this] (const juce::String& title, const juce::String& text, const juce::String& buttonText,
+                                std::function<void (bool)> onResult) {
+        alertOverlay.showConfirm (title, text, buttonText, std::move (onResult));
+    };
 }

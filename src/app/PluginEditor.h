@@ -2,22 +2,96 @@
 
 #include "app/PluginProcessor.h"
 #include "project/ProjectFileHandler.h"
+#include "ui/main/ControllerPanelEditor.h"
+#include "ui/main/InstrumentPanelEditor.h"
+#include "ui/widgets/KVLookAndFeel.h"
+#include "ui/widgets/Overlay.h"
+#include "ui/widgets/Spinner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The top-level editor of the Velmor window. */
-class ZBAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The layer of the older modal dialogs; it holds none yet and lets every click through. */
+class LegacyModalLayer : public juce::Component
 {
 public:
-    explicit ZBAudioProcessorEditor (ZBAudioProcessor&);
-    ~ZBAudioProcessorEditor() override;
+    LegacyModalLayer() { setInterceptsMouseClicks (false, true); }
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
+    /** Set once the first panel has been shown (the loading errors are reported then). */
+    bool reportedLoadingErrors = false;
+};
+
+/** The dialog layer: installs the processor's dialog openers while it lives. Only the update
+    check's result is shown yet, through the alert box. */
+class DialogHost
+{
+public:
+    DialogHost (ZBAudioProcessor& processor, kv::DialogOverlay& overlay);
+    ~DialogHost();
 
 private:
     ZBAudioProcessor& processor;
-    ProjectFileHandler projectFiles { processor }; // carries out the file commands; never shown
+    kv::DialogOverlay& overlay;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogHost)
+};
+
+/**
+    The one component of the main window: shows the main panel ("panelType" 1) or the instrument
+    panel (2) with the legacy modal layer, the dialog, widget and alert overlays and the busy
+    spinner above it, applies the window zoom "windowScale", finishes start-up with a 100 ms timer
+    and installs the processor's alert and confirmation hooks while it lives. Message thread only.
+*/
+class ZBAudioProcessorEditor : public juce::AudioProcessorEditor,
+                               public juce::ValueTree::Listener,
+                               public juce::Timer
+{
+public:
+    static constexpr int minWindowScale = 7500, maxWindowScale = 50000;
+
+    explicit ZBAudioProcessorEditor (ZBAudioProcessor&);
+    ~ZBAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+    void setScaleFactor (float scale) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void timerCallback() override;
+
+    /** Rebuilds the children for the current "panelType" and sizes the editor. */
+    void showPanel();
+
+    /** Moves the window down when its title bar would lie above the top of the screen. */
+    void fixWindowPositionIfNeeded();
+
+    /** Moves the window `window` for a frame top `frameTop` at the zoom `scale`. */
+    static void fixWindowPosition (juce::Component& window, int frameTop, float scale);
+
+    /** "windowScale" / 10000, with "windowScale" held to 7500..50000 first. */
+    float getZoom() const;
+
+    void subscribeEvents();
+    void initAlertAndConfirm();
+
+    kv::WidgetOverlay widgetOverlay;
+    kv::DialogOverlay dialogOverlay;
+    kv::AlertOverlay alertOverlay;
+    Context* context;
+    ZBAudioProcessor& processor;
+    juce::ValueTree* settings;
+    ControllerPanelEditor controllerPanelEditor;
+    InstrumentPanelEditor instrumentPanelEditor;
+    LegacyModalLayer modalsOld;
+    kv::Spinner spinner;
+    bool spinnerVisible = false;
+    ProjectFileHandler projectFileHandler { processor };   // carries out the file commands; never shown
+    kv::KVLookAndFeel lookAndFeel;
+    int modalEventsId = -1;
+    DialogHost modalsEditor;
+
+private:
+    void handleModalEvent (ModalTypes type, const juce::var& payload);
+    void stopSampleLoader();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessorEditor)
 };

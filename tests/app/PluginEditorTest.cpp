@@ -1,0 +1,314 @@
+#include "app/PluginEditor.h"
+#include "state/Ids.h"
+
+#include "app/HttpStub.h"
+#include "ui/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace velmor::test;
+
+struct Editor
+{
+    Editor() { editor = std::make_unique<ZBAudioProcessorEditor> (processor); }
+    ~Editor() { editor.reset(); pumpMessages (5); }
+
+    /** Sets a settings property and lets the posted reaction run. */
+    void set (const juce::Identifier& id, const juce::var& value)
+    {
+        processor.settings.setProperty (id, value, nullptr);
+        pumpMessages (20);
+    }
+
+    ZBAudioProcessor processor;
+    std::unique_ptr<ZBAudioProcessorEditor> editor;
+};
+
+TEST (PluginEditor, LayersStackAboveThePanel)
+{
+    Editor e;
+    auto& ed = *e.editor;
+    EXPECT_EQ (ed.getComponentID(), "PluginEditor");
+
+    const std::vector<juce::Component*> expected { &ed.controllerPanelEditor, &ed.modalsOld, &ed.dialogOverlay,
+                                                   &ed.widgetOverlay, &ed.alertOverlay, &ed.spinner };
+    ASSERT_EQ (ed.getNumChildComponents(), (int) expected.size());
+    for (int i = 0; i < ed.getNumChildComponents(); ++i)
+        EXPECT_EQ (ed.getChildComponent (i), expected[(size_t) i]) << i;
+
+    for (auto [layer, id] : { std::pair<juce::Component*, const char*> { &ed.widgetOverlay, "WidgetOverlay" },
+                              { &ed.dialogOverlay, "DialogOverlay" }, { &ed.alertOverlay, "AlertOverlay" } })
+    {
+        EXPECT_EQ (layer->getComponentID(), id);
+        EXPECT_FALSE (layer->isVisible()) << id;
+        EXPECT_EQ (layer->getBounds(), ed.getLocalBounds()) << id;
+    }
+}
+
+TEST (PluginEditor, SizeFollowsThePanelAndTheRightHandFlags)
+{
+    Editor e;
+    auto& ed = *e.editor;
+    EXPECT_EQ (ed.getBounds().getWidth(), 603);
+    EXPECT_EQ (ed.getBounds().getHeight(), 687);
+
+    for (auto flag : { id_boxEdited, id_pageEdited, id_timelineActive, id_mediaExplorerActive })
+    {
+        e.processor.settings.setProperty (flag, true, nullptr);
+        e.set (id_panelType, 3);
+        e.set (id_panelType, 1);
+        EXPECT_EQ (ed.getWidth(), 1077) << flag.toString();
+        e.processor.settings.setProperty (flag, false, nullptr);
+        e.set (id_panelType, 3);
+        e.set (id_panelType, 1);
+        EXPECT_EQ (ed.getWidth(), 603) << flag.toString();
+    }
+
+    e.set (id_panelType, 2);
+    EXPECT_EQ (ed.getBounds().getWidth(), 700);
+    EXPECT_EQ (ed.getBounds().getHeight(), 400);
+    EXPECT_EQ (ed.getChildComponent (0), &ed.instrumentPanelEditor);
+
+    e.set (id_panelType, 4);
+    EXPECT_EQ (ed.getWidth(), 700) << "no panel of its own: the size stays";
+    EXPECT_EQ (ed.getChildComponent (0), &ed.modalsOld);
+}
+
+TEST (PluginEditor, PanelSwitchesNeverDoubleTheGridSubscriptions)
+{
+    Editor e;
+    auto& grid = e.editor->controllerPanelEditor.padGrid;
+    auto& toolbar = e.editor->controllerPanelEditor.leftToolbar;
+
+    int marks = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        e.set (id_panelType, 2);
+        EXPECT_EQ (grid.launchpadInId, -1);
+        EXPECT_EQ (grid.modalId, -1);
+        EXPECT_FALSE (grid.active);
+        EXPECT_FALSE (grid.isTimerRunning());
+        EXPECT_FALSE (toolbar.isTimerRunning());
+
+        e.set (id_panelType, 1);
+        EXPECT_TRUE (grid.active);
+        EXPECT_EQ (grid.getTimerInterval(), 50);
+        EXPECT_EQ (toolbar.getTimerInterval(), 200);
+        for (int id : { grid.launchpadInId, grid.pageModelId, grid.playerId, grid.posInfoId, grid.modalId })
+            EXPECT_NE (id, -1);
+
+        // One grid handler on the bus: a forget-mark event clears the mark once.
+        grid.markedPad = 5;
+        LaunchpadEvent forget { 101, 0, 0, 0 };
+        const auto counter = e.processor.context.launchpadInEvents.subscribe ([&] (LaunchpadEvent&) { ++marks; });
+        e.processor.context.launchpadInEvents.publish (forget);
+        e.processor.context.launchpadInEvents.unsubscribe (counter);
+        EXPECT_EQ (grid.markedPad, -1);
+    }
+    EXPECT_EQ (marks, 3);
+}
+
+TEST (PluginEditor, ZoomIsHeldToItsRange)
+{
+    Editor e;
+    for (auto [stored, zoom] : { std::pair { 15000, 1.5f }, { 10000, 1.0f }, { 0, 0.75f }, { -5, 0.75f }, { 900000, 5.0f } })
+    {
+        e.set (id_windowScale, stored);
+        EXPECT_FLOAT_EQ (e.editor->getZoom(), zoom) << stored;
+        EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), zoom) << stored;
+    }
+    e.set (id_windowScale, 10000);
+}
+
+TEST (PluginEditor, WindowsAboveTheScreenTopMoveDown)
+{
+    struct Row
+    {
+        int x, y, frameTop;
+        float scale;
+        juce::Point<int> expected;
+    };
+
+    const std::vector<Row> rows {
+        { -10, -40, 28, 1.0f, { -10, 28 } },
+        { -10, 10, 28, 1.0f, { 0, 28 } },
+        { -10, 28, 28, 1.0f, { -10, 28 } },
+        { 40, -40, 28, 1.5f, { 40, 19 } },
+        { 40, 0, 20, 1.0f, { 40, 20 } },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::Component window;
+        window.setBounds (row.x, row.y, 300, 200);
+        ZBAudioProcessorEditor::fixWindowPosition (window, row.frameTop, row.scale);
+        EXPECT_EQ (window.getPosition(), row.expected) << row.x << ", " << row.y;
+        EXPECT_EQ (window.getWidth(), 300);
+    }
+}
+
+TEST (PluginEditor, ConfirmationAndAlertHooks)
+{
+    Editor e;
+    auto& alert = e.editor->alertOverlay.alert;
+    std::vector<bool> answers;
+
+    for (bool confirm : { true, false })
+    {
+        e.processor.confirm ("Delete", "Delete the box?", "Delete", [&] (bool yes) { answers.push_back (yes); });
+        ASSERT_TRUE (e.editor->alertOverlay.isVisible());
+        const int w = alert.getWidth();
+        EXPECT_EQ (alert.confirmButton.getBounds(), juce::Rectangle<int> (w / 2 - 95, 115, 90, 25));
+        EXPECT_EQ (alert.closeButton.getBounds(), juce::Rectangle<int> (w / 2 + 5, 115, 90, 25));
+        EXPECT_EQ (alert.confirmButton.text, "Delete");
+        EXPECT_EQ (alert.closeButton.text, "Cancel");
+
+        auto& button = confirm ? alert.confirmButton : alert.closeButton;
+        click (button, { 5.0f, 5.0f });
+        EXPECT_FALSE (e.editor->alertOverlay.isVisible());
+    }
+    EXPECT_EQ (answers, (std::vector<bool> { true, false }));
+
+    e.processor.alert ("Samples Skipped", "Too long");
+    EXPECT_TRUE (e.editor->alertOverlay.isVisible());
+    EXPECT_FALSE (alert.confirmButton.isVisible());
+    EXPECT_EQ (alert.closeButton.text, "Close");
+    EXPECT_EQ (alert.closeButton.getX(), (alert.getWidth() - 90) / 2);
+    click (alert.closeButton, { 5.0f, 5.0f });
+    EXPECT_FALSE (e.editor->alertOverlay.isVisible());
+    EXPECT_EQ (answers.size(), 2u) << "an alert calls no callback";
+
+    const auto& overlayBounds = e.editor->getLocalBounds();
+    EXPECT_EQ (alert.getBounds().getCentre().x, overlayBounds.getCentre().x);
+}
+
+TEST (PluginEditor, SpinnerCommandsShowOnceAndHideOnce)
+{
+    Editor e;
+    auto& events = e.processor.context.modalEvents;
+    auto payload = [] (const char* title, const char* message) {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("title", title);
+        o->setProperty ("message", message);
+        return juce::var (o);
+    };
+
+    events.next (ModalTypes::spinnerShow, payload ("Loading samples", "Kick.wav"));
+    e.editor->spinner.timerCallback();
+    e.editor->spinner.timerCallback();
+    e.editor->spinner.timerCallback();
+    const auto fadedTo = e.editor->spinner.opacity;
+    events.next (ModalTypes::spinnerShow, payload ("Loading samples", "Snare.wav"));
+
+    EXPECT_TRUE (e.editor->spinner.isVisible());
+    EXPECT_EQ (e.editor->spinner.opacity, fadedTo) << "one fade-in";
+    EXPECT_EQ (e.editor->spinner.text, "Snare.wav");
+
+    events.next (ModalTypes::spinnerShow, juce::var ("not an object"));
+    EXPECT_EQ (e.editor->spinner.title, "");
+
+    events.next (ModalTypes::spinnerHide);
+    events.next (ModalTypes::spinnerHide);
+    EXPECT_FALSE (e.editor->spinner.isVisible());
+    EXPECT_FALSE (e.editor->spinnerVisible);
+}
+
+TEST (PluginEditor, WindowTitleNamesTheTopLevelComponent)
+{
+    Editor e;
+    juce::Component window;
+    window.addAndMakeVisible (*e.editor);
+    e.processor.context.modalEvents.next (ModalTypes::windowTitle, "My Song");
+    EXPECT_EQ (window.getName(), "My Song");
+    window.removeChildComponent (e.editor.get());
+}
+
+TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)
+{
+    Editor e;
+    auto& player = e.processor.samplePlayer;
+    auto& loader = player.sampleLoader;
+    auto& spinner = e.editor->spinner;
+
+    player.loadingAllSamples = true;
+    loader.busy = true;
+    loader.setTitle ("Loading samples");
+
+    const juce::String fits (std::string (53, 'a').c_str()), tooLong (std::string (54, 'b').c_str());
+    loader.setMessage (fits);
+    e.editor->timerCallback();
+    EXPECT_EQ (spinner.text, fits);
+    loader.setMessage (tooLong);
+    e.editor->timerCallback();
+    EXPECT_EQ (spinner.text, juce::String (std::string (50, 'b').c_str()) + "...");
+
+    e.processor.settings.setProperty (id_timelineActive, true, nullptr);
+    e.processor.settings.setProperty (id_mediaExplorerActive, true, nullptr);
+    loader.busy = false;
+    e.processor.loadingStarted = true;
+
+    std::vector<int> commands;
+    const auto id = e.processor.context.modalEvents.subscribe ([&] (ModalTypes t, juce::var) { commands.push_back ((int) t); });
+    e.editor->timerCallback();
+    e.processor.context.modalEvents.unsubscribe (id);
+
+    EXPECT_FALSE (player.loadingAllSamples.load());
+    EXPECT_FALSE (spinner.isVisible());
+    EXPECT_FALSE (e.editor->isTimerRunning());
+    EXPECT_EQ (commands, (std::vector<int> { 21, 26, 44 }));
+    EXPECT_FALSE ((bool) e.processor.settings[id_mediaExplorerActive]);
+}
+
+TEST (PluginEditor, HooksAndLookAndFeelAreGivenBackAtDestruction)
+{
+    ZBAudioProcessor processor;
+    {
+        ZBAudioProcessorEditor editor (processor);
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor.lookAndFeel);
+        EXPECT_TRUE (processor.onThemeChanged != nullptr);
+    }
+    EXPECT_EQ (dynamic_cast<kv::KVLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_TRUE (processor.onThemeChanged == nullptr);
+    EXPECT_TRUE (processor.modals.openCheckForUpdatesDialog == nullptr);
+
+    bool called = false;
+    processor.alert ("Gone", "No editor");
+    processor.confirm ("Gone", "No editor", "OK", [&] (bool) { called = true; });
+    processor.setTheme ("Light");
+    processor.setTheme ("Dark");
+    EXPECT_FALSE (called);
+    pumpMessages (5);
+}
+}
+
+namespace
+{
+TEST (PluginEditor, UpdateVerdictReachesTheDialogHookWhileTheMenuLives)
+{
+    velmor::test::HttpStub stub;
+    stub.setReply ({ 200, { { "Content-Type", "application/json" } }, R"({"versionNo":1,"version":"1.2.0"})" });
+
+    ZBAudioProcessor processor;
+    processor.settings.setProperty (UpdateCheck::siteProperty, "http://127.0.0.1:" + juce::String (stub.getPort()), nullptr);
+    std::vector<juce::String> shown;
+
+    {
+        MainMenu menu (processor);
+        processor.modals.openCheckForUpdatesDialog = [&] (juce::String title, juce::String, juce::String link) {
+            shown.push_back (title + "|" + link);
+        };
+        menu.checkForUpdates();
+        menu.updateChecker.waitForWorkers();
+        velmor::test::pumpMessagesUntil ([&] { return ! shown.empty(); });
+        EXPECT_EQ (shown, std::vector<juce::String> { "Velmor is Up to Date|" });
+
+        menu.checkForUpdates();   // still on its way when the menu goes
+        menu.updateChecker.waitForWorkers();
+    }
+
+    velmor::test::pumpMessages (50);
+    EXPECT_EQ (shown.size(), 1u);
+}
+}
