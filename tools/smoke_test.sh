@@ -21,7 +21,8 @@ start_jack
 make_home
 start_app "$app" app.log
 
-DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
+# The window shows the project name once the editor has started.
+DISPLAY="$display" "$xwindow" wait-mapped "New Project" 90 >/dev/null || fail "the Velmor window was not shown"
 
 ports=0
 for _ in $(seq 1 300); do
@@ -45,7 +46,7 @@ sleep 1
 import -display "$display" -window root "$out/smoke-screenshot.png" || fail "screenshot failed"
 echo "screenshot: $out/smoke-screenshot.png"
 
-DISPLAY="$display" "$xwindow" close Velmor || fail "could not ask the window to close"
+DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close"
 
 wait_exit "$app_pid"
 [ -n "$exit_status" ] || fail "the app did not exit within 10 s of closing its window"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End-to-end test of the main screen: runs the built app under Xvfb with a dummy JACK server, once
+# with the dark and once with the light theme in its settings file, and keeps a screenshot of each
+# (main-dark.png, main-light.png). In the dark run it clicks the toolbar's "Edit box" button with
+# xdotool: the window must turn 1077 wide, and a second click must bring it back to 603.
+#
+#   tools/smoke_main_screen.sh <path to the Velmor app> <path to velmor_xwindow> <output folder>
+set -u
+
+app=$1
+xwindow=$2
+out=$3
+mkdir -p "$out"
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+
+window_width() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
+}
+
+# Waits up to 5 s for the window to take a width; prints the width it has at the end.
+wait_width() {
+    local id=$1 want=$2 w=""
+    for _ in $(seq 1 50); do
+        w=$(window_width "$id")
+        [ "$w" = "$want" ] && break
+        sleep 0.1
+    done
+    echo "$w"
+}
+
+run_theme() {
+    local theme=$1 shot=$2
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    start_app "$app" "app-$theme.log"
+
+    # The window shows the project name once the editor has started.
+    DISPLAY="$display" "$xwindow" wait-mapped "New Project" 90 >/dev/null || fail "the Velmor window was not shown ($theme)"
+    local id
+    id=$(DISPLAY="$display" xdotool search --name '^New Project$' | head -n 1)
+    [ -n "$id" ] || fail "no window id for Velmor ($theme)"
+
+    local w
+    w=$(wait_width "$id" 603)
+    [ "$w" = 603 ] || fail "the $theme window is $w wide at start, not 603"
+
+    sleep 1
+    import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
+    echo "screenshot: $out/$shot"
+
+    if [ "$theme" = Dark ]; then
+        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the window.
+        DISPLAY="$display" xdotool mousemove --window "$id" 110 40 click 1
+        w=$(wait_width "$id" 1077)
+        [ "$w" = 1077 ] || fail "after clicking Edit box the window is $w wide, not 1077"
+        sleep 0.5
+        import -display "$display" -window root "$out/main-dark-box-editor.png" || fail "screenshot failed"
+        echo "screenshot: $out/main-dark-box-editor.png"
+
+        DISPLAY="$display" xdotool mousemove --window "$id" 110 40 click 1
+        w=$(wait_width "$id" 603)
+        [ "$w" = 603 ] || fail "after the second click the window is $w wide, not 603"
+    fi
+
+    DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
+    wait_exit "$app_pid"
+    [ -n "$exit_status" ] || fail "the app did not exit within 10 s of closing its window ($theme)"
+    [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
+}
+
+run_theme Dark main-dark.png
+run_theme Light main-light.png
+
+echo "main screen smoke test passed"
