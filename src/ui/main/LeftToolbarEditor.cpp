@@ -3,7 +3,7 @@
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
-#include "ui/main/EngineAccess.h"
+#include "ui/main/VoiceCommands.h"
 
 LeftToolbarEditor::LeftToolbarEditor (ZBAudioProcessor& p)
     : processor (p), settings (p.context.settings)
@@ -183,7 +183,7 @@ void LeftToolbarEditor::timerCallback()
     if (sounding != soundsOffButton.on)
         showOn (soundsOffButton, sounding);
 
-    const bool disabled = processor.hostPlaying.load() || internalTransportRunning (processor);
+    const bool disabled = processor.hostPlaying.load() || processor.loopPlayer.viewRunning.load();
 
     if (disabled != arrangementButtonDisabled)
     {

@@ -3,7 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
-#include "ui/main/EngineAccess.h"
+#include "ui/main/VoiceCommands.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -241,7 +241,7 @@ void MainMenu::selectTheme (const juce::String& current, const juce::String& nam
 
 void MainMenu::openAudioSettings()
 {
-    stopLocalPlay (processor);
+    processor.loopPlayer.stopLocalPlay();
 
     auto& c = processor.context;
     {
