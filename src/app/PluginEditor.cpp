@@ -47,6 +47,7 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     }
 
     alertOverlay.closeOnClick = false;
+    alertOverlay.alert.fixedButtons = { 0, 115, 90, 25 };
     const auto& dialogStyle = kv::Themes::getInstance().getCurrent().dialogs[0];
     alertOverlay.contentBounds.setSize (dialogStyle.alertWidth, dialogStyle.alertHeight);
     alertOverlay.alert.setSize ((int) dialogStyle.alertWidth, (int) dialogStyle.alertHeight);
@@ -82,11 +83,8 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     if (context->standalone)
         fixWindowPositionIfNeeded();
 
-    juce::Component::SafePointer<ZBAudioProcessorEditor> safe (this);
-    juce::Timer::callAfterDelay (500, [safe] {
-        if (safe != nullptr)
-            safe->context->modalEvents.next (ModalTypes::windowTitle,
-                                             safe->settings->getProperty (id_newProjectName, "New Project"));
+    titleCall.callAfter (500, [this] {
+        context->modalEvents.next (ModalTypes::windowTitle, settings->getProperty (id_newProjectName, "New Project"));
     });
 }
 
@@ -118,8 +116,10 @@ float ZBAudioProcessorEditor::getZoom() const
 
 void ZBAudioProcessorEditor::resized()
 {
+    // A layer lays itself out over its parent: only layers in place take the size.
     for (auto* layer : std::initializer_list<juce::Component*> { &widgetOverlay, &dialogOverlay, &alertOverlay, &spinner })
-        layer->setBounds (getLocalBounds());
+        if (layer->getParentComponent() == this)
+            layer->setBounds (getLocalBounds());
 }
 
 void ZBAudioProcessorEditor::setScaleFactor (float scale)
@@ -205,6 +205,7 @@ void ZBAudioProcessorEditor::showPanel()
     for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         addChildComponent (layer);
 
+    resized();
     modalsOld.reportedLoadingErrors = true;
 }
 
@@ -231,11 +232,7 @@ void ZBAudioProcessorEditor::fixWindowPositionIfNeeded()
 
     if (window == nullptr)
     {
-        juce::Component::SafePointer<ZBAudioProcessorEditor> safe (this);
-        juce::Timer::callAfterDelay (500, [safe] {
-            if (safe != nullptr)
-                safe->fixWindowPositionIfNeeded();
-        });
+        windowFixCall.callAfter (500, [this] { fixWindowPositionIfNeeded(); });
         return;
     }
 

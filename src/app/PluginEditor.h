@@ -20,6 +20,29 @@ public:
     bool reportedLoadingErrors = false;
 };
 
+/** A call made once after a delay, on the message thread; it never outlives its owner. */
+class DelayedCall : private juce::Timer
+{
+public:
+    ~DelayedCall() override { stopTimer(); }
+
+    void callAfter (int ms, std::function<void()> function)
+    {
+        call = std::move (function);
+        startTimer (ms);
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        if (call)
+            call();
+    }
+
+    std::function<void()> call;
+};
+
 /** The dialog layer: installs the processor's dialog openers while it lives. Only the update
     check's result is shown yet, through the alert box. */
 class DialogHost
@@ -88,6 +111,7 @@ public:
     kv::KVLookAndFeel lookAndFeel;
     int modalEventsId = -1;
     DialogHost modalsEditor;
+    DelayedCall titleCall, windowFixCall;
 
 private:
     void handleModalEvent (ModalTypes type, const juce::var& payload);

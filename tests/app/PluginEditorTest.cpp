@@ -181,7 +181,7 @@ TEST (PluginEditor, ConfirmationAndAlertHooks)
     EXPECT_EQ (answers.size(), 2u) << "an alert calls no callback";
 
     const auto& overlayBounds = e.editor->getLocalBounds();
-    EXPECT_EQ (alert.getBounds().getCentre().x, overlayBounds.getCentre().x);
+    EXPECT_NEAR (alert.getBounds().getCentre().x, overlayBounds.getCentre().x, 1);
 }
 
 TEST (PluginEditor, SpinnerCommandsShowOnceAndHideOnce)

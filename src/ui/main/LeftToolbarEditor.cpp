@@ -183,7 +183,7 @@ void LeftToolbarEditor::timerCallback()
     if (sounding != soundsOffButton.on)
         showOn (soundsOffButton, sounding);
 
-    const bool disabled = processor.hostPlaying.load() || processor.loopPlayer.viewRunning.load();
+    const bool disabled = processor.hostPlaying.load() || processor.loopPlayer.getTransport().running;
 
     if (disabled != arrangementButtonDisabled)
     {

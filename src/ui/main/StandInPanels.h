@@ -25,7 +25,7 @@ private:
 /** The on-screen pad grid: 8 x 8 pads and 8 page buttons, 583 x 583. A click on a pad publishes
     a press and a release on LaunchpadInEvents; the five bus subscriptions are made and dropped
     as the top-level editor switches panels, each only once. */
-class PadGridStandIn : public juce::Component, private juce::Timer
+class PadGridStandIn : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int gridWidth = 583, gridHeight = 583;
@@ -56,8 +56,10 @@ public:
     int launchpadType = 1;
     int markedPad = -1;
 
-private:
+    /** Takes the keyboard focus once after an editor closed. */
     void timerCallback() override;
+
+private:
     int padAt (juce::Point<int>) const;
 
     Context& context;

@@ -145,6 +145,14 @@ void Alert::updateThemeIfNeeded()
     buttonHeight = 2.0f * closeStyle.marginY + closeStyle.height;
     margin = p.alertMargin;
     buttonY = h - buttonHeight - margin;
+
+    if (! fixedButtons.isEmpty())
+    {
+        buttonWidth = (float) fixedButtons.getWidth();
+        buttonHeight = (float) fixedButtons.getHeight();
+        buttonY = (float) fixedButtons.getY();
+    }
+
     messageArea = { (int) margin, (int) (1.5f * t.titleFontSize), (int) (w - 2.0f * margin),
                     (int) (buttonY - 4.0f * margin) };
     titleArea = { (int) margin, (int) (1.5f * margin), (int) (w - 2.0f * margin), (int) t.titleFontSize };

@@ -61,6 +61,8 @@ public:
     float buttonWidth = 0.0f;
     juce::int32 lastThemeId = 0;
     float buttonHeight = 0.0f, margin = 0.0f, buttonY = 0.0f;
+    /** When not empty, the buttons take its width, height and top instead of the theme's. */
+    juce::Rectangle<int> fixedButtons;
     juce::Rectangle<int> messageArea;
     juce::Rectangle<int> titleArea;
     Themes* themes;
