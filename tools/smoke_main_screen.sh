@@ -22,6 +22,10 @@ window_width() {
     xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
 }
 
+window_height() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
+}
+
 # Waits up to 5 s for the window to take a width; prints the width it has at the end.
 wait_width() {
     local id=$1 want=$2 w=""
@@ -46,26 +50,32 @@ run_theme() {
     id=$(DISPLAY="$display" xdotool search --name '^New Project$' | head -n 1)
     [ -n "$id" ] || fail "no window id for Velmor ($theme)"
 
-    local w
-    w=$(wait_width "$id" 603)
-    [ "$w" = 603 ] || fail "the $theme window is $w wide at start, not 603"
+    # The window's own border adds a few pixels to the editor's width.
+    local w frame
+    sleep 1
+    w=$(window_width "$id")
+    frame=$((w - 603))
+    [ "$frame" -ge 0 ] && [ "$frame" -le 8 ] || fail "the $theme window is $w wide at start, not 603 and its border"
 
     sleep 1
     import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/$shot"
 
     if [ "$theme" = Dark ]; then
-        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the window.
-        DISPLAY="$display" xdotool mousemove --window "$id" 110 40 click 1
-        w=$(wait_width "$id" 1077)
-        [ "$w" = 1077 ] || fail "after clicking Edit box the window is $w wide, not 1077"
+        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor; the
+        # editor sits below the window's title bar, inside its border.
+        local left=$((frame / 2)) top
+        top=$(( $(window_height "$id") - 687 - frame / 2 ))
+        DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
+        w=$(wait_width "$id" $((1077 + frame)))
+        [ "$w" = $((1077 + frame)) ] || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
         sleep 0.5
         import -display "$display" -window root "$out/main-dark-box-editor.png" || fail "screenshot failed"
         echo "screenshot: $out/main-dark-box-editor.png"
 
-        DISPLAY="$display" xdotool mousemove --window "$id" 110 40 click 1
-        w=$(wait_width "$id" 603)
-        [ "$w" = 603 ] || fail "after the second click the window is $w wide, not 603"
+        DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
+        w=$(wait_width "$id" $((603 + frame)))
+        [ "$w" = $((603 + frame)) ] || fail "after the second click the window is $w wide, not 603 and its border"
     fi
 
     DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
