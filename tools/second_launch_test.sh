@@ -23,9 +23,17 @@ mkdir -p "$work/My Songs"
 "$probe" write "$first" "First box" || fail "could not write a project file"
 "$probe" write "$second" "Second box" || fail "could not write a project file"
 
+# Waits for the app's window. Found by the app's process, not by its title: the editor renames the
+# window 500 ms after start ("New Project", or the name of the project it restored).
+wait_window() {
+    local shown
+    shown=$(DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90) || fail "the Velmor window was not shown"
+    echo "window shown: $shown"
+}
+
 # Closes the window and checks that the app ended by itself.
 close_app() {
-    DISPLAY="$display" "$xwindow" close Velmor || fail "could not ask the window to close"
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close"
     # A loaded machine can take a while to shut the app down.
     wait_exit "$app_pid" 60
     [ "$exit_status" = 0 ] || fail "the app did not end with status 0 within 60 s of its window closing ($exit_status)"
@@ -33,7 +41,7 @@ close_app() {
 
 # 1. A first start (no saved session) with a project on its command line opens it.
 start_app "$app" app-first.log "$first"
-DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
+wait_window
 # A close that arrives while the project is being opened can go unheard on a loaded machine: give
 # the open time to finish.
 sleep 10
@@ -45,7 +53,7 @@ close_app
 # 2. A second launch hands its project over and ends at once; the running app opens it.
 start_app "$app" app-running.log
 running_pid=$app_pid
-DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the Velmor window was not shown"
+wait_window
 
 # Named relative to its own working folder, which is not the running app's.
 cd "$work"

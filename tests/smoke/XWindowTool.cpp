@@ -1,8 +1,10 @@
-// Small X11 helper for the smoke test: waits for a top-level window by title and asks it to close
-// the way a window manager's close button does (WM_DELETE_WINDOW).
+// Small X11 helper for the smoke test: waits for a top-level window by title, or by the process
+// that made it, and asks it to close the way a window manager's close button does (WM_DELETE_WINDOW).
 //
 //   velmor_xwindow wait-mapped <title> <seconds>   exit 0 once a window of that title is viewable
 //   velmor_xwindow close <title>                   send WM_DELETE_WINDOW to it
+//   velmor_xwindow wait-mapped-pid <pid> <seconds> the same for a window of that process (_NET_WM_PID),
+//   velmor_xwindow close-pid <pid>                 whatever its title; wait-mapped-pid prints the title
 //   velmor_xwindow intern-wm-atoms                 create the atoms a window manager would have made
 //
 // On a bare X server nobody has created WM_PROTOCOLS yet, and JUCE only looks atoms up (it never
@@ -11,6 +13,7 @@
 // server must run with -noreset, or it forgets them when this tool disconnects).
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -22,7 +25,45 @@
 namespace
 {
 
-Window findWindow (Display* display, Window root, const std::string& title)
+std::string windowTitle (Display* display, Window window)
+{
+    // JUCE stores the title as UTF8_STRING, which XFetchName refuses: read the raw property.
+    XTextProperty name {};
+    std::string title;
+
+    if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+    {
+        title.assign (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
+    }
+
+    return title;
+}
+
+long windowPid (Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False,
+                            XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+// The first window below root, depth first, that `matches`.
+template <typename Predicate>
+Window findWindowWhere (Display* display, Window root, const Predicate& matches)
 {
     Window rootReturn, parent;
     Window* children = nullptr;
@@ -35,19 +76,10 @@ Window findWindow (Display* display, Window root, const std::string& title)
 
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
-        // JUCE stores the title as UTF8_STRING, which XFetchName refuses: read the raw property.
-        XTextProperty name {};
-
-        if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
-        {
-            if (title == std::string (reinterpret_cast<const char*> (name.value), name.nitems))
-                found = children[i];
-
-            XFree (name.value);
-        }
-
-        if (found == 0)
-            found = findWindow (display, children[i], title);
+        if (matches (children[i]))
+            found = children[i];
+        else
+            found = findWindowWhere (display, children[i], matches);
     }
 
     if (children != nullptr)
@@ -56,10 +88,23 @@ Window findWindow (Display* display, Window root, const std::string& title)
     return found;
 }
 
+Window findWindow (Display* display, Window root, const std::string& title)
+{
+    return findWindowWhere (display, root, [&] (Window w) { return windowTitle (display, w) == title; });
+}
+
 bool isViewable (Display* display, Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// The shown window of that process with a title (the app's hidden helper windows are passed over).
+Window findWindowOf (Display* display, Window root, long pid)
+{
+    return findWindowWhere (display, root, [&] (Window w) {
+        return windowPid (display, w) == pid && ! windowTitle (display, w).empty() && isViewable (display, w);
+    });
 }
 
 int ignoreErrors (Display*, XErrorEvent*) { return 0; }
@@ -70,7 +115,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "intern-wm-atoms") != 0))
     {
-        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | intern-wm-atoms\n", argv[0]);
+        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> | intern-wm-atoms\n", argv[0]);
         return 2;
     }
 
@@ -97,17 +142,22 @@ int main (int argc, char** argv)
         XSync (display, False);
         result = 0;
     }
-    else if (command == "wait-mapped" && argc >= 4)
+    else if ((command == "wait-mapped" || command == "wait-mapped-pid") && argc >= 4)
     {
+        const bool byPid = command == "wait-mapped-pid";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
 
         while (std::chrono::steady_clock::now() < deadline)
         {
-            const Window w = findWindow (display, root, title);
+            const Window w = byPid ? findWindowOf (display, root, std::atol (argv[2])) : findWindow (display, root, title);
 
             if (w != 0 && isViewable (display, w))
             {
-                std::printf ("0x%lx\n", (unsigned long) w);
+                if (byPid)
+                    std::printf ("0x%lx %s\n", (unsigned long) w, windowTitle (display, w).c_str());
+                else
+                    std::printf ("0x%lx\n", (unsigned long) w);
+
                 result = 0;
                 break;
             }
@@ -115,9 +165,11 @@ int main (int argc, char** argv)
             std::this_thread::sleep_for (std::chrono::milliseconds (200));
         }
     }
-    else if (command == "close")
+    else if (command == "close" || command == "close-pid")
     {
-        if (const Window w = findWindow (display, root, title))
+        const Window w = command == "close-pid" ? findWindowOf (display, root, std::atol (argv[2])) : findWindow (display, root, title);
+
+        if (w != 0)
         {
             XEvent event {};
             event.xclient.type = ClientMessage;
