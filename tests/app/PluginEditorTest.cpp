@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using namespace velmor::test;
@@ -81,13 +83,14 @@ TEST (PluginEditor, PanelSwitchesNeverDoubleTheGridSubscriptions)
     Editor e;
     auto& grid = e.editor->controllerPanelEditor.padGrid;
     auto& toolbar = e.editor->controllerPanelEditor.leftToolbar;
+    auto& context = e.processor.context;
 
-    int marks = 0;
     for (int round = 0; round < 3; ++round)
     {
         e.set (id_panelType, 2);
-        EXPECT_EQ (grid.launchpadInId, -1);
-        EXPECT_EQ (grid.modalId, -1);
+        for (int id : { grid.launchpadSubscription, grid.pageModelSubscription, grid.playerSubscription,
+                        grid.positionSubscription, grid.modalSubscription })
+            EXPECT_EQ (id, -1);
         EXPECT_FALSE (grid.active);
         EXPECT_FALSE (grid.isTimerRunning());
         EXPECT_FALSE (toolbar.isTimerRunning());
@@ -96,18 +99,24 @@ TEST (PluginEditor, PanelSwitchesNeverDoubleTheGridSubscriptions)
         EXPECT_TRUE (grid.active);
         EXPECT_EQ (grid.getTimerInterval(), 50);
         EXPECT_EQ (toolbar.getTimerInterval(), 200);
-        for (int id : { grid.launchpadInId, grid.pageModelId, grid.playerId, grid.posInfoId, grid.modalId })
+        for (int id : { grid.launchpadSubscription, grid.pageModelSubscription, grid.playerSubscription,
+                        grid.positionSubscription, grid.modalSubscription })
             EXPECT_NE (id, -1);
 
-        // One grid handler on the bus: a forget-mark event clears the mark once.
-        grid.markedPad = 5;
-        LaunchpadEvent forget { 101, 0, 0, 0 };
-        const auto counter = e.processor.context.launchpadInEvents.subscribe ([&] (LaunchpadEvent&) { ++marks; });
-        e.processor.context.launchpadInEvents.publish (forget);
-        e.processor.context.launchpadInEvents.unsubscribe (counter);
-        EXPECT_EQ (grid.markedPad, -1);
+        // One grid handler per bus: a press is held once, a deselect announces one change.
+        grid.pressedPads.clear();
+        LaunchpadEvent press { LaunchpadEvent::padPress, 5, 127, 0 };
+        context.launchpadInEvents.publish (press);
+        EXPECT_EQ (std::count (grid.pressedPads.begin(), grid.pressedPads.end(), 5), 1) << "round " << round;
+
+        int changes = 0;
+        const auto counter = context.modalEvents.subscribe ([&] (ModalTypes type, juce::var) {
+            changes += type == ModalTypes::projectChanged ? 1 : 0;
+        });
+        e.processor.sendEditMsg (EditMessage::editDeselect);
+        context.modalEvents.unsubscribe (counter);
+        EXPECT_EQ (changes, 1) << "round " << round;
     }
-    EXPECT_EQ (marks, 3);
 }
 
 TEST (PluginEditor, ZoomIsHeldToItsRange)

@@ -6,14 +6,19 @@
 #include "ui/theme/Themes.h"
 
 ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
-    : fullHeight (PadGridStandIn::gridHeight + 104),
+    : fullHeight (GridGeometry::gridHeight + 104),
       menu (p),
       leftToolbar (p),
       context (p.context),
       settings (p.context.settings),
       processor (p),
-      padGrid (p.context),
-      boxEditor (p.context)
+      gridHooks (makeGridHooks (p)),
+      padGrid (GridEngine { p.context, &p.loopPlayer, [&p] { return p.getTotalNumOutputChannels(); }, gridHooks,
+                            &p.samplePlayer }),
+      boxEditor (p.context),
+      transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
+      tempoBar (p.context, &p.loopPlayer, gridHooks),
+      masterVolumeBar (p.context)
 {
     setOpaque (true);
     setName ("Controller Panel");
@@ -30,6 +35,21 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
 
     subscribeEvents();
     logo = juce::ImageCache::getFromMemory (Logo::png, Logo::pngSize);
+}
+
+GridHooks ControllerPanelEditor::makeGridHooks (ZBAudioProcessor& p)
+{
+    // Each call goes through the processor, so hooks the editor installs later are used.
+    GridHooks hooks;
+    hooks.showSpinner = [&p] (const juce::String& title, const juce::String& message) { p.showSpinner (title, message); };
+    hooks.updateSpinner = [&p] { p.updateSpinner(); };
+    hooks.finishLoading = [&p] { p.finishLoading(); };
+    hooks.alert = [&p] (const juce::String& title, const juce::String& text) { p.showAlert (title, text); };
+    hooks.confirm = [&p] (const juce::String& title, const juce::String& text, const juce::String& button,
+                          std::function<void (bool)> answer) { p.askToConfirm (title, text, button, std::move (answer)); };
+    hooks.sendEditMsg = [&p] (int message) { p.sendEditMsg (static_cast<EditMessage> (message)); };
+    hooks.closeAllWindows = [&p] { p.closeAllWindows(); };
+    return hooks;
 }
 
 ControllerPanelEditor::~ControllerPanelEditor()

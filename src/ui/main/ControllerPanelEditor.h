@@ -1,9 +1,13 @@
 #pragma once
 
 #include "ui/legacy/LegacyLookAndFeels.h"
+#include "ui/main/LaunchpadEditor.h"
 #include "ui/main/LeftToolbarEditor.h"
 #include "ui/main/MainMenu.h"
+#include "ui/main/MasterVolEditor.h"
+#include "ui/main/PlayerEditor.h"
 #include "ui/main/StandInPanels.h"
+#include "ui/main/TempoEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,13 +56,14 @@ public:
     Context& context;
     juce::ValueTree& settings;
     ZBAudioProcessor& processor;
-    PadGridStandIn padGrid;
+    GridHooks gridHooks;   // the processor's hooks, as the grid and the tempo bar call them
+    LaunchpadEditor padGrid;
     BoxEditorStandIn boxEditor;
     PageEditorStandIn pageEditor;
     TimelineEditorStandIn timelineEditor;
-    StandInPanel transportBar { "Transport" };
-    StandInPanel tempoBar { "Tempo" };
-    StandInPanel masterVolumeBar { "Volume" };
+    PlayerEditor transportBar;
+    TempoEditor tempoBar;
+    MasterVolEditor masterVolumeBar;
     MediaExplorerStandIn mediaExplorer;
     TooltipLookAndFeel tooltipLook;
 
@@ -72,6 +77,7 @@ private:
     void closeMediaExplorerQuietly();
     void openPageEditor();
     void clearSelection();
+    static GridHooks makeGridHooks (ZBAudioProcessor&);
 
     juce::Image logo;
     juce::Rectangle<float> logoArea;

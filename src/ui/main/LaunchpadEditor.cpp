@@ -1,11 +1,14 @@
 #include "ui/main/LaunchpadEditor.h"
 
 #include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "samples/SampleTools.h"
 #include "state/Ids.h"
 #include "state/MessageThread.h"
 #include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/GridColors.h"
+#include "ui/main/VoiceCommands.h"
 #include "ui/theme/Themes.h"
 
 #include <algorithm>
@@ -42,6 +45,43 @@ juce::Array<juce::var>* pageArray (const juce::var& model, int page)
 
     auto* boxes = pages->getReference (page).getArray();
     return boxes != nullptr && boxes->size() == LaunchpadEditor::numPads ? boxes : nullptr;
+}
+
+// Stands in for the sample loader when the grid has none: every request is refused.
+class NoGridLoader : public GridLoader
+{
+public:
+    bool loadBox (const juce::var&) override { return false; }
+    bool parsesCleanly (const juce::File&, int) override { return false; }
+    juce::File resolve (const juce::String& storedPath) override { return juce::File (storedPath); }
+    bool updateBpm (juce::Array<int>, int, std::function<void()>) override { return false; }
+    bool openSampleFile (int, juce::Array<juce::File>, ImportDone) override { return false; }
+    juce::StringArray getSkippedFiles() override { return {}; }
+
+    void detectLoops (juce::Array<int>, std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
+};
+
+std::unique_ptr<SampleTools> makeSampleTools (const GridEngine& engine)
+{
+    if (engine.samplePlayer == nullptr)
+        return nullptr;
+
+    return std::make_unique<SampleTools> (engine.context, *engine.samplePlayer);
+}
+
+std::unique_ptr<GridLoader> makeOwnLoader (const GridEngine& engine, SampleTools* tools)
+{
+    if (engine.loader != nullptr)
+        return nullptr;
+
+    if (engine.samplePlayer != nullptr)
+        return std::make_unique<SampleLoaderAccess> (engine.samplePlayer->sampleLoader, tools);
+
+    return std::make_unique<NoGridLoader>();
 }
 } // namespace
 
@@ -115,10 +155,28 @@ LaunchpadEditor::LaunchpadEditor (GridEngine e)
       settings (context.settings),
       grid (context.launchpadData),
       launchpadEvents (context.launchpadInEvents),
-      inbox (std::make_shared<GridInbox>())
+      inbox (std::make_shared<GridInbox>()),
+      sampleTools (makeSampleTools (engine)),
+      ownLoader (makeOwnLoader (engine, sampleTools.get())),
+      loader (engine.loader != nullptr ? *engine.loader : *ownLoader),
+      commands (context, loader, engine.loopPlayer,
+                GridMarks { pressedPads, dropAllowed, dropClipped, editedBox, extendingSelection }, engine.hooks),
+      drop (context, loader, engine.hooks)
 {
     setOpaque (true);
     setSize (gridWidth, gridHeight);
+
+    const auto refreshGrid = [this]
+    {
+        updateAllMediaBoxes();
+        repaint();
+    };
+
+    commands.refreshGrid = refreshGrid;
+    commands.converter.refreshGrid = refreshGrid;
+    commands.converter.repaintGrid = [this] { repaint(); };
+    drop.repaintGrid = [this] { repaint(); };
+    onModalEvent = [this] (ModalTypes type, const juce::var& payload) { commands.handleModal (type, payload); };
 
     for (int i = 0; i < 8; ++i)
     {
@@ -377,6 +435,63 @@ bool LaunchpadEditor::isEmptyBoxAtXY (int x, int y)
     return pad >= 0 && boxTypeAt (pad, 100) == 0;
 }
 
+//==============================================================================
+int LaunchpadEditor::emptyDropBoxAt (juce::Point<int> point)
+{
+    if (! isEmptyBoxAtXY (point.x, point.y))
+        return 0;
+
+    return juce::jmax (0, getBoxIDatXY (point.x, point.y));
+}
+
+bool LaunchpadEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return PadFileDrop::isInterestedInFiles (files);
+}
+
+void LaunchpadEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (const int boxId = emptyDropBoxAt ({ x, y }); boxId >= 1)
+        drop.importFiles (boxId, PadFileDrop::collectDroppedFiles (files));
+}
+
+bool LaunchpadEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    return PadFileDrop::isInterestedInDescription (details.description);
+}
+
+void LaunchpadEditor::itemDragEnter (const SourceDetails&)
+{
+    dragOverCell = -1;
+    repaint();
+}
+
+void LaunchpadEditor::itemDragMove (const SourceDetails& details)
+{
+    const int pad = getBoxNo (details.localPosition.x, details.localPosition.y);
+
+    if (pad != dragOverCell)
+    {
+        dragOverCell = pad;
+        repaint();
+    }
+}
+
+void LaunchpadEditor::itemDragExit (const SourceDetails&)
+{
+    dragOverCell = -1;
+    repaint();
+}
+
+void LaunchpadEditor::itemDropped (const SourceDetails& details)
+{
+    dragOverCell = -1;
+    repaint();
+
+    if (const int boxId = emptyDropBoxAt (details.localPosition); boxId >= 1)
+        drop.importFiles (boxId, PadFileDrop::collectExplorerFiles (details.description));
+}
+
 LaunchpadMediaBox::DisplayState LaunchpadEditor::displayStateOf (int index, bool forced) const
 {
     LaunchpadMediaBox::DisplayState s;
@@ -424,49 +539,10 @@ void LaunchpadEditor::updateAllMediaBoxes()
 }
 
 //==============================================================================
-void LaunchpadEditor::silenceSlot (int slotId)
-{
-    const juce::ScopedLock sl (context.sampleLock);
-
-    for (auto& slot : context.sampleSlots)
-    {
-        if (slot.id == slotId)
-        {
-            slot.playing = slot.tailPlaying = false;
-            return;
-        }
-    }
-}
-
 bool LaunchpadEditor::voicePlaying (int boxId)
 {
     const juce::ScopedLock sl (context.sampleLock);
     return context.getSample (boxId).playing;
-}
-
-void LaunchpadEditor::stopBoxSample (const juce::var& box)
-{
-    const int type = BoxObjects::getInt (box, id_type, 0);
-
-    if (type != 5 && type != 6)
-        return;
-
-    const int id = BoxObjects::getInt (box, id_id, 0);
-
-    if (id <= 0)
-        return;
-
-    silenceSlot (id);
-
-    const int group = BoxObjects::getInt (box, id_group, 0);
-
-    if (engine.loopPlayer != nullptr && LaunchpadData::isGroup (group))
-    {
-        const auto action = engine.loopPlayer->getCurrentAction (group);
-
-        if (action.state == GroupAction::play && action.slotId == id)
-            engine.loopPlayer->stopGroupNow (group);
-    }
 }
 
 void LaunchpadEditor::refreshVoices()
@@ -528,6 +604,11 @@ void LaunchpadEditor::tick()
 
     if (inbox->refreshRequested.exchange (false))
         refreshAll = true;
+
+    // Loader jobs (conversion spinner, refused requests tried again) on every tick: a full
+    // refresh below ends the tick early.
+    commands.converter.tick();
+    drop.tick();
 
     // 1. Page buttons.
     const int page = pageNo();
@@ -667,23 +748,7 @@ void LaunchpadEditor::tick()
     // 9. Playing voices.
     refreshVoices();
 
-    // 10. Tempo conversion.
-    if (conversionRunning)
-    {
-        if (conversionDone)
-        {
-            conversionRunning = conversionDone = false;
-
-            if (engine.finishLoading)
-                engine.finishLoading();
-        }
-        else if (engine.updateSpinner)
-        {
-            engine.updateSpinner();
-        }
-    }
-
-    // 11. Keyboard focus.
+    // 10. Keyboard focus.
     if (! focusTaken && isShowing())
     {
         grabKeyboardFocus();
@@ -966,7 +1031,7 @@ void LaunchpadEditor::mouseDown (const juce::MouseEvent& e)
             }
             else
             {
-                silenceSlot (boxId);
+                silenceVoice (context, boxId);
             }
 
             return;

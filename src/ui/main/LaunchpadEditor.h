@@ -4,6 +4,8 @@
 #include "ui/main/GridGeometry.h"
 #include "ui/main/GridInbox.h"
 #include "ui/main/LaunchpadBoxPainters.h"
+#include "ui/main/PadFileDrop.h"
+#include "ui/main/PageEditCommands.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,6 +16,8 @@
 
 class LoopPlayerProcessor;
 class LaunchpadEditor;
+class SamplePlayerProcessor;
+class SampleTools;
 
 /** What the pad grid reaches of the engine besides the Context. Missing players are skipped. */
 struct GridEngine
@@ -21,8 +25,14 @@ struct GridEngine
     Context& context;
     LoopPlayerProcessor* loopPlayer = nullptr;
     std::function<int()> outputChannels;   // the processor's total output channels
-    std::function<void()> finishLoading;   // hides the spinner after a conversion
-    std::function<void()> updateSpinner;
+    GridHooks hooks;                       // spinner, alerts and questions of the processor
+
+    /** Its sample loader imports drops and converts loops; without one (and without `loader`)
+        every loader request is refused. */
+    SamplePlayerProcessor* samplePlayer = nullptr;
+
+    /** Used instead of the sample player's loader when set; it must outlive the grid. */
+    GridLoader* loader = nullptr;
 };
 
 /** One pad cell: keeps the state it was last painted with and paints through the grid. */
@@ -81,8 +91,10 @@ private:
 
     Mouse presses become the controller's events; in page editing the mouse selects rectangles
     and moves or swaps boxes; in arrangement editing it hands a lifted box to the arrangement.
-    A 50 ms timer applies what other threads delivered and animates blinking, pulsing and
-    playing pads.
+    It carries out the page edit commands that arrive on ModalEvents, and takes audio files
+    dropped from the desktop or the media explorer onto an empty pad. A 50 ms timer applies
+    what other threads delivered, animates blinking, pulsing and playing pads, and keeps the
+    loader jobs it started (conversions, imports) going until they end.
 
     Threads. Everything here runs on the message thread. Controller presses are published on
     the audio thread: the grid's handler then only queues them in the GridInbox, which the
@@ -91,7 +103,9 @@ private:
     that each tick takes under the sample lock.
 */
 class LaunchpadEditor : public juce::Component,
-                        private juce::Timer
+                        public juce::Timer,
+                        public juce::FileDragAndDropTarget,
+                        public juce::DragAndDropTarget
 {
 public:
     static constexpr int numPads = 64;
@@ -126,7 +140,7 @@ public:
     void updateAllMediaBoxes();
 
     /** Silences the voice of a sample or loop box object and ends its loop group's run. */
-    void stopBoxSample (const juce::var& box);
+    void stopBoxSample (const juce::var& box) { commands.stopBoxSample (box); }
 
     /** The target cells of the lifted boxes for a pointer over pad `target`; sets dropAllowed. */
     std::vector<int> getDraggedBoxes (int target);
@@ -147,7 +161,17 @@ public:
     void paintPad (juce::Graphics&, float x, float y, int index, const LaunchpadMediaBox::DisplayState& look,
                    bool dimmed, bool selected);
 
-    /** Called with every ModalEvents command on the message thread (page edit commands). */
+    //==============================================================================
+    // Audio files from the desktop and items from the media explorer, dropped on an empty pad.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** Called with every ModalEvents command on the message thread: the page edit commands. */
     std::function<void (ModalTypes, const juce::var&)> onModalEvent;
 
     //==============================================================================
@@ -181,8 +205,6 @@ public:
     std::array<int, 8> groupStates {};
     std::vector<int> flashingCells, pulsingCells, playingCells;
 
-    bool conversionRunning = false, conversionDone = false;
-
     // Mouse, selection and dragging.
     juce::Point<int> lastMousePos;
     bool pressPageEdited = false, pressTimelineMode = false;
@@ -198,6 +220,14 @@ public:
     int launchpadSubscription = -1, pageModelSubscription = -1, playerSubscription = -1,
         modalSubscription = -1, positionSubscription = -1;
 
+    // Loader jobs: page edit commands with the loop tempo conversions, and file drops.
+    std::unique_ptr<SampleTools> sampleTools;   // loop detection of dropped files
+    std::unique_ptr<GridLoader> ownLoader;
+    GridLoader& loader;
+    PageEditCommands commands;
+    PadFileDrop drop;
+    int dragOverCell = -1;   // pad under a media explorer drag, -1 for none
+
     std::vector<std::unique_ptr<LaunchpadPageBox>> pageButtons;
     std::vector<std::unique_ptr<LaunchpadMediaBox>> padCells;
 
@@ -212,6 +242,9 @@ public:
 private:
     void timerCallback() override { tick(); }
 
+    /** The drop cell under a point: the box id of an empty pad of the shown page, else 0. */
+    int emptyDropBoxAt (juce::Point<int> point);
+
     int pageNo() const;
     bool settingFlag (const juce::Identifier& id) const;
     juce::var pageBox (int pad) const;
@@ -224,7 +257,6 @@ private:
     LaunchpadMediaBox::DisplayState displayStateOf (int index, bool forced) const;
     void refreshVoices();
     bool voicePlaying (int boxId);
-    void silenceSlot (int slotId);
     bool readyFor (int index) const;
 
     void applyQueuedEvents();

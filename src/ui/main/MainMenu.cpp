@@ -244,16 +244,7 @@ void MainMenu::openAudioSettings()
     processor.loopPlayer.stopLocalPlay();
 
     auto& c = processor.context;
-    {
-        const juce::ScopedLock lock (c.sampleLock);
-        for (auto& slot : c.sampleSlots)
-            if (slot.id == previewSlotId)
-            {
-                slot.playing = false;
-                slot.tailPlaying = false;
-                break;
-            }
-    }
+    silenceVoice (c, previewSlotId);
     {
         const juce::ScopedLock lock (c.sampleLock);
         auto& slots = c.sampleSlots;

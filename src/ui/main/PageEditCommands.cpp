@@ -4,6 +4,7 @@
 #include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "ui/main/VoiceCommands.h"
 
 namespace
 {
@@ -158,18 +159,7 @@ void PageEditCommands::stopBoxSample (const juce::var& box)
     if ((type != 5 && type != 6) || id <= 0)
         return;
 
-    {
-        const juce::ScopedLock sl (context.sampleLock);
-
-        for (auto& slot : context.sampleSlots)
-        {
-            if (slot.id == id)
-            {
-                slot.playing = slot.tailPlaying = false;
-                break;
-            }
-        }
-    }
+    silenceVoice (context, id);
 
     const int group = BoxObjects::getInt (box, id_group, 0);
 

@@ -22,52 +22,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandInPanel)
 };
 
-/** The on-screen pad grid: 8 x 8 pads and 8 page buttons, 583 x 583. A click on a pad publishes
-    a press and a release on LaunchpadInEvents; the five bus subscriptions are made and dropped
-    as the top-level editor switches panels, each only once. */
-class PadGridStandIn : public juce::Component, public juce::Timer
-{
-public:
-    static constexpr int gridWidth = 583, gridHeight = 583;
-
-    explicit PadGridStandIn (Context& context);
-    ~PadGridStandIn() override;
-
-    /** Marks the grid active and (re)starts its 50 ms timer. */
-    void activate();
-
-    /** Marks it inactive and stops its timer. */
-    void deactivate();
-
-    /** Subscribes to LaunchpadInEvents, the page model, PlayerEvents, PosInfoEvents and
-        ModalEvents, each only while its id is -1. */
-    void subscribeEvents();
-
-    /** Drops every subscription made. */
-    void unsubscribeEvents();
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-    int launchpadInId = -1, pageModelId = -1, playerId = -1, posInfoId = -1, modalId = -1;
-    bool active = false;
-    bool focusTaken = false;
-    int launchpadType = 1;
-    int markedPad = -1;
-
-    /** Takes the keyboard focus once after an editor closed. */
-    void timerCallback() override;
-
-private:
-    int padAt (juce::Point<int>) const;
-
-    Context& context;
-    int pressedPad = -1;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadGridStandIn)
-};
-
 /** The box editor host: follows pad presses while open. */
 class BoxEditorStandIn : public StandInPanel
 {

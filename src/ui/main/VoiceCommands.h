@@ -13,3 +13,19 @@ inline void silenceAllVoices (Context& context)
         slot.tailPlaying = false;
     }
 }
+
+/** Stops the voice slot `slotId` at once, without a fade; the slot and its buffer stay. */
+inline void silenceVoice (Context& context, int slotId)
+{
+    const juce::ScopedLock lock (context.sampleLock);
+
+    for (auto& slot : context.sampleSlots)
+    {
+        if (slot.id == slotId)
+        {
+            slot.playing = false;
+            slot.tailPlaying = false;
+            return;
+        }
+    }
+}

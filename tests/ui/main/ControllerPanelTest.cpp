@@ -1,6 +1,8 @@
 #include "ui/main/ControllerPanelEditor.h"
 
 #include "MainScreenFixture.h"
+#include "samples/SampleFixtures.h"
+#include "state/BoxObjects.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,5 +166,64 @@ TEST (ControllerPanel, LaysOutFromTheFullSizeAndDrawsTheLogo)
     EXPECT_EQ (panel.getLogo().getWidth(), 660);
     EXPECT_EQ (panel.getLogo().getHeight(), 106);
     EXPECT_TRUE (panel.getLogo().hasAlphaChannel());
+}
+
+TEST (ControllerPanel, GridAndTempoBarHooksGoThroughTheProcessor)
+{
+    ZBAudioProcessor processor;
+    ControllerPanelEditor panel (processor);
+    juce::StringArray seen;
+    processor.alert = [&] (const juce::String& title, const juce::String& text) { seen.add ("alert " + title + "|" + text); };
+    processor.confirm = [&] (const juce::String& title, const juce::String& text, const juce::String& button,
+                             std::function<void (bool)> answer)
+    {
+        seen.add ("confirm " + title + "|" + text + "|" + button);
+        answer (true);
+    };
+
+    std::vector<std::pair<int, juce::String>> commands;
+    const auto id = processor.context.modalEvents.subscribe ([&] (ModalTypes type, juce::var payload) {
+        commands.emplace_back ((int) type, juce::JSON::toString (payload, true));
+    });
+
+    auto& hooks = panel.gridHooks;
+    hooks.alert ("A", "a");
+    hooks.confirm ("C", "c", "OK", [&] (bool yes) { seen.add (yes ? "yes" : "no"); });
+    hooks.showSpinner ("Loading samples", "");
+    hooks.finishLoading();
+    hooks.sendEditMsg (7);
+    processor.settings.setProperty (id_pageEdited, true, nullptr);
+    hooks.closeAllWindows();
+    processor.context.modalEvents.unsubscribe (id);
+
+    EXPECT_EQ (seen, juce::StringArray ("alert A|a", "confirm C|c|OK", "yes"));
+    const std::vector<std::pair<int, juce::String>> expected {
+        { 20, R"({"title": "Loading samples", "message": ""})" }, { 21, "null" }, { 28, R"({"msg": 7})" }, { 25, "null" },
+    };
+    EXPECT_EQ (commands, expected);
+    pumpMessages (5);
+}
+
+TEST (ControllerPanel, AFileDroppedOnTheGridIsImportedByTheProcessorsLoader)
+{
+    ZBAudioProcessor processor;
+    ControllerPanelEditor panel (processor);
+    TempFolder folder;
+    const auto file = writeAudio (folder / "snare.wav", 1, 8000.0, 4000, sine (300.0, 8000.0), {}, 16);
+    CommandRecorder commands (processor.context);
+    panel.padGrid.activate();
+
+    const auto point = GridGeometry::cellOrigin (9) + juce::Point<int> (30, 30);
+    ASSERT_TRUE (panel.padGrid.isInterestedInFileDrag ({ file.getFullPathName() }));
+    panel.padGrid.filesDropped ({ file.getFullPathName() }, point.x, point.y);
+
+    auto hidden = [&] { return std::count (commands.commands.begin(), commands.commands.end(), 21) > 0; };
+    ASSERT_TRUE (pumpMessagesUntil (hidden, 20000)) << "the spinner is hidden after the import and the loop check";
+
+    const auto box = BoxObjects::getBoxById (processor.context.data, 10);
+    EXPECT_EQ (BoxObjects::getType (box), 5);
+    EXPECT_TRUE (box[id_filePath].toString().contains ("snare")) << juce::JSON::toString (box);
+    EXPECT_EQ (commands.commands.front(), 20) << "the spinner came up first";
+    panel.padGrid.deactivate();
 }
 }

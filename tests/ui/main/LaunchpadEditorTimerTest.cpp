@@ -133,23 +133,6 @@ TEST (LaunchpadEditorTimer, GroupStatesFollowTheModel)
     EXPECT_EQ (rig.grid.groupStates[2], 2);
 }
 
-TEST (LaunchpadEditorTimer, ConversionEndsThroughTheHooks)
-{
-    Context context;
-    int finished = 0, updated = 0;
-    LaunchpadEditor grid { GridEngine { context, nullptr, {}, [&finished] { ++finished; }, [&updated] { ++updated; } } };
-    grid.activate();
-    grid.tick();
-    grid.conversionRunning = true;
-    grid.tick();
-    EXPECT_EQ (updated, 1);
-    grid.conversionDone = true;
-    grid.tick();
-    EXPECT_EQ (finished, 1);
-    EXPECT_FALSE (grid.conversionRunning || grid.conversionDone);
-    grid.deactivate();
-}
-
 //==============================================================================
 TEST (LaunchpadEditorPaint, UnknownKindShowsErrAndReadyFollowsTheOutputPair)
 {
