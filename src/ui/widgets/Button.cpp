@@ -23,6 +23,10 @@ void Button::resized()
 {
     bodyWidth = (float) getWidth() - 2.0f * props->marginX;
     bodyHeight = (float) getHeight() - 2.0f * props->marginY;
+
+    // The label's place depends on the size: a style read before the bounds were set
+    // would otherwise leave the label outside the body.
+    themeChanged();
     resizeIcon();
 }
 

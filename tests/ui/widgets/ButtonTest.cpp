@@ -244,6 +244,25 @@ TEST (Button, BodyIsTheSizeLessTheMarginsAndNeedsOnePixel)
     }
 }
 
+TEST (Button, LabelFollowsTheSizeAlsoWhenTheStyleWasReadFirst)
+{
+    // A parent reads the style for its layout before it sets the bounds.
+    kv::Button early (21), late (21);
+    early.setText ("Apply");
+    late.setText ("Apply");
+    early.updateThemeIfNeeded();
+    early.setBounds (0, 0, 60, 22);
+    late.setBounds (0, 0, 60, 22);
+    velmor::test::paintToImage (late);
+
+    EXPECT_EQ (early.textBounds, late.textBounds);
+    EXPECT_GT (early.textBounds.getWidth(), 0);
+
+    early.setBounds (0, 0, 90, 22);
+    late.setBounds (0, 0, 90, 22);
+    EXPECT_EQ (early.textBounds, late.textBounds) << "a later resize moves the label too";
+}
+
 TEST (Button, InactiveLabelAndIconUseHalfAlpha)
 {
     kv::Button button (0);
