@@ -1,7 +1,7 @@
 #include "ui/widgets/Panel.h"
 #include "ui/widgets/TextField.h"
 
-#include "ui/widgets/OwnDisplay.h"
+#include "support/OwnDisplay.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
-#include "ui/widgets/OwnDisplay.h"
+#include "support/OwnDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -158,7 +159,13 @@ namespace
 bool onOwnDisplay()
 {
     if (std::getenv (childMarker) != nullptr)
+    {
+        // JUCE unloads libX11 when it shuts down; the leak checker then no longer sees the
+        // library's own pointers to the connection's memory and reports it all. Kept loaded.
+        static void* const keepX11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+        juce::ignoreUnused (keepX11);
         return true;
+    }
 
     std::string display;
     const auto xvfb = startXvfb (display);
