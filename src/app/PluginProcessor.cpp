@@ -229,8 +229,14 @@ void ZBAudioProcessor::setTheme (const juce::String& name)
 
 void ZBAudioProcessor::publishStartupEvent()
 {
-    midiMappings.parseData();
+    // The controller panel re-reads the key maps on it: reading them here too did it twice.
     context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+}
+
+void ZBAudioProcessor::releaseController (const std::function<void (const juce::MidiMessage&)>& send)
+{
+    if (send != nullptr && controllerPanel.ledOut.launchpadType.load() == 3)
+        send (juce::MidiMessage (LaunchpadOut::leaveProgrammerMode, (int) sizeof (LaunchpadOut::leaveProgrammerMode)));
 }
 
 void ZBAudioProcessor::sendEditMsg (EditMessage message)
@@ -620,7 +626,9 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const juce::ScopedNoDenormals noDenormals;
 
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+    // A device with fewer outputs than the buses (the holder may call before it has matched
+    // them) hands over fewer channels: only those exist.
+    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     const int panel = context.panelType.load();

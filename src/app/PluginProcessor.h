@@ -74,10 +74,15 @@ public:
     /** Selects the named theme, writes the name into "theme" and calls onThemeChanged. */
     void setTheme (const juce::String& name);
 
-    /** The start-up notice, once the sample loader has started (message thread): re-reads the
-        drum key maps, then publishes LaunchpadEvent startup (9) on the Context's LaunchpadInEvents,
-        on which the controller panel re-initialises the controller. */
+    /** The start-up notice (message thread): publishes LaunchpadEvent startup (9) on the
+        Context's LaunchpadInEvents, on which the controller panel re-initialises the controller
+        and re-reads the drum key maps. */
     void publishStartupEvent();
+
+    /** Sends a Launchpad X/Pro/MK3 that was put into programmer mode the message that takes it
+        out again, through `send` (the MIDI output); nothing for other controllers. For the
+        end of the application, once audio has stopped. */
+    void releaseController (const std::function<void (const juce::MidiMessage&)>& send);
 
     /** Posts editCommand {"msg": message} on the Context's ModalEvents. */
     void sendEditMsg (EditMessage message);

@@ -63,7 +63,7 @@ void ZBAudioProcessor::tryStartLoading (int series)
 
         // The start-up event goes out first: its handlers read the boxes, which the loader
         // writes into as it goes.
-        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+        publishStartupEvent();
 
         loader.loadAllBoxes();
         samplePlayer.loadingAllSamples.store (true);

@@ -48,7 +48,7 @@ juce::Result ZBAudioProcessor::loadState (const juce::String& text, const juce::
         settings.setProperty (id_docFolder, folder, nullptr);
 
     if (context.appSandboxed)
-        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::startup, 0, 0, 0 });
+        publishStartupEvent();
     else
         initModules();
 

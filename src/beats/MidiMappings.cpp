@@ -59,6 +59,7 @@ juce::var MidiMappings::findKeyMap (const juce::String& id) const
 
 void MidiMappings::parseData()
 {
+    ++timesParsed;
     groupKeyMapIds.clearQuick();
     groupNoteNames.assign (numGroups, {});
     groupNoteAbbrs.assign (numGroups, {});

@@ -66,6 +66,7 @@ public:
     juce::StringArray groupKeyMapIds;  // the id of the map each group uses
     std::vector<juce::StringArray> groupNoteNames, groupNoteAbbrs; // [group - 1][note]
     std::vector<std::vector<int>> groupNoteTypes;                  // [group - 1][note]
+    int timesParsed = 0;               // runs of parseData, so start-up can be checked for repeats
 
 private:
     juce::String wantedMapId (int groupNo) const;

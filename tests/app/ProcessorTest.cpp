@@ -343,6 +343,25 @@ TEST (Processor, AudioCallbackDecodesPressesSendsLightsAndMixes)
     EXPECT_EQ (rig.midi.getNumEvents(), 3) << "a muted block leaves the MIDI as it came";
 }
 
+// The standalone holder can call with the device's own channel count before it has matched the
+// buses: a block of fewer channels than the 32 outputs is filled, not written past.
+TEST (Processor, ABlockWithFewerChannelsThanTheOutputsIsWrittenOnlyWhereItHasChannels)
+{
+    ZBAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    for (const int channels : { 0, 1, 2, 31 })
+    {
+        juce::AudioBuffer<float> audio (channels, 256);
+        audio.setNotClear();
+        juce::MidiBuffer midi;
+        p.processBlock (audio, midi);
+        EXPECT_EQ (audio.getNumChannels(), channels);
+    }
+
+    p.releaseResources();
+}
+
 TEST (Processor, TheRenderMuteWaitsForABlockThatStartedBeforeIt)
 {
     Rig rig;
@@ -510,6 +529,8 @@ TEST (Processor, InstrumentPanelNotesReplaceTheBlocksMidi)
 TEST (Processor, StartupEventReachesTheControllerSubscribers)
 {
     ZBAudioProcessor p;
+    EXPECT_EQ (p.midiMappings.timesParsed, 1) << "the constructor reads the key maps once";
+
     std::vector<int> types;
     const int id = p.context.launchpadInEvents.subscribe ([&] (LaunchpadEvent& e) { types.push_back (e.type); });
 
@@ -518,6 +539,7 @@ TEST (Processor, StartupEventReachesTheControllerSubscribers)
 
     EXPECT_EQ (types, std::vector<int> { LaunchpadEvent::startup });
     EXPECT_EQ (p.midiMappings.groupKeyMapIds.size(), 8);
+    EXPECT_EQ (p.midiMappings.timesParsed, 2) << "the start-up event reads them once more, not twice";
 }
 
 // Hosted, a new host tempo converts the loop boxes of another tempo once the host has been stopped

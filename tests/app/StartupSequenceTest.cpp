@@ -106,7 +106,9 @@ protected:
 TEST_F (StartupSequence, ADeviceThatIsReadyLoadsAtOnce)
 {
     prepareDevice();
+    const int keyMapReads = processor->midiMappings.timesParsed;
     processor->initModules();
+    EXPECT_EQ (processor->midiMappings.timesParsed, keyMapReads + 1) << "the start-up reads the key maps once";
 
     EXPECT_TRUE (spinner.shown);
     EXPECT_EQ (spinner.title, "Loading samples");
