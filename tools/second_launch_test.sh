@@ -42,9 +42,9 @@ close_app() {
 # 1. A first start (no saved session) with a project on its command line opens it.
 start_app "$app" app-first.log "$first"
 wait_window
-# A close that arrives while the project is being opened can go unheard on a loaded machine: give
-# the open time to finish.
-sleep 10
+# The project is opened 500 ms after the window shows; the close goes out while the app is still
+# busy with it, which on a loaded machine is when a close used to go unheard.
+sleep 3
 close_app
 
 [ "$("$probe" saved "$settings" fileName)" = "Live Set.vlm" ] || fail "the project named at a first start was not opened"
@@ -64,7 +64,8 @@ wait_exit "$second_pid" 30
 [ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 30 s ($exit_status)"
 kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
 
-sleep 10
+# The running app had taken the hand-over before the second launch ended; it opens it next.
+sleep 3
 app_pid=$running_pid
 close_app
 

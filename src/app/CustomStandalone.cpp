@@ -96,6 +96,7 @@ void CustomStandaloneFilterApp::initialise (const String&)
 
     if (mainWindow != nullptr)
     {
+        heldWindowEvents = std::make_unique<HeldWindowEvents>();
         mainWindow->setVisible (true);
         takeProjectFromCommandLine();
 
@@ -130,9 +131,32 @@ void CustomStandaloneFilterApp::takeProjectFromCommandLine()
 void CustomStandaloneFilterApp::shutdown()
 {
     singleInstance = nullptr;
+    heldWindowEvents = nullptr;
+    releaseController();
     pluginHolder = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+}
+
+void CustomStandaloneFilterApp::releaseController()
+{
+    auto* holder = currentHolder();
+
+    if (holder == nullptr)
+        return;
+
+    // No audio block may light a pad after the controller was told to leave.
+    holder->stopPlaying();
+
+    auto* processor = dynamic_cast<ZBAudioProcessor*> (holder->processor.get());
+
+    if (processor == nullptr)
+        return;
+
+    if (sendToController != nullptr)
+        processor->releaseController (sendToController);
+    else if (auto* output = holder->deviceManager.getDefaultMidiOutput())
+        processor->releaseController ([output] (const MidiMessage& message) { output->sendMessageNow (message); });
 }
 
 //==============================================================================

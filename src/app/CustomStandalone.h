@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeldWindowEvents.h"
 #include "app/SingleInstance.h"
 
 #include "app/StandaloneWindow.h"
@@ -44,8 +45,16 @@ public:
         against its working folder and quoted when it holds blanks, joined by one blank. */
     static String commandLineToHandOver (const StringArray& arguments, const File& workingFolder);
 
+    /** At shutdown, before the processor goes: stops the holder's audio, then sends the
+        controller's leave-programmer-mode message through sendToController, else through the
+        holder's MIDI output. */
+    void releaseController();
+
     /** Delay between the window showing and a project named before it being opened. */
     static constexpr int pendingOpenDelayMs = 500;
+
+    /** Where releaseController sends; the holder's default MIDI output when empty. */
+    std::function<void (const MidiMessage&)> sendToController;
 
     ApplicationProperties appProperties;
     std::unique_ptr<StandaloneFilterWindow> mainWindow;
@@ -58,6 +67,7 @@ private:
     void openPendingProject();
 
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<HeldWindowEvents> heldWindowEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterApp)
 };

@@ -274,10 +274,11 @@ void SingleInstance::takeConnection (int connection)
             return;
     }
 
-    [[maybe_unused]] const auto sent = send (connection, &ack, 1, MSG_NOSIGNAL);
-
+    // Passed on before the answer, so a launch that got its answer knows the text is on its way.
     if (onCommandLine != nullptr)
         onCommandLine (message.toString());
+
+    [[maybe_unused]] const auto sent = send (connection, &ack, 1, MSG_NOSIGNAL);
 }
 
 bool SingleInstance::handOver (const juce::String& commandLine)
