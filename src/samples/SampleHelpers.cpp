@@ -7,8 +7,11 @@
 
 void SampleHelpers::updateSBox (int id, const SampleFile& file, BoxType type, bool keep)
 {
-    const auto boxId = boxIdOfSlot (id);
-    auto box = BoxObjects::getBoxById (context.data, boxId);
+    updateSBox (BoxObjects::getBoxById (context.data, boxIdOfSlot (id)), file, type, keep);
+}
+
+void SampleHelpers::updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep)
+{
     auto* object = box.getDynamicObject();
 
     if (object == nullptr)

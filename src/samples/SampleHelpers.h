@@ -18,6 +18,9 @@ public:
         With keep set, properties the box already has are left alone. */
     void updateSBox (int id, const SampleFile& file, BoxType type, bool keep);
 
+    /** The same write into the box object `box`. */
+    void updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep);
+
     /** The first empty box after `id`, or 0. */
     int getNextFreeId (int id) const;
 

@@ -31,7 +31,8 @@ namespace
 SampleLoader::SampleLoader (Context& c)
     : juce::Thread ("SampleLoader"),
       context (c),
-      sampleHelpers (c)
+      sampleHelpers (c),
+      boxEdits (c.sampleLock)
 {
     formatManager.registerBasicFormats();
 }
@@ -60,7 +61,7 @@ void SampleLoader::reloadBox (const juce::var& box, bool force)
     if (busy.exchange (true))
         return;
 
-    boxToReload = box;
+    jobs = { BoxJob { box, copyOfBox (box) } };
     forceReload = force;
     startTask (reloadOne);
 }
@@ -70,7 +71,7 @@ bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void(
     if (ids.isEmpty() || busy.exchange (true))
         return false;
 
-    bpmBoxIds = std::move (ids);
+    setJobs (ids);
     targetBpm = bpm;
     onBpmUpdated = std::move (done);
     return startTask (newTempo);
@@ -86,6 +87,7 @@ bool SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFile
     setMessage (newFiles.getFirst().getFileName());
     files = std::move (newFiles);
     currentBox = firstBox;
+    captureImportBoxes (firstBox);
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
     return startTask (importSampleFiles);
@@ -100,6 +102,7 @@ void SampleLoader::openSampleFolder (int firstBox, juce::String folder,
     setTitle ("Opening sample directory");
     setMessage (folder);
     currentBox = firstBox;
+    captureImportBoxes (firstBox);
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
     folderPath = std::move (folder);
@@ -115,6 +118,7 @@ void SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles,
     setMessage (newFiles.getFirst().getFileName());
     files = std::move (newFiles);
     currentBox = firstBox;
+    captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
     startTask (importLoopFiles);
 }
@@ -127,6 +131,7 @@ void SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::funct
     setTitle ("Opening loop directory");
     setMessage (folder);
     currentBox = firstBox;
+    captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
     folderPath = std::move (folder);
     startTask (importLoopFolder);
@@ -134,8 +139,16 @@ void SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::funct
 
 void SampleLoader::loadAllBoxes()
 {
-    if (! busy.exchange (true))
-        startTask (loadAll);
+    if (busy.exchange (true))
+        return;
+
+    juce::Array<int> ids;
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+        ids.add (id);
+
+    setJobs (ids);
+    startTask (loadAll);
 }
 
 void SampleLoader::loadBoxes (juce::Array<int> ids)
@@ -143,8 +156,55 @@ void SampleLoader::loadBoxes (juce::Array<int> ids)
     if (busy.exchange (true))
         return;
 
-    boxList = std::move (ids);
+    setJobs (ids);
     startTask (loadList);
+}
+
+juce::var SampleLoader::copyOfBox (const juce::var& box)
+{
+    return box.getDynamicObject() != nullptr ? box.clone() : juce::var();
+}
+
+void SampleLoader::setJobs (const juce::Array<int>& ids)
+{
+    // Only sample and loop boxes load; the others need no copy.
+    jobs.clear();
+
+    for (auto id : ids)
+    {
+        auto box = boxForListedId (context.data, id);
+
+        if (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
+            jobs.push_back ({ box, copyOfBox (box) });
+    }
+}
+
+void SampleLoader::captureImportBoxes (int firstBox)
+{
+    importBoxes.assign ((size_t) numProjectBoxes + 1, juce::var());
+    importEmpty.assign ((size_t) numProjectBoxes + 1, false);
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+    {
+        const auto box = BoxObjects::getBoxById (context.data, id);
+        importBoxes[(size_t) id] = box;
+        importEmpty[(size_t) id] = box.hasProperty (id_type) && BoxObjects::getType (box) == 0;
+    }
+
+    firstBoxCopy = firstBox >= 1 && firstBox <= numProjectBoxes ? copyOfBox (importBoxes[(size_t) firstBox]) : juce::var();
+}
+
+int SampleLoader::nextFreeBox (int id) const
+{
+    // The rule of SampleHelpers::getNextFreeId, over the boxes as they were at the request.
+    if (id < 1 || id >= numProjectBoxes || importEmpty.size() <= (size_t) numProjectBoxes)
+        return 0;
+
+    for (int next = id + 1; next <= numProjectBoxes; ++next)
+        if (importEmpty[(size_t) next])
+            return next;
+
+    return 0;
 }
 
 void SampleLoader::clearCache()
@@ -163,6 +223,10 @@ void SampleLoader::stopTask()
     onBpmUpdated = nullptr;
     onFileLoaded = nullptr;
     busy = false;
+
+    // What the stopped task changed is in the boxes when the stop returns.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        boxEdits.applyPending();
 }
 
 void SampleLoader::endTask()
@@ -170,8 +234,10 @@ void SampleLoader::endTask()
     onFileLoaded = nullptr;
     onSamplesLoaded = nullptr;
     onBpmUpdated = nullptr;
-    boxToReload = juce::var();
     task = idle;
+    jobs.clear();
+    importBoxes.clear();
+    firstBoxCopy = juce::var();
     setTitle ({});
     setMessage ({});
     cancelled = false;
@@ -232,8 +298,7 @@ void SampleLoader::run()
     runTask();
 
     --context.loadingCount;
-    context.removeUnusedSamples();
-    context.removeUnusedBuffers();
+    cleanUpAfterTask();
 
     // The completion is posted once the loader is idle again, so a caller may make its next
     // request from inside it.
@@ -250,7 +315,7 @@ void SampleLoader::runTask()
     switch (task)
     {
         case loadAll:            doLoadAll(); break;
-        case reloadOne:          loadBox (boxToReload); break;
+        case reloadOne:          for (const auto& job : jobs) loadBox (job.box, job.copy); break;
         case loadList:           doLoadList(); break;
         case importSampleFiles:  doOpenSampleFile(); break;
         case importLoopFiles:    doOpenLoopFile(); break;
@@ -262,37 +327,36 @@ void SampleLoader::runTask()
     }
 }
 
+void SampleLoader::cleanUpAfterTask()
+{
+    // The clean-ups read the boxes, so they run on the message thread, after the task's
+    // box changes.
+    boxEdits.then ([this]
+    {
+        context.removeUnusedSamples();
+        context.removeUnusedBuffers();
+    });
+}
+
 void SampleLoader::doLoadAll()
 {
-    juce::Array<int> ids;
-
-    for (int id = 1; id <= numProjectBoxes; ++id)
-        ids.add (id);
-
-    if (loadListedBoxes (ids))
-        context.updateTimes();
+    doLoadList();
 }
 
 void SampleLoader::doLoadList()
 {
-    if (loadListedBoxes (boxList))
-        context.updateTimes();
+    if (loadListedBoxes())
+        boxEdits.then ([this] { context.updateTimes(); });
 }
 
-bool SampleLoader::loadListedBoxes (const juce::Array<int>& ids)
+bool SampleLoader::loadListedBoxes()
 {
-    for (auto id : ids)
+    for (const auto& job : jobs)
     {
         if (shouldStop())
             return false;
 
-        juce::var box;
-        {
-            const juce::ScopedLock sl (context.sampleLock);
-            box = boxForListedId (context.data, id);
-        }
-
-        loadBox (box);
+        loadBox (job.box, job.copy);
     }
 
     return true;
@@ -302,36 +366,43 @@ void SampleLoader::doUpdateBpm()
 {
     setTitle ("Updating BPM");
 
-    for (auto id : bpmBoxIds)
+    for (const auto& job : jobs)
     {
         if (shouldStop())
             return;
 
-        juce::var box;
+        auto* copy = job.copy.getDynamicObject();
+
+        if (copy == nullptr)
+            continue;
+
+        const int bpm = BoxObjects::getInt (job.copy, id_bpm, 120);
+        const int obpm = BoxObjects::getInt (job.copy, id_obpm, bpm);
+        const int target = targetBpm;
+
+        auto setTempo = [target, obpm] (juce::DynamicObject& object)
         {
-            const juce::ScopedLock sl (context.sampleLock);
-            box = boxForListedId (context.data, id);
-            auto* object = box.getDynamicObject();
-
-            if (object == nullptr || ! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
-                continue;
-
-            const int bpm = BoxObjects::getInt (box, id_bpm, 120);
-            const int obpm = BoxObjects::getInt (box, id_obpm, bpm);
-
-            if (targetBpm == obpm || targetBpm <= 0)
-                object->removeProperty (id_tempoRatio);
+            if (target == obpm || target <= 0)
+                object.removeProperty (id_tempoRatio);
             else
-                object->setProperty (id_tempoRatio, (double) obpm / (double) targetBpm);
+                object.setProperty (id_tempoRatio, (double) obpm / (double) target);
 
-            if (targetBpm > 0)
-                object->setProperty (id_bpm, targetBpm);
-        }
+            if (target > 0)
+                object.setProperty (id_bpm, target);
+        };
+
+        // The load reads the copy; the box itself changes on the message thread.
+        setTempo (*copy);
+        boxEdits.edit ([box = job.box, setTempo]
+        {
+            if (auto* object = box.getDynamicObject())
+                setTempo (*object);
+        });
 
         if (shouldStop())
             return;
 
-        loadBox (box);
+        loadBox (job.box, job.copy);
     }
 
     completion = callOf (onBpmUpdated);
@@ -387,7 +458,7 @@ SampleLoader::ImportCheck SampleLoader::checkImport (const juce::File& file)
                                                                                       : ImportCheck::fits;
 }
 
-SampleFile SampleLoader::importInto (const juce::File& file, int box, bool& skipped)
+SampleFile SampleLoader::importInto (const juce::File& file, int box, int firstBox, bool& skipped)
 {
     skipped = false;
 
@@ -413,12 +484,10 @@ SampleFile SampleLoader::importInto (const juce::File& file, int box, bool& skip
         // The decode failed after all (or disagreed with the header): the box gets its own
         // sound back.
         skipped = ! record.error;
-        juce::var own;
-        {
-            const juce::ScopedLock sl (context.sampleLock);
-            own = BoxObjects::getBoxById (context.data, box);
-        }
-        loadBox (own);
+
+        // A box that was empty at the request has no sound of its own to load.
+        if (box == firstBox && (size_t) box < importBoxes.size())
+            loadBox (importBoxes[(size_t) box], firstBoxCopy);
     }
 
     return record;
@@ -453,7 +522,7 @@ bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<in
         setMessage (file.getFileName());
 
         bool tooLong = false;
-        const auto record = importInto (file, currentBox, tooLong);
+        const auto record = importInto (file, currentBox, firstBox, tooLong);
 
         if (shouldStop())
             return false;
@@ -469,21 +538,21 @@ bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<in
         if (record.error)
         {
             if (! loops)
-                currentBox = sampleHelpers.getNextFreeId (currentBox);
+                currentBox = nextFreeBox (currentBox);
             continue;
         }
 
+        boxEdits.edit ([this, box = importBoxes[(size_t) currentBox], record, type]
         {
-            const juce::ScopedLock sl (context.sampleLock);
-            sampleHelpers.updateSBox (currentBox, record, type, false);
-        }
+            sampleHelpers.updateSBox (box, record, type, false);
+        });
 
         ids.add (currentBox);
 
         if (currentBox == firstBox)
             result = record;
 
-        currentBox = sampleHelpers.getNextFreeId (currentBox);
+        currentBox = nextFreeBox (currentBox);
     }
 
     return ! shouldStop();
@@ -515,42 +584,46 @@ void SampleLoader::doOpenLoopFile()
 //==============================================================================
 bool SampleLoader::loadBox (const juce::var& box)
 {
+    juce::var copy;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        copy = copyOfBox (box);
+    }
+
+    return loadBox (box, copy);
+}
+
+bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy)
+{
     juce::String path;
-    juce::var properties;
     int id = 0, out = 0, vol = 0, pan = 0;
 
     {
-        // The model is read under the sample lock, which is what replacing it takes; the
-        // load works on a snapshot of the box's properties.
-        const juce::ScopedLock sl (context.sampleLock);
+        const auto& properties = copy;
+        const auto stored = properties[id_filePath].toString();
 
-        const auto stored = box[id_filePath].toString();
-
-        if (stored.isEmpty() || ! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
+        if (stored.isEmpty() || ! (BoxObjects::isType (properties, BoxType::sample) || BoxObjects::isType (properties, BoxType::loop)))
             return false;
 
         const bool relative = context.settings.getProperty (id_relativePaths, false);
         const auto docFolder = context.settings.getProperty (id_docFolder).toString().replaceCharacter ('\\', '/');
 
-        id = BoxObjects::getInt (box, id_id);
-        out = BoxObjects::getInt (box, id_out);
-        vol = BoxObjects::getInt (box, id_vol);
-        pan = BoxObjects::getInt (box, id_pan);
+        id = BoxObjects::getInt (properties, id_id);
+        out = BoxObjects::getInt (properties, id_out);
+        vol = BoxObjects::getInt (properties, id_vol);
+        pan = BoxObjects::getInt (properties, id_pan);
         path = stored.replaceCharacter ('\\', '/');
 
         // A path of another system stays as it is and is reported as missing.
         if (relative && juce::File::isAbsolutePath (docFolder) && ! Context::isForeignAbsolutePath (stored))
             path = juce::File (docFolder).getChildFile (path).getFullPathName();
-
-        properties = box.clone();
     }
 
-    const bool ok = loadFileFromDisk (path, id, properties, forceReload.exchange (false));
+    const bool ok = loadFileFromDisk (path, id, copy, forceReload.exchange (false));
     updateParams (id, vol, pan, out);
 
+    boxEdits.edit ([box, ok]
     {
-        const juce::ScopedLock sl (context.sampleLock);
-
         if (auto* object = box.getDynamicObject())
         {
             if (ok)
@@ -558,7 +631,7 @@ bool SampleLoader::loadBox (const juce::var& box)
             else
                 object->setProperty (id_error, true);
         }
-    }
+    });
 
     if (! ok)
         appendError (id, path);

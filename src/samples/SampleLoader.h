@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/SampleNameTools.h"
+#include "samples/BoxEdits.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
@@ -24,6 +25,11 @@ class Context;
     same time (the preview loader, the automatic loop conversion, the message thread):
     it decodes and converts outside the Context sample lock and holds the lock only to
     look into and change the voice table and the buffer pool.
+
+    Box objects belong to the message thread. A request copies the boxes its task reads
+    when it is made; the task reads only those copies, and what it changes in the boxes
+    (error marks, tempos, imported files) and the clean-up after it reach the message
+    thread through boxEdits, before the task's completion.
 */
 class SampleLoader : public juce::Thread
 {
@@ -110,8 +116,16 @@ public:
     /** Decodes `file` into slot `slotId` and describes it for an import. */
     SampleFile parseSampleFile (const juce::File& file, int slotId);
 
-    /** Loads one box: its file with its processing settings, then its gains and output. */
+    /** Loads one box: its file with its processing settings, then its gains and output.
+        Message thread; another thread passes a copy of the box made on the message thread. */
     bool loadBox (const juce::var& box);
+
+    /** Loads `box` from `copy`, its properties as copied on the message thread. The box's
+        error mark is set or cleared through boxEdits. */
+    bool loadBox (const juce::var& box, const juce::var& copy);
+
+    /** A copy of a box object that another thread may read (message thread). */
+    static juce::var copyOfBox (const juce::var& box);
 
     /** Gains and output pair of a box's voice slots (its own and its extra voices). */
     void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
@@ -169,6 +183,9 @@ public:
     SampleNameTools nameTools;
     juce::AudioFormatManager formatManager;
 
+    /** Box changes and clean-ups of the loader's threads, made on the message thread. */
+    BoxEdits boxEdits;
+
 private:
     void run() override;
     void runTask();
@@ -177,17 +194,28 @@ private:
     bool startTask (Task newTask);
     void doLoadAll();
     void doLoadList();
-    bool loadListedBoxes (const juce::Array<int>& ids); // false when stopped
+    bool loadListedBoxes(); // false when stopped
     void doUpdateBpm();
     void doClearCache();
     void doOpenFolder();
     void doOpenSampleFile();
     void doOpenLoopFile();
     void appendError (int id, const juce::String& path);
+    void cleanUpAfterTask();
+
+    /** A box and the copy of it that a task reads. */
+    struct BoxJob
+    {
+        juce::var box, copy;
+    };
+
+    void setJobs (const juce::Array<int>& ids);
+    void captureImportBoxes (int firstBox);
+    int nextFreeBox (int id) const;
 
     enum class ImportCheck { fits, tooLong, unreadable };
     ImportCheck checkImport (const juce::File& file);
-    SampleFile importInto (const juce::File& file, int box, bool& skipped);
+    SampleFile importInto (const juce::File& file, int box, int firstBox, bool& skipped);
     void skip (const juce::File& file);
     bool importFiles (BoxType type, SampleFile& result, juce::Array<int>& ids); // false when stopped
 
@@ -197,13 +225,14 @@ private:
     std::function<void (SampleFile, juce::Array<int>)> onSamplesLoaded;
     juce::Array<juce::File> files;
     Task task = idle;
-    juce::var boxToReload;
-    juce::Array<int> boxList;
+    std::vector<BoxJob> jobs;          // the boxes of a load, reload or tempo task
+    std::vector<juce::var> importBoxes; // by box id: the boxes when an import was requested
+    std::vector<bool> importEmpty;      // by box id: empty when an import was requested
+    juce::var firstBoxCopy;             // the first import box as it was
     juce::String folderPath;
     int currentBox = 0;
     int targetBpm = 0;
     std::atomic<bool> forceReload { false };
-    juce::Array<int> bpmBoxIds;
     std::function<void()> completion; // the finished task's completion, posted after endTask
 
     mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles

@@ -353,10 +353,14 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         context.sampleSlots.push_back (slot);
     }
 
+    // The clean-ups read the boxes: on the message thread (at once when this is it).
     if (replaced)
     {
-        context.removeUnusedSamples();
-        context.removeUnusedBuffers();
+        boxEdits.then ([this]
+        {
+            context.removeUnusedSamples();
+            context.removeUnusedBuffers();
+        });
     }
 
     return true;

@@ -280,11 +280,12 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
 
     try
     {
-        worker = std::thread ([this, boxIds, finish]
+        // The worker reads copies of the boxes, made here on the message thread.
+        worker = std::thread ([this, boxes = copyBoxes (boxIds), finish]() mutable
         {
             try
             {
-                autoConvertToLoops (boxIds);
+                runConversion (boxes);
             }
             catch (...)
             {
@@ -406,67 +407,91 @@ SampleTools::Verdict SampleTools::quickVerdict (int box, const juce::String& ful
     return Verdict::undecided;
 }
 
-void SampleTools::reloadIfProcessed (int box)
+std::vector<SampleTools::RunBox> SampleTools::copyBoxes (const juce::Array<int>& boxIds)
 {
-    const auto object = boxAt (box);
+    std::vector<RunBox> boxes;
 
+    for (auto id : boxIds)
+    {
+        const auto box = boxAt (id);
+        boxes.push_back ({ id, box, SampleLoader::copyOfBox (box) });
+    }
+
+    return boxes;
+}
+
+void SampleTools::editBox (RunBox& entry, std::function<void (const juce::var& box)> change)
+{
+    change (entry.copy);
+    loader.boxEdits.edit ([box = entry.box, change] { change (box); });
+}
+
+void SampleTools::reloadIfProcessed (RunBox& entry)
+{
     for (const auto* key : { &id_tempoRatio, &id_transpose, &id_stretch, &id_lpf, &id_hpf })
     {
-        if (BoxObjects::hasKey (object, *key))
+        if (BoxObjects::hasKey (entry.copy, *key))
         {
-            loader.loadBox (object);
+            loader.loadBox (entry.box, entry.copy);
             return;
         }
     }
 }
 
-void SampleTools::convertToLoop (int box, const juce::String& fullPath)
+void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath)
 {
-    const auto record = loader.parseSampleFile (juce::File (fullPath), box);
+    const auto record = loader.parseSampleFile (juce::File (fullPath), entry.id);
 
     // A file that fails to load leaves the box a sample box, with its own sound back.
     if (record.error)
     {
-        loader.loadBox (boxAt (box));
+        loader.loadBox (entry.box, entry.copy);
         return;
     }
 
+    // The loader's helpers: a posted edit may outlive this object, never the loader.
+    editBox (entry, [helpers = &loader.sampleHelpers, record] (const juce::var& box)
     {
-        const juce::ScopedLock sl (context.sampleLock);
-        sampleHelpers.updateSBox (box, record, BoxType::loop, true);
-    }
+        helpers->updateSBox (box, record, BoxType::loop, true);
+    });
 
-    reloadIfProcessed (box);
+    reloadIfProcessed (entry);
 }
 
 void SampleTools::autoConvertToLoops (const juce::Array<int>& boxIds)
 {
-    auto fullPathOf = [this] (int box, bool& isSample)
+    auto boxes = copyBoxes (boxIds);
+    runConversion (boxes);
+}
+
+void SampleTools::runConversion (std::vector<RunBox>& boxes)
+{
+    auto fullPathOf = [this] (const RunBox& entry, bool& isSample)
     {
-        const auto object = boxAt (box);
-        isSample = BoxObjects::isType (object, BoxType::sample);
-        return sampleHelpers.getFileFullPath (object[id_filePath].toString());
+        isSample = BoxObjects::isType (entry.copy, BoxType::sample);
+        return sampleHelpers.getFileFullPath (entry.copy[id_filePath].toString());
     };
 
-    for (auto box : boxIds)
+    for (auto& entry : boxes)
     {
         if (cancelRequested.load())
             return;
 
+        const auto box = entry.id;
         bool isSample = false;
-        const auto fullPath = fullPathOf (box, isSample);
+        const auto fullPath = fullPathOf (entry, isSample);
 
         if (! isSample || fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath))
             continue;
 
         switch (quickVerdict (box, fullPath))
         {
-            case Verdict::loop:      convertToLoop (box, fullPath); continue;
+            case Verdict::loop:      convertToLoop (entry, fullPath); continue;
             case Verdict::sample:    continue;
             case Verdict::undecided: break;
         }
 
-        const auto again = fullPathOf (box, isSample);
+        const auto again = fullPathOf (entry, isSample);
 
         if (! isSample || again.isEmpty())
             continue;
@@ -475,7 +500,7 @@ void SampleTools::autoConvertToLoops (const juce::Array<int>& boxIds)
 
         if (record.error)
         {
-            loader.loadBox (boxAt (box));
+            loader.loadBox (entry.box, entry.copy);
             continue;
         }
 
@@ -500,15 +525,15 @@ void SampleTools::autoConvertToLoops (const juce::Array<int>& boxIds)
         const auto info = nameTools.getNameInfo (again, projectTempo);
 
         if (MediaExplorerParser::decideLoop (record.seconds, again, info, record.bpm, record.acidTempo, env))
-            convertToLoop (box, again);
+            convertToLoop (entry, again);
         else
-            reloadIfProcessed (box);
+            reloadIfProcessed (entry);
     }
 
-    runTempoStep (boxIds);
+    runTempoStep (boxes);
 }
 
-void SampleTools::runTempoStep (const juce::Array<int>& boxIds)
+void SampleTools::runTempoStep (std::vector<RunBox>& boxes)
 {
     if (! (bool) context.settings.getProperty (id_autoConvertTempo, true))
         return;
@@ -518,23 +543,25 @@ void SampleTools::runTempoStep (const juce::Array<int>& boxIds)
     if (projectTempo <= 0)
         return;
 
-    for (auto box : boxIds)
+    for (auto& entry : boxes)
     {
         if (cancelRequested.load())
             return;
 
-        const auto object = boxAt (box);
+        const int obpm = BoxObjects::getInt (entry.copy, id_obpm, 0);
+
+        if (! BoxObjects::isType (entry.copy, BoxType::loop) || obpm <= 0 || obpm == projectTempo)
+            continue;
+
+        editBox (entry, [obpm, projectTempo] (const juce::var& box)
         {
-            const juce::ScopedLock sl (context.sampleLock);
-            const int obpm = BoxObjects::getInt (object, id_obpm, 0);
+            if (auto* object = box.getDynamicObject())
+            {
+                object->setProperty (id_tempoRatio, (double) obpm / projectTempo);
+                object->setProperty (id_bpm, projectTempo);
+            }
+        });
 
-            if (! BoxObjects::isType (object, BoxType::loop) || obpm <= 0 || obpm == projectTempo)
-                continue;
-
-            object.getDynamicObject()->setProperty (id_tempoRatio, (double) obpm / projectTempo);
-            object.getDynamicObject()->setProperty (id_bpm, projectTempo);
-        }
-
-        loader.loadBox (object);
+        loader.loadBox (entry.box, entry.copy);
     }
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class Context;
 class SamplePlayerProcessor;
@@ -67,7 +68,7 @@ public:
         under way (these ids are then not examined). */
     void autoConvertToLoopsAsync (juce::Array<int> boxIds, std::function<void()> onDone);
 
-    /** The run itself (worker thread). */
+    /** The run itself, on the message thread (the asynchronous form runs it on the worker). */
     void autoConvertToLoops (const juce::Array<int>& boxIds);
 
     std::atomic<bool> running { false };
@@ -104,10 +105,22 @@ public:
 
 private:
     enum class Verdict { sample, loop, undecided };
+
+    /** A box of a conversion run: the box object and the copy the worker reads. The worker
+        changes the copy at once and the box through the loader's box edits. */
+    struct RunBox
+    {
+        int id = 0;
+        juce::var box, copy;
+    };
+
+    std::vector<RunBox> copyBoxes (const juce::Array<int>& boxIds);
+    void runConversion (std::vector<RunBox>& boxes);
+    void editBox (RunBox& entry, std::function<void (const juce::var& box)> change);
     Verdict quickVerdict (int box, const juce::String& fullPath);
-    void convertToLoop (int box, const juce::String& fullPath);
-    void reloadIfProcessed (int box);
-    void runTempoStep (const juce::Array<int>& boxIds);
+    void convertToLoop (RunBox& entry, const juce::String& fullPath);
+    void reloadIfProcessed (RunBox& entry);
+    void runTempoStep (std::vector<RunBox>& boxes);
     juce::var boxAt (int box);
 
     std::thread worker;

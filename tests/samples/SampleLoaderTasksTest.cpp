@@ -25,7 +25,7 @@ juce::var makeBox (Context& context, int id, BoxType type, const juce::String& p
 
 bool waitIdle (SampleLoader& loader)
 {
-    return pumpUntil ([&] { return ! loader.busy.load() && ! loader.isThreadRunning(); });
+    return pumpUntil ([&] { return ! loader.busy.load() && ! loader.isThreadRunning() && ! loader.boxEdits.hasPending(); });
 }
 
 juce::File tone (const TempFolder& folder, const juce::String& name, int frames = 4410)
@@ -139,6 +139,92 @@ TEST (SampleLoaderRequests, NewTempoSetsRatiosAndReloads)
     EXPECT_EQ (rig.context.getSample (1).end, (int) (22050 * 0.75));
     pumpUntil ([] { return false; }, 50);
     EXPECT_EQ (done, 1);
+}
+
+TEST (SampleLoaderRequests, TasksChangeTheBoxesOnlyOnTheMessageThread)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<void (LoaderRig&, const juce::File&)> start;
+        std::function<bool (Context&)> changed;
+    };
+
+    auto box = [] (Context& context, int id) { return BoxObjects::getBoxById (context.data, id); };
+
+    const Case cases[] = {
+        { "a reload marks a missing file",
+          [&] (LoaderRig& rig, const juce::File& file)
+          {
+              rig.loader.reloadBox (makeBox (rig.context, 64, BoxType::sample, file.getSiblingFile ("gone.wav").getFullPathName()), false);
+          },
+          [&] (Context& context) { return (bool) box (context, 64)[id_error]; } },
+        { "load-all marks a missing file",
+          [&] (LoaderRig& rig, const juce::File& file)
+          {
+              makeBox (rig.context, 65, BoxType::loop, file.getSiblingFile ("gone.wav").getFullPathName());
+              rig.loader.loadAllBoxes();
+          },
+          [&] (Context& context) { return (bool) box (context, 65)[id_error]; } },
+        { "a new tempo sets ratio and tempo",
+          [&] (LoaderRig& rig, const juce::File& file)
+          {
+              makeBox (rig.context, 1, BoxType::loop, file.getFullPathName(), { { "obpm", 90 }, { "bpm", 90 } });
+              rig.loader.updateBpm ({ 1 }, 120, {});
+          },
+          [&] (Context& context) { return (double) box (context, 1)[id_tempoRatio] == 0.75 && (int) box (context, 1)[id_bpm] == 120; } },
+        { "a sample import fills its box, and the clean-up keeps its voice",
+          [&] (LoaderRig& rig, const juce::File& file) { rig.loader.openSampleFile (3, { file }, {}); },
+          [&] (Context& context)
+          {
+              return BoxObjects::getType (box (context, 3)) == (int) BoxType::sample
+                  && &context.getSample (3) != &context.dummySlot;
+          } },
+        { "a loop import fills its box",
+          [&] (LoaderRig& rig, const juce::File& file) { rig.loader.openLoopFile (4, { file }, {}); },
+          [&] (Context& context) { return BoxObjects::getType (box (context, 4)) == (int) BoxType::loop; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoaderRig rig;
+        rig.loader.audioReady = true;
+        const auto file = tone (rig.files, "loop.wav", 22050);
+        c.start (rig, file);
+        const auto before = juce::JSON::toString (rig.context.data);
+
+        // The task runs to its end while no posted message is delivered.
+        for (int i = 0; i < 2000 && (rig.loader.busy.load() || rig.loader.isThreadRunning()); ++i)
+            juce::Thread::sleep (5);
+
+        ASSERT_FALSE (rig.loader.busy.load()) << c.shows;
+        EXPECT_EQ (juce::JSON::toString (rig.context.data), before) << c.shows << ": the loader thread wrote a box";
+        EXPECT_FALSE (c.changed (rig.context)) << c.shows;
+
+        ASSERT_TRUE (waitIdle (rig.loader));
+        EXPECT_TRUE (c.changed (rig.context)) << c.shows;
+    }
+}
+
+TEST (SampleLoaderRequests, TheMessageThreadReadsTheBoxesWhileAnImportFillsThem)
+{
+    LoaderRig rig;
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 24; ++i)
+        files.add (tone (rig.files, "hit" + juce::String (i) + ".wav", 441));
+
+    juce::Array<int> filled;
+    bool done = false;
+    ASSERT_TRUE (rig.loader.openSampleFile (1, files, [&] (SampleFile, juce::Array<int> ids) { filled = ids; done = true; }));
+
+    // What the grid does while it paints: read every box, over and over.
+    int reads = 0;
+    ASSERT_TRUE (pumpUntil ([&] { reads += juce::JSON::toString (rig.context.data).isNotEmpty(); return done; }, 30000));
+
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (filled.size(), files.size());
+    for (int id = 1; id <= files.size(); ++id)
+        EXPECT_EQ (BoxObjects::getBoxById (rig.context.data, id)[id_filePath].toString(), files[id - 1].getFullPathName()) << id;
 }
 
 TEST (SampleLoaderRequests, ClearCacheDeletesOnlyCacheFiles)

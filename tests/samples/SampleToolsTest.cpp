@@ -291,6 +291,30 @@ TEST (AutoConversion, RunsOnceAtATimeAndConvertsTheTempo)
     EXPECT_EQ (empty, 1);
 }
 
+TEST (AutoConversion, TheWorkerChangesTheBoxesOnlyThroughTheMessageThread)
+{
+    ToolsRig rig;
+    rig.context.settings.setProperty (id_bpm, 100, nullptr);
+    const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, (int) (rate * 3.75), drums (rate));
+    auto box = rig.box (1, BoxType::sample, file);
+    const auto before = juce::JSON::toString (rig.context.data);
+
+    bool done = false;
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; });
+
+    // The run ends while no posted message is delivered: the box is still as it was.
+    for (int i = 0; i < 12000 && rig.context.isLoading(); ++i)
+        juce::Thread::sleep (5);
+
+    ASSERT_FALSE (rig.context.isLoading());
+    EXPECT_EQ (juce::JSON::toString (rig.context.data), before);
+
+    ASSERT_TRUE (pumpUntil ([&] { return done; }));
+    EXPECT_EQ ((int) box[id_type], 6) << "made a loop on the message thread, before the completion";
+    EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
+    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the worker's own copy";
+}
+
 TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)
 {
     TempFolder cache;

@@ -1,0 +1,77 @@
+#include "samples/BoxEdits.h"
+
+BoxEdits::BoxEdits (juce::CriticalSection& modelLock) : lock (modelLock) {}
+
+BoxEdits::~BoxEdits()
+{
+    cancelPendingUpdate();
+}
+
+void BoxEdits::edit (std::function<void()> change)
+{
+    if (change == nullptr)
+        return;
+
+    post ([this, change = std::move (change)]
+    {
+        const juce::ScopedLock sl (lock);
+        change();
+    });
+}
+
+void BoxEdits::then (std::function<void()> call)
+{
+    if (call != nullptr)
+        post (std::move (call));
+}
+
+void BoxEdits::post (std::function<void()> entry)
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.push_back (std::move (entry));
+    }
+
+    // On the message thread the change is due now; what was posted before it goes first.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPending();
+    else
+        triggerAsyncUpdate();
+}
+
+void BoxEdits::applyPending()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+
+    // A change posted by a change being made waits for the loop below, keeping the order.
+    if (applying)
+        return;
+
+    const juce::ScopedValueSetter<bool> busy (applying, true);
+
+    for (;;)
+    {
+        std::vector<std::function<void()>> due;
+        {
+            const juce::ScopedLock sl (queueLock);
+            due.swap (queue);
+        }
+
+        if (due.empty())
+            return;
+
+        for (auto& entry : due)
+            entry();
+    }
+}
+
+bool BoxEdits::hasPending() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return ! queue.empty();
+}
+
+void BoxEdits::handleAsyncUpdate()
+{
+    applyPending();
+}
