@@ -400,14 +400,14 @@ void ZBAudioProcessor::startTempoConversion()
     if (ids.isEmpty())
     {
         tempoConversionPending.exchange (false);
-        context.muteOutput.store (false);
+        outputMute.unmute (OutputMute::tempoConversion);
         return;
     }
 
     PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1, 0, 0, 0 });
     tempoConversionRunning = true;
     tempoConversionPending.exchange (false);
-    context.muteOutput.store (true);
+    outputMute.mute (OutputMute::tempoConversion);
 
     // The loader posts its completion to the message thread; it may come after this processor.
     const juce::WeakReference<ZBAudioProcessor> self (this);
@@ -417,7 +417,7 @@ void ZBAudioProcessor::startTempoConversion()
         // Busy with another task: tried again on the next tick.
         tempoConversionPending.store (true);
         tempoConversionRunning = false;
-        context.muteOutput.store (false);
+        outputMute.unmute (OutputMute::tempoConversion);
     }
 }
 
@@ -425,7 +425,7 @@ void ZBAudioProcessor::finishTempoConversion()
 {
     syncExtraVoiceSlots();
     context.updateTimes();
-    context.muteOutput.store (false);
+    outputMute.unmute (OutputMute::tempoConversion);
     tempoConversionRunning = false;
     context.modalEvents.next (ModalTypes::projectRefresh, juce::var());
 }

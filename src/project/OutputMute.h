@@ -14,10 +14,21 @@
     only when no block that missed it can still be running: either no block is running at
     all (a block that starts later sees the flag), or a block has started since and
     confirmed the mute.
+
+    Each user mutes for a reason of its own (an offline render, a conversion of the loops
+    to a new tempo) and lifts only that reason: the flag stays raised while any is left.
+    Reasons change on other threads than the audio thread; the audio thread reads only
+    the flag.
 */
 class OutputMute
 {
 public:
+    enum Reason : uint32_t
+    {
+        render = 1,
+        tempoConversion = 2
+    };
+
     /** Wraps the flag that the audio callback reads (the Context's muteOutput). */
     explicit OutputMute (std::atomic<bool>& flag) noexcept : muted (flag) {}
 
@@ -49,10 +60,10 @@ public:
     /** Raises the flag and waits until the audio callback is out of the players. False
         when a block that began before the flag is still running after timeoutMs (the flag
         stays raised; the caller lowers it). */
-    bool muteAndWait (int timeoutMs = 2000)
+    bool muteAndWait (int timeoutMs = 2000, Reason reason = render)
     {
         const auto token = requested.fetch_add (1) + 1;
-        muted.store (true);
+        raise (reason);
 
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
@@ -68,16 +79,40 @@ public:
         }
     }
 
-    /** Lowers the flag: the next block plays again. */
-    void unmute() noexcept { muted.store (false); }
+    /** Raises the flag for `reason` without waiting for the audio callback. */
+    void mute (Reason reason) noexcept { raise (reason); }
+
+    /** Lifts `reason`: the next block plays again unless another reason is left. */
+    void unmute (Reason reason = render) noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (reasonLock);
+        reasons &= ~(uint32_t) reason;
+        muted.store (reasons != 0);
+    }
 
     bool isMuted() const noexcept { return muted.load(); }
+
+    /** True while `reason` holds the output muted. */
+    bool isMutedFor (Reason reason) const noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (reasonLock);
+        return (reasons & (uint32_t) reason) != 0;
+    }
 
     /** True while an audio callback holds a block scope. */
     bool isInBlock() const noexcept { return inBlock.load(); }
 
 private:
+    void raise (Reason reason) noexcept
+    {
+        const juce::SpinLock::ScopedLockType sl (reasonLock);
+        reasons |= (uint32_t) reason;
+        muted.store (true);
+    }
+
     std::atomic<bool>& muted;
+    juce::SpinLock reasonLock; // never taken by the audio thread
+    uint32_t reasons = 0;
     std::atomic<bool> inBlock { false };
     std::atomic<uint32_t> requested { 0 }, confirmed { 0 };
 

@@ -67,9 +67,9 @@ void ProjectRenderer::renderProject()
 
 void ProjectRenderer::render (const juce::String& format, int bitrate)
 {
-    if (! mute.muteAndWait())
+    if (! mute.muteAndWait (2000, OutputMute::render))
     {
-        mute.unmute();
+        mute.unmute (OutputMute::render);
         alert ("Render Project", "The audio output could not be paused for the render. Please try again.");
         return;
     }
@@ -84,7 +84,7 @@ void ProjectRenderer::render (const juce::String& format, int bitrate)
 
     const bool spooled = spool->finish();
 
-    mute.unmute();
+    mute.unmute (OutputMute::render);
     hideSpinner();
 
     if (! spooled)
@@ -120,7 +120,7 @@ void ProjectRenderer::saveChosen (const juce::File& file, std::shared_ptr<Render
 {
     if (file == juce::File() || audio == nullptr)
     {
-        mute.unmute();
+        mute.unmute (OutputMute::render);
         return;
     }
 
@@ -131,7 +131,7 @@ void ProjectRenderer::saveChosen (const juce::File& file, std::shared_ptr<Render
                                          : juce::String ("Could not read the rendered audio.");
 
     hideSpinner();
-    mute.unmute();
+    mute.unmute (OutputMute::render);
 
     if (error.isNotEmpty() && hooks.showSaveError)
         hooks.showSaveError ("Save Error", error);

@@ -7,6 +7,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/TestHome.h"
 #include "support/VoiceFixture.h"
 
 #include <gtest/gtest.h>
@@ -583,6 +584,82 @@ TEST (Processor, HostTempoChangeConvertsTheLoopsAfterTheDelay)
     EXPECT_FALSE (p.tempoConversionPending.load());
     EXPECT_FALSE (p.tempoConversionRunning);
     EXPECT_FALSE (p.context.muteOutput.load());
+}
+
+// A mono WAV of `seconds` of sound at 22.05 kHz.
+juce::File writeLoopFile (const juce::File& file, double seconds)
+{
+    juce::AudioBuffer<float> audio (1, (int) (seconds * 22050.0));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, 0.3f * std::sin ((float) i * 0.05f));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 22050.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+// Hosted, with two loop boxes at 120 bpm on a real file and the host's tempo at 90.
+struct HostedConversionRig
+{
+    HostedConversionRig()
+    {
+        p.standalone = false;
+        p.context.config.autoConvertTempo = true;
+        p.context.config.autoConvertDelay = 5;
+        p.context.config.cacheFolder = folder.getFolder();
+        p.samplePlayer.sampleLoader.outputSampleRate = 22050.0;
+        const auto file = writeLoopFile (folder.getFolder().getChildFile ("loop.wav"), 4.0);
+
+        for (int id : { 3, 4 })
+        {
+            auto* box = BoxObjects::getBoxById (p.context.data, id).getDynamicObject();
+            box->setProperty (id_type, (int) BoxType::loop);
+            box->setProperty (id_id, id);
+            box->setProperty (id_bpm, 120);
+            box->setProperty (id_obpm, 120);
+            box->setProperty (id_filePath, file.getFullPathName());
+        }
+
+        p.hostBpm = 90.0;
+        p.hostPositionChanged = true;
+        p.followHostTempo (1000.0);
+    }
+
+    int bpmOf (int id) { return BoxObjects::getInt (BoxObjects::getBoxById (p.context.data, id), id_bpm); }
+
+    velmor::test::ScopedTempFolder folder;
+    ZBAudioProcessor p;
+};
+
+TEST (Processor, AConversionThatEndsDuringARenderLeavesTheOutputMuted)
+{
+    HostedConversionRig rig;
+    auto& p = rig.p;
+    p.followHostTempo (6000.0);
+    ASSERT_TRUE (p.tempoConversionRunning);
+
+    ASSERT_TRUE (p.outputMute.muteAndWait (2000, OutputMute::render));
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
+    EXPECT_EQ (rig.bpmOf (3), 90);
+    EXPECT_TRUE (p.context.muteOutput.load()) << "the render still needs the players";
+
+    p.outputMute.unmute (OutputMute::render);
+    EXPECT_FALSE (p.context.muteOutput.load());
+
+    // And the other way round: a render that ends during a conversion.
+    p.hostBpm = 100.0;
+    p.hostPositionChanged = true;
+    p.followHostTempo (7000.0);
+    p.followHostTempo (12000.0);
+    ASSERT_TRUE (p.tempoConversionRunning);
+    ASSERT_TRUE (p.outputMute.muteAndWait (2000, OutputMute::render));
+    p.outputMute.unmute (OutputMute::render);
+    EXPECT_TRUE (p.context.muteOutput.load()) << "the conversion still replaces the loops' audio";
+
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
+    EXPECT_FALSE (p.context.muteOutput.load());
+    EXPECT_EQ (rig.bpmOf (4), 100);
 }
 
 TEST (Processor, StandaloneNeverConvertsForAHostTempo)

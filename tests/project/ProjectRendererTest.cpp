@@ -289,6 +289,53 @@ TEST (OutputMuteHandshake, WaitsForABlockThatMissedTheFlag)
     EXPECT_TRUE (sawMute.load()) << "the next block is silent";
 }
 
+TEST (OutputMuteHandshake, EachReasonLiftsOnlyItsOwnMute)
+{
+    struct Case { const char* shows; OutputMute::Reason first, second; };
+    const Case cases[] = {
+        { "a render lifted during a conversion", OutputMute::tempoConversion, OutputMute::render },
+        { "a conversion lifted during a render", OutputMute::render, OutputMute::tempoConversion },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::atomic<bool> flag { false };
+        OutputMute mute (flag);
+
+        mute.mute (c.first);
+        EXPECT_TRUE (mute.muteAndWait (0, c.second)) << c.shows;
+        mute.unmute (c.second);
+        EXPECT_TRUE (flag.load()) << c.shows << ": the other reason still holds";
+        EXPECT_TRUE (mute.isMutedFor (c.first)) << c.shows;
+        EXPECT_FALSE (mute.isMutedFor (c.second)) << c.shows;
+
+        mute.unmute (c.second);
+        EXPECT_TRUE (flag.load()) << c.shows << ": lifting a reason twice lifts no other";
+
+        mute.unmute (c.first);
+        EXPECT_FALSE (flag.load()) << c.shows;
+    }
+}
+
+TEST_F (RenderCommand, ARenderLeavesTheMuteOfAConversionInPlace)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}])");
+    chosen = folder / "song.wav";
+    mute.mute (OutputMute::tempoConversion);
+
+    renderer.renderProject();
+
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_TRUE (mutedWhileChoosing) << "the conversion still runs while the user chooses";
+    EXPECT_TRUE (mute.isMuted());
+    EXPECT_FALSE (mute.isMutedFor (OutputMute::render));
+
+    mute.unmute (OutputMute::tempoConversion);
+    EXPECT_FALSE (mute.isMuted());
+}
+
 TEST_F (RenderCommand, ACallbackThatNeverLetsGoStopsTheRender)
 {
     loopBox (1);
