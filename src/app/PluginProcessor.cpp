@@ -316,6 +316,10 @@ void ZBAudioProcessor::timerCallback()
 
 void ZBAudioProcessor::followHostTempo (double nowMs)
 {
+    // A conversion whose loader task was stopped never completes; it is tried again.
+    if (tempoConversionRunning && samplePlayer.sampleLoader.stopCount.load() != tempoConversionStopCount)
+        abandonTempoConversion (nowMs);
+
     // Host values (only a plug-in host reports any).
     if (hostPositionChanged.exchange (false))
     {
@@ -411,8 +415,11 @@ void ZBAudioProcessor::startTempoConversion()
 
     // The loader posts its completion to the message thread; it may come after this processor.
     const juce::WeakReference<ZBAudioProcessor> self (this);
+    const int serial = ++tempoConversionSerial;
+    auto& loader = samplePlayer.sampleLoader;
+    tempoConversionStopCount = loader.stopCount.load();
 
-    if (! samplePlayer.sampleLoader.updateBpm (ids, tempo, [self] { if (auto* p = self.get()) p->finishTempoConversion(); }))
+    if (! loader.updateBpm (ids, tempo, [self, serial] { if (auto* p = self.get()) p->finishTempoConversion (serial); }))
     {
         // Busy with another task: tried again on the next tick.
         tempoConversionPending.store (true);
@@ -421,13 +428,28 @@ void ZBAudioProcessor::startTempoConversion()
     }
 }
 
-void ZBAudioProcessor::finishTempoConversion()
+void ZBAudioProcessor::finishTempoConversion (int serial)
 {
+    // The completion of a conversion given up since: the retry finishes the work.
+    if (serial != tempoConversionSerial || ! tempoConversionRunning)
+        return;
+
     syncExtraVoiceSlots();
     context.updateTimes();
     outputMute.unmute (OutputMute::tempoConversion);
     tempoConversionRunning = false;
     context.modalEvents.next (ModalTypes::projectRefresh, juce::var());
+}
+
+void ZBAudioProcessor::abandonTempoConversion (double nowMs)
+{
+    // The boxes it did not reach are still at another tempo: the conversion waits again,
+    // and the output plays meanwhile (unless the host plays).
+    ++tempoConversionSerial;
+    tempoChangeTime = nowMs;
+    tempoConversionRunning = false;
+    tempoConversionPending.store (true);
+    outputMute.unmute (OutputMute::tempoConversion);
 }
 
 void ZBAudioProcessor::syncExtraVoiceSlots()

@@ -198,6 +198,8 @@ public:
     double tempoChangeTime = 0.0;   // milliseconds; when the wait for a conversion (re)started
     std::atomic<bool> tempoConversionPending { false };
     bool tempoConversionRunning = false;
+    int tempoConversionSerial = 0;      // the running conversion; an older completion is stale
+    int tempoConversionStopCount = 0;   // the loader's stop count when it started
     bool lastHostPlaying = false;
 
     const std::vector<juce::Identifier> stateSettingIds;
@@ -228,7 +230,8 @@ private:
     void timerCallback() override;
 
     void startTempoConversion();
-    void finishTempoConversion();
+    void finishTempoConversion (int serial);
+    void abandonTempoConversion (double nowMs);
     void readHostPosition();
     void decodeControllerInput (juce::MidiBuffer& midi);
     void collectLedPlayState (LedPlayState& state) const;

@@ -286,6 +286,7 @@ void SampleLoader::run()
             if (threadShouldExit())
             {
                 // busy is left for stopTask to clear.
+                ++stopCount;
                 --context.loadingCount;
                 return;
             }
@@ -296,6 +297,10 @@ void SampleLoader::run()
 
     completion = nullptr;
     runTask();
+
+    // A task stopped before its end never calls back; its requester can tell by the count.
+    if (completion == nullptr && shouldStop())
+        ++stopCount;
 
     --context.loadingCount;
     cleanUpAfterTask();

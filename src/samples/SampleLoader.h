@@ -87,6 +87,10 @@ public:
     juce::StringArray getSkippedFiles() const;
 
     std::atomic<bool> busy { false };
+
+    /** Tasks that were stopped before their end (by stopTask, or by `cancelled` and a
+        request to exit); their completions never come. */
+    std::atomic<int> stopCount { 0 };
     std::atomic<bool> cancelled { false };
     std::atomic<bool> audioReady { false };
     std::atomic<double> outputSampleRate { 44100.0 };

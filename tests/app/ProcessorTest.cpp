@@ -662,6 +662,43 @@ TEST (Processor, AConversionThatEndsDuringARenderLeavesTheOutputMuted)
     EXPECT_EQ (rig.bpmOf (4), 100);
 }
 
+TEST (Processor, AStoppedConversionUnmutesAndIsTriedAgain)
+{
+    struct Case { const char* shows; std::function<void (SampleLoader&)> stop; };
+    const Case cases[] = {
+        { "stopTask, as opening another project does", [] (SampleLoader& loader) { loader.stopTask(); } },
+        { "a cancel that waits for the thread, as closing the window does", [] (SampleLoader& loader)
+          {
+              loader.cancelled = true;
+              loader.signalThreadShouldExit();
+              ASSERT_TRUE (loader.waitForThreadToExit (10000));
+              loader.stopTask();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        HostedConversionRig rig;
+        auto& p = rig.p;
+        p.followHostTempo (6000.0);
+        ASSERT_TRUE (p.tempoConversionRunning) << c.shows;
+        ASSERT_TRUE (p.context.muteOutput.load()) << c.shows;
+
+        c.stop (p.samplePlayer.sampleLoader);
+        p.followHostTempo (6030.0);
+        EXPECT_FALSE (p.tempoConversionRunning) << c.shows;
+        EXPECT_FALSE (p.context.muteOutput.load()) << c.shows << ": a stopped conversion never completes; the output must play";
+        EXPECT_TRUE (p.tempoConversionPending.load()) << c.shows << ": the boxes it did not reach wait for the next try";
+
+        p.followHostTempo (11030.0);
+        ASSERT_TRUE (p.tempoConversionRunning) << c.shows << ": tried again after the delay";
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000)) << c.shows;
+        EXPECT_FALSE (p.context.muteOutput.load()) << c.shows;
+        EXPECT_EQ (rig.bpmOf (3), 90) << c.shows;
+        EXPECT_EQ (rig.bpmOf (4), 90) << c.shows;
+    }
+}
+
 TEST (Processor, StandaloneNeverConvertsForAHostTempo)
 {
     ZBAudioProcessor p;
