@@ -312,6 +312,18 @@ void ZBAudioProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const ju
 void ZBAudioProcessor::timerCallback()
 {
     followHostTempo (juce::Time::getMillisecondCounterHiRes());
+    resamplePoolAfterLoad();
+}
+
+void ZBAudioProcessor::resamplePoolAfterLoad()
+{
+    // Buffers that the load finished at the old rate, or that it kept from before, would
+    // otherwise play at the wrong speed until the next preparation.
+    if (! poolRatePending.load() || context.isLoading())
+        return;
+
+    poolRatePending.store (false);
+    resamplePool (samplePlayer.sampleLoader.outputSampleRate.load());
 }
 
 void ZBAudioProcessor::followHostTempo (double nowMs)
@@ -490,8 +502,10 @@ void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     loopPlayer.prepareToPlay (sampleRate, samplesPerBlock);
 
     // Buffers at another rate are converted before the mixer plays at the new one. A running
-    // load converts what it loads itself and must not have the pool changed under it.
-    if (! context.isLoading())
+    // load must not have the pool changed under it: the timer converts once it is over.
+    poolRatePending.store (context.isLoading());
+
+    if (! poolRatePending.load())
         resamplePool (sampleRate);
 
     samplePlayer.prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());

@@ -96,6 +96,10 @@ public:
         "autoConvertDelay" seconds; the output is silent until the conversion has finished. */
     void followHostTempo (double nowMs);
 
+    /** Converts the buffer pool to the device's rate when a preparation found a load running
+        and left the pool to it (30 ms timer). Does nothing while a load runs. */
+    void resamplePoolAfterLoad();
+
     /** Points every extra voice slot of a box (box id + 512 * k) at its box's buffer, as after
         a tempo conversion. Takes the sample lock. */
     void syncExtraVoiceSlots();
@@ -201,6 +205,7 @@ public:
     int tempoConversionSerial = 0;      // the running conversion; an older completion is stale
     int tempoConversionStopCount = 0;   // the loader's stop count when it started
     bool lastHostPlaying = false;
+    std::atomic<bool> poolRatePending { false }; // a preparation found a load running
 
     const std::vector<juce::Identifier> stateSettingIds;
 

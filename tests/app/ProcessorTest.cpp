@@ -262,6 +262,18 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     --p.context.loadingCount;
     p.prepareToPlay (44100.0, 256);
     EXPECT_EQ (pool[0].sampleRate, 44100.0);
+
+    // A rate change during a load is caught up by the timer once the load is over, with no
+    // other preparation.
+    ++p.context.loadingCount;
+    p.prepareToPlay (22050.0, 256);
+    p.resamplePoolAfterLoad();
+    EXPECT_EQ (pool[0].sampleRate, 44100.0) << "not while the load runs";
+    --p.context.loadingCount;
+    p.resamplePoolAfterLoad();
+    EXPECT_EQ (pool[0].sampleRate, 22050.0);
+    EXPECT_EQ (pool[0].length, 2205);
+    EXPECT_EQ (pool[3].sampleRate, 22050.0);
 }
 
 // A beat of one track hitting every quarter of a bar with note 36.
