@@ -7,24 +7,63 @@ DialogHost::DialogHost (ZBAudioProcessor& p, kv::DialogOverlay& o) : processor (
 {
     std::weak_ptr<bool> weak = alive;
     auto& hooks = processor.modals;
+    textReport.closeButton.onClick = [this] { overlay.hideDialog(); };
 
-    hooks.openCheckForUpdatesDialog = [this, weak] (juce::String title, juce::String text, juce::String link) {
-        auto show = [this, weak, title, text, link] {
-            if (weak.expired())
-                return;
-            processor.alert (title, link.isEmpty() ? text : text + "\n\n" + link);
+    // Runs on the message thread while the host lives.
+    auto onMessageThread = [weak] (std::function<void()> show) {
+        auto call = [weak, show = std::move (show)] {
+            if (! weak.expired())
+                show();
         };
 
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            show();
+            call();
         else
-            juce::MessageManager::callAsync (show);
+            juce::MessageManager::callAsync (std::move (call));
     };
+
+    hooks.openCheckForUpdatesDialog = [this, onMessageThread] (juce::String title, juce::String text, juce::String link) {
+        onMessageThread ([this, title, text, link] { processor.showAlert (title, link.isEmpty() ? text : text + "\n\n" + link); });
+    };
+
+    hooks.openGenericTextDialog = [this, onMessageThread] (juce::String title, juce::String text, int width, int height) {
+        onMessageThread ([this, title, text, width, height] {
+            textReport.text.setText (text, false);
+            overlay.showDialog (textReport, (float) width, (float) height, title, true);
+        });
+    };
+
+    hooks.openRenderDialog = [this, onMessageThread] (std::function<void (juce::String, int)> onRender) {
+        onMessageThread ([this, onRender] {
+            processor.askToConfirm ("Render Audio", "The song is rendered into a WAV file.", "Render", [onRender] (bool render) {
+                if (render)
+                    onRender ("WAV", 320);
+            });
+        });
+    };
+}
+
+DialogHost::TextReport::TextReport()
+{
+    text.setMultiLine (true);
+    text.setReadOnly (true);
+    text.setScrollbarsShown (true);
+    addAndMakeVisible (text);
+    closeButton.setText ("Close");
+    addAndMakeVisible (closeButton);
+}
+
+void DialogHost::TextReport::resized()
+{
+    auto area = getLocalBounds().reduced (5);
+    closeButton.setBounds (area.removeFromBottom (25).withSizeKeepingCentre (90, 25));
+    text.setBounds (area.withTrimmedBottom (5));
 }
 
 DialogHost::~DialogHost()
 {
     alive.reset();
+    overlay.hideDialog();
     processor.modals = Modals {};
 }
 
@@ -82,6 +121,15 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
 
     if (context->standalone)
         fixWindowPositionIfNeeded();
+
+    // The Render command: the renderer reaches the user through the processor's hooks as they
+    // stand when it is used.
+    renderer.hooks.alert = [this] (const juce::String& title, const juce::String& text) { processor.showAlert (title, text); };
+    renderer.hooks.openRenderDialog = [this] (std::function<void (juce::String, int)> onRender) {
+        if (processor.modals.openRenderDialog != nullptr)
+            processor.modals.openRenderDialog (std::move (onRender));
+    };
+    projectFileHandler.renderProject = [this] { renderer.renderProject(); };
 
     titleCall.callAfter (500, [this] {
         context->modalEvents.next (ModalTypes::windowTitle, settings->getProperty (id_newProjectName, "New Project"));
@@ -206,7 +254,12 @@ void ZBAudioProcessorEditor::showPanel()
         addChildComponent (layer);
 
     resized();
-    modalsOld.reportedLoadingErrors = true;
+
+    if (! modalsOld.reportedLoadingErrors)
+    {
+        modalsOld.reportedLoadingErrors = true;
+        processor.checkLoadingErrors();
+    }
 }
 
 //==============================================================================
@@ -268,21 +321,13 @@ void ZBAudioProcessorEditor::timerCallback()
         loading = false;
     }
 
-    if (loading)
+    // The processor also counts the wait for the audio device as loading; it keeps its own
+    // countdown in the spinner meanwhile.
+    if (loading || processor.isLoadingSamples())
     {
-        const auto title = loader.getTitle();
-        auto message = loader.getMessage();
+        if (loader.busy.load() && loader.getTitle().isNotEmpty())
+            processor.updateSpinner();
 
-        if (message.length() >= 54)
-            message = message.substring (0, 50) + "...";
-
-        if (title.isNotEmpty())
-        {
-            auto* payload = new juce::DynamicObject();
-            payload->setProperty ("title", title);
-            payload->setProperty ("message", message);
-            context->modalEvents.next (ModalTypes::spinnerShow, juce::var (payload));
-        }
         return;
     }
 
@@ -290,6 +335,7 @@ void ZBAudioProcessorEditor::timerCallback()
     {
         context->modalEvents.next (ModalTypes::spinnerHide);
         stopTimer();
+        processor.checkLoadingErrors();
 
         if ((bool) settings->getProperty (id_timelineActive, false))
             context->modalEvents.next (ModalTypes::arrangerOpen);
@@ -319,8 +365,10 @@ void ZBAudioProcessorEditor::handleModalEvent (ModalTypes type, const juce::var&
     {
         case ModalTypes::spinnerShow:
         {
-            const auto title = payload.getProperty ("title", {}).toString();
-            const auto message = payload.getProperty ("message", {}).toString();
+            // The processor sends an object; the file commands send it as JSON text.
+            const auto texts = payload.isString() ? juce::JSON::parse (payload.toString()) : payload;
+            const auto title = texts.getProperty ("title", {}).toString();
+            const auto message = texts.getProperty ("message", {}).toString();
             spinnerVisible = true;
             spinner.show (title, message);
             break;

@@ -2,8 +2,10 @@
 
 #include "app/PluginProcessor.h"
 #include "project/ProjectFileHandler.h"
+#include "project/ProjectRenderer.h"
 #include "ui/main/ControllerPanelEditor.h"
 #include "ui/main/InstrumentPanelEditor.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/KVLookAndFeel.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Spinner.h"
@@ -43,13 +45,26 @@ private:
     std::function<void()> call;
 };
 
-/** The dialog layer: installs the processor's dialog openers while it lives. Only the update
-    check's result is shown yet, through the alert box. */
+/** The dialog layer: installs the processor's dialog openers while it lives. For now text reports
+    (the loading errors) show in the dialog layer, the update check's verdict in the alert box, and
+    the render dialog offers a WAV file only. */
 class DialogHost
 {
 public:
     DialogHost (ZBAudioProcessor& processor, kv::DialogOverlay& overlay);
     ~DialogHost();
+
+    /** A read-only text with a "Close" button below it. */
+    struct TextReport : public juce::Component
+    {
+        TextReport();
+        void resized() override;
+
+        juce::TextEditor text;
+        kv::Button closeButton { 0 };
+    };
+
+    TextReport textReport;
 
 private:
     ZBAudioProcessor& processor;
@@ -107,6 +122,7 @@ public:
     LegacyModalLayer modalsOld;
     kv::Spinner spinner;
     bool spinnerVisible = false;
+    ProjectRenderer renderer { processor.context, processor.loopPlayer, processor.samplePlayer, processor.outputMute };
     ProjectFileHandler projectFileHandler { processor };   // carries out the file commands; never shown
     kv::KVLookAndFeel lookAndFeel;
     int modalEventsId = -1;

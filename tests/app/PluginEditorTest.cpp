@@ -2,7 +2,11 @@
 #include "state/Ids.h"
 
 #include "app/HttpStub.h"
+#include "support/ProjectFixture.h"
+#include "support/TestHome.h"
 #include "ui/widgets/WidgetTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +219,12 @@ TEST (PluginEditor, SpinnerCommandsShowOnceAndHideOnce)
     EXPECT_EQ (e.editor->spinner.opacity, fadedTo) << "one fade-in";
     EXPECT_EQ (e.editor->spinner.text, "Snare.wav");
 
+    // The file commands send the same texts as JSON.
+    events.next (ModalTypes::spinnerShow, juce::var (R"({"title": "Loading data...", "message": "Song \"A\".vlm"})"));
+    EXPECT_EQ (e.editor->spinner.title, "Loading data...");
+    EXPECT_EQ (e.editor->spinner.text, "Song \"A\".vlm");
+    EXPECT_EQ (e.editor->spinner.opacity, fadedTo) << "still one fade-in";
+
     events.next (ModalTypes::spinnerShow, juce::var ("not an object"));
     EXPECT_EQ (e.editor->spinner.title, "");
 
@@ -241,10 +251,16 @@ TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)
     auto& loader = player.sampleLoader;
     auto& spinner = e.editor->spinner;
 
+    juce::StringArray reports;
+    e.processor.modals.openGenericTextDialog = [&] (juce::String title, juce::String text, int, int) { reports.add (title + "|" + text); };
+
     player.loadingAllSamples = true;
     loader.busy = true;
-    loader.setTitle ("Loading samples");
 
+    e.editor->timerCallback();
+    EXPECT_FALSE (spinner.isVisible()) << "no title yet: nothing is sent";
+
+    loader.setTitle ("Loading samples");
     const juce::String fits (std::string (53, 'a').c_str()), tooLong (std::string (54, 'b').c_str());
     loader.setMessage (fits);
     e.editor->timerCallback();
@@ -252,6 +268,11 @@ TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)
     loader.setMessage (tooLong);
     e.editor->timerCallback();
     EXPECT_EQ (spinner.text, juce::String (std::string (50, 'b').c_str()) + "...");
+
+    // A box whose file is missing leaves a line in the loader's report.
+    setBox (e.processor.context, 3, { { id_type, 5 }, { id_id, 3 }, { id_filePath, "/nowhere/missing-kick.wav" } });
+    loader.loadBox (BoxObjects::getBoxById (e.processor.context.data, 3));
+    ASSERT_TRUE (loader.getErrorLog().contains ("missing-kick"));
 
     e.processor.settings.setProperty (id_timelineActive, true, nullptr);
     e.processor.settings.setProperty (id_mediaExplorerActive, true, nullptr);
@@ -268,6 +289,63 @@ TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)
     EXPECT_FALSE (e.editor->isTimerRunning());
     EXPECT_EQ (commands, (std::vector<int> { 21, 26, 44 }));
     EXPECT_FALSE ((bool) e.processor.settings[id_mediaExplorerActive]);
+    ASSERT_EQ (reports.size(), 1) << "the loading errors are reported when start-up ends";
+    EXPECT_TRUE (reports[0].startsWith ("Error loading files|"));
+    EXPECT_TRUE (reports[0].contains ("missing-kick"));
+}
+
+TEST (PluginEditor, StartUpWaitsWhileTheProcessorWaitsForTheAudioDevice)
+{
+    Editor e;
+    std::vector<std::function<void()>> retries;
+    e.processor.callAfterDelay = [&] (int, std::function<void()> call) { retries.push_back (std::move (call)); };
+    e.processor.initModules();   // no device prepared: the processor waits for it, with its own countdown
+    ASSERT_TRUE (e.processor.isLoadingSamples());
+    const auto countdown = e.editor->spinner.title;
+    e.processor.loadingStarted = true;   // set by an earlier start that the user let go without samples
+
+    e.editor->timerCallback();
+    EXPECT_TRUE (e.editor->isTimerRunning()) << "start-up does not end while the device is awaited";
+    EXPECT_TRUE (e.editor->spinner.isVisible());
+    EXPECT_EQ (e.editor->spinner.title, countdown) << "the countdown is left alone";
+
+    e.processor.prepareToPlay (48000.0, 256);
+    retries.back()();   // the next attempt finds the device and starts loading every box
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! e.processor.isLoadingSamples(); }, 20000));
+    e.editor->timerCallback();
+    EXPECT_FALSE (e.editor->isTimerRunning());
+    EXPECT_FALSE (e.editor->spinner.isVisible());
+    e.processor.releaseResources();
+}
+
+TEST (PluginEditor, TheFirstPanelReportsTheLoadingErrorsOnce)
+{
+    ZBAudioProcessor processor;
+    juce::StringArray reports;
+    setBox (processor.context, 9, { { id_type, 5 }, { id_id, 9 }, { id_filePath, "/nowhere/missing-snare.wav" } });
+    processor.samplePlayer.sampleLoader.loadBox (BoxObjects::getBoxById (processor.context.data, 9));
+
+    // The editor's own dialog layer shows the report.
+    {
+        ZBAudioProcessorEditor editor (processor);
+        ASSERT_TRUE (editor.dialogOverlay.isVisible());
+        EXPECT_EQ (editor.dialogOverlay.dialog.title, "Error loading files");
+        const auto& report = editor.modalsEditor.textReport;
+        EXPECT_EQ (report.getParentComponent(), &editor.dialogOverlay);
+        EXPECT_EQ (report.getBounds().getWidth(), 500);
+        EXPECT_TRUE (report.text.getText().contains ("Page: 1, box: 9, file: /nowhere/missing-snare.wav")) << report.text.getText();
+        click (const_cast<kv::Button&> (report.closeButton), { 5.0f, 5.0f });
+        EXPECT_FALSE (editor.dialogOverlay.isVisible());
+
+        processor.modals.openGenericTextDialog = [&] (juce::String title, juce::String, int, int) { reports.add (title); };
+        editor.showPanel();
+        processor.settings.setProperty (id_panelType, 2, nullptr);
+        pumpMessages (20);
+        processor.settings.setProperty (id_panelType, 1, nullptr);
+        pumpMessages (20);
+    }
+    pumpMessages (5);
+    EXPECT_TRUE (reports.isEmpty()) << "shown once";
 }
 
 TEST (PluginEditor, HooksAndLookAndFeelAreGivenBackAtDestruction)
@@ -294,30 +372,89 @@ TEST (PluginEditor, HooksAndLookAndFeelAreGivenBackAtDestruction)
 
 namespace
 {
-TEST (PluginEditor, UpdateVerdictReachesTheDialogHookWhileTheMenuLives)
+TEST (PluginEditor, UpdateVerdictReachesTheDialogWhileTheEditorLives)
 {
     velmor::test::HttpStub stub;
     stub.setReply ({ 200, { { "Content-Type", "application/json" } }, R"({"versionNo":1,"version":"1.2.0"})" });
 
     ZBAudioProcessor processor;
     processor.settings.setProperty (UpdateCheck::siteProperty, "http://127.0.0.1:" + juce::String (stub.getPort()), nullptr);
-    std::vector<juce::String> shown;
 
     {
-        MainMenu menu (processor);
-        processor.modals.openCheckForUpdatesDialog = [&] (juce::String title, juce::String, juce::String link) {
-            shown.push_back (title + "|" + link);
-        };
-        menu.checkForUpdates();
-        menu.updateChecker.waitForWorkers();
-        velmor::test::pumpMessagesUntil ([&] { return ! shown.empty(); });
-        EXPECT_EQ (shown, std::vector<juce::String> { "Velmor is Up to Date|" });
+        ZBAudioProcessorEditor editor (processor);
+        auto& menu = editor.controllerPanelEditor.menu;
+        menu.checkForUpdates();   // the processor's check: its verdict goes to the editor's dialog layer
+        processor.updateChecker.waitForWorkers();
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor.alertOverlay.isVisible(); }));
+        EXPECT_EQ (editor.alertOverlay.alert.title, "Velmor is Up to Date");
 
-        menu.checkForUpdates();   // still on its way when the menu goes
-        menu.updateChecker.waitForWorkers();
+        menu.checkForUpdates();   // still on its way when the editor goes
+        processor.updateChecker.waitForWorkers();
     }
 
+    std::vector<juce::String> shown;
+    processor.modals.openCheckForUpdatesDialog = nullptr;
+    processor.alert = [&] (const juce::String& title, const juce::String&) { shown.push_back (title); };
     velmor::test::pumpMessages (50);
-    EXPECT_EQ (shown.size(), 1u);
+    EXPECT_TRUE (shown.empty()) << "the verdict is dropped with the editor";
+}
+
+// The Render command through the editor: the file commands hand it to the editor's renderer,
+// which asks through the processor's dialog hook and alerts through the processor's alert hook.
+TEST (PluginEditor, TheRenderCommandRendersTheArrangementThroughTheEditor)
+{
+    constexpr int framesPerBar = 96000;   // 120 bpm at 48 kHz
+    velmor::test::ScopedTempFolder folder;
+    ZBAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    processor.settings.setProperty (id_bpm, 120, nullptr);
+    processor.settings.setProperty (id_docFolder, folder.getFolder().getFullPathName(), nullptr);
+    processor.context.sampleOverallVol = 100.0f;
+
+    auto editor = std::make_unique<ZBAudioProcessorEditor> (processor);
+    auto& alert = editor->alertOverlay.alert;
+    editor->renderer.spoolFolder = folder.getFolder();
+
+    juce::StringArray offered;
+    const auto chosen = folder.getFolder().getChildFile ("song.wav");
+    editor->renderer.hooks.chooseSaveFile = [&] (const juce::String&, const juce::File& initial, const juce::String&,
+                                                 std::function<void (const juce::File&)> done) {
+        offered.add (initial.getFileName());
+        done (chosen);
+    };
+
+    // Nothing in the arrangement: the alert says so.
+    processor.context.modalEvents.next (ModalTypes::fileRender);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor->alertOverlay.isVisible(); }));
+    EXPECT_EQ (alert.title, "No content to render");
+    click (alert.closeButton, { 5.0f, 5.0f });
+
+    // A two-bar loop in the arrangement: the render dialog asks, "Render" writes the file.
+    setBox (processor.context, 1, { { id_type, 6 }, { id_id, 1 }, { id_group, 1 }, { id_length, 2 }, { id_bpm, 120 } });
+    addLoadedSlot (processor.context, 1, 2 * framesPerBar, 48000.0, 0.5f);
+    setTimeline (processor.context, R"([{"l": [1]}, {}, {}])");
+    processor.context.updateTimes();
+
+    processor.context.modalEvents.next (ModalTypes::fileRender);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor->alertOverlay.isVisible(); }));
+    EXPECT_EQ (alert.title, "Render Audio");
+    click (alert.confirmButton, { 5.0f, 5.0f });
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return chosen.existsAsFile(); }, 20000));
+    velmor::test::pumpMessages (50);
+
+    EXPECT_EQ (offered, juce::StringArray ("New Project.wav"));
+    EXPECT_FALSE (processor.outputMute.isMuted());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (chosen));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 3 * framesPerBar);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+
+    // The renderer's hooks reach nothing once the editor is gone.
+    processor.context.modalEvents.next (ModalTypes::fileRender);
+    editor.reset();
+    velmor::test::pumpMessages (20);
+    processor.releaseResources();
 }
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/PluginProcessor.h"
+#include "app/UpdateCheck.h"
 #include "state/Ids.h"
 #include "ui/main/VoiceCommands.h"
 
@@ -269,10 +270,7 @@ void MainMenu::openWebPage (const juce::String& path)
 
 void MainMenu::checkForUpdates()
 {
-    // The verdict arrives on the message thread while the menu (and so the processor) lives.
-    updateChecker.start (UpdateCheck::siteFrom (processor.context.settings), AppInfo::versionNumber,
-                         AppInfo::versionText, [this] (UpdateCheck::Verdict verdict) {
-                             if (processor.modals.openCheckForUpdatesDialog)
-                                 processor.modals.openCheckForUpdatesDialog (verdict.title, verdict.message, verdict.link);
-                         });
+    // The verdict reaches the dialog hook only while the processor lives; the editor empties the
+    // hook when it goes.
+    processor.checkForUpdates();
 }

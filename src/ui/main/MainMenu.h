@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/UpdateCheck.h"
 #include "diagnostics/GridTesting.h"
 #include "ui/theme/Themes.h"
 
@@ -31,7 +30,7 @@ public:
     /** Closes whatever right-hand panel the flags of the last menu build show as open. */
     void closeAllEditors();
 
-    /** Starts the update check of "Check for Updates". */
+    /** "Check for Updates": the processor's update check; its verdict opens the update dialog. */
     void checkForUpdates();
 
     /** The step of `windowScale` in zoomLevels; a value not in the table counts as step 0. */
@@ -45,9 +44,6 @@ public:
                                                       22500, 25000, 27500, 30000, 40000, 50000 };
     GridTesting gridTesting;
     bool gridTestRunning = false;
-
-    /** Runs the update checks; a verdict still on its way when the menu goes is dropped. */
-    UpdateChecker updateChecker;
 
 private:
     juce::PopupMenu fileMenu();
