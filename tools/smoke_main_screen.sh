@@ -26,12 +26,18 @@ window_height() {
     xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
 }
 
-# Waits up to 5 s for the window to take a width; prints the width it has at the end.
+# True when the window width $1 is the editor width $2 plus a border of at most 8 pixels.
+width_fits() {
+    [ -n "$1" ] && [ "$1" -ge "$2" ] && [ "$1" -le $(($2 + 8)) ]
+}
+
+# Waits up to 5 s for the window to take the editor width $2 (and its border); prints the width
+# it has at the end.
 wait_width() {
     local id=$1 want=$2 w=""
     for _ in $(seq 1 50); do
         w=$(window_width "$id")
-        [ "$w" = "$want" ] && break
+        width_fits "$w" "$want" && break
         sleep 0.1
     done
     echo "$w"
@@ -54,28 +60,35 @@ run_theme() {
     local w frame
     sleep 1
     w=$(window_width "$id")
+    width_fits "$w" 603 || fail "the $theme window is $w wide at start, not 603 and its border"
     frame=$((w - 603))
-    [ "$frame" -ge 0 ] && [ "$frame" -le 8 ] || fail "the $theme window is $w wide at start, not 603 and its border"
 
     sleep 1
     import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/$shot"
 
     if [ "$theme" = Dark ]; then
-        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor; the
-        # editor sits below the window's title bar, inside its border.
-        local left=$((frame / 2)) top
-        top=$(( $(window_height "$id") - 687 - frame / 2 ))
+        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor. The editor
+        # sits inside the window's border, below the window's own title bar when it draws one;
+        # without a window manager the title bar's height is left empty (black) below the editor.
+        local left=$((frame / 2)) top height bottom
+        height=$(window_height "$id")
+        bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((height - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
+        if [ "$bottom" = "(0,0,0)" ]; then
+            top=$((frame / 2))
+        else
+            top=$((height - 687 - frame / 2))
+        fi
         DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
-        w=$(wait_width "$id" $((1077 + frame)))
-        [ "$w" = $((1077 + frame)) ] || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
+        w=$(wait_width "$id" 1077)
+        width_fits "$w" 1077 || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
         sleep 0.5
         import -display "$display" -window root "$out/main-dark-box-editor.png" || fail "screenshot failed"
         echo "screenshot: $out/main-dark-box-editor.png"
 
         DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
-        w=$(wait_width "$id" $((603 + frame)))
-        [ "$w" = $((603 + frame)) ] || fail "after the second click the window is $w wide, not 603 and its border"
+        w=$(wait_width "$id" 603)
+        width_fits "$w" 603 || fail "after the second click the window is $w wide, not 603 and its border"
     fi
 
     DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
