@@ -85,19 +85,33 @@ start_xvfb() {
 }
 
 # Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own, with a
-# client time-out of 10 s so that clients are not dropped on a heavily loaded machine.
+# client time-out of 10 s so that clients are not dropped on a heavily loaded machine. On a loaded
+# machine a new server can fail to take its first client; it is then replaced by a fresh one, up to
+# three times.
 start_jack() {
-    export JACK_DEFAULT_SERVER="velmor-$(basename "$work")"
     export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
-    smoke_track $!
+    local attempt pid
+    for attempt in 1 2 3; do
+        export JACK_DEFAULT_SERVER="velmor-$(basename "$work")-$attempt"
+        jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
+        pid=$!
+        smoke_track "$pid"
 
-    # A loaded machine can take a while, and a first client may be refused while the server settles.
-    for _ in $(seq 1 300); do
-        jack_lsp >/dev/null 2>&1 && break
-        sleep 0.1
+        # A first client may be refused while the server settles.
+        for _ in $(seq 1 300); do
+            jack_lsp >/dev/null 2>&1 && return
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+
+        echo "jackd attempt $attempt did not take a client:" >&2
+        tail -n 5 "$work/jackd.log" >&2
+        kill "$pid" 2>/dev/null
+        sleep 0.5
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
-    jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.log" >&2; fail "jackd did not start"; }
+    fail "jackd did not start"
 }
 
 # A fresh home whose holder settings select JACK, so the app never touches the real user's files.

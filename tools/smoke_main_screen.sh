@@ -92,8 +92,9 @@ run_theme() {
     fi
 
     DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
-    wait_exit "$app_pid"
-    [ -n "$exit_status" ] || fail "the app did not exit within 10 s of closing its window ($theme)"
+    # A loaded machine can take a while to shut the app down.
+    wait_exit "$app_pid" 60
+    [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
 }
 
