@@ -85,31 +85,32 @@ start_xvfb() {
 }
 
 # Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own, with a
-# client time-out of 10 s so that clients are not dropped on a heavily loaded machine. On a loaded
-# machine a new server can fail to take its first client; it is then replaced by a fresh one, up to
-# three times.
+# client time-out of 10 s so that clients are not dropped on a heavily loaded machine. JACK runs at
+# most 8 servers on a machine, and on a loaded machine a new server can fail to take its first
+# client: a server that ends or takes no client is replaced by a fresh one after a pause, for up to
+# about two minutes.
 start_jack() {
     export JACK_NO_AUDIO_RESERVATION=1
     local attempt pid
-    for attempt in 1 2 3; do
+    for attempt in $(seq 1 12); do
         export JACK_DEFAULT_SERVER="velmor-$(basename "$work")-$attempt"
         jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
         pid=$!
         smoke_track "$pid"
 
         # A first client may be refused while the server settles.
-        for _ in $(seq 1 300); do
+        for _ in $(seq 1 100); do
             jack_lsp >/dev/null 2>&1 && return
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
 
-        echo "jackd attempt $attempt did not take a client:" >&2
-        tail -n 5 "$work/jackd.log" >&2
+        echo "jackd attempt $attempt took no client: $(grep -viE 'copyright|warranty|free software|conditions|jackdmp' "$work/jackd.log" | tail -n 3 | tr '\n' ' ')" >&2
         kill "$pid" 2>/dev/null
         sleep 0.5
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
+        sleep $((attempt < 6 ? attempt : 6))
     done
     fail "jackd did not start"
 }
