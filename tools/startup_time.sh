@@ -2,7 +2,7 @@
 # Measures start-up as a user feels it: from launch to the window shown, and to every box of a
 # 64-loop project playable (the sample loader's thread has finished loading them), with the
 # conversion cache warm and cold. Runs the app under Xvfb and a dummy JACK server like the smoke
-# test; prints one line per launch.
+# test; prints one line per launch, then the app's own start-up marks (milliseconds after launch).
 #
 #   tools/startup_time.sh <Velmor app> <velmor_xwindow> <velmor_project_probe> [launches]
 set -u
@@ -40,14 +40,18 @@ wait_loaded() {
     return 1
 }
 
+# The window is found by the app's process: the editor renames it soon after start.
 close_app() {
-    DISPLAY="$display" "$xwindow" close Velmor >/dev/null || fail "could not close the window"
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" >/dev/null || fail "could not close the window"
     wait_exit "$app_pid" 60
 }
 
+# The app writes "velmor-startup <ms since 1970> <label>" lines with this set.
+export VELMOR_STARTUP_TIMES=1
+
 # The first start opens the project named on its command line and saves the session at quit.
 start_app "$app" prime.log "$project"
-DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the window was not shown"
+DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown"
 wait_loaded >/dev/null || fail "the project did not load"
 sleep 1
 close_app
@@ -59,12 +63,13 @@ measure() {
     # The loader may be done before the window shows: watch it from the start.
     wait_loaded >"$work/loaded" &
     local watcher=$!
-    DISPLAY="$display" "$xwindow" wait-mapped Velmor 90 >/dev/null || fail "the window was not shown"
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown"
     mapped=$(now_ms)
     wait "$watcher" || fail "the project did not load"
     loaded=$(cat "$work/loaded")
     echo "$kind: window shown after $((mapped - t0)) ms, every box playable after $((loaded - t0)) ms"
     close_app
+    awk -v t0="$t0" '$1 == "velmor-startup" { printf "    %6d ms  %s\n", $2 - t0, substr($0, index($0, $3)) }' "$work/run-$kind.log"
 }
 
 for _ in $(seq 1 "$runs"); do

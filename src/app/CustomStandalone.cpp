@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/PluginProcessor.h"
+#include "app/StartupTimes.h"
 
 #include <utility>
 
@@ -17,6 +18,7 @@ CustomStandaloneFilterApp* runningApp()
 
 CustomStandaloneFilterApp::CustomStandaloneFilterApp()
 {
+    StartupTimes::mark ("application object");
     PropertiesFile::Options options;
     options.applicationName = AppInfo::name;
     options.filenameSuffix = ".settings";
@@ -98,6 +100,7 @@ void CustomStandaloneFilterApp::initialise (const String&)
     {
         heldWindowEvents = std::make_unique<HeldWindowEvents>();
         mainWindow->setVisible (true);
+        StartupTimes::mark ("window shown");
         takeProjectFromCommandLine();
 
         if (deferredProjectPath.isNotEmpty())

@@ -2,6 +2,7 @@
 #include "app/PluginEditor.h"
 
 #include "app/Instances.h"
+#include "app/StartupTimes.h"
 #include "diagnostics/TestLoops.h"
 #include "diagnostics/ToolsTest.h"
 #include "state/BoxObjects.h"
@@ -125,6 +126,7 @@ ZBAudioProcessor::ZBAudioProcessor()
 
     startTimer (30);
     settings.addListener (this);
+    StartupTimes::mark ("processor built");
 }
 
 ZBAudioProcessor::~ZBAudioProcessor()
@@ -491,6 +493,7 @@ void ZBAudioProcessor::syncExtraVoiceSlots()
 void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     audioPrepared.store (true);
+    StartupTimes::mark ("audio prepared");
 
     // The loader converts to the device's rate; its load-all task waits for this.
     auto& loader = samplePlayer.sampleLoader;

@@ -1,6 +1,7 @@
 // Start-up sequencing, the busy spinner and the loading report of ZBAudioProcessor.
 
 #include "app/PluginProcessor.h"
+#include "app/StartupTimes.h"
 
 #include "state/Ids.h"
 #include "state/SafeJson.h"
@@ -65,6 +66,7 @@ void ZBAudioProcessor::tryStartLoading (int series)
         // writes into as it goes.
         publishStartupEvent();
 
+        StartupTimes::mark ("loading started");
         loader.loadAllBoxes();
         samplePlayer.loadingAllSamples.store (true);
         loadingStarted = true;
@@ -124,6 +126,7 @@ void ZBAudioProcessor::watchLoading()
 
     samplePlayer.loadingAllSamples.store (false);
     loadWatch.stopTimer();
+    StartupTimes::mark ("loading finished");
 }
 
 bool ZBAudioProcessor::isLoadingSamples() const

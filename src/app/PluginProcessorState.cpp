@@ -3,6 +3,7 @@
 #include "app/PluginProcessor.h"
 
 #include "app/AppInfo.h"
+#include "app/StartupTimes.h"
 #include "app/StateText.h"
 #include "project/ProjectFile.h"
 #include "state/Ids.h"
@@ -125,6 +126,7 @@ void ZBAudioProcessor::setStateInformation (const void* data, int size)
     context.trackPlays = StateText::trackPlaysFrom (settings);
     initThemes();
     context.modalEvents.next (ModalTypes::projectRefresh);
+    StartupTimes::mark ("state restored");
 }
 
 void ZBAudioProcessor::reportRefusedState (const juce::String& what, const juce::Result& why)
