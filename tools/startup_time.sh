@@ -67,7 +67,8 @@ measure() {
     mapped=$(now_ms)
     wait "$watcher" || fail "the project did not load"
     loaded=$(cat "$work/loaded")
-    echo "$kind: window shown after $((mapped - t0)) ms, every box playable after $((loaded - t0)) ms"
+    echo "$kind: window shown after $((mapped - t0)) ms, every box playable after $((loaded - t0)) ms" \
+         "(load average $(cut -d' ' -f1 /proc/loadavg))"
     close_app
     awk -v t0="$t0" '$1 == "velmor-startup" { printf "    %6d ms  %s\n", $2 - t0, substr($0, index($0, $3)) }' "$work/run-$kind.log"
 }

@@ -162,7 +162,8 @@ int main (int argc, char** argv)
                 break;
             }
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+            // Often enough for the start-up timing to be read to a few milliseconds.
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     }
     else if (command == "close" || command == "close-pid")
