@@ -500,6 +500,7 @@ void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     loader.outputSampleRate.store (sampleRate);
     loader.outputBlockSize.store (samplesPerBlock);
     loader.audioReady.store (true);
+    deviceBecameReady();
 
     beatPlayer.prepareToPlay (sampleRate, samplesPerBlock);
     loopPlayer.prepareToPlay (sampleRate, samplesPerBlock);

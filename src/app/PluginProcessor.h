@@ -252,8 +252,22 @@ private:
 
     static constexpr int loadWatchIntervalMs = 50;
 
+    /** Tells the device wait on the message thread that prepareToPlay has run (from any
+        thread), so the load starts then rather than at the next attempt. */
+    struct DeviceReady : juce::AsyncUpdater
+    {
+        std::function<void()> onReady;
+
+        void handleAsyncUpdate() override
+        {
+            if (onReady != nullptr)
+                onReady();
+        }
+    };
+
     void callLater (int delayMs, std::function<void (ZBAudioProcessor&)> step);
     void tryStartLoading (int series);
+    void deviceBecameReady();
     void askToOpenAudioSettings (int series);
     void watchLoading();
     juce::Result loadState (const juce::String& stateText, const juce::String& folder);
@@ -262,6 +276,7 @@ private:
     int deviceWaitSeries = 0;
     bool waitingForDevice = false;
     LoadWatch loadWatch;
+    DeviceReady deviceReady;
 
     LedPlayState ledPlayState; // filled on the audio thread, kept here so the step allocates nothing
 

@@ -39,7 +39,18 @@ void ZBAudioProcessor::initModules()
     // A new series of attempts: calls still scheduled by an earlier series lapse.
     ++deviceWaitSeries;
     deviceWaitCount = 0;
+    deviceReady.onReady = [this]
+    {
+        // Not once the attempts have run out: the user is then asked about the settings.
+        if (waitingForDevice && audioPrepared.load() && deviceWaitCount < maxDeviceWaits)
+            tryStartLoading (deviceWaitSeries);
+    };
     tryStartLoading (deviceWaitSeries);
+}
+
+void ZBAudioProcessor::deviceBecameReady()
+{
+    deviceReady.triggerAsyncUpdate();
 }
 
 void ZBAudioProcessor::tryStartLoading (int series)
@@ -52,6 +63,9 @@ void ZBAudioProcessor::tryStartLoading (int series)
 
     if (audioPrepared.load())
     {
+        // The series ends here: its next attempt, still scheduled when the device came
+        // early, does nothing.
+        ++deviceWaitSeries;
         deviceWaitCount = 0;
         waitingForDevice = false;
         updateSpinner ("Loading samples", "Please wait...");

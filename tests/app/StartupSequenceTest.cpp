@@ -143,6 +143,40 @@ TEST_F (StartupSequence, CountsDownWhileWaitingAndLoadsWhenTheDeviceComes)
     EXPECT_TRUE (clock.pending.empty());
 }
 
+TEST_F (StartupSequence, LoadsAsSoonAsTheDeviceIsPreparedAndTheNextAttemptLapses)
+{
+    processor->initModules();
+    ASSERT_FALSE (processor->loadingStarted);
+    ASSERT_EQ (clock.pending.size(), 1u);
+
+    // The holder starts audio after the restore: the load starts then, not 100 ms later.
+    prepareDevice();
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([this] { return processor->loadingStarted; }));
+    EXPECT_EQ (clock.now, 0);
+    EXPECT_EQ (spinner.title, "Loading samples");
+    EXPECT_EQ (startupEvents, 1);
+
+    clock.advance (100);
+    EXPECT_EQ (startupEvents, 1) << "the attempt that was still scheduled starts nothing";
+    EXPECT_EQ (processor->deviceWaitCount, 0);
+    EXPECT_TRUE (clock.pending.empty());
+}
+
+TEST_F (StartupSequence, ADeviceThatComesWhileTheUserIsAskedWaitsForTheAnswer)
+{
+    processor->initModules();
+    clock.advance (30500);
+    ASSERT_EQ (questions.size(), 1);
+
+    prepareDevice();
+    velmor::test::pumpMessages (50);
+    EXPECT_FALSE (processor->loadingStarted);
+
+    answer (false);
+    EXPECT_TRUE (processor->loadingStarted);
+    EXPECT_EQ (startupEvents, 0);
+}
+
 TEST_F (StartupSequence, GivesUpAfterThreeHundredAttemptsAndOffersTheAudioSettings)
 {
     processor->initModules();
