@@ -31,6 +31,14 @@ wait_window() {
     echo "window shown: $shown"
 }
 
+# Waits up to 30 s for the window to carry the title $1.
+expect_title() {
+    local shown
+    shown=$(DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" "$1" 30) \
+        || fail "the window is titled \"$shown\", not \"$1\""
+    echo "window titled: $1"
+}
+
 # Closes the window and checks that the app ended by itself.
 close_app() {
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close"
@@ -42,9 +50,10 @@ close_app() {
 # 1. A first start (no saved session) with a project on its command line opens it.
 start_app "$app" app-first.log "$first"
 wait_window
-# The project is opened 500 ms after the window shows; the close goes out while the app is still
-# busy with it, which on a loaded machine is when a close used to go unheard.
-sleep 3
+# The project is opened 500 ms after the window shows, and the window takes its name.
+expect_title "Live Set"
+# The close goes out while the app may still be busy loading, which on a loaded machine is when a
+# close used to go unheard.
 close_app
 
 [ "$("$probe" saved "$settings" fileName)" = "Live Set.vlm" ] || fail "the project named at a first start was not opened"
@@ -54,6 +63,8 @@ close_app
 start_app "$app" app-running.log
 running_pid=$app_pid
 wait_window
+# The restored session names the window after its project.
+expect_title "Live Set"
 
 # Named relative to its own working folder, which is not the running app's.
 cd "$work"
@@ -65,8 +76,8 @@ wait_exit "$second_pid" 30
 kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
 
 # The running app had taken the hand-over before the second launch ended; it opens it next.
-sleep 3
 app_pid=$running_pid
+expect_title "Other Song"
 close_app
 
 [ "$("$probe" saved "$settings" fileName)" = "Other Song.VLM" ] || fail "the handed-over project was not opened"

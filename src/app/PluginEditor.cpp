@@ -132,7 +132,7 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     projectFileHandler.renderProject = [this] { renderer.renderProject(); };
 
     titleCall.callAfter (500, [this] {
-        context->modalEvents.next (ModalTypes::windowTitle, settings->getProperty (id_newProjectName, "New Project"));
+        context->modalEvents.next (ModalTypes::windowTitle, ProjectFileHandler::windowTitle (*settings));
     });
 }
 

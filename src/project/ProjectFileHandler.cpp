@@ -1,5 +1,6 @@
 #include "project/ProjectFileHandler.h"
 
+#include "app/StateText.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "project/ProjectExport.h"
 #include "project/ProjectFile.h"
@@ -254,6 +255,7 @@ void ProjectFileHandler::saveTo (const juce::File& file)
     }
 
     hasFile = true;
+    nameProjectAfter (file.getFileName());
     post (ModalTypes::projectRefresh);
     post (ModalTypes::spinnerHide);
 }
@@ -421,6 +423,7 @@ void ProjectFileHandler::finishOpeningFile()
 
     context.settings.setProperty (id_docFolder, folder, nullptr);
     context.settings.setProperty (id_fileName, heldFileName, nullptr);
+    nameProjectAfter (heldFileName);
     hasFile = true;
 
     post (ModalTypes::projectRefresh);
@@ -476,6 +479,18 @@ void ProjectFileHandler::showSpinner (const juce::String& title, const juce::Str
     payload->setProperty ("title", title);
     payload->setProperty ("message", message);
     post (ModalTypes::spinnerShow, juce::JSON::toString (juce::var (payload), true));
+}
+
+juce::String ProjectFileHandler::windowTitle (const juce::ValueTree& settings)
+{
+    const auto name = settings.getProperty (id_newProjectName, newProjectName).toString();
+    return name.isNotEmpty() ? name : settings.getProperty (id_fileName).toString();
+}
+
+void ProjectFileHandler::nameProjectAfter (const juce::String& fileName)
+{
+    context.settings.setProperty (id_newProjectName, StateText::newProjectNameFor (fileName), nullptr);
+    post (ModalTypes::windowTitle, windowTitle (context.settings));
 }
 
 void ProjectFileHandler::post (ModalTypes type, const juce::var& payload)

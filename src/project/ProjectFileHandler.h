@@ -20,7 +20,8 @@
     Opening reads and checks the whole file first; the open project keeps playing until a
     state that can be loaded is in hand, so a failed or declined open changes nothing. Save
     As moves "docFolder" and "fileName" to the new file only once the file is written.
-    Write failures are reported.
+    Write failures are reported. A project opened or saved under a file's name takes that
+    name without its extension as "newProjectName" and as the window's title.
 
     The editor owns one and never shows it. Message thread only; requests from other
     threads are moved there.
@@ -78,6 +79,10 @@ public:
     /** Loads the held text, already read and checked. */
     void finishOpeningFile();
 
+    /** The window's title: "newProjectName" ("New Project" when absent), or "fileName" when
+        that name is empty. */
+    static juce::String windowTitle (const juce::ValueTree& settings);
+
     /** One tick of the load monitor (every 100 ms while a project loads). */
     void checkLoad();
 
@@ -99,6 +104,7 @@ private:
     void clearAudio();
     void askToDiscard (std::function<void()> onConsent);
     void saveTo (const juce::File& file);
+    void nameProjectAfter (const juce::String& fileName); // the project and the window take the file's name
     std::vector<std::pair<juce::var, juce::var>> boxPaths() const; // every box with a "filePath", and the path
     juce::File currentFile() const;
     bool isNeverSaved() const;

@@ -1,7 +1,10 @@
 #include "app/PluginEditor.h"
+#include "app/StateText.h"
 #include "state/Ids.h"
 
 #include "app/HttpStub.h"
+#include "support/MessagePump.h"
+#include "support/OwnDisplay.h"
 #include "support/ProjectFixture.h"
 #include "support/TestHome.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -242,6 +245,25 @@ TEST (PluginEditor, WindowTitleNamesTheTopLevelComponent)
     e.processor.context.modalEvents.next (ModalTypes::windowTitle, "My Song");
     EXPECT_EQ (window.getName(), "My Song");
     window.removeChildComponent (e.editor.get());
+}
+
+// Half a second after start the window takes the name of the project the processor restored.
+TEST (PluginEditor, TheFirstTitleNamesTheRestoredProject)
+{
+    for (auto [fileName, title] : { std::pair { "Live Set.vlm", "Live Set" }, { "New Project.vlm", "New Project" }, { ".vlm", ".vlm" } })
+    {
+        ZBAudioProcessor processor;
+        processor.settings.setProperty (id_fileName, fileName, nullptr);
+        processor.settings.setProperty (id_newProjectName, StateText::newProjectNameFor (fileName), nullptr);
+        juce::Component window;
+        auto editor = std::make_unique<ZBAudioProcessorEditor> (processor);
+        window.addAndMakeVisible (*editor);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return window.getName().isNotEmpty(); }, 5000));
+        EXPECT_EQ (window.getName(), title);
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        pumpMessages (5);
+    }
 }
 
 TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)

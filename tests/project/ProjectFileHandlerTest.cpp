@@ -53,6 +53,19 @@ protected:
 
     juce::String title (size_t i) const { return host.alerts.at (i).title; }
 
+    // The window titles posted since the last look, then forgets every request.
+    std::vector<juce::String> takeWindowTitles()
+    {
+        std::vector<juce::String> titles;
+
+        for (size_t i = 0; i < host.requests.size(); ++i)
+            if (host.requests[i] == (int) ModalTypes::windowTitle)
+                titles.push_back (host.payloads[i].toString());
+
+        host.takeRequests();
+        return titles;
+    }
+
     ProjectTestHost host;
     ProjectFileHandler handler { host };
     std::vector<ChooserCall> choosers;
@@ -87,7 +100,7 @@ TEST_F (ProjectFileHandlerTest, SaveAsThenOpenBringsBackTheProjectAndNamesTheOpe
 
     // The load monitor follows the loader until the loading flag drops.
     handler.checkLoad();
-    EXPECT_EQ (host.takeRequests(), (std::vector<int> { 21, 20, 15, 20 }));
+    EXPECT_EQ (host.takeRequests(), (std::vector<int> { 21, 20, 34, 15, 20 }));
 
     host.player.loadingAllSamples.store (false);
     handler.checkLoad();
@@ -379,6 +392,50 @@ TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjec
     host.context.modalEvents.next (ModalTypes::fileOpenExternal);
     EXPECT_EQ ((int) box (6)[id_bpm], 77);
     EXPECT_EQ (host.setting (id_fileName), "Upper.VLM");
+}
+
+TEST_F (ProjectFileHandlerTest, TheWindowIsNamedAfterTheProjectFileOpenedOrSaved)
+{
+    struct Row { const char* fileName; const char* projectName; const char* title; };
+    const Row rows[] { { "Live Set.vlm", "Live Set", "Live Set" }, { "Live.Set.VLM", "Live.Set", "Live.Set" },
+                       { ".vlm", "", ".vlm" } };
+
+    EXPECT_EQ (ProjectFileHandler::windowTitle (juce::ValueTree ("settings")), "New Project");
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.fileName);
+        const auto file = folder().getChildFile (row.fileName);
+        const std::vector<juce::String> named { row.title }, unnamed { "New Project" };
+
+        saveAs (file);
+        EXPECT_EQ (host.setting (id_newProjectName), row.projectName);
+        EXPECT_EQ (takeWindowTitles(), named);
+
+        // Opened from the menu, handed over by a later launch, reverted: each after a New.
+        for (auto open : std::vector<std::function<void()>> {
+                 [&] { handler.openChosen (file); },
+                 [&] { host.context.pendingOpenPath = file.getFullPathName(); host.context.modalEvents.next (ModalTypes::fileOpenExternal); },
+                 [&] { host.context.settings.setProperty (id_fileName, row.fileName, nullptr);
+                       host.answers = { true }; host.context.modalEvents.next (ModalTypes::fileRevert); } })
+        {
+            host.answers = { true };
+            host.context.modalEvents.next (ModalTypes::fileNew);
+            EXPECT_EQ (takeWindowTitles(), unnamed);
+
+            open();
+            EXPECT_EQ (host.setting (id_fileName), row.fileName);
+            EXPECT_EQ (host.setting (id_newProjectName), row.projectName);
+            EXPECT_EQ (ProjectFileHandler::windowTitle (host.context.settings), row.title);
+            EXPECT_EQ (takeWindowTitles(), named);
+        }
+    }
+
+    // A file that does not open leaves the name as it was.
+    const auto name = host.setting (id_newProjectName);
+    handler.openChosen (projectFileWith ("Broken.vlm", "not a project"));
+    EXPECT_EQ (host.setting (id_newProjectName), name);
+    EXPECT_TRUE (takeWindowTitles().empty());
 }
 
 TEST_F (ProjectFileHandlerTest, TheSpinnerFollowsTheLoaderWithLongMessagesCut)

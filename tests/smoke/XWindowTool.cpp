@@ -5,6 +5,9 @@
 //   velmor_xwindow close <title>                   send WM_DELETE_WINDOW to it
 //   velmor_xwindow wait-mapped-pid <pid> <seconds> the same for a window of that process (_NET_WM_PID),
 //   velmor_xwindow close-pid <pid>                 whatever its title; wait-mapped-pid prints the title
+//   velmor_xwindow wait-title-pid <pid> <title> <seconds>
+//                                                  exit 0 once that process's window has that title;
+//                                                  else print the title it has at the end
 //   velmor_xwindow intern-wm-atoms                 create the atoms a window manager would have made
 //
 // On a bare X server nobody has created WM_PROTOCOLS yet, and JUCE only looks atoms up (it never
@@ -115,7 +118,8 @@ int main (int argc, char** argv)
 {
     if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "intern-wm-atoms") != 0))
     {
-        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> | intern-wm-atoms\n", argv[0]);
+        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> "
+                              "| wait-title-pid <pid> <title> <seconds> | intern-wm-atoms\n", argv[0]);
         return 2;
     }
 
@@ -165,6 +169,28 @@ int main (int argc, char** argv)
             // Often enough for the start-up timing to be read to a few milliseconds.
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
+    }
+    else if (command == "wait-title-pid" && argc >= 5)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[4]));
+        std::string shown;
+
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const Window w = findWindowOf (display, root, std::atol (argv[2]));
+            shown = w != 0 ? windowTitle (display, w) : std::string();
+
+            if (shown == argv[3])
+            {
+                result = 0;
+                break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        if (result != 0)
+            std::printf ("%s\n", shown.c_str());
     }
     else if (command == "close" || command == "close-pid")
     {
