@@ -2,7 +2,8 @@
 # End-to-end test of the main screen: runs the built app under Xvfb with a dummy JACK server, once
 # with the dark and once with the light theme in its settings file, and keeps a screenshot of each
 # (main-dark.png, main-light.png). In the dark run it clicks the toolbar's "Edit box" button with
-# xdotool: the window must turn 1077 wide, and a second click must bring it back to 603.
+# xdotool: the window must turn 1077 wide and stay on the screen, and a second click must bring it
+# back to 603.
 #
 #   tools/smoke_main_screen.sh <path to the Velmor app> <path to velmor_xwindow> <output folder>
 set -u
@@ -31,6 +32,22 @@ width_fits() {
     [ -n "$1" ] && [ "$1" -ge "$2" ] && [ "$1" -le $(($2 + 8)) ]
 }
 
+window_x() {
+    xwininfo -display "$display" -id "$1" | awk '/Absolute upper-left X:/ { print $4 }'
+}
+
+# Waits up to 5 s for the window $1 to lie wholly on the 1400 pixel wide screen; prints its x.
+wait_on_screen() {
+    local id=$1 x="" w
+    for _ in $(seq 1 50); do
+        x=$(window_x "$id")
+        w=$(window_width "$id")
+        [ -n "$x" ] && [ -n "$w" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] && break
+        sleep 0.1
+    done
+    echo "$x"
+}
+
 # Waits up to 5 s for the window to take the editor width $2 (and its border); prints the width
 # it has at the end.
 wait_width() {
@@ -57,7 +74,7 @@ run_theme() {
     [ -n "$id" ] || fail "no window id for Velmor ($theme)"
 
     # The window's own border adds a few pixels to the editor's width.
-    local w frame
+    local w frame x
     sleep 1
     w=$(window_width "$id")
     width_fits "$w" 603 || fail "the $theme window is $w wide at start, not 603 and its border"
@@ -82,6 +99,9 @@ run_theme() {
         DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
         w=$(wait_width "$id" 1077)
         width_fits "$w" 1077 || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
+        # The window was centred at 603 wide; widened where it stood it would run past the right edge.
+        x=$(wait_on_screen "$id")
+        [ -n "$x" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] || fail "the widened window lies at x $x, $w wide: past the screen's edge"
         sleep 0.5
         import -display "$display" -window root "$out/main-dark-box-editor.png" || fail "screenshot failed"
         echo "screenshot: $out/main-dark-box-editor.png"

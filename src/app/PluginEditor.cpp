@@ -255,6 +255,11 @@ void ZBAudioProcessorEditor::showPanel()
 
     resized();
 
+    // A wider or zoomed window is brought back onto the screen; the first panel is placed once
+    // the editor is in its window.
+    if (context->standalone && findParentComponentOfClass<juce::TopLevelWindow>() != nullptr)
+        fixWindowPositionIfNeeded();
+
     if (! modalsOld.reportedLoadingErrors)
     {
         modalsOld.reportedLoadingErrors = true;
@@ -274,12 +279,30 @@ void ZBAudioProcessorEditor::fixWindowPosition (juce::Component& window, int fra
         window.setTopLeftPosition (juce::jmax (x, 0), minimumTop);
 }
 
+juce::Point<int> ZBAudioProcessorEditor::positionOnScreen (juce::Rectangle<int> window, juce::BorderSize<int> frame,
+                                                           juce::Rectangle<int> area)
+{
+    const auto framed = frame.addedTo (window);
+    auto x = framed.getX(), y = framed.getY();
+
+    if (framed.getRight() > area.getRight())
+        x = juce::jmax (area.getX(), area.getRight() - framed.getWidth());
+
+    if (framed.getBottom() > area.getBottom())
+        y = juce::jmax (area.getY(), area.getBottom() - framed.getHeight());
+
+    return window.getPosition() + juce::Point<int> (x - framed.getX(), y - framed.getY());
+}
+
 void ZBAudioProcessorEditor::fixWindowPositionIfNeeded()
 {
-    int frameTop = 20;
+    juce::BorderSize<int> frame (20, 0, 0, 0);
 
     if (auto* peer = getPeer())
-        frameTop = peer->getFrameSize().getTop();
+    {
+        const auto known = peer->getFrameSizeIfPresent();
+        frame = known ? *known : juce::BorderSize<int>();
+    }
 
     auto* window = findParentComponentOfClass<juce::TopLevelWindow>();
 
@@ -289,7 +312,19 @@ void ZBAudioProcessorEditor::fixWindowPositionIfNeeded()
         return;
     }
 
-    fixWindowPosition (*window, frameTop, getZoom());
+    const auto zoom = getZoom();
+    fixWindowPosition (*window, frame.getTop(), zoom);
+
+    if (! window->isOnDesktop())
+        return;
+
+    // The frame is measured in the window system's units, the window in zoomed ones.
+    const auto unzoomed = [zoom] (int size) { return juce::roundToInt ((float) size / zoom); };
+    const juce::BorderSize<int> zoomedFrame (unzoomed (frame.getTop()), unzoomed (frame.getLeft()),
+                                             unzoomed (frame.getBottom()), unzoomed (frame.getRight()));
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getBounds()))
+        window->setTopLeftPosition (positionOnScreen (window->getBounds(), zoomedFrame, display->userArea));
 }
 
 void ZBAudioProcessorEditor::timerCallback()

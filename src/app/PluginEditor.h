@@ -99,11 +99,19 @@ public:
     /** Rebuilds the children for the current "panelType" and sizes the editor. */
     void showPanel();
 
-    /** Moves the window down when its title bar would lie above the top of the screen. */
+    /** Moves the window down when its title bar would lie above the top of the screen, and
+        back onto the screen's usable area when it runs past its right or bottom edge. */
     void fixWindowPositionIfNeeded();
 
     /** Moves the window `window` for a frame top `frameTop` at the zoom `scale`. */
     static void fixWindowPosition (juce::Component& window, int frameTop, float scale);
+
+    /** The top-left position for a window whose inside lies at `window`, with the frame
+        `frame` around it, on the usable screen area `area`: moved left when the frame runs
+        past the area's right edge and up when past its bottom, never so far that the frame
+        passes the area's left or top edge. A window inside the area keeps its position. */
+    static juce::Point<int> positionOnScreen (juce::Rectangle<int> window, juce::BorderSize<int> frame,
+                                              juce::Rectangle<int> area);
 
     /** "windowScale" / 10000, with "windowScale" held to 7500..50000 first. */
     float getZoom() const;

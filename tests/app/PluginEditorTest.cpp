@@ -165,6 +165,81 @@ TEST (PluginEditor, WindowsAboveTheScreenTopMoveDown)
     }
 }
 
+TEST (PluginEditor, WindowsPastTheScreenEdgesMoveBackOntoIt)
+{
+    struct Row
+    {
+        const char* what;
+        juce::Rectangle<int> window;
+        juce::BorderSize<int> frame;
+        juce::Rectangle<int> area;
+        juce::Point<int> expected;
+    };
+
+    const juce::Rectangle<int> screen (0, 0, 1400, 900);
+    const juce::BorderSize<int> none, titleBar (28, 4, 4, 4);
+
+    const std::vector<Row> rows {
+        { "centred, then widened", { 399, 100, 1077, 687 }, none, screen, { 323, 100 } },
+        { "widened, with a frame", { 399, 100, 1077, 687 }, titleBar, screen, { 319, 100 } },
+        { "inside the area", { 399, 100, 603, 687 }, titleBar, screen, { 399, 100 } },
+        { "touching the right edge", { 323, 100, 1077, 687 }, none, screen, { 323, 100 } },
+        { "wider than the area", { 100, 50, 1600, 600 }, titleBar, screen, { 4, 50 } },
+        { "partly left of the area", { -10, 100, 603, 687 }, none, screen, { -10, 100 } },
+        { "past the bottom", { 100, 500, 603, 687 }, titleBar, screen, { 100, 209 } },
+        { "taller than the area", { 100, 300, 603, 1000 }, titleBar, screen, { 100, 28 } },
+        { "past both edges", { 900, 400, 1077, 687 }, none, screen, { 323, 213 } },
+        { "beside a side panel", { 200, 100, 1360, 600 }, none, { 60, 30, 1340, 870 }, { 60, 100 } },
+        { "on a second screen", { 2800, 100, 1077, 687 }, none, { 1400, 0, 1920, 1080 }, { 2243, 100 } },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (ZBAudioProcessorEditor::positionOnScreen (row.window, row.frame, row.area), row.expected) << row.what;
+}
+
+// The box editor widens the window; it must stay on a screen narrower than the widened window.
+TEST (PluginEditor, AWidenedWindowStaysOnTheScreen)
+{
+    if (! onOwnDisplay())
+        return;
+
+    Editor e;
+    juce::DocumentWindow window ("Velmor", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (e.editor.get(), true);
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    window.setTopLeftPosition (area.getCentreX() - window.getWidth() / 2, area.getY() + 100);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isShowing(); }, 10000));
+    pumpMessages (600);
+
+    for (auto scale : { 10000, 7500 })
+    {
+        SCOPED_TRACE (scale);
+        e.set (id_windowScale, scale);
+        e.set (id_boxEdited, true);
+        e.set (id_panelType, 3);
+        e.set (id_panelType, 1);
+        ASSERT_EQ (e.editor->getWidth(), ControllerPanelEditor::fullWidth);
+
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        const auto frame = window.getPeer()->getFrameSizeIfPresent();
+        const auto framed = frame ? frame->addedTo (window.getBounds()) : window.getBounds();
+        EXPECT_GE (framed.getX(), screen.getX());
+        EXPECT_GE (framed.getY(), screen.getY());
+        EXPECT_TRUE (framed.getRight() <= screen.getRight() || framed.getX() == screen.getX())
+            << framed.toString() << " on " << screen.toString();
+
+        e.set (id_boxEdited, false);
+        e.set (id_panelType, 3);
+        e.set (id_panelType, 1);
+        window.setTopLeftPosition (screen.getCentreX() - window.getWidth() / 2, screen.getY() + 100);
+    }
+
+    e.set (id_windowScale, 10000);
+    window.clearContentComponent();
+}
+
 TEST (PluginEditor, ConfirmationAndAlertHooks)
 {
     Editor e;
