@@ -3,14 +3,18 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
-#include <cmath>
-
 void SampleHelpers::updateSBox (int id, const SampleFile& file, BoxType type, bool keep)
 {
     updateSBox (BoxObjects::getBoxById (context.data, boxIdOfSlot (id)), file, type, keep);
 }
 
 void SampleHelpers::updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep)
+{
+    updateSBox (box, file, type, keep, liveSettings());
+}
+
+void SampleHelpers::updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep,
+                                const SampleSettings& settings)
 {
     auto* object = box.getDynamicObject();
 
@@ -32,7 +36,7 @@ void SampleHelpers::updateSBox (const juce::var& box, const SampleFile& file, Bo
         object->setProperty (id_name, file.name);
         object->setProperty (id_color, file.color);
         object->setProperty (id_icon, (int) file.icon);
-        object->setProperty (id_filePath, getRelOrAbsFilePath (file.path));
+        object->setProperty (id_filePath, settings.relOrAbsFilePath (file.path));
         object->setProperty (id_vol, 100);
         object->setProperty (id_pan, 0);
         object->setProperty (id_out, 0);
@@ -54,7 +58,7 @@ void SampleHelpers::updateSBox (const juce::var& box, const SampleFile& file, Bo
     }
 
     const auto ownPath = object->getProperty (id_filePath).toString();
-    object->setProperty (id_filePath, getRelOrAbsFilePath (ownPath.isNotEmpty() ? ownPath : file.path));
+    object->setProperty (id_filePath, settings.relOrAbsFilePath (ownPath.isNotEmpty() ? ownPath : file.path));
 
     auto setIfMissing = [object] (const juce::Identifier& key, const juce::var& value)
     {
@@ -99,47 +103,22 @@ int SampleHelpers::getNextFreeId (int id) const
     return 0;
 }
 
-juce::String SampleHelpers::documentFolder() const
+SampleSettings SampleHelpers::liveSettings() const
 {
-    if (context.settings.hasProperty (id_docFolder))
-        return context.settings.getProperty (id_docFolder).toString();
-
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    return SampleSettings::of (context.settings);
 }
 
 juce::String SampleHelpers::getRelOrAbsFilePath (const juce::String& path) const
 {
-    if (! (bool) context.settings.getProperty (id_relativePaths, false))
-        return path;
-
-    const auto full = getFileFullPath (path);
-    const auto folder = documentFolder();
-
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File::isAbsolutePath (full))
-        return path;
-
-    return juce::File (full).getRelativePathFrom (juce::File (folder));
+    return liveSettings().relOrAbsFilePath (path);
 }
 
 juce::String SampleHelpers::getFileFullPath (const juce::String& stored) const
 {
-    if (stored.isEmpty() || ! (bool) context.settings.getProperty (id_relativePaths, false)
-        || Context::isForeignAbsolutePath (stored))
-        return stored;
-
-    const auto folder = documentFolder();
-
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
-        return stored;
-
-    return juce::File (folder).getChildFile (stored).getFullPathName();
+    return liveSettings().fullPath (stored);
 }
 
 bool SampleHelpers::isLoopOK (double bpm, int bars, double seconds) const
 {
-    const int numerator = (int) context.settings.getProperty (id_timeSigNumerator, 4);
-    const double expected = numerator * bars * 60.0 / bpm;
-    const double quotient = seconds / expected;
-
-    return std::isfinite (quotient) && std::abs (1.0 - quotient) < 0.0001;
+    return liveSettings().isLoopOK (bpm, bars, seconds);
 }

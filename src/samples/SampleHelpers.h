@@ -1,6 +1,7 @@
 #pragma once
 
 #include "samples/SampleFile.h"
+#include "samples/SampleSettings.h"
 #include "state/BoxObjects.h"
 
 #include <juce_core/juce_core.h>
@@ -8,7 +9,8 @@
 class Context;
 
 /** Writes imported files into sample and loop boxes of the project model, finds free
-    boxes and turns stored box paths into full paths and back. Holds only the Context. */
+    boxes and turns stored box paths into full paths and back. Holds only the Context.
+    The forms without a SampleSettings read the settings tree: message thread only. */
 class SampleHelpers
 {
 public:
@@ -20,6 +22,10 @@ public:
 
     /** The same write into the box object `box`. */
     void updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep);
+
+    /** The same write with settings copied at a request (any thread, on an object it owns). */
+    static void updateSBox (const juce::var& box, const SampleFile& file, BoxType type, bool keep,
+                            const SampleSettings& settings);
 
     /** The first empty box after `id`, or 0. */
     int getNextFreeId (int id) const;
@@ -35,7 +41,7 @@ public:
     bool isLoopOK (double bpm, int bars, double seconds) const;
 
 private:
-    juce::String documentFolder() const;
+    SampleSettings liveSettings() const;
 
     Context& context;
 };

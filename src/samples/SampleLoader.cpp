@@ -48,6 +48,7 @@ bool SampleLoader::startTask (Task newTask)
 {
     task = newTask;
     cancelled = false;
+    taskSettings = SampleSettings::of (context.settings);
 
     // A previous run may still be between endTask() and its return; let it finish so
     // that this request really starts the thread.
@@ -320,7 +321,7 @@ void SampleLoader::runTask()
     switch (task)
     {
         case loadAll:            doLoadAll(); break;
-        case reloadOne:          for (const auto& job : jobs) loadBox (job.box, job.copy); break;
+        case reloadOne:          for (const auto& job : jobs) loadBox (job.box, job.copy, taskSettings); break;
         case loadList:           doLoadList(); break;
         case importSampleFiles:  doOpenSampleFile(); break;
         case importLoopFiles:    doOpenLoopFile(); break;
@@ -361,7 +362,7 @@ bool SampleLoader::loadListedBoxes()
         if (shouldStop())
             return false;
 
-        loadBox (job.box, job.copy);
+        loadBox (job.box, job.copy, taskSettings);
     }
 
     return true;
@@ -407,7 +408,7 @@ void SampleLoader::doUpdateBpm()
         if (shouldStop())
             return;
 
-        loadBox (job.box, job.copy);
+        loadBox (job.box, job.copy, taskSettings);
     }
 
     completion = callOf (onBpmUpdated);
@@ -482,7 +483,7 @@ SampleFile SampleLoader::importInto (const juce::File& file, int box, int firstB
             break;
     }
 
-    auto record = parseSampleFile (file, box);
+    auto record = parseSampleFile (file, box, taskSettings);
 
     if (record.error || record.seconds > context.lengthLimit)
     {
@@ -492,7 +493,7 @@ SampleFile SampleLoader::importInto (const juce::File& file, int box, int firstB
 
         // A box that was empty at the request has no sound of its own to load.
         if (box == firstBox && (size_t) box < importBoxes.size())
-            loadBox (importBoxes[(size_t) box], firstBoxCopy);
+            loadBox (importBoxes[(size_t) box], firstBoxCopy, taskSettings);
     }
 
     return record;
@@ -595,10 +596,10 @@ bool SampleLoader::loadBox (const juce::var& box)
         copy = copyOfBox (box);
     }
 
-    return loadBox (box, copy);
+    return loadBox (box, copy, SampleSettings::of (context.settings));
 }
 
-bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy)
+bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings)
 {
     juce::String path;
     int id = 0, out = 0, vol = 0, pan = 0;
@@ -610,8 +611,8 @@ bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy)
         if (stored.isEmpty() || ! (BoxObjects::isType (properties, BoxType::sample) || BoxObjects::isType (properties, BoxType::loop)))
             return false;
 
-        const bool relative = context.settings.getProperty (id_relativePaths, false);
-        const auto docFolder = context.settings.getProperty (id_docFolder).toString().replaceCharacter ('\\', '/');
+        const bool relative = settings.relativePaths;
+        const auto docFolder = settings.docFolder.replaceCharacter ('\\', '/');
 
         id = BoxObjects::getInt (properties, id_id);
         out = BoxObjects::getInt (properties, id_out);

@@ -29,7 +29,9 @@ class Context;
     Box objects belong to the message thread. A request copies the boxes its task reads
     when it is made; the task reads only those copies, and what it changes in the boxes
     (error marks, tempos, imported files) and the clean-up after it reach the message
-    thread through boxEdits, before the task's completion.
+    thread through boxEdits, before the task's completion. The settings tree belongs to
+    the message thread too: a request copies the settings its task reads (SampleSettings),
+    and the forms of the calls below that take no SampleSettings are for the message thread.
 */
 class SampleLoader : public juce::Thread
 {
@@ -113,20 +115,23 @@ public:
 
     /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
     int getBarsNo (double bpm, double seconds) const;
+    int getBarsNo (double bpm, double seconds, const SampleSettings& settings) const;
 
     /** Stores a loaded buffer in the first free pool entry (or a new one); returns its index. */
     int createSampleBuffer (SampleBuffer& buffer);
 
     /** Decodes `file` into slot `slotId` and describes it for an import. */
     SampleFile parseSampleFile (const juce::File& file, int slotId);
+    SampleFile parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings);
 
     /** Loads one box: its file with its processing settings, then its gains and output.
-        Message thread; another thread passes a copy of the box made on the message thread. */
+        Message thread; another thread passes copies of the box and the settings made on
+        the message thread. */
     bool loadBox (const juce::var& box);
 
-    /** Loads `box` from `copy`, its properties as copied on the message thread. The box's
-        error mark is set or cleared through boxEdits. */
-    bool loadBox (const juce::var& box, const juce::var& copy);
+    /** Loads `box` from `copy`, its properties as copied on the message thread, finding a
+        relative path with `settings`. The box's error mark is set or cleared through boxEdits. */
+    bool loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings);
 
     /** A copy of a box object that another thread may read (message thread). */
     static juce::var copyOfBox (const juce::var& box);
@@ -233,6 +238,7 @@ private:
     std::vector<juce::var> importBoxes; // by box id: the boxes when an import was requested
     std::vector<bool> importEmpty;      // by box id: empty when an import was requested
     juce::var firstBoxCopy;             // the first import box as it was
+    SampleSettings taskSettings;        // the settings when the task was requested
     juce::String folderPath;
     int currentBox = 0;
     int targetBpm = 0;

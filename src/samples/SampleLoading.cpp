@@ -374,7 +374,12 @@ int SampleLoader::createSampleBuffer (SampleBuffer& buffer)
 
 int SampleLoader::getBarsNo (double bpm, double seconds) const
 {
-    const int numerator = context.settings.getProperty (id_timeSigNumerator, 4);
+    return getBarsNo (bpm, seconds, SampleSettings::of (context.settings));
+}
+
+int SampleLoader::getBarsNo (double bpm, double seconds, const SampleSettings& settings) const
+{
+    const int numerator = settings.timeSigNumerator;
     const double bars = std::round (seconds / (numerator * 60.0 / bpm));
 
     if (! std::isfinite (bars) || bars < 2.0)
@@ -395,6 +400,11 @@ int SampleLoader::getBarsNo (double bpm, double seconds) const
 
 //==============================================================================
 SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId)
+{
+    return parseSampleFile (file, slotId, SampleSettings::of (context.settings));
+}
+
+SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings)
 {
     const auto fullPath = file.getFullPathName();
     const auto shownPath = fullPath.replaceCharacter ('\\', '/');
@@ -431,9 +441,9 @@ SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId)
         keySignature = buffer.keySignature;
     }
 
-    const int projectTempo = context.settings.getProperty (id_bpm, 100);
+    const int projectTempo = settings.bpm;
     const int bpm = (int) nameTools.getBpm (fullPath, duration, acidTempo, projectTempo);
-    const int bars = getBarsNo (bpm, duration);
+    const int bars = getBarsNo (bpm, duration, settings);
     const auto info = nameTools.getNameInfo (fullPath, projectTempo);
     const int instrument = getInstrumentForType ((int) info.type);
 
@@ -453,14 +463,14 @@ SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId)
 
     SampleFile record (slotId, fullPath, fileName, extension, info.name, size, sizeText, (double) length, duration,
                        bpm, bpm, bars, acidTempo, info.group, info.color, info.icon, info.type != 22,
-                       ! sampleHelpers.isLoopOK (bpm, bars, duration), instrument, key);
+                       ! settings.isLoopOK (bpm, bars, duration), instrument, key);
 
     const auto description = MetadataWriter::parseMetadataJson (embeddedData);
 
     if (description.isObject())
     {
         MetadataWriter::applySampleFileOverrides (record, description);
-        record.lengthMismatch = ! sampleHelpers.isLoopOK (record.bpm, record.bars, record.seconds);
+        record.lengthMismatch = ! settings.isLoopOK (record.bpm, record.bars, record.seconds);
     }
 
     return record;

@@ -280,12 +280,12 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
 
     try
     {
-        // The worker reads copies of the boxes, made here on the message thread.
-        worker = std::thread ([this, boxes = copyBoxes (boxIds), finish]() mutable
+        // The worker reads copies of the boxes and the settings, made here on the message thread.
+        worker = std::thread ([this, boxes = copyBoxes (boxIds), settings = SampleSettings::of (context.settings), finish]() mutable
         {
             try
             {
-                runConversion (boxes);
+                runConversion (boxes, settings);
             }
             catch (...)
             {
@@ -354,7 +354,7 @@ SampleTools::AudioEnvelope SampleTools::buildEnvelope (const SampleBuffer& buffe
     return env;
 }
 
-SampleTools::Verdict SampleTools::quickVerdict (int box, const juce::String& fullPath)
+SampleTools::Verdict SampleTools::quickVerdict (int box, const juce::String& fullPath, const SampleSettings& settings)
 {
     juce::String embedded;
     double seconds = 0.0;
@@ -388,8 +388,7 @@ SampleTools::Verdict SampleTools::quickVerdict (int box, const juce::String& ful
     if (context.mediaDatabase.lookup (juce::File (fullPath), record) && record.data.parsed)
         return record.data.isLoop ? Verdict::loop : Verdict::sample;
 
-    const int projectTempo = context.settings.getProperty (id_bpm, 100);
-    const auto info = nameTools.getNameInfo (fullPath, projectTempo);
+    const auto info = nameTools.getNameInfo (fullPath, settings.bpm);
     const int tempo = info.bpm;
 
     if (tempo >= 40 && tempo <= 200 && seconds > 0.0)
@@ -426,50 +425,53 @@ void SampleTools::editBox (RunBox& entry, std::function<void (const juce::var& b
     loader.boxEdits.edit ([box = entry.box, change] { change (box); });
 }
 
-void SampleTools::reloadIfProcessed (RunBox& entry)
+void SampleTools::reloadIfProcessed (RunBox& entry, const SampleSettings& settings)
 {
     for (const auto* key : { &id_tempoRatio, &id_transpose, &id_stretch, &id_lpf, &id_hpf })
     {
         if (BoxObjects::hasKey (entry.copy, *key))
         {
-            loader.loadBox (entry.box, entry.copy);
+            loader.loadBox (entry.box, entry.copy, settings);
             return;
         }
     }
 }
 
-void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath)
+void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath, const SampleSettings& settings)
 {
-    const auto record = loader.parseSampleFile (juce::File (fullPath), entry.id);
+    const auto record = loader.parseSampleFile (juce::File (fullPath), entry.id, settings);
 
     // A file that fails to load leaves the box a sample box, with its own sound back.
     if (record.error)
     {
-        loader.loadBox (entry.box, entry.copy);
+        loader.loadBox (entry.box, entry.copy, settings);
         return;
     }
 
-    // The loader's helpers: a posted edit may outlive this object, never the loader.
-    editBox (entry, [helpers = &loader.sampleHelpers, record] (const juce::var& box)
+    // The copy's path follows the run's settings; the box's follows the settings on the
+    // message thread when the edit is made. The loader's helpers: a posted edit may outlive
+    // this object, never the loader.
+    SampleHelpers::updateSBox (entry.copy, record, BoxType::loop, true, settings);
+    loader.boxEdits.edit ([helpers = &loader.sampleHelpers, box = entry.box, record]
     {
         helpers->updateSBox (box, record, BoxType::loop, true);
     });
 
-    reloadIfProcessed (entry);
+    reloadIfProcessed (entry, settings);
 }
 
 void SampleTools::autoConvertToLoops (const juce::Array<int>& boxIds)
 {
     auto boxes = copyBoxes (boxIds);
-    runConversion (boxes);
+    runConversion (boxes, SampleSettings::of (context.settings));
 }
 
-void SampleTools::runConversion (std::vector<RunBox>& boxes)
+void SampleTools::runConversion (std::vector<RunBox>& boxes, const SampleSettings& settings)
 {
-    auto fullPathOf = [this] (const RunBox& entry, bool& isSample)
+    auto fullPathOf = [&settings] (const RunBox& entry, bool& isSample)
     {
         isSample = BoxObjects::isType (entry.copy, BoxType::sample);
-        return sampleHelpers.getFileFullPath (entry.copy[id_filePath].toString());
+        return settings.fullPath (entry.copy[id_filePath].toString());
     };
 
     for (auto& entry : boxes)
@@ -484,9 +486,9 @@ void SampleTools::runConversion (std::vector<RunBox>& boxes)
         if (! isSample || fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath))
             continue;
 
-        switch (quickVerdict (box, fullPath))
+        switch (quickVerdict (box, fullPath, settings))
         {
-            case Verdict::loop:      convertToLoop (entry, fullPath); continue;
+            case Verdict::loop:      convertToLoop (entry, fullPath, settings); continue;
             case Verdict::sample:    continue;
             case Verdict::undecided: break;
         }
@@ -496,11 +498,11 @@ void SampleTools::runConversion (std::vector<RunBox>& boxes)
         if (! isSample || again.isEmpty())
             continue;
 
-        const auto record = loader.parseSampleFile (juce::File (again), box);
+        const auto record = loader.parseSampleFile (juce::File (again), box, settings);
 
         if (record.error)
         {
-            loader.loadBox (entry.box, entry.copy);
+            loader.loadBox (entry.box, entry.copy, settings);
             continue;
         }
 
@@ -521,24 +523,23 @@ void SampleTools::runConversion (std::vector<RunBox>& boxes)
         }
 
         const auto env = buildEnvelope (view);
-        const int projectTempo = context.settings.getProperty (id_bpm, 100);
-        const auto info = nameTools.getNameInfo (again, projectTempo);
+        const auto info = nameTools.getNameInfo (again, settings.bpm);
 
         if (MediaExplorerParser::decideLoop (record.seconds, again, info, record.bpm, record.acidTempo, env))
-            convertToLoop (entry, again);
+            convertToLoop (entry, again, settings);
         else
-            reloadIfProcessed (entry);
+            reloadIfProcessed (entry, settings);
     }
 
-    runTempoStep (boxes);
+    runTempoStep (boxes, settings);
 }
 
-void SampleTools::runTempoStep (std::vector<RunBox>& boxes)
+void SampleTools::runTempoStep (std::vector<RunBox>& boxes, const SampleSettings& settings)
 {
-    if (! (bool) context.settings.getProperty (id_autoConvertTempo, true))
+    if (! settings.autoConvertTempo)
         return;
 
-    const int projectTempo = context.settings.getProperty (id_bpm, 100);
+    const int projectTempo = settings.bpm;
 
     if (projectTempo <= 0)
         return;
@@ -562,6 +563,6 @@ void SampleTools::runTempoStep (std::vector<RunBox>& boxes)
             }
         });
 
-        loader.loadBox (entry.box, entry.copy);
+        loader.loadBox (entry.box, entry.copy, settings);
     }
 }

@@ -64,6 +64,7 @@ public:
 
     /** Examines the sample boxes `boxIds` on the worker and turns those that are loops into
         loop boxes; with "autoConvertTempo" on, loops are then loaded at the project tempo.
+        The worker reads copies of the boxes and of the settings made by this call.
         onDone runs on the message thread after the run, or soon when a run is already
         under way (these ids are then not examined). */
     void autoConvertToLoopsAsync (juce::Array<int> boxIds, std::function<void()> onDone);
@@ -115,12 +116,12 @@ private:
     };
 
     std::vector<RunBox> copyBoxes (const juce::Array<int>& boxIds);
-    void runConversion (std::vector<RunBox>& boxes);
+    void runConversion (std::vector<RunBox>& boxes, const SampleSettings& settings);
     void editBox (RunBox& entry, std::function<void (const juce::var& box)> change);
-    Verdict quickVerdict (int box, const juce::String& fullPath);
-    void convertToLoop (RunBox& entry, const juce::String& fullPath);
-    void reloadIfProcessed (RunBox& entry);
-    void runTempoStep (std::vector<RunBox>& boxes);
+    Verdict quickVerdict (int box, const juce::String& fullPath, const SampleSettings& settings);
+    void convertToLoop (RunBox& entry, const juce::String& fullPath, const SampleSettings& settings);
+    void reloadIfProcessed (RunBox& entry, const SampleSettings& settings);
+    void runTempoStep (std::vector<RunBox>& boxes, const SampleSettings& settings);
     juce::var boxAt (int box);
 
     std::thread worker;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -102,6 +103,56 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 
     return true;
 }
+
+/** Holds a loader's thread at its first voice stop (a load into a slot that already plays)
+    until the test has done something on its own thread; then the thread goes on. The hook
+    stays in the loader (it shares its state), so a thread that is still running when this
+    goes away is let go and touches nothing freed. */
+class PauseAtFirstVoiceStop
+{
+public:
+    explicit PauseAtFirstVoiceStop (SampleLoader& l) : loader (l)
+    {
+        loader.stopVoice = [shared = state, next = loader.stopVoice] (int slotId)
+        {
+            if (! shared->entered.exchange (true))
+            {
+                shared->reached.signal();
+                shared->resume.wait (20000);
+            }
+
+            if (next)
+                next (slotId);
+        };
+    }
+
+    ~PauseAtFirstVoiceStop()
+    {
+        state->resume.signal();
+        loader.stopTask();
+    }
+
+    /** Waits for the pause, runs `action` and lets the thread go on; false when no pause came. */
+    bool during (const std::function<void()>& action)
+    {
+        if (! state->reached.wait (20000))
+            return false;
+
+        action();
+        state->resume.signal();
+        return true;
+    }
+
+private:
+    struct State
+    {
+        std::atomic<bool> entered { false };
+        juce::WaitableEvent reached, resume;
+    };
+
+    SampleLoader& loader;
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
 
 /** A Context with a loader whose cache folder is a folder of the test's own. */
 struct LoaderRig

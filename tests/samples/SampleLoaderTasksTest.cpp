@@ -206,6 +206,85 @@ TEST (SampleLoaderRequests, TasksChangeTheBoxesOnlyOnTheMessageThread)
     }
 }
 
+TEST (SampleLoaderRequests, ATaskReadsTheSettingsOfItsRequest)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<void (LoaderRig&, const juce::File& loop)> start;
+        std::function<void (Context&)> check;
+    };
+
+    auto box = [] (Context& context, int id) { return BoxObjects::getBoxById (context.data, id); };
+
+    const Case cases[] = {
+        { "a load finds a relative path in the document folder of its request",
+          [&] (LoaderRig& rig, const juce::File&)
+          {
+              makeBox (rig.context, 1, BoxType::sample, "first.wav");
+              rig.loader.loadBox (box (rig.context, 1));
+              makeBox (rig.context, 2, BoxType::sample, "second.wav");
+              rig.loader.loadBoxes ({ 1, 2 });
+          },
+          [&] (Context& context)
+          {
+              EXPECT_FALSE (box (context, 2).hasProperty (id_error));
+              EXPECT_NE (&context.getSample (2), &context.dummySlot);
+          } },
+        { "an import takes tempo and bars from the tempo and metre of its request",
+          [&] (LoaderRig& rig, const juce::File& loop)
+          {
+              makeBox (rig.context, 4, BoxType::sample, "first.wav");
+              rig.loader.loadBox (box (rig.context, 4));
+              rig.loader.openLoopFile (4, { loop }, {});
+          },
+          [&] (Context& context)
+          {
+              EXPECT_EQ (BoxObjects::getType (box (context, 4)), (int) BoxType::loop);
+              EXPECT_EQ ((int) box (context, 4)[id_bpm], 60) << "the name's tempo that is the project's";
+              EXPECT_EQ ((int) box (context, 4)[id_length], 2) << "8 s at 60 bpm in 4/4";
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        rig.loader.audioReady = true;
+        auto& settings = rig.context.settings;
+        settings.setProperty (id_relativePaths, true, nullptr);
+        settings.setProperty (id_docFolder, rig.files.get().getFullPathName(), nullptr);
+        settings.setProperty (id_bpm, 60, nullptr);
+        settings.setProperty (id_timeSigNumerator, 4, nullptr);
+        tone (rig.files, "first.wav");
+        tone (rig.files, "second.wav");
+
+        // 8 s: whole beats at 60 and at 120 bpm; the name offers both tempos.
+        const auto loop = writeAudio (rig.files / "groove_60_120.wav", 1, 22050.0, 22050 * 8, sine (110.0, 22050.0));
+
+        PauseAtFirstVoiceStop pause (rig.loader);
+        c.start (rig, loop);
+
+        // The task is under way; the user changes the settings.
+        ASSERT_TRUE (pause.during ([&]
+        {
+            settings.setProperty (id_docFolder, rig.cache.get().getFullPathName(), nullptr);
+            settings.setProperty (id_bpm, 100, nullptr);
+            settings.setProperty (id_timeSigNumerator, 2, nullptr);
+        }));
+
+        // And goes on changing them while the task runs.
+        int tempo = 100;
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            settings.setProperty (id_bpm, tempo = 200 - tempo, nullptr);
+            return ! rig.loader.busy.load() && ! rig.loader.isThreadRunning() && ! rig.loader.boxEdits.hasPending();
+        }));
+
+        c.check (rig.context);
+    }
+}
+
 TEST (SampleLoaderRequests, TheMessageThreadReadsTheBoxesWhileAnImportFillsThem)
 {
     LoaderRig rig;

@@ -315,6 +315,41 @@ TEST (AutoConversion, TheWorkerChangesTheBoxesOnlyThroughTheMessageThread)
     EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the worker's own copy";
 }
 
+TEST (AutoConversion, TheWorkerReadsTheSettingsOfItsRequest)
+{
+    ToolsRig rig;
+    auto& settings = rig.context.settings;
+    settings.setProperty (id_bpm, 100, nullptr);
+    settings.setProperty (id_autoConvertTempo, true, nullptr);
+    settings.setProperty (id_relativePaths, true, nullptr);
+    settings.setProperty (id_docFolder, rig.files.get().getFullPathName(), nullptr);
+    writeAudio (rig.files / "funk_128bpm.wav", 1, rate, (int) (rate * 3.75), drums (rate));
+    auto box = rig.box (1, BoxType::sample, juce::File());
+    box.getDynamicObject()->setProperty (id_filePath, "funk_128bpm.wav");
+    rig.player.sampleLoader.loadBox (box);
+    ASSERT_NE (&rig.context.getSample (1), &rig.context.dummySlot);
+
+    PauseAtFirstVoiceStop pause (rig.player.sampleLoader);
+    bool done = false;
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; });
+
+    // The worker loads the loop; the user changes the settings meanwhile, and again while it runs.
+    ASSERT_TRUE (pause.during ([&]
+    {
+        settings.setProperty (id_autoConvertTempo, false, nullptr);
+        settings.setProperty (id_docFolder, rig.cache.get().getFullPathName(), nullptr);
+    }));
+
+    int tempo = 90;
+    ASSERT_TRUE (pumpUntil ([&] { settings.setProperty (id_bpm, tempo = 210 - tempo, nullptr); return done; }, 60000));
+
+    EXPECT_EQ ((int) box[id_type], 6);
+    EXPECT_EQ ((int) box[id_bpm], 100) << "converted to the tempo of the request";
+    EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
+    EXPECT_FALSE ((bool) box[id_error]);
+    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the request's document folder";
+}
+
 TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)
 {
     TempFolder cache;
