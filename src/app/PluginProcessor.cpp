@@ -346,7 +346,9 @@ void ZBAudioProcessor::followHostTempo (double nowMs)
             lastBpm = bpm;
             settings.setProperty (id_bpm, bpm, nullptr);
 
-            if (! standalone && context.config.autoConvertTempo && ! tempoConversionRunning)
+            // During a conversion too: the one running converts to the old tempo, and this
+            // one follows it once it has ended.
+            if (! standalone && context.config.autoConvertTempo)
             {
                 tempoConversionPending.store (true);
                 tempoChangeTime = nowMs;

@@ -711,6 +711,36 @@ TEST (Processor, AStoppedConversionUnmutesAndIsTriedAgain)
     }
 }
 
+TEST (Processor, AHostTempoChangeDuringAConversionConvertsAgainAfterIt)
+{
+    HostedConversionRig rig;
+    auto& p = rig.p;
+    p.followHostTempo (6000.0);
+    ASSERT_TRUE (p.tempoConversionRunning);
+
+    // The host moves on to 100 bpm while the loops are converted to 90.
+    p.hostBpm = 100.0;
+    p.hostPositionChanged = true;
+    p.followHostTempo (6010.0);
+    EXPECT_EQ ((double) p.settings[id_bpm], 100.0);
+    EXPECT_TRUE (p.tempoConversionPending.load()) << "the new tempo waits for the running conversion";
+
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
+    EXPECT_EQ (rig.bpmOf (3), 90);
+    EXPECT_TRUE (p.tempoConversionPending.load());
+
+    p.followHostTempo (11009.0);
+    EXPECT_FALSE (p.tempoConversionRunning) << "the delay counts from the host's change";
+    p.followHostTempo (11010.0);
+    ASSERT_TRUE (p.tempoConversionRunning);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
+
+    EXPECT_FALSE (p.tempoConversionPending.load());
+    EXPECT_FALSE (p.context.muteOutput.load());
+    EXPECT_EQ (rig.bpmOf (3), 100) << "the boxes end at the host's newest tempo";
+    EXPECT_EQ (rig.bpmOf (4), 100);
+}
+
 TEST (Processor, StandaloneNeverConvertsForAHostTempo)
 {
     ZBAudioProcessor p;
