@@ -700,15 +700,16 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
     }
 
-    // The loop sequencer advances (it only tries the runs lock and skips a busy block), then the
-    // beat player sends the notes that come due in the block at the transport's position.
+    // The loop sequencer advances (it only tries the runs lock, skips a busy block and catches up
+    // on it in the next), then the beat player sends the notes that come due in the block at the
+    // transport's position, with those of skipped blocks at its first sample.
     const int numFrames = buffer.getNumSamples();
     const bool hostIsPlaying = ! standalone && lastPosInfo.isPlaying;
     loopPlayer.processBlock (numFrames, hostIsPlaying, hostIsPlaying ? lastPosInfo.ppqPosition : 0.0);
 
     const auto transport = loopPlayer.getTransport();
     const double beatsPerSample = transport.samplesPerBeat > 0.0 ? 1.0 / transport.samplesPerBeat : 0.0;
-    beatPlayer.renderBlock (transport.playPosition, beatsPerSample, numFrames, midi);
+    beatPlayer.renderBlock (transport.playPosition, beatsPerSample, numFrames, midi, transport.caughtUpBeats);
 }
 
 void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)

@@ -545,7 +545,50 @@ void BeatPlayerProcessor::schedule (const BufferNotes4& buffer, double renderedA
     }
 }
 
-void BeatPlayerProcessor::renderDue (BufferNotes4& buffer, double blockStart, double blockEnd)
+void BeatPlayerProcessor::placeLateNotes (double blockStart) noexcept
+{
+    // Of the notes not yet sent that were due before the block, the latest of each note number
+    // and channel moves to the block's start with its length; the others are dropped, so a long
+    // skip never sends one note as a burst of hits.
+    ++lateGeneration;
+
+    for (int i = 0; i < numScheduled; ++i)
+    {
+        const auto& n = scheduled[(size_t) i];
+
+        if (n.onSent || n.onTime >= blockStart)
+            continue;
+
+        const auto key = (size_t) ((n.channel & 0x0f) << 7 | (n.note & 0x7f));
+
+        if (lateStamps[key] != lateGeneration || scheduled[(size_t) latestLate[key]].onTime < n.onTime)
+        {
+            lateStamps[key] = lateGeneration;
+            latestLate[key] = i;
+        }
+    }
+
+    // Downwards, so that each note is looked at at its own index before a removal moves it.
+    for (int i = numScheduled; --i >= 0;)
+    {
+        auto& n = scheduled[(size_t) i];
+
+        if (n.onSent || n.onTime >= blockStart)
+            continue;
+
+        if (latestLate[(size_t) ((n.channel & 0x0f) << 7 | (n.note & 0x7f))] == i)
+        {
+            n.offTime += blockStart - n.onTime;
+            n.onTime = blockStart;
+        }
+        else
+        {
+            removeScheduled (i);
+        }
+    }
+}
+
+void BeatPlayerProcessor::renderDue (BufferNotes4& buffer, double windowStart, double blockEnd)
 {
     if (! buffer.loaded || ! BeatPattern::isPlayableQuantisation (buffer.quantisation))
         return;
@@ -557,8 +600,8 @@ void BeatPlayerProcessor::renderDue (BufferNotes4& buffer, double blockStart, do
     position = juce::jmax (position, buffer.start);
 
     // After a gap (a jump of the transport) continue from the first step not yet past.
-    if (position < blockStart)
-        position = buffer.start + std::ceil ((blockStart - buffer.start) / stride) * stride;
+    if (position < windowStart)
+        position = buffer.start + std::ceil ((windowStart - buffer.start) / stride) * stride;
 
     while (position - lead < blockEnd && position < lastRenderablePosition)
     {
@@ -580,7 +623,8 @@ void BeatPlayerProcessor::sendNote (juce::MidiBuffer& midi, const ScheduledNote&
     midi.addEvent (bytes, 3, sample);
 }
 
-void BeatPlayerProcessor::renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi)
+void BeatPlayerProcessor::renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi,
+                                       double caughtUpBeats)
 {
     const juce::ScopedLock sl (lock);
 
@@ -606,8 +650,15 @@ void BeatPlayerProcessor::renderBlock (double blockStartBeat, double beatsPerSam
         return juce::jlimit (0, numSamples - 1, (int) std::lround ((time - blockStart) / perSample));
     };
 
+    // Steps that fell in blocks the transport skipped are rendered too, and sounded late.
+    const auto windowStart = caughtUpBeats > 0.0 && std::isfinite (caughtUpBeats) ? blockStart - 4.0 * caughtUpBeats
+                                                                                  : blockStart;
+
     for (auto& b : buffers)
-        renderDue (b, blockStart, blockEnd);
+        renderDue (b, windowStart, blockEnd);
+
+    if (windowStart < blockStart)
+        placeLateNotes (blockStart);
 
     // Offs of notes already sounding go first, so a retrigger on the same sample stays on.
     for (int i = numScheduled; --i >= 0;)

@@ -163,8 +163,13 @@ public:
     /** Renders and sends the notes of one audio block. blockStartBeat and beatsPerSample are the
         transport's position (in quarter notes) at the start of the block and its rate. While the
         player is stopped it only sends the note-offs still due. Audio thread; allocates nothing
-        when `midi` has room. Call it every block. */
-    void renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi);
+        when `midi` has room. Call it every block.
+
+        caughtUpBeats are the quarter notes before the block that the transport passed in blocks
+        it skipped: the notes due there are sent at the block's first sample, each note number
+        of a channel once, keeping their lengths. */
+    void renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi,
+                      double caughtUpBeats = 0.0);
 
     /** A copy of one buffer's playing state, for the LED step and the editors. */
     struct BufferStatus
@@ -220,7 +225,8 @@ private:
     void handlePlayerEvent (juce::int32 type, juce::int32 group);
     void stopGroupLocked (int group, EventList& events);
     double nextBarFrom (double position) const noexcept;
-    void renderDue (BufferNotes4& buffer, double blockStart, double blockEnd);
+    void renderDue (BufferNotes4& buffer, double windowStart, double blockEnd);
+    void placeLateNotes (double blockStart) noexcept;
     void schedule (const BufferNotes4& buffer, double renderedAt);
     void dropUnsent (int ordinal, double fromPosition) noexcept;
     void releaseAll() noexcept;
@@ -233,6 +239,9 @@ private:
     std::array<double, numBuffers> nextRender {};
     std::array<ScheduledNote, maxScheduledNotes> scheduled {};
     int numScheduled = 0;
+    std::array<juce::uint32, 16 * 128> lateStamps {};   // per channel and note number: latestLate is valid
+    std::array<int, 16 * 128> latestLate {};            // when its stamp is lateGeneration
+    juce::uint32 lateGeneration = 0;
     bool releasePending = false;
     std::array<std::atomic<int>, numGroups> groupChannels;
     juce::Random* random = nullptr;

@@ -187,6 +187,7 @@ void LoopPlayerProcessor::publishViews() noexcept
     viewNextBpm.store (nextBpm);
     viewBlockSize.store (blockSize);
     viewPlayPosition.store (playPosition);
+    viewCaughtUpBeats.store (caughtUpBeats);
     viewNextBar.store (nextBar);
     viewBeatsPerBar.store (beatsPerBar);
     viewBeatsPerBlock.store (beatsPerBlock);
@@ -208,6 +209,7 @@ TransportState LoopPlayerProcessor::getTransport() const noexcept
     t.bpm = viewBpm.load();
     t.nextBpm = viewNextBpm.load();
     t.playPosition = viewPlayPosition.load();
+    t.caughtUpBeats = viewCaughtUpBeats.load();
     t.nextBar = viewNextBar.load();
     t.beatsPerBar = viewBeatsPerBar.load();
     t.beatsPerBlock = viewBeatsPerBlock.load();
@@ -292,6 +294,7 @@ void LoopPlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize)
         sampleRate = newSampleRate;
 
     blockSize = std::max (0, newBlockSize);
+    skippedFrames.store (0);
     doRefreshTempoFactors();
     publishViews();
 }
@@ -301,8 +304,13 @@ void LoopPlayerProcessor::processBlock (int numFrames, bool hostIsPlaying, doubl
     const juce::ScopedTryLock sl (context.runsLock);
 
     if (! sl.isLocked())
+    {
+        // The next block that gets the lock catches up on these frames.
+        skippedFrames.store (skippedFrames.load() + std::max (0, numFrames));
         return;
+    }
 
+    const auto startsBefore = transportStarts;
     drainCommands();
 
     if (numFrames != blockSize)
@@ -311,11 +319,21 @@ void LoopPlayerProcessor::processBlock (int numFrames, bool hostIsPlaying, doubl
         doRefreshTempoFactors();
     }
 
+    caughtUpBeats = 0.0;
+
     if (numFrames <= 0)
     {
         publishViews();
         return;
     }
+
+    // The frames of skipped blocks lie between the last block and this one: the own clock moves
+    // over them. A start made in this block's commands begins here instead.
+    const auto missed = skippedFrames.exchange (0);
+    double skippedBeats = transportStarts == startsBefore ? (double) missed * beatsPerSample : 0.0;
+
+    if (running && ! hostPlaying && skippedBeats > 0.0)
+        clockBlocks += (double) missed / blockSize;
 
     const double ppq = hostIsPlaying ? hostPpq : 0.0;
 
@@ -338,7 +356,7 @@ void LoopPlayerProcessor::processBlock (int numFrames, bool hostIsPlaying, doubl
     }
     else
     {
-        if (caughtUp && std::abs (ppq - prevHostPosition) > jumpThreshold)
+        if (caughtUp && std::abs (ppq - skippedBeats - prevHostPosition) > jumpThreshold)
         {
             doStopHostPlay();
             running = false;
@@ -353,7 +371,10 @@ void LoopPlayerProcessor::processBlock (int numFrames, bool hostIsPlaying, doubl
         }
     }
 
-    doProcessLoop (ppq);
+    if (transportStarts != startsBefore)
+        skippedBeats = 0.0;
+
+    doProcessLoop (ppq, skippedBeats);
     clockBlocks += 1.0;
     prevHostPosition = ppq;
     publishViews();
@@ -432,13 +453,26 @@ void LoopPlayerProcessor::applyPendingTempo (double hostPpq)
     positionOffset += playPosition - reference;
 }
 
-void LoopPlayerProcessor::doProcessLoop (double hostPpq)
+void LoopPlayerProcessor::doProcessLoop (double hostPpq, double skippedBeats)
 {
     const double blockEnd = playPosition + beatsPerBlock;
-    nextBar = std::ceil (playPosition / beatsPerBar) * beatsPerBar;
 
     if (timelineActive)
-        playTimelineSamples();
+        playTimelineSamples (playPosition - skippedBeats);
+
+    if (skippedBeats > 0.0)
+    {
+        const auto startsBefore = transportStarts;
+        catchUpSkippedBars (hostPpq, playPosition - skippedBeats);
+
+        // The end of the arrangement stopped or restarted the transport there.
+        if (! running || transportStarts != startsBefore)
+            return;
+
+        caughtUpBeats = skippedBeats;
+    }
+
+    nextBar = std::ceil (playPosition / beatsPerBar) * beatsPerBar;
 
     if (nextBar > blockEnd || playPosition > nextBar)
     {
@@ -453,7 +487,16 @@ void LoopPlayerProcessor::doProcessLoop (double hostPpq)
     }
 
     applyPendingTempo (hostPpq);
+    carryOutBar (hostPpq, false);
+
+    const double m = std::max (beatsPerBar, 1.0);
+    nextBar = std::floor (std::max (playPosition, 0.0) / m) * m + m;
+}
+
+void LoopPlayerProcessor::carryOutBar (double hostPpq, bool inSkippedBlocks)
+{
     const double samplesPerBeatAtBar = samplesPerBeat;
+    lastBarLine = nextBar;
 
     if (timelineActive)
     {
@@ -461,14 +504,33 @@ void LoopPlayerProcessor::doProcessLoop (double hostPpq)
         applyPendingTempo (hostPpq);
     }
 
-    // The frame of the block at which the bar line lies.
-    const int delay = std::min ((int) std::round ((std::ceil (playPosition) - playPosition) * samplesPerBeatAtBar),
-                                blockSize);
+    // The frame of the block at which the bar line lies; one in skipped blocks is late, so
+    // what it starts sounds from the block's first frame.
+    const int delay = inSkippedBlocks ? 0
+                                      : std::min ((int) std::round ((std::ceil (playPosition) - playPosition) * samplesPerBeatAtBar),
+                                                  blockSize);
 
     runGroupActions (std::max (0, delay));
+}
 
-    const double m = std::max (beatsPerBar, 1.0);
-    nextBar = std::floor (std::max (playPosition, 0.0) / m) * m + m;
+void LoopPlayerProcessor::catchUpSkippedBars (double hostPpq, double from)
+{
+    // The bar lines after the last block and before this one. The first carries out what was
+    // queued for it; loop restarts and arrangement runs only need the last, so a long skip
+    // costs two bar steps at most, and none is carried out twice.
+    const double first = std::floor (from / beatsPerBar) * beatsPerBar + beatsPerBar;
+    const double last = std::ceil (playPosition / beatsPerBar) * beatsPerBar - beatsPerBar;
+    const auto startsBefore = transportStarts;
+
+    for (const double bar : { first, last })
+    {
+        if (bar > last || bar <= lastBarLine || ! running || transportStarts != startsBefore)
+            continue;
+
+        nextBar = bar;
+        applyPendingTempo (hostPpq);
+        carryOutBar (hostPpq, true);
+    }
 }
 
 void LoopPlayerProcessor::runGroupActions (int delay)
@@ -538,6 +600,8 @@ void LoopPlayerProcessor::doInitPlay()
     context.timelineSampleIndex = 0;
     doClearActions();
     doCleanPrevTBoxes();
+    ++transportStarts;
+    lastBarLine = -std::numeric_limits<double>::infinity();
     publish (PlayerEvent::transportStart);
 
     // The start bar, with the tempo factors in force before this start.
@@ -891,7 +955,7 @@ void LoopPlayerProcessor::silenceMainVoice (int slotId)
 }
 
 //==============================================================================
-void LoopPlayerProcessor::playTimelineSamples()
+void LoopPlayerProcessor::playTimelineSamples (double from)
 {
     const auto& starts = context.timelineSamples;
     const double blockEnd = playPosition + beatsPerBlock;
@@ -901,8 +965,9 @@ void LoopPlayerProcessor::playTimelineSamples()
     {
         const auto& start = starts[(size_t) cursor];
 
-        // A start lying before the block is passed over without sound.
-        if (start.time >= playPosition)
+        // A start lying before the block is passed over without sound, unless it fell in
+        // skipped blocks being caught up: it sounds at the block's first frame.
+        if (start.time >= from)
         {
             if (start.velocity == 0)
                 mixer.stopSample (start.slotId);
@@ -1050,6 +1115,7 @@ void LoopPlayerProcessor::beginOfflinePass (int startRow)
     context.timelineSampleIndex = 0;
     caughtUp = false;
     positionOffset = 0.0;
+    lastBarLine = -std::numeric_limits<double>::infinity();
     running = true;
     timelineActive = true;
     offlinePass = true;

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 class Context;
 class ModalEvents;
@@ -56,6 +57,8 @@ struct TransportState
     int bpm = 120;                 // tempo in force
     int nextBpm = 80;              // tempo asked for, in force from the next bar line
     double playPosition = -1.0;    // beats at the start of the current block
+    double caughtUpBeats = 0.0;    // beats before playPosition, of blocks skipped while the runs lock
+                                   // was busy, that the current block handled at its offset 0
     double nextBar = 0.0;          // beats of the next bar line
     double beatsPerBar = 4.0;
     double beatsPerBlock = 0.0;
@@ -75,7 +78,10 @@ struct TransportState
     in arrangement mode, compares every group's run with the previous bar's.
 
     Threads. All state is guarded by the Context's runsLock. The audio thread only tries
-    it: processBlock() skips a block when it is busy, and a command called on the audio
+    it: processBlock() skips a block when it is busy and counts its frames; the next block
+    that gets the lock moves the clock over them and carries out, at its offset 0, what
+    fell in them (the first and the last bar line there, arrangement sample starts), so
+    the transport never falls behind the audio. A command called on the audio
     thread while it is busy waits in a small lock-free queue that the next block (or the
     next command) carries out first. The message thread takes the lock. Nothing here
     allocates on the audio thread. Settings that a command changes there ("bpm",
@@ -226,7 +232,9 @@ private:
     void readSettings (const juce::Identifier& property);
 
     // Transport
-    void doProcessLoop (double hostPpq);
+    void doProcessLoop (double hostPpq, double skippedBeats = 0.0);
+    void carryOutBar (double hostPpq, bool inSkippedBlocks);
+    void catchUpSkippedBars (double hostPpq, double from);
     void doInitPlay();
     void doStartLocalPlay (int newBpm);
     void doStopLocalPlay();
@@ -252,7 +260,7 @@ private:
     void silenceMainVoice (int slotId);
 
     // Arrangement
-    void playTimelineSamples();
+    void playTimelineSamples (double from);
     void catchUp();
     void barStep();
     void doCleanPrevTBoxes();
@@ -271,7 +279,10 @@ private:
     double playPosition = -1.0;
     double positionOffset = 0.0;
     double clockBlocks = 0.0;
+    double caughtUpBeats = 0.0;
     double nextBar = 0.0;
+    double lastBarLine = -std::numeric_limits<double>::infinity();   // the last bar line carried out since the start
+    juce::uint32 transportStarts = 0;
     double prevHostPosition = -9999.0;
     bool latencyCompensation = true;
     int blockSize = 64;
@@ -299,6 +310,9 @@ private:
     // Commands from the audio thread that found the lock busy
     HandOffQueue<Command, commandQueueSize> commands;
 
+    // Frames of the blocks skipped since the last block that got the lock (audio thread)
+    std::atomic<juce::int64> skippedFrames { 0 };
+
     // Settings the audio thread reads, kept by the settings listener
     std::atomic<int> settingsBpm { 100 };
     std::atomic<bool> settingsTimelineActive { false };
@@ -314,7 +328,7 @@ private:
     // What readers see
     std::atomic<bool> viewRunning { false }, viewHostPlaying { false };
     std::atomic<int> viewBpm { 120 }, viewNextBpm { 80 }, viewBlockSize { 64 };
-    std::atomic<double> viewPlayPosition { -1.0 }, viewNextBar { 0.0 }, viewBeatsPerBar { 4.0 },
+    std::atomic<double> viewPlayPosition { -1.0 }, viewCaughtUpBeats { 0.0 }, viewNextBar { 0.0 }, viewBeatsPerBar { 4.0 },
                         viewBeatsPerBlock { 0.0 }, viewSamplesPerBeat { 0.0 }, viewSampleRate { 44100.0 };
     std::array<std::atomic<uint64_t>, numGroups> currentViews {}, pendingViews {};
 

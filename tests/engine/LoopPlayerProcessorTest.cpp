@@ -1,3 +1,4 @@
+#include "engine/BeatPlayerProcessor.h"
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "state/Context.h"
@@ -496,10 +497,322 @@ TEST_F (LoopSimulation, SkipsBlocksWhileTheRunsLockIsBusy)
     release = true;
     other.join();
 
-    EXPECT_EQ (player.getTransport().playPosition, position) << "the clock falls one block behind";
+    EXPECT_EQ (player.getTransport().playPosition, position) << "nothing moves while the lock is busy";
     runBlock();
     EXPECT_EQ (player.getPendingAction (2).state, GroupAction::play);
-    EXPECT_NEAR (player.getTransport().playPosition - position, player.getTransport().beatsPerBlock, 1e-9);
+    EXPECT_NEAR (player.getTransport().playPosition - position, 2 * player.getTransport().beatsPerBlock, 1e-9)
+        << "the clock moved over the skipped block";
+    EXPECT_NEAR (player.getTransport().caughtUpBeats, player.getTransport().beatsPerBlock, 1e-9);
+
+    runBlock();
+    EXPECT_EQ (player.getTransport().caughtUpBeats, 0.0) << "only the block after a skip catches up";
+}
+
+//==============================================================================
+// Blocks skipped while the runs lock is busy
+
+// Holds the runs lock on another thread for its lifetime, so that the sequencer's try fails.
+class RunsLockHeldElsewhere
+{
+public:
+    explicit RunsLockHeldElsewhere (juce::CriticalSection& lock)
+        : holder ([this, &lock]
+          {
+              const juce::ScopedLock sl (lock);
+              held = true;
+
+              while (! release)
+                  std::this_thread::yield();
+          })
+    {
+        while (! held)
+            std::this_thread::yield();
+    }
+
+    ~RunsLockHeldElsewhere()
+    {
+        release = true;
+        holder.join();
+    }
+
+private:
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder;
+};
+
+// Drives the sequencer and the beat player as the audio callback does, with some blocks skipped
+// by the sequencer, and records the beat player's MIDI at absolute frames.
+class SkippedBlocks : public LoopSimulation
+{
+protected:
+    SkippedBlocks()
+    {
+        midi.ensureSize (4096);
+        notes.reserve (4096);
+    }
+
+    // One block; the sequencer finds the runs lock busy when `busy`.
+    void block (bool busy = false)
+    {
+        output.clear();
+        mixer.processBlock (output);
+
+        if (busy)
+        {
+            const RunsLockHeldElsewhere holder (context.runsLock);
+            player.processBlock (blockFrames);
+        }
+        else
+        {
+            player.processBlock (blockFrames);
+        }
+
+        const auto t = player.getTransport();
+        midi.clear();
+        beats.renderBlock (t.playPosition, 1.0 / t.samplesPerBeat, blockFrames, midi, t.caughtUpBeats);
+
+        for (const auto metadata : midi)
+            if (metadata.getMessage().isNoteOnOrOff())
+                notes.push_back ({ frame + metadata.samplePosition, metadata.getMessage().isNoteOn() });
+
+        frame += blockFrames;
+    }
+
+    // The frame since the start (0.01 beats before beat 0) at which a beat lies.
+    static double frameOf (double beat) { return (beat + 0.01) * samplesPerBeat; }
+
+    // Frame of the block that a frame since the start falls in.
+    static juce::int64 blockOf (double frameSinceStart) { return (juce::int64) std::floor (frameSinceStart / blockFrames); }
+
+    // Runs whole blocks until the one that holds `beat` is next.
+    void runUpTo (double beat)
+    {
+        while (frame / blockFrames < blockOf (frameOf (beat)))
+            block();
+    }
+
+    struct Note
+    {
+        juce::int64 frame;
+        bool on;
+    };
+
+    BeatPlayerProcessor beats { context };
+    juce::MidiBuffer midi;
+    std::vector<Note> notes;
+    juce::int64 frame = 0;   // frames since the start of the transport
+};
+
+TEST_F (SkippedBlocks, ALaunchDueInSkippedBlocksSoundsAtTheNextBlocksStartOnceAndLaterOnesStayOnTime)
+{
+    struct Case
+    {
+        const char* what;
+        int skipped;      // blocks the sequencer skips in a row
+        int barBlock;     // which of them holds the bar line of beat 4; == skipped: the block after them
+    };
+
+    const Case cases[] {
+        { "one skipped block holds the bar line", 1, 0 },
+        { "three skipped blocks, the bar line in the first", 3, 0 },
+        { "three skipped blocks, the bar line in the last", 3, 2 },
+        { "the bar line in the block that catches up", 2, 2 },
+        { "a skip longer than a bar: the bar lines of beat 4 and 8 in it", 220, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        context.sampleSlots.clear();
+        notes.clear();
+        player.stopLocalPlay();
+        frame = 0;
+
+        loopBox (1, 1);
+        loopBox (2, 2);
+        loopBox (3, 3);
+        player.handleLoopClick (box (1));   // starts the transport, loop 1 from bar 0
+        block();
+        player.handleLoopClick (box (2));   // due at the bar line of beat 4
+
+        const auto barBlock = blockOf (frameOf (4.0));
+
+        while (frame / blockFrames < barBlock - c.barBlock)
+            block();
+
+        for (int i = 0; i < c.skipped; ++i)
+            block (true);
+
+        EXPECT_EQ (player.getPendingAction (2).state, GroupAction::play) << "nothing happens while the lock is busy";
+        block();
+
+        const auto t = player.getTransport();
+        EXPECT_NEAR (t.playPosition, (double) (frame - blockFrames) / samplesPerBeat - 0.01, 1e-9)
+            << "the clock is where the audio is";
+        EXPECT_EQ (player.getCurrentAction (2).state, GroupAction::play);
+        EXPECT_EQ (player.getPendingAction (2).state, GroupAction::none);
+
+        const auto launched = slot (2);
+        ASSERT_TRUE (launched.playing);
+        EXPECT_EQ (launched.position, 0);
+
+        if (c.barBlock < c.skipped)
+            EXPECT_EQ (launched.startOffset, 0) << "late: from the first frame of the block after the catch-up";
+        else
+            EXPECT_NEAR (launched.startOffset, frameOf (4.0) - (double) (frame - blockFrames), 1.0) << "on its frame";
+
+        // The next block plays it on; no later block starts it again.
+        for (int i = 1; i <= 3; ++i)
+        {
+            block();
+            EXPECT_EQ (slot (2).position, i * blockFrames - launched.startOffset) << "block " << i << " after";
+        }
+
+        // A launch at the next bar line lands on its frame: the transport has not drifted.
+        const double nextBar = 4.0 * (std::floor (player.getTransport().playPosition / 4.0) + 1.0);
+        player.handleLoopClick (box (3));
+        runUpTo (nextBar);
+        block();
+
+        const auto later = slot (3);
+        ASSERT_TRUE (later.playing);
+        EXPECT_NEAR ((double) (frame - blockFrames) + later.startOffset, frameOf (nextBar), 1.0);
+    }
+}
+
+TEST_F (SkippedBlocks, FollowingTheHostSkippedBlocksAreCaughtUpNotTakenForAJump)
+{
+    loopBox (1, 1, 120, 4);
+    loopBox (2, 2);
+    arrangement ("[{\"l\": [1]}, {}, {}, {}, {\"l\": [-1]}, {}]");
+    context.latencyCom = false;
+    player.refreshTempoFactors();
+
+    const double beatsPerBlock = player.getTransport().beatsPerBlock;
+    double ppq = 0.0;
+    const auto hostBlock = [&] (bool busy)
+    {
+        output.clear();
+        mixer.processBlock (output);
+
+        if (busy)
+        {
+            const RunsLockHeldElsewhere holder (context.runsLock);
+            player.processBlock (blockFrames, true, ppq);
+        }
+        else
+        {
+            player.processBlock (blockFrames, true, ppq);
+        }
+
+        ppq += beatsPerBlock;
+    };
+
+    while (ppq < 3.8)
+        hostBlock (false);
+
+    player.handleLoopClick (box (2));
+    events.clear();
+    int skipped = 0;
+
+    for (; ppq < 4.05; ++skipped)
+        hostBlock (true);
+
+    hostBlock (false);
+    ASSERT_GT (skipped, 2);
+
+    EXPECT_EQ (std::count (events.begin(), events.end(), PlayerEvent::transportStart * 100 + 1), 0)
+        << "the host's position moved by the skipped blocks: no jump, no new start";
+    EXPECT_TRUE (player.getTransport().running);
+    EXPECT_NEAR (player.getTransport().caughtUpBeats, skipped * beatsPerBlock, 1e-9);
+
+    for (const int id : { 1, 2 })
+    {
+        SCOPED_TRACE ("loop " + juce::String (id) + ", due at the bar line of beat 4 in the skipped blocks");
+        EXPECT_TRUE (slot (id).playing);
+        EXPECT_EQ (slot (id).startOffset, 0);
+    }
+}
+
+TEST_F (SkippedBlocks, BeatNotesDueInSkippedBlocksSoundAtTheNextBlocksStartOnceWithTheirLength)
+{
+    struct Case
+    {
+        const char* what;
+        int skipped;
+        int noteBlock;   // which skipped block holds the note of beat 4 (a bar line too)
+    };
+
+    const Case cases[] {
+        { "one skipped block", 1, 0 },
+        { "four skipped blocks, the note in the last", 4, 3 },
+        { "a skip of beats 3 to 5: each note number sent once", 2 * (int) (samplesPerBeat / blockFrames) + 1, 43 },
+    };
+
+    // A quarter note on note 36 every beat, in beat group 5 (the loops play in groups 1 and 2).
+    const auto quarters = juce::JSON::parse (R"({"s": 16, "g": [{"n": 36, "d": [100, 134, 100, 134, 100, 134, 100, 134]}]})");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        context.sampleSlots.clear();
+        player.stopLocalPlay();
+        block();
+        notes.clear();
+        frame = 0;
+
+        loopBox (1, 1);
+        loopBox (2, 2);
+        player.handleLoopClick (box (1));
+        ASSERT_TRUE (beats.queueBeat (5, quarters, true, 0, 0));
+        block();
+        player.handleLoopClick (box (2));
+
+        const auto noteBlock = blockOf (frameOf (4.0));
+
+        while (frame / blockFrames < noteBlock - c.noteBlock)
+            block();
+
+        const auto skipStart = frame;
+
+        for (int i = 0; i < c.skipped; ++i)
+            block (true);
+
+        const auto catchUpStart = frame;
+        EXPECT_LE (allocationsDuring ([this] { block(); }), 0) << "catching up allocates nothing";
+        runUpTo (7.0);
+
+        std::vector<juce::int64> ons, offs;
+
+        for (const auto& n : notes)
+            (n.on ? ons : offs).push_back (n.frame);
+
+        ASSERT_EQ (ons.size(), offs.size()) << "every note has ended";
+
+        // Notes due before the skip and after the catch-up on their frames; those due in the skip
+        // once, at the first frame of the block that catches up.
+        std::vector<juce::int64> expected;
+
+        for (int beat = 0; beat <= 6; ++beat)
+        {
+            const auto due = (juce::int64) std::llround (frameOf (beat));
+
+            if (due < skipStart || due >= catchUpStart)
+                expected.push_back (due);
+            else if (expected.empty() || expected.back() != catchUpStart)
+                expected.push_back (catchUpStart);
+        }
+
+        ASSERT_EQ (ons.size(), expected.size());
+
+        for (size_t i = 0; i < ons.size(); ++i)
+            EXPECT_NEAR ((double) ons[i], (double) expected[i], 1.0) << "note " << i;
+
+        for (size_t i = 0; i < offs.size(); ++i)
+            EXPECT_NEAR ((double) (offs[i] - ons[i]), samplesPerBeat / 16.0, 1.0) << "length of note " << i;
+
+        EXPECT_EQ (slot (2).startOffset, 0) << "the loop due at the same bar line starts with the note";
+    }
 }
 
 //==============================================================================
