@@ -4,6 +4,11 @@
 #include "state/Ids.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,6 +32,8 @@ namespace
         return [fn = std::move (fn), args...] { fn (args...); };
     }
 }
+
+thread_local const SampleLoader* SampleLoader::helpingLoader = nullptr;
 
 SampleLoader::SampleLoader (Context& c)
     : juce::Thread ("SampleLoader"),
@@ -355,17 +362,100 @@ void SampleLoader::doLoadList()
         boxEdits.then ([this] { context.updateTimes(); });
 }
 
+int SampleLoader::helperThreadsFor (int groups)
+{
+    const int cores = (int) std::thread::hardware_concurrency();
+    return juce::jlimit (0, maxHelperThreads, std::min (groups, cores) - 1);
+}
+
 bool SampleLoader::loadListedBoxes()
 {
-    for (const auto& job : jobs)
+    // The boxes load side by side on helper threads. The boxes of one file stay on one
+    // thread in list order, so that a later one shares the buffer the first one loaded.
+    std::vector<std::vector<size_t>> groups;
     {
-        if (shouldStop())
-            return false;
+        std::map<juce::String, size_t> groupOfFile;
 
-        loadBox (job.box, job.copy, taskSettings);
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            const auto [entry, added] = groupOfFile.try_emplace (loadPathOf (jobs[i].copy, taskSettings), groups.size());
+
+            if (added)
+                groups.emplace_back();
+
+            groups[entry->second].push_back (i);
+        }
     }
 
-    return true;
+    // Box edits and the error report keep the order of the list: a box's outcome is reported
+    // once every box before it has been.
+    std::vector<BoxLoad> loads (jobs.size());
+    std::vector<bool> loaded (jobs.size(), false);
+    size_t reported = 0;
+    std::mutex reportLock;
+
+    auto reportReady = [&]
+    {
+        for (; reported < jobs.size() && loaded[reported]; ++reported)
+            reportBoxLoad (jobs[reported].box, loads[reported]);
+    };
+
+    std::atomic<size_t> nextGroup { 0 };
+    std::atomic<bool> stopped { false };
+
+    auto work = [&]
+    {
+        for (auto g = nextGroup++; g < groups.size(); g = nextGroup++)
+        {
+            for (auto index : groups[g])
+            {
+                if (shouldStop())
+                {
+                    stopped = true;
+                    return;
+                }
+
+                auto load = loadBoxFile (jobs[index].copy, taskSettings);
+
+                const std::lock_guard<std::mutex> lock (reportLock);
+                loads[index] = std::move (load);
+                loaded[index] = true;
+                reportReady();
+            }
+        }
+    };
+
+    std::vector<std::thread> helpers;
+
+    try
+    {
+        for (int n = helperThreadsFor ((int) groups.size()); n > 0; --n)
+        {
+            helpers.emplace_back ([this, &work]
+            {
+                juce::Thread::setCurrentThreadName ("SampleLoader helper");
+                helpingLoader = this;
+                work();
+                helpingLoader = nullptr;
+            });
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer helpers: this thread does the rest.
+    }
+
+    work();
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    // After a stop, the boxes that did load are still reported, in list order.
+    for (; reported < jobs.size(); ++reported)
+        if (loaded[reported])
+            reportBoxLoad (jobs[reported].box, loads[reported]);
+
+    return ! stopped;
 }
 
 void SampleLoader::doUpdateBpm()
@@ -601,34 +691,48 @@ bool SampleLoader::loadBox (const juce::var& box)
 
 bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings)
 {
-    juce::String path;
-    int id = 0, out = 0, vol = 0, pan = 0;
+    const auto load = loadBoxFile (copy, settings);
+    reportBoxLoad (box, load);
+    return load.ok;
+}
 
-    {
-        const auto& properties = copy;
-        const auto stored = properties[id_filePath].toString();
+juce::String SampleLoader::loadPathOf (const juce::var& copy, const SampleSettings& settings)
+{
+    const auto stored = copy[id_filePath].toString();
+    const bool relative = settings.relativePaths;
+    const auto docFolder = settings.docFolder.replaceCharacter ('\\', '/');
 
-        if (stored.isEmpty() || ! (BoxObjects::isType (properties, BoxType::sample) || BoxObjects::isType (properties, BoxType::loop)))
-            return false;
+    // A path of another system stays as it is and is reported as missing.
+    if (relative && juce::File::isAbsolutePath (docFolder) && ! Context::isForeignAbsolutePath (stored))
+        return juce::File (docFolder).getChildFile (stored.replaceCharacter ('\\', '/')).getFullPathName();
 
-        const bool relative = settings.relativePaths;
-        const auto docFolder = settings.docFolder.replaceCharacter ('\\', '/');
+    return stored.replaceCharacter ('\\', '/');
+}
 
-        id = BoxObjects::getInt (properties, id_id);
-        out = BoxObjects::getInt (properties, id_out);
-        vol = BoxObjects::getInt (properties, id_vol);
-        pan = BoxObjects::getInt (properties, id_pan);
-        path = stored.replaceCharacter ('\\', '/');
+SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const SampleSettings& settings)
+{
+    const auto stored = copy[id_filePath].toString();
 
-        // A path of another system stays as it is and is reported as missing.
-        if (relative && juce::File::isAbsolutePath (docFolder) && ! Context::isForeignAbsolutePath (stored))
-            path = juce::File (docFolder).getChildFile (path).getFullPathName();
-    }
+    if (stored.isEmpty() || ! (BoxObjects::isType (copy, BoxType::sample) || BoxObjects::isType (copy, BoxType::loop)))
+        return {};
 
-    const bool ok = loadFileFromDisk (path, id, copy, forceReload.exchange (false));
-    updateParams (id, vol, pan, out);
+    BoxLoad load;
+    load.tried = true;
+    load.id = BoxObjects::getInt (copy, id_id);
+    load.path = loadPathOf (copy, settings);
+    load.ok = loadFileFromDisk (load.path, load.id, copy, forceReload.exchange (false));
 
-    boxEdits.edit ([box, ok]
+    updateParams (load.id, BoxObjects::getInt (copy, id_vol), BoxObjects::getInt (copy, id_pan),
+                  BoxObjects::getInt (copy, id_out));
+    return load;
+}
+
+void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
+{
+    if (! load.tried)
+        return;
+
+    boxEdits.edit ([box, ok = load.ok]
     {
         if (auto* object = box.getDynamicObject())
         {
@@ -639,10 +743,8 @@ bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy, const S
         }
     });
 
-    if (! ok)
-        appendError (id, path);
-
-    return ok;
+    if (! load.ok)
+        appendError (load.id, load.path);
 }
 
 void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)

@@ -19,7 +19,9 @@ class Context;
     box, load a list of boxes, import files or folders as samples or loops, give boxes
     a new tempo, or empty the conversion cache. A request made while a task runs is
     refused: nothing is recorded and none of its callbacks is ever called. Completions
-    reach the message thread as posted calls that own copies of their data.
+    reach the message thread as posted calls that own copies of their data. Loading all
+    boxes or a list of boxes spreads the boxes over up to three helper threads beside the
+    loader's own; the helpers end, and are joined, with the task.
 
     loadFileFromDisk, the file loading routine, may also run on other threads at the
     same time (the preview loader, the automatic loop conversion, the message thread):
@@ -109,8 +111,8 @@ public:
         True when the slot now plays audio from the pool. */
     bool loadFileFromDisk (const juce::String& path, int slotId, const juce::var& properties, bool force);
 
-    /** True when the calling thread (a framework thread) was asked to exit, or a stop was
-        requested: loads give up at their next check. */
+    /** True when the calling thread (a framework thread, or a helper of this loader's task)
+        was asked to exit, or a stop was requested: loads give up at their next check. */
     bool stopRequested() const;
 
     /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
@@ -204,6 +206,7 @@ private:
     void doLoadAll();
     void doLoadList();
     bool loadListedBoxes(); // false when stopped
+    static int helperThreadsFor (int groups);
     void doUpdateBpm();
     void doClearCache();
     void doOpenFolder();
@@ -217,6 +220,23 @@ private:
     {
         juce::var box, copy;
     };
+
+    /** What loading one box came to. `tried` is false for a box that has nothing to load. */
+    struct BoxLoad
+    {
+        bool tried = false, ok = false;
+        int id = 0;
+        juce::String path;
+    };
+
+    static juce::String loadPathOf (const juce::var& copy, const SampleSettings& settings);
+    BoxLoad loadBoxFile (const juce::var& copy, const SampleSettings& settings);
+    void reportBoxLoad (const juce::var& box, const BoxLoad& load);
+
+    static constexpr int maxHelperThreads = 3;
+
+    // The loader whose task the calling thread helps with, if any.
+    static thread_local const SampleLoader* helpingLoader;
 
     void setJobs (const juce::Array<int>& ids);
     void captureImportBoxes (int firstBox);

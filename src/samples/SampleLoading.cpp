@@ -150,7 +150,8 @@ namespace
 bool SampleLoader::stopRequested() const
 {
     const auto* thread = juce::Thread::getCurrentThread();
-    return (thread != nullptr && thread->threadShouldExit()) || cancelled.load();
+    return (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
+        || cancelled.load();
 }
 
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace velmor::test;
 
 namespace
@@ -94,6 +96,136 @@ TEST (SampleLoaderRequests, LoadAllWaitsForTheDeviceThenLoadsEveryBox)
     EXPECT_EQ (rig.loader.takeErrorLog(), "Page: 2, box: 1, file: " + (rig.files / "missing.wav").getFullPathName() + "\n");
     EXPECT_EQ (rig.loader.getErrorLog(), "");
     EXPECT_EQ (rig.loader.getTitle(), "") << "the end of a task empties the progress texts";
+}
+
+TEST (SampleLoaderRequests, LoadAllOverManyBoxesKeepsSharingAndTheReportInBoxOrder)
+{
+    // A box that notes, in a shared list, every change of its error mark.
+    struct NotingBox : juce::DynamicObject
+    {
+        NotingBox (const juce::DynamicObject& from, int boxId, std::vector<int>& notes)
+            : juce::DynamicObject (from), id (boxId), changes (notes) {}
+
+        void setProperty (const juce::Identifier& name, const juce::var& value) override
+        {
+            if (name == id_error)
+                changes.push_back (id);
+            juce::DynamicObject::setProperty (name, value);
+        }
+
+        void removeProperty (const juce::Identifier& name) override
+        {
+            if (name == id_error)
+                changes.push_back (id);
+            juce::DynamicObject::removeProperty (name);
+        }
+
+        int id;
+        std::vector<int>& changes;
+    };
+
+    LoaderRig rig;
+    rig.loader.audioReady = true;
+    juce::StringArray expectedLog;
+    std::vector<int> errorMarks;
+
+    // More boxes than threads; missing files between them, boxes that share a file, and
+    // an error mark left from before on every box.
+    for (int id = 1; id <= 40; ++id)
+    {
+        if (id % 7 == 3)
+        {
+            const auto missing = (rig.files / ("missing " + juce::String (id) + ".wav")).getFullPathName();
+            makeBox (rig.context, id, BoxType::loop, missing, { { "error", true } });
+            expectedLog.add ("Page: 1, box: " + juce::String (id) + ", file: " + missing);
+        }
+        else
+        {
+            const auto name = id % 5 == 0 ? juce::String ("shared.wav") : "tone " + juce::String (id) + ".wav";
+            const auto file = (rig.files / name).existsAsFile() ? rig.files / name : tone (rig.files, name);
+            makeBox (rig.context, id, BoxType::sample, file.getFullPathName(), { { "error", true } });
+        }
+
+        auto& pads = *rig.context.data[id_pages].getArray()->getReference (BoxObjects::pageOfBox (id)).getArray();
+        pads.set (BoxObjects::padOfBox (id),
+                  juce::var (new NotingBox (*BoxObjects::getBoxById (rig.context.data, id).getDynamicObject(), id, errorMarks)));
+    }
+
+    rig.loader.loadAllBoxes();
+    ASSERT_TRUE (waitIdle (rig.loader));
+
+    for (int id = 1; id <= 40; ++id)
+    {
+        const bool missing = id % 7 == 3;
+        EXPECT_EQ (&rig.context.getSample (id) == &rig.context.dummySlot, missing) << "box " << id;
+        EXPECT_EQ ((bool) BoxObjects::getBoxById (rig.context.data, id)[id_error], missing) << "box " << id;
+    }
+
+    const int shared = rig.context.getSample (5).bufferIndex;
+
+    for (int id = 10; id <= 40; id += 5)
+        if (id % 7 != 3)
+            EXPECT_EQ (rig.context.getSample (id).bufferIndex, shared) << "box " << id << " plays the buffer of box 5";
+
+    std::vector<int> inBoxOrder (40);
+    std::iota (inBoxOrder.begin(), inBoxOrder.end(), 1);
+    EXPECT_EQ (errorMarks, inBoxOrder) << "the boxes change in list order, whatever thread loaded them";
+    EXPECT_EQ (rig.loader.takeErrorLog(), expectedLog.joinIntoString ("\n") + "\n");
+}
+
+TEST (SampleLoaderRequests, AStopReachesEveryThreadOfALoad)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<void (SampleLoader&)> stop;
+    };
+
+    const Case cases[] = {
+        { "a stop request", [] (SampleLoader& loader) { loader.stopTask(); } },
+        { "the loader thread told to exit",
+          [] (SampleLoader& loader)
+          {
+              loader.signalThreadShouldExit();
+              loader.waitForThreadToExit (10000);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoaderRig rig;
+        rig.loader.audioReady = true;
+
+        // Conversions far longer than the wait below: a thread that missed the stop would
+        // finish its conversion and write its cache file.
+        for (int id = 1; id <= 8; ++id)
+        {
+            const auto file = tone (rig.files, "long " + juce::String (id) + ".wav", 44100 * 40);
+            makeBox (rig.context, id, BoxType::loop, file.getFullPathName(), { { "tempoRatio", 1.25 } });
+        }
+
+        auto loadedSlots = [&]
+        {
+            const juce::ScopedLock sl (rig.context.sampleLock);
+            return rig.context.sampleSlots.size();
+        };
+
+        rig.loader.loadAllBoxes();
+        ASSERT_TRUE (pumpUntil ([&] { return rig.loader.getTitle() == "Converting sample"; })) << c.shows;
+        juce::Thread::sleep (300);
+        c.stop (rig.loader);
+
+        EXPECT_FALSE (rig.loader.isThreadRunning()) << c.shows;
+        EXPECT_EQ (loadedSlots(), 0u) << c.shows;
+        EXPECT_TRUE (rig.cacheFiles().isEmpty()) << c.shows << ": a conversion went on after the stop";
+
+        juce::Thread::sleep (300);
+        EXPECT_EQ (loadedSlots(), 0u) << c.shows << ": nothing loads once the task has stopped";
+        EXPECT_TRUE (rig.cacheFiles().isEmpty()) << c.shows;
+
+        rig.loader.stopTask();
+        ASSERT_TRUE (waitIdle (rig.loader)) << c.shows;
+    }
 }
 
 TEST (SampleLoaderRequests, ReloadMarksAndClearsTheErrorOfABox)
