@@ -718,7 +718,9 @@ TEST (Processor, AHostTempoChangeDuringAConversionConvertsAgainAfterIt)
     p.followHostTempo (6000.0);
     ASSERT_TRUE (p.tempoConversionRunning);
 
-    // The host moves on to 100 bpm while the loops are converted to 90.
+    // The host plays on at 100 bpm while the loops are converted to 90. (Playing, the new
+    // conversion waits, whatever the processor's own timer does meanwhile.)
+    p.hostPlaying = true;
     p.hostBpm = 100.0;
     p.hostPositionChanged = true;
     p.followHostTempo (6010.0);
@@ -729,9 +731,12 @@ TEST (Processor, AHostTempoChangeDuringAConversionConvertsAgainAfterIt)
     EXPECT_EQ (rig.bpmOf (3), 90);
     EXPECT_TRUE (p.tempoConversionPending.load());
 
-    p.followHostTempo (11009.0);
-    EXPECT_FALSE (p.tempoConversionRunning) << "the delay counts from the host's change";
-    p.followHostTempo (11010.0);
+    // The host stops: the conversion follows after the delay (on the processor's clock).
+    p.hostPlaying = false;
+    const double stopped = juce::Time::getMillisecondCounterHiRes();
+    p.followHostTempo (stopped);
+    EXPECT_FALSE (p.tempoConversionRunning) << "the delay counts from the host's stop";
+    p.followHostTempo (stopped + 5000.0);
     ASSERT_TRUE (p.tempoConversionRunning);
     ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
 
