@@ -508,11 +508,13 @@ void ProjectFileHandler::stopTransport()
 
 void ProjectFileHandler::clearAudio()
 {
+    // As in Context::removeUnusedBuffers, the audio goes after the lock.
+    std::vector<juce::AudioBuffer<float>> freedAudio;
     const juce::ScopedLock sl (context.sampleLock);
     context.sampleSlots.clear();
 
     for (auto& buffer : context.sampleBuffers)
-        SampleBufferPool::release (buffer);
+        freedAudio.push_back (SampleBufferPool::release (buffer));
 }
 
 void ProjectFileHandler::askToDiscard (std::function<void()> onConsent)

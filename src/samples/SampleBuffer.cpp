@@ -73,13 +73,15 @@ namespace SampleBufferPool
         return -1;
     }
 
-    void release (SampleBuffer& entry)
+    juce::AudioBuffer<float> release (SampleBuffer& entry)
     {
+        auto audio = std::move (entry.audio);
         SampleBuffer freed;
         freed.sampleRate = 0.0;
         freed.cacheFile = std::move (entry.cacheFile);
         freed.embeddedData = std::move (entry.embeddedData);
         freed.keySignature = std::move (entry.keySignature);
         entry = std::move (freed);
+        return audio;
     }
 }

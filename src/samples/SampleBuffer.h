@@ -66,7 +66,8 @@ namespace SampleBufferPool
     int findLive (const std::vector<SampleBuffer>& pool, const juce::String& hash);
 
     /** Frees an entry in place: no audio, empty path and hash, numbers 0, fromCache false.
-        The cache file, embedded data and key-signature texts are kept.
+        The cache file, embedded data and key-signature texts are kept. Returns the entry's
+        audio, so that a caller holding the sample lock can let it go after the lock.
     */
-    void release (SampleBuffer& entry);
+    juce::AudioBuffer<float> release (SampleBuffer& entry);
 }

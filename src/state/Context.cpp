@@ -192,6 +192,9 @@ void Context::removeUnusedBuffers()
     if (isLoading())
         return;
 
+    // The audio is let go after the lock: freeing long buffers takes time the audio thread
+    // would wait through.
+    std::vector<juce::AudioBuffer<float>> freedAudio;
     const juce::ScopedLock sl (sampleLock);
 
     for (size_t i = 0; i < sampleBuffers.size(); ++i)
@@ -206,7 +209,7 @@ void Context::removeUnusedBuffers()
                                         [index] (const SampleData& s) { return s.bufferIndex == index; });
 
         if (! inUse)
-            SampleBufferPool::release (entry);
+            freedAudio.push_back (SampleBufferPool::release (entry));
     }
 }
 

@@ -2,8 +2,12 @@
 #include "state/Ids.h"
 #include "state/ProgramData.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -217,6 +221,54 @@ TEST (Context, RemoveUnusedBuffersEmptiesEntriesInPlace)
     EXPECT_EQ (slotIds (ctx), std::vector<int> { previewSlotId });
     EXPECT_TRUE (ctx.sampleBuffers[0].path.isEmpty());
     EXPECT_EQ (ctx.sampleBuffers[3].path, "/d.wav");
+}
+
+TEST (Context, RemoveUnusedBuffersLetsTheAudioGoAfterTheSampleLock)
+{
+    // The audio thread waits on the sample lock, so a long buffer must not be freed under it.
+    Context ctx;
+    ctx.sampleBuffers = { buffer ("/a.wav") };
+    ctx.sampleBuffers[0].audio.setSize (2, 48000 * 30);
+    const void* samples = ctx.sampleBuffers[0].audio.getReadPointer (0);
+
+    // Another thread tries the lock at the moment the audio's memory is freed.
+    std::atomic<int> probe { 0 };   // 1: asked, 2: the lock was free, 3: it was held
+    std::thread prober ([&]
+    {
+        while (probe.load() == 0)
+            std::this_thread::yield();
+
+        if (probe.load() < 0)
+            return;
+
+        const bool free = ctx.sampleLock.tryEnter();
+
+        if (free)
+            ctx.sampleLock.exit();
+
+        probe.store (free ? 2 : 3);
+    });
+
+    const std::function<void()> onFree = [&]
+    {
+        probe.store (1);
+
+        while (probe.load() == 1)
+            std::this_thread::yield();
+    };
+
+    const bool watched = velmor::test::watchingFreeOf (samples, onFree, [&] { ctx.removeUnusedBuffers(); });
+
+    if (probe.load() == 0)
+        probe.store (-1);
+
+    prober.join();
+
+    if (! watched)
+        GTEST_SKIP() << "this build cannot watch frees";
+
+    EXPECT_TRUE (ctx.sampleBuffers[0].isFree());
+    EXPECT_EQ (probe.load(), 2) << (probe.load() == 3 ? "freed under the sample lock" : "the audio was not freed");
 }
 
 TEST (Context, ReplaceDataRefusesWhatIsNotAProjectModel)

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,7 +23,21 @@ namespace
             ++count;
     }
 
-    void onFree (const volatile void*) {}
+    std::atomic<const char*> watched { nullptr };
+    const std::function<void()>* watcher = nullptr;
+
+    void onFree (const volatile void* block)
+    {
+        const auto* inside = watched.load();
+
+        if (inside == nullptr || block == nullptr)
+            return;
+
+        const auto offset = inside - (const char*) block;
+
+        if (offset >= 0 && offset <= 256 && watched.compare_exchange_strong (inside, nullptr))
+            (*watcher)();
+    }
 
     bool installHooks()
     {
@@ -42,11 +57,32 @@ int allocationsDuring (const std::function<void()>& work)
     counting = false;
     return count;
 }
+
+bool watchingFreeOf (const void* inside, const std::function<void()>& onFree, const std::function<void()>& work)
+{
+    if (! installHooks())
+        return false;
+
+    watcher = &onFree;
+    watched.store ((const char*) inside);
+    work();
+    watched.store (nullptr);
+    watcher = nullptr;
+    return true;
+}
 #else
 int allocationsDuring (const std::function<void()>& work)
 {
     (void) work;
     return -1;
+}
+
+bool watchingFreeOf (const void* inside, const std::function<void()>& onFree, const std::function<void()>& work)
+{
+    (void) inside;
+    (void) onFree;
+    (void) work;
+    return false;
 }
 #endif
 

@@ -11,4 +11,9 @@ namespace velmor::test
     new/delete mismatch checks keep working. */
 int allocationsDuring (const std::function<void()>& work);
 
+/** Runs `work` on this thread; when any thread frees a heap block that starts at most 256 bytes
+    before `inside`, calls `onFree` there, once, before the block is freed. Returns false when
+    this build cannot watch frees (`work` then does not run). */
+bool watchingFreeOf (const void* inside, const std::function<void()>& onFree, const std::function<void()>& work);
+
 } // namespace velmor::test
