@@ -23,6 +23,8 @@ SampleTools::SampleTools (Context& c, SamplePlayerProcessor& p)
 
 SampleTools::~SampleTools()
 {
+    stopTimer();
+
     // Quitting during a run: the worker stops before its next box and is joined here.
     running = false;
     cancelRequested = true;
@@ -250,14 +252,15 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
     const juce::WeakReference<SampleTools> safe (this);
 
     // The result reaches the message thread only while this object lives.
-    auto finish = [safe, onDone]
+    auto finish = [safe, onDone] (juce::Array<int> loops, const SampleSettings& settings)
     {
-        juce::MessageManager::callAsync ([safe, onDone]
+        juce::MessageManager::callAsync ([safe, onDone, loops, settings]
         {
             if (safe == nullptr)
                 return;
 
             safe->running = false;
+            safe->followTempoChange (loops, settings);
 
             if (onDone)
                 onDone();
@@ -283,6 +286,12 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
         // The worker reads copies of the boxes and the settings, made here on the message thread.
         worker = std::thread ([this, boxes = copyBoxes (boxIds), settings = SampleSettings::of (context.settings), finish]() mutable
         {
+            juce::Array<int> samples;
+
+            for (const auto& entry : boxes)
+                if (BoxObjects::isType (entry.copy, BoxType::sample))
+                    samples.add (entry.id);
+
             try
             {
                 runConversion (boxes, settings);
@@ -292,14 +301,99 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
             }
 
             --context.loadingCount;
-            finish();
+            finish (madeLoops (boxes, samples), settings);
         });
     }
     catch (const std::system_error&)
     {
         --context.loadingCount;
-        finish();
+        finish ({}, {});
     }
+}
+
+juce::Array<int> SampleTools::madeLoops (const std::vector<RunBox>& boxes, const juce::Array<int>& samples)
+{
+    juce::Array<int> loops;
+
+    for (const auto& entry : boxes)
+        if (samples.contains (entry.id) && BoxObjects::isType (entry.copy, BoxType::loop))
+            loops.add (entry.id);
+
+    return loops;
+}
+
+void SampleTools::followTempoChange (const juce::Array<int>& loops, const SampleSettings& settings)
+{
+    // The run loaded its loops at the tempo of its request. A tempo change made meanwhile
+    // skipped them (they were sample boxes then), so they get the conversion now.
+    if (loops.isEmpty() || ! settings.autoConvertTempo)
+        return;
+
+    const auto now = SampleSettings::of (context.settings);
+
+    if (! now.autoConvertTempo || now.bpm == settings.bpm)
+        return;
+
+    for (auto id : loops)
+        newTempoBoxes.addIfNotAlreadyThere (id);
+
+    startNewTempo();
+}
+
+void SampleTools::startNewTempo()
+{
+    stopTimer();
+
+    const auto now = SampleSettings::of (context.settings);
+    const int tempo = now.bpm;
+
+    if (! now.autoConvertTempo || tempo < 40 || tempo > 200)
+    {
+        newTempoBoxes.clear();
+        return;
+    }
+
+    // The box changes of the run are made first, so its boxes are loops here.
+    loader.boxEdits.applyPending();
+    juce::Array<int> ids;
+
+    for (auto id : newTempoBoxes)
+    {
+        const auto box = boxAt (id);
+        const int boxTempo = BoxObjects::getInt (box, id_bpm, 0);
+
+        if (BoxObjects::isType (box, BoxType::loop) && boxTempo != 0 && boxTempo != tempo
+            && box[id_filePath].toString().isNotEmpty())
+            ids.add (id);
+    }
+
+    if (ids.isEmpty())
+    {
+        newTempoBoxes.clear();
+        return;
+    }
+
+    const juce::WeakReference<SampleTools> safe (this);
+
+    auto done = [safe]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->context.updateTimes();
+        safe->context.modalEvents.next (ModalTypes::projectRefresh);
+    };
+
+    // A busy loader (the conversion of the tempo change itself, say) is asked again shortly.
+    if (loader.updateBpm (ids, tempo, std::move (done)))
+        newTempoBoxes.clear();
+    else
+        startTimer (100);
+}
+
+void SampleTools::timerCallback()
+{
+    startNewTempo();
 }
 
 SampleTools::AudioEnvelope SampleTools::buildEnvelope (const SampleBuffer& buffer)

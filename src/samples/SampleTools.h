@@ -23,11 +23,11 @@ class SampleLoader;
     conversion of a box between sample and loop; and the automatic conversion of dropped
     samples that are loops, which runs on a worker thread of its own. Each component that
     imports samples owns one. Message thread, except where said. */
-class SampleTools
+class SampleTools : private juce::Timer
 {
 public:
     SampleTools (Context& context, SamplePlayerProcessor& player);
-    ~SampleTools();
+    ~SampleTools() override;
 
     //==============================================================================
     // Import dialogs. `box` is the first box to fill; the callback gets the record of the
@@ -64,7 +64,9 @@ public:
 
     /** Examines the sample boxes `boxIds` on the worker and turns those that are loops into
         loop boxes; with "autoConvertTempo" on, loops are then loaded at the project tempo.
-        The worker reads copies of the boxes and of the settings made by this call.
+        The worker reads copies of the boxes and of the settings made by this call. When the
+        project tempo has changed by the end of the run, the loops it made get the loader's
+        tempo conversion to the new tempo (it starts once the loader is free).
         onDone runs on the message thread after the run, or soon when a run is already
         under way (these ids are then not examined). */
     void autoConvertToLoopsAsync (juce::Array<int> boxIds, std::function<void()> onDone);
@@ -123,6 +125,13 @@ private:
     void reloadIfProcessed (RunBox& entry, const SampleSettings& settings);
     void runTempoStep (std::vector<RunBox>& boxes, const SampleSettings& settings);
     juce::var boxAt (int box);
+
+    static juce::Array<int> madeLoops (const std::vector<RunBox>& boxes, const juce::Array<int>& samples);
+    void followTempoChange (const juce::Array<int>& loops, const SampleSettings& settings);
+    void startNewTempo();
+    void timerCallback() override;
+
+    juce::Array<int> newTempoBoxes; // loops of ended runs that wait for the loader's tempo conversion
 
     std::thread worker;
 

@@ -350,6 +350,61 @@ TEST (AutoConversion, TheWorkerReadsTheSettingsOfItsRequest)
     EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the request's document folder";
 }
 
+TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        int tempoDuringRun;
+        bool autoConvertTempo;
+        int bpm;
+        double ratio;
+        bool convertsAgain;
+    };
+
+    const Case cases[] = {
+        { "tempo changed", 80, true, 80, 1.6, true },
+        { "tempo changed and back", 100, true, 100, 1.28, false },
+        { "automatic conversion switched off", 80, false, 100, 1.28, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ToolsRig rig;
+        auto& settings = rig.context.settings;
+        settings.setProperty (id_bpm, 100, nullptr);
+        settings.setProperty (id_autoConvertTempo, true, nullptr);
+        const int frames = (int) (rate * 3.75);
+        const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, frames, drums (rate));
+        auto box = rig.box (1, BoxType::sample, file);
+        auto other = rig.box (2, BoxType::loop, file, { { "obpm", 128 }, { "bpm", 100 }, { "tempoRatio", 1.28 } });
+        auto& loader = rig.player.sampleLoader;
+
+        PauseAtFirstVoiceStop pause (loader);
+        bool done = false, busyAtEnd = false;
+        rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; busyAtEnd = loader.busy.load(); });
+
+        // The worker loads the loop at the request's tempo while the tempo changes.
+        ASSERT_TRUE (pause.during ([&]
+        {
+            settings.setProperty (id_bpm, 90, nullptr);
+            settings.setProperty (id_bpm, c.tempoDuringRun, nullptr);
+            settings.setProperty (id_autoConvertTempo, c.autoConvertTempo, nullptr);
+        }));
+
+        ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+        EXPECT_EQ (busyAtEnd, c.convertsAgain) << "the loader's tempo conversion started at the end of the run";
+        ASSERT_TRUE (pumpUntil ([&] { return ! loader.busy.load() && (int) box[id_bpm] == c.bpm; }, 60000));
+
+        EXPECT_EQ ((int) box[id_type], 6);
+        EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], c.ratio);
+        EXPECT_FALSE ((bool) box[id_error]);
+        EXPECT_EQ (rig.context.getSample (1).end, (int) (frames * c.ratio)) << "loaded at that tempo";
+        EXPECT_EQ ((int) other[id_bpm], 100) << "a loop the run did not make is left alone";
+    }
+}
+
 TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)
 {
     TempFolder cache;
