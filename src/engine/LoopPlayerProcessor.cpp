@@ -162,6 +162,12 @@ void LoopPlayerProcessor::enqueue (const Command& command) noexcept
 
 void LoopPlayerProcessor::drainCommands()
 {
+    // A command can publish an event that comes back here through run(); draining again
+    // there would nest one level per queued command while another thread keeps queueing.
+    if (draining)
+        return;
+
+    const juce::ScopedValueSetter<bool> svs (draining, true);
     Command command;
 
     while (commands.pop (command))

@@ -309,6 +309,7 @@ private:
     //==============================================================================
     // Commands from the audio thread that found the lock busy
     HandOffQueue<Command, commandQueueSize> commands;
+    bool draining = false; // under runsLock: a run nested in a drain leaves the queue to it
 
     // Frames of the blocks skipped since the last block that got the lock (audio thread)
     std::atomic<juce::int64> skippedFrames { 0 };

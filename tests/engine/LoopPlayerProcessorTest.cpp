@@ -540,6 +540,47 @@ private:
     std::thread holder;
 };
 
+TEST_F (LoopSimulation, CommandsQueuedWhileTheLockWasBusyAreAppliedInOrderWithoutNesting)
+{
+    for (int group = 1; group <= 8; ++group)
+        loopBox (group, group);
+
+    player.startLocalPlay (-1);
+    runBlock();
+
+    // Controller presses on the audio thread while the lock is busy: three rounds over the groups.
+    {
+        const RunsLockHeldElsewhere holder (context.runsLock);
+        std::thread audio ([&]
+        {
+            for (int round = 0; round < 3; ++round)
+                for (int id = 1; id <= 8; ++id)
+                    player.handleLoopClick (LoopBoxInfo::fromBox (box (id)));
+        });
+        audio.join();
+    }
+
+    events.clear();
+    runBlock();
+
+    // Each applied press publishes an event the sequencer itself handles. Draining the queue again
+    // from inside that handler nested one level per queued press (a stack overflow while the audio
+    // thread kept queueing) and reported the presses last first.
+    std::vector<int> groups;
+
+    for (const auto e : events)
+        if (e / 100 == PlayerEvent::stopBeatGroup)
+            groups.push_back (e % 100);
+
+    std::vector<int> expected;
+
+    for (int round = 0; round < 3; ++round)
+        for (int group = 1; group <= 8; ++group)
+            expected.push_back (group);
+
+    EXPECT_EQ (groups, expected);
+}
+
 // Drives the sequencer and the beat player as the audio callback does, with some blocks skipped
 // by the sequencer, and records the beat player's MIDI at absolute frames.
 class SkippedBlocks : public LoopSimulation
