@@ -319,10 +319,13 @@ void LoopPlayerProcessor::processBlock (int numFrames, bool hostIsPlaying, doubl
     const auto startsBefore = transportStarts;
     drainCommands();
 
-    if (numFrames != blockSize)
+    if (numFrames != blockSize && numFrames > 0)
     {
-        blockSize = std::max (0, numFrames);
+        // The own clock counts blocks: keep its position where the last block left it.
+        const double before = clockBlocks * beatsPerBlock;
+        blockSize = numFrames;
         doRefreshTempoFactors();
+        positionOffset += before - clockBlocks * beatsPerBlock;
     }
 
     caughtUpBeats = 0.0;

@@ -540,6 +540,26 @@ private:
     std::thread holder;
 };
 
+TEST_F (LoopSimulation, AHostChangingTheBlockSizeKeepsTheOwnClockGoing)
+{
+    player.startLocalPlay (-1);
+
+    for (int i = 0; i < 10; ++i)
+        runBlock();
+
+    // Each block starts where the last one ended, whatever the sizes.
+    for (const int frames : { 300, 1024, 64, blockFrames })
+    {
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            const auto before = player.getTransport();
+            player.processBlock (frames);
+            EXPECT_NEAR (player.getTransport().playPosition, before.playPosition + before.beatsPerBlock, 1e-9)
+                << frames << " frames after " << before.blockSize;
+        }
+    }
+}
+
 TEST_F (LoopSimulation, CommandsQueuedWhileTheLockWasBusyAreAppliedInOrderWithoutNesting)
 {
     for (int group = 1; group <= 8; ++group)
