@@ -113,9 +113,14 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
     context.settings.setProperty (id_bpm, projectTempo, nullptr);
     context.settings.setProperty (id_relativePaths, true, nullptr);
     context.sampleOverallVol = 100.0f;
-    const auto projectFolder = host.folder.getFolder();
+    // Import reads a file's kind from its name, and from its folders when the name only says
+    // "drum" or nothing: a folder named for effects makes a drum loop a one-shot effect. The
+    // project sits in such a folder, so the loops' own names must make them repeating loops,
+    // whatever letters the temporary folder above it happens to have.
+    const auto projectFolder = host.folder.getFolder().getChildFile ("Sound FX");
     const auto samples = projectFolder.getChildFile ("samples");
     ASSERT_TRUE (samples.createDirectory().wasOk());
+    context.settings.setProperty (id_docFolder, projectFolder.getFullPathName(), nullptr);
 
     LoopPlayerProcessor player (context, context.settings, mixer, context.modalEvents);
     mixer.prepareToPlay (rate, blockFrames, 32);
@@ -132,9 +137,12 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
         ASSERT_TRUE (pumpUntil ([&] { return done && ! mixer.sampleLoader.busy.load(); }));
     };
 
-    import (true, 1, loopFile (samples, "drum_loop_100bpm.wav", 100));
+    import (true, 1, loopFile (samples, "groove_loop_100bpm.wav", 100));
     import (true, 2, loopFile (samples, "bass_loop_140bpm.wav", 140));
     import (false, 20, writeAudio (samples.getChildFile ("snare_hit.wav"), 2, rate, 4000, [] (int, int i) { return i < 3000 ? 0.5f : 0.0f; }));
+
+    for (const int id : { 1, 2 })
+        ASSERT_TRUE (BoxObjects::getFlag (BoxObjects::getBoxById (context.data, id), id_loop)) << "box " << id << " repeats";
 
     // Both loops are brought to the project tempo, as the page editor's conversion does.
     bool converted = false;
@@ -187,7 +195,7 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
     EXPECT_EQ (host.setting (id_fileName), "Song.vlm");
     EXPECT_EQ ((int) context.settings.getProperty (id_bpm), projectTempo);
     EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (context.data, 30)), (int) BoxType::beat);
-    EXPECT_EQ (BoxObjects::getBoxById (context.data, 1)[id_filePath].toString(), "samples/drum_loop_100bpm.wav");
+    EXPECT_EQ (BoxObjects::getBoxById (context.data, 1)[id_filePath].toString(), "samples/groove_loop_100bpm.wav");
 
     // Rendered through the Render request, as the menu posts it.
     OutputMute mute (context.muteOutput);
