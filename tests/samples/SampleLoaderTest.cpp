@@ -326,16 +326,18 @@ TEST (ParseSampleFile, DescribesTheFileForAnImport)
     LoaderRig rig;
     rig.loader.outputSampleRate = 44100.0;
     rig.context.settings.setProperty (id_bpm, 120, nullptr);
-    auto folder = rig.files / "Drums";
+    // A folder named for effects would make a file that its name calls only "drum" a one-shot;
+    // a groove's name decides its kind alone, whatever letters the temporary folder has.
+    auto folder = rig.files / "Sound FX";
     folder.createDirectory();
     // Two bars of four beats at 125 bpm.
-    const auto file = writeAudio (folder.getChildFile ("funky_beat_125bpm_Am.wav"), 2, 44100.0, 169344, sine (110.0, 44100.0));
+    const auto file = writeAudio (folder.getChildFile ("funky_groove_125bpm_Am.wav"), 2, 44100.0, 169344, sine (110.0, 44100.0));
 
     const auto record = rig.loader.parseSampleFile (file, 12);
     ASSERT_FALSE (record.error) << record.errorText;
     EXPECT_EQ (record.id, 12);
     EXPECT_EQ (record.path, file.getFullPathName());
-    EXPECT_EQ (record.fileName, "funky_beat_125bpm_Am");
+    EXPECT_EQ (record.fileName, "funky_groove_125bpm_Am");
     EXPECT_EQ (record.extension, ".wav");
     EXPECT_EQ (record.size, file.getSize());
     EXPECT_EQ (record.bpm, 125);
