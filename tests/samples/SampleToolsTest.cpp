@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 using namespace velmor::test;
 
 namespace
@@ -63,6 +67,97 @@ struct ToolsRig
     Context context;
     SamplePlayerProcessor player { context };
     SampleTools tools { context, player };
+};
+
+// A run over box 1, a sample of two bars at 128 bpm, in a project at 100 bpm with automatic tempo
+// conversion on. Box 2 is a loop of the same file at 100 that the run is not asked to examine.
+struct TempoRunRig : ToolsRig
+{
+    TempoRunRig()
+    {
+        context.settings.setProperty (id_bpm, 100, nullptr);
+        context.settings.setProperty (id_autoConvertTempo, true, nullptr);
+        sample = box (1, BoxType::sample, file);
+        other = box (2, BoxType::loop, file, { { "obpm", 128 }, { "bpm", 100 }, { "tempoRatio", 1.28 } });
+    }
+
+    const int frames = (int) (rate * 3.75);
+    const juce::File file = writeAudio (files / "funk_128bpm.wav", 1, rate, frames, drums (rate));
+    juce::var sample, other;
+    SampleLoader& loader = player.sampleLoader;
+};
+
+/** Holds every thread that loads into a slot (the loader's, the conversion worker) as it
+    replaces the slot's voice, until the test lets it go on; counts those stops. Open, it only
+    counts. The hook shares its state, so a thread still running when this goes away is let
+    go and touches nothing freed. */
+class VoiceStopHold
+{
+public:
+    VoiceStopHold (SampleLoader& l, int slotId, bool holds) : loader (l)
+    {
+        state->open = ! holds;
+        loader.stopVoice = [shared = state, slotId, next = loader.stopVoice] (int id)
+        {
+            if (id == slotId)
+            {
+                std::unique_lock<std::mutex> lock (shared->mutex);
+                const int ticket = ++shared->arrived;
+                shared->moved.wait_for (lock, std::chrono::seconds (60), [&] { return shared->open || shared->passed >= ticket; });
+            }
+
+            if (next)
+                next (id);
+        };
+    }
+
+    ~VoiceStopHold()
+    {
+        open();
+        loader.stopTask();
+    }
+
+    /** Stops of the slot so far, held or not. */
+    int stops() const
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return state->arrived;
+    }
+
+    /** True when a thread waits to be let go. */
+    bool holding() const
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return ! state->open && state->arrived > state->passed;
+    }
+
+    /** Lets the thread that waits go on. */
+    void passOne()
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        ++state->passed;
+        state->moved.notify_all();
+    }
+
+    /** Lets every stop through from now on. */
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->open = true;
+        state->moved.notify_all();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable moved;
+        int arrived = 0, passed = 0;
+        bool open = false;
+    };
+
+    SampleLoader& loader;
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 } // namespace
@@ -371,15 +466,12 @@ TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ToolsRig rig;
+        TempoRunRig rig;
         auto& settings = rig.context.settings;
-        settings.setProperty (id_bpm, 100, nullptr);
-        settings.setProperty (id_autoConvertTempo, true, nullptr);
-        const int frames = (int) (rate * 3.75);
-        const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, frames, drums (rate));
-        auto box = rig.box (1, BoxType::sample, file);
-        auto other = rig.box (2, BoxType::loop, file, { { "obpm", 128 }, { "bpm", 100 }, { "tempoRatio", 1.28 } });
-        auto& loader = rig.player.sampleLoader;
+        const auto& box = rig.sample;
+        const auto& other = rig.other;
+        const int frames = rig.frames;
+        auto& loader = rig.loader;
 
         PauseAtFirstVoiceStop pause (loader);
         bool done = false, busyAtEnd = false;
@@ -403,6 +495,54 @@ TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
         EXPECT_EQ (rig.context.getSample (1).end, (int) (frames * c.ratio)) << "loaded at that tempo";
         EXPECT_EQ ((int) other[id_bpm], 100) << "a loop the run did not make is left alone";
     }
+}
+
+TEST (AutoConversion, ALoaderBusyAtTheEndOfTheRunConvertsItsLoopsOnceItIsFree)
+{
+    TempoRunRig rig;
+    auto& settings = rig.context.settings;
+    VoiceStopHold otherBox (rig.loader, 2, true);
+    VoiceStopHold runBox (rig.loader, 1, false);
+    PauseAtFirstVoiceStop pause (rig.loader);
+
+    bool done = false, busyAtEnd = false;
+    int stopsAtEnd = 0;
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&]
+    {
+        done = true;
+        busyAtEnd = rig.loader.busy.load();
+        stopsAtEnd = runBox.stops();
+    });
+
+    // While the worker loads, the tempo changes and the loader takes up box 2's conversion,
+    // which stays under way until the test lets it go.
+    bool otherStarted = false;
+    ASSERT_TRUE (pause.during ([&]
+    {
+        settings.setProperty (id_bpm, 90, nullptr);
+        otherStarted = rig.loader.updateBpm ({ 2 }, 90, nullptr);
+    }));
+    ASSERT_TRUE (otherStarted);
+
+    ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+    EXPECT_TRUE (busyAtEnd) << "box 2's conversion still holds the loader";
+    EXPECT_EQ ((int) rig.sample[id_bpm], 100) << "the run made its loop at the request's tempo";
+
+    // The tempo changes again before the loader is free: the loop follows the latest tempo.
+    settings.setProperty (id_bpm, 80, nullptr);
+    otherBox.open();
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return ! rig.loader.busy.load() && ! rig.loader.boxEdits.hasPending() && (int) rig.sample[id_bpm] == 80;
+    }, 60000));
+
+    EXPECT_EQ ((int) rig.sample[id_type], 6);
+    EXPECT_DOUBLE_EQ ((double) rig.sample[id_tempoRatio], 1.6);
+    EXPECT_FALSE ((bool) rig.sample[id_error]);
+    EXPECT_EQ (rig.context.getSample (1).end, (int) (rig.frames * 1.6)) << "loaded at 80";
+    EXPECT_EQ (runBox.stops() - stopsAtEnd, 1) << "converted once, straight to the latest tempo";
+    EXPECT_EQ ((int) rig.other[id_bpm], 90) << "box 2 keeps the tempo of its own conversion";
 }
 
 TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)
