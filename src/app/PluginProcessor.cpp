@@ -450,7 +450,7 @@ void ZBAudioProcessor::finishTempoConversion (int serial)
     if (serial != tempoConversionSerial || ! tempoConversionRunning)
         return;
 
-    syncExtraVoiceSlots();
+    context.repointExtraVoices();
     context.updateTimes();
     outputMute.unmute (OutputMute::tempoConversion);
     tempoConversionRunning = false;
@@ -466,29 +466,6 @@ void ZBAudioProcessor::abandonTempoConversion (double nowMs)
     tempoConversionRunning = false;
     tempoConversionPending.store (true);
     outputMute.unmute (OutputMute::tempoConversion);
-}
-
-void ZBAudioProcessor::syncExtraVoiceSlots()
-{
-    constexpr int previewSlot = 4608;
-    const juce::ScopedLock sl (context.sampleLock);
-    auto& slots = context.sampleSlots;
-
-    for (auto& slot : slots)
-    {
-        if (slot.id <= ProgramData::numBoxes || slot.id == previewSlot)
-            continue;
-
-        // Box 512's extra slots are 1024, 1536, ...: the box is ((id - 1) mod 512) + 1.
-        const int boxId = (slot.id - 1) % ProgramData::numBoxes + 1;
-        const auto own = std::find_if (slots.begin(), slots.end(), [boxId] (const SampleData& s) { return s.id == boxId; });
-
-        if (own != slots.end())
-        {
-            slot.bufferIndex = own->bufferIndex;
-            slot.end = own->end;
-        }
-    }
 }
 
 //==============================================================================

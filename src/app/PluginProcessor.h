@@ -100,10 +100,6 @@ public:
         and left the pool to it (30 ms timer). Does nothing while a load runs. */
     void resamplePoolAfterLoad();
 
-    /** Points every extra voice slot of a box (box id + 512 * k) at its box's buffer, as after
-        a tempo conversion. Takes the sample lock. */
-    void syncExtraVoiceSlots();
-
     /** The LED period in blocks for a device: max(1, round(0.05 * rate / block size)). */
     static int ledPeriodFor (double sampleRate, int blockSize) noexcept;
 

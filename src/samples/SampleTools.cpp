@@ -260,6 +260,9 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
                 return;
 
             safe->running = false;
+
+            // The worker loaded the run's boxes again: voices of them in other groups play that audio.
+            safe->context.repointExtraVoices();
             safe->followTempoChange (loops, settings);
 
             if (onDone)
@@ -380,6 +383,7 @@ void SampleTools::startNewTempo()
         if (safe == nullptr)
             return;
 
+        safe->context.repointExtraVoices();
         safe->context.updateTimes();
         safe->context.modalEvents.next (ModalTypes::projectRefresh);
     };

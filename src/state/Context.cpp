@@ -326,6 +326,23 @@ void Context::updateExtraVoiceSlots()
     sampleSlots.insert (sampleSlots.end(), added.begin(), added.end());
 }
 
+void Context::repointExtraVoices()
+{
+    const juce::ScopedLock sl (sampleLock);
+
+    for (auto& slot : sampleSlots)
+    {
+        if (! isExtraVoiceId (slot.id))
+            continue;
+
+        if (const auto* own = findSlot (sampleSlots, boxIdOfSlot (slot.id)))
+        {
+            slot.bufferIndex = own->bufferIndex;
+            slot.end = own->end;
+        }
+    }
+}
+
 //==============================================================================
 void Context::updateChokeIDs (const IdPairs& pairs)
 {

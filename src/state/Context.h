@@ -180,6 +180,11 @@ public:
     /** Makes a rebuild that another thread asked for, if any (message thread). */
     void updateTimesIfRequested();
 
+    /** Points every extra voice slot (box id + 512 * k) at its box's own buffer and end, as
+        the box's slot was last loaded; the preview slot, and voices whose box has no slot,
+        are left alone. Call it once a box has been loaded again. Takes sampleLock. */
+    void repointExtraVoices();
+
     //==============================================================================
     /** Rewrites the "choke" lists of the other sample and loop boxes after boxes moved. */
     void updateChokeIDs (const IdPairs& pairs);

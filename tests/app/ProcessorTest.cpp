@@ -7,6 +7,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
+#include "support/ProjectFixture.h"
 #include "support/TestHome.h"
 #include "support/VoiceFixture.h"
 
@@ -674,6 +675,31 @@ TEST (Processor, AConversionThatEndsDuringARenderLeavesTheOutputMuted)
     EXPECT_EQ (rig.bpmOf (4), 100);
 }
 
+// The converted boxes' voices in other groups play the new audio; the preview keeps its own
+// sound, even with box 1 (the box its id would name as a box voice) loaded.
+TEST (Processor, AConversionMovesTheExtraVoicesButNotThePreview)
+{
+    HostedConversionRig rig;
+    auto& p = rig.p;
+    velmor::test::setBox (p.context, 1, { { id_type, (int) BoxType::sample }, { id_id, 1 } });
+    velmor::test::addLoadedSlot (p.context, 1, 50);
+    velmor::test::setTimeline (p.context, "[{\"l\": [3]}]"); // box 3 in group 1's column: voice 515
+    velmor::test::addLoadedSlot (p.context, 3 + 512, 10);
+    const int preview = velmor::test::addLoadedSlot (p.context, previewSlotId, 20);
+
+    p.followHostTempo (6000.0);
+    ASSERT_TRUE (p.tempoConversionRunning);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.tempoConversionRunning; }, 60000));
+    ASSERT_EQ (rig.bpmOf (3), 90);
+
+    const juce::ScopedLock sl (p.context.sampleLock);
+    const auto& own = p.context.getSample (3);
+    EXPECT_EQ (p.context.getSample (3 + 512).bufferIndex, own.bufferIndex);
+    EXPECT_EQ (p.context.getSample (3 + 512).end, own.end);
+    EXPECT_EQ (p.context.getSample (previewSlotId).bufferIndex, preview);
+    EXPECT_EQ (p.context.getSample (previewSlotId).end, 20);
+}
+
 TEST (Processor, AStoppedConversionUnmutesAndIsTriedAgain)
 {
     struct Case { const char* shows; std::function<void (SampleLoader&)> stop; };
@@ -757,31 +783,4 @@ TEST (Processor, StandaloneNeverConvertsForAHostTempo)
     EXPECT_FALSE (p.tempoConversionPending.load());
 }
 
-// Extra voice slots of a box play its buffer after a conversion, box 512's included (1024 & 511
-// would be 0); the preview slot is left alone.
-TEST (Processor, ExtraVoiceSlotsFollowTheirBox)
-{
-    ZBAudioProcessor p;
-    const auto slot = [] (int id, int buffer, int end)
-    {
-        SampleData s;
-        s.id = id;
-        s.bufferIndex = buffer;
-        s.end = end;
-        return s;
-    };
-
-    p.context.sampleSlots = { slot (3, 7, 700), slot (515, 1, 100), slot (1539, 1, 100), slot (512, 9, 900),
-                              slot (1024, 2, 200), slot (4608, 4, 400), slot (600, 5, 500) };
-    p.syncExtraVoiceSlots();
-
-    struct Row { size_t index; int buffer, end; const char* what; };
-    for (const auto& row : std::vector<Row> { { 1, 7, 700, "515 is box 3's" }, { 2, 7, 700, "1539 is box 3's" },
-                                              { 4, 9, 900, "1024 is box 512's" }, { 5, 4, 400, "the preview keeps its buffer" },
-                                              { 6, 5, 500, "box 88 has no slot of its own" } })
-    {
-        EXPECT_EQ (p.context.sampleSlots[row.index].bufferIndex, row.buffer) << row.what;
-        EXPECT_EQ (p.context.sampleSlots[row.index].end, row.end) << row.what;
-    }
-}
 } // namespace

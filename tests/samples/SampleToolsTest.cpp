@@ -1,4 +1,5 @@
 #include "SampleFixtures.h"
+#include "support/ProjectFixture.h"
 
 #include "engine/SamplePlayerProcessor.h"
 #include "samples/SampleThumbnails.h"
@@ -543,6 +544,78 @@ TEST (AutoConversion, ALoaderBusyAtTheEndOfTheRunConvertsItsLoopsOnceItIsFree)
     EXPECT_EQ (rig.context.getSample (1).end, (int) (rig.frames * 1.6)) << "loaded at 80";
     EXPECT_EQ (runBox.stops() - stopsAtEnd, 1) << "converted once, straight to the latest tempo";
     EXPECT_EQ ((int) rig.other[id_bpm], 90) << "box 2 keeps the tempo of its own conversion";
+}
+
+// A loop the run makes can already play in another group's column of the arrangement (its
+// voice there is made when the arrangement is rebuilt, say as playback starts). That voice
+// plays the audio the loop ends with, whichever conversion loaded it last.
+TEST (AutoConversion, TheLoopsVoicesInOtherGroupsPlayItsLastAudio)
+{
+    struct Case
+    {
+        const char* name;
+        int tempoDuringRun;
+        double ratio;
+    };
+
+    const Case cases[] = {
+        { "loaded at the request's tempo by the run", 100, 1.28 },
+        { "converted after the run to a tempo changed during it", 80, 1.6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempoRunRig rig;
+        VoiceStopHold loads (rig.loader, 1, true);
+        int voice = 0;
+
+        // At every load of box 1, the box changes made so far are applied and the arrangement,
+        // with the box in the column of the group after its own, is rebuilt.
+        auto rebuild = [&]
+        {
+            rig.loader.boxEdits.applyPending();
+            rig.context.settings.setProperty (id_bpm, c.tempoDuringRun, nullptr);
+
+            if (voice != 0 || ! BoxObjects::isType (rig.sample, BoxType::loop))
+                return;
+
+            const int group = BoxObjects::getInt (rig.sample, id_group, 0);
+            const int column = group >= 1 && group <= 8 ? group % 8 : 0;
+            juce::StringArray cells;
+
+            for (int group = 0; group < 8; ++group)
+                cells.add (group == column ? "1" : "0");
+
+            setTimeline (rig.context, ("[{\"l\": [" + cells.joinIntoString (", ") + "]}]").toRawUTF8());
+            rig.context.updateTimes();
+            voice = (column + 1) * numProjectBoxes + 1;
+        };
+
+        bool done = false;
+        rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; });
+
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            if (loads.holding())
+            {
+                rebuild();
+                loads.passOne();
+            }
+
+            return done && ! rig.loader.busy.load() && ! rig.loader.boxEdits.hasPending()
+                && (int) rig.sample[id_bpm] == c.tempoDuringRun;
+        }, 60000));
+
+        ASSERT_NE (voice, 0) << "the arrangement was rebuilt with the loop before its last load";
+        const juce::ScopedLock sl (rig.context.sampleLock);
+        const auto& own = rig.context.getSample (1);
+        const auto& other = rig.context.getSample (voice);
+        ASSERT_NE (&other, &rig.context.dummySlot);
+        EXPECT_EQ (own.end, (int) (rig.frames * c.ratio));
+        EXPECT_EQ (other.bufferIndex, own.bufferIndex);
+        EXPECT_EQ (other.end, own.end);
+    }
 }
 
 TEST (AutoConversion, AResultAfterItsOwnerIsGoneIsDropped)

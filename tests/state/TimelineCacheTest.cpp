@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 namespace
@@ -122,6 +123,44 @@ TEST_F (TimelineCache, ExtraVoiceSlotsFollowTheRuns)
     EXPECT_EQ (slotIds(), (std::vector<int> { 5, 512, previewSlotId }));
     EXPECT_EQ (context.timelineRuns.size(), 0);
     EXPECT_EQ (context.timelineSampleCount, 0);
+}
+
+// Once a box is loaded again, its voices in other groups play the new audio: box 512's too
+// (1024 and 4608), never the preview slot, and a voice whose box has no slot keeps what it had.
+TEST_F (TimelineCache, ExtraVoicesFollowTheirBoxLoadedAgain)
+{
+    const int own3 = addLoadedSlot (context, 3, 700);
+    const int own512 = addLoadedSlot (context, 512, 900);
+    addLoadedSlot (context, 1, 50); // box 1: the box the preview's id would name as a box voice
+
+    std::map<int, int> before;
+    for (const int id : { 515, 1539, 1024, 4608, 519, previewSlotId })
+        before[id] = addLoadedSlot (context, id, 10);
+
+    context.repointExtraVoices();
+
+    struct Row
+    {
+        int slot, buffer, end;
+        const char* shows;
+    };
+
+    const Row rows[] = {
+        { 515, own3, 700, "515 is box 3's voice" },
+        { 1539, own3, 700, "1539 is box 3's voice" },
+        { 1024, own512, 900, "1024 is box 512's voice" },
+        { 4608, own512, 900, "4608 is box 512's last voice" },
+        { 519, before[519], 10, "box 7 has no slot of its own" },
+        { previewSlotId, before[previewSlotId], 10, "the preview keeps its sound" },
+    };
+
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (context.getSample (row.slot).bufferIndex, row.buffer) << row.shows;
+        EXPECT_EQ (context.getSample (row.slot).end, row.end) << row.shows;
+    }
 }
 
 TEST_F (TimelineCache, RunsWithoutABaseSlotGetNoVoice)

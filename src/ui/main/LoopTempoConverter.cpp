@@ -154,36 +154,9 @@ void LoopTempoConverter::startJob (juce::Array<int> ids, int target)
     });
 }
 
-void LoopTempoConverter::repointExtraVoices (Context& context)
-{
-    const juce::ScopedLock sl (context.sampleLock);
-
-    for (auto& slot : context.sampleSlots)
-    {
-        // Extra voices only: box voices above 512, never the preview slot.
-        if (slot.id <= ProgramData::numBoxes || slot.id == previewSlotId)
-            continue;
-
-        const int base = boxIdOfSlot (slot.id);
-
-        if (base == 0)
-            continue;
-
-        for (const auto& own : context.sampleSlots)
-        {
-            if (own.id == base)
-            {
-                slot.bufferIndex = own.bufferIndex;
-                slot.end = own.end;
-                break;
-            }
-        }
-    }
-}
-
 void LoopTempoConverter::onBpmConversionFinished()
 {
-    repointExtraVoices (context);
+    context.repointExtraVoices();
     context.updateTimes();
     context.modalEvents.next (ModalTypes::projectRefresh);
     conversionRunning = conversionDone = true;

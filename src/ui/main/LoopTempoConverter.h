@@ -44,10 +44,6 @@ public:
     /** Convert the selected loops to the tempo in "tmp". */
     void convertSelectedTempo();
 
-    /** Points every extra voice of a box (ids above 512) at its box's own buffer and end;
-        the preview slot is left alone. Takes the sample lock. */
-    static void repointExtraVoices (Context& context);
-
     /** The job ended: re-points extra voices, rebuilds the arrangement timing, tells the views. */
     void onBpmConversionFinished();
 

@@ -137,29 +137,6 @@ TEST (LoopTempoConversion, TheSelectionConvertsToTheDialogTempo)
     EXPECT_EQ (none.context.undoRedo.undoStack.size(), 1u);
 }
 
-TEST (LoopTempoConversion, ExtraVoicesFollowTheirBoxButNotThePreview)
-{
-    Context context;
-    const int own5 = addLoadedSlot (context, 5, 100);
-    const int own512 = addLoadedSlot (context, 512, 200);
-    addLoadedSlot (context, 5 + 512, 10);
-    addLoadedSlot (context, 512 + 512, 10);
-    addLoadedSlot (context, 512 * 9, 10);
-    addLoadedSlot (context, 7 + 512, 10);   // its box has no slot
-    const int preview = addLoadedSlot (context, previewSlotId, 10);
-
-    LoopTempoConverter::repointExtraVoices (context);
-
-    const juce::ScopedLock sl (context.sampleLock);
-    EXPECT_EQ (context.getSample (517).bufferIndex, own5);
-    EXPECT_EQ (context.getSample (517).end, 100);
-    EXPECT_EQ (context.getSample (1024).bufferIndex, own512) << "box 512's extra voice finds box 512";
-    EXPECT_EQ (context.getSample (4608).bufferIndex, own512);
-    EXPECT_EQ (context.getSample (4608).end, 200);
-    EXPECT_EQ (context.getSample (519).end, 10);
-    EXPECT_EQ (context.getSample (previewSlotId).bufferIndex, preview) << "the preview slot is left alone";
-}
-
 TEST (LoopTempoConversion, CompletionTellsTheViewsAndTheTimerHidesTheSpinner)
 {
     Conversion t;
