@@ -187,7 +187,7 @@ TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
     auto absurd = rig.files / "absurd.wav";
     {
         juce::MemoryOutputStream out;
-        out.write ("RIFF", 4); out.writeInt (36 + 0x7ffffff0); out.write ("WAVE", 4);
+        out.write ("RIFF", 4); out.writeInt ((int) (36u + 0x7ffffff0u)); out.write ("WAVE", 4);
         out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort (1);
         out.writeInt (44100); out.writeInt (88200); out.writeShort (2); out.writeShort (16);
         out.write ("data", 4); out.writeInt (0x7ffffff0); out.writeShort (1000);
