@@ -408,14 +408,8 @@ void ZBAudioProcessor::startTempoConversion()
     juce::Array<int> ids;
 
     for (int id = 1; id <= ProgramData::numBoxes; ++id)
-    {
-        const auto box = BoxObjects::getBoxById (context.data, id);
-        const int boxTempo = BoxObjects::getInt (box, id_bpm);
-
-        if (BoxObjects::isType (box, BoxType::loop) && boxTempo != 0 && boxTempo != tempo
-            && box.getProperty (id_filePath, {}).toString().isNotEmpty())
+        if (BoxObjects::isLoopAtOtherTempo (BoxObjects::getBoxById (context.data, id), tempo))
             ids.add (id);
-    }
 
     if (ids.isEmpty())
     {

@@ -108,17 +108,7 @@ SampleSettings SampleHelpers::liveSettings() const
     return SampleSettings::of (context.settings);
 }
 
-juce::String SampleHelpers::getRelOrAbsFilePath (const juce::String& path) const
-{
-    return liveSettings().relOrAbsFilePath (path);
-}
-
 juce::String SampleHelpers::getFileFullPath (const juce::String& stored) const
 {
     return liveSettings().fullPath (stored);
-}
-
-bool SampleHelpers::isLoopOK (double bpm, int bars, double seconds) const
-{
-    return liveSettings().isLoopOK (bpm, bars, seconds);
 }

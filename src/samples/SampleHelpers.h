@@ -30,15 +30,8 @@ public:
     /** The first empty box after `id`, or 0. */
     int getNextFreeId (int id) const;
 
-    /** The text stored in a box's "filePath": relative to the document folder when the
-        project asks for relative paths, else the path itself. */
-    juce::String getRelOrAbsFilePath (const juce::String& path) const;
-
     /** The full path of a stored "filePath". */
     juce::String getFileFullPath (const juce::String& stored) const;
-
-    /** True when `seconds` is `bars` bars at `bpm` within 0.01 %. */
-    bool isLoopOK (double bpm, int bars, double seconds) const;
 
 private:
     SampleSettings liveSettings() const;

@@ -116,7 +116,6 @@ public:
     bool stopRequested() const;
 
     /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
-    int getBarsNo (double bpm, double seconds) const;
     int getBarsNo (double bpm, double seconds, const SampleSettings& settings) const;
 
     /** Stores a loaded buffer in the first free pool entry (or a new one); returns its index. */

@@ -373,11 +373,6 @@ int SampleLoader::createSampleBuffer (SampleBuffer& buffer)
     return SampleBufferPool::store (context.sampleBuffers, buffer);
 }
 
-int SampleLoader::getBarsNo (double bpm, double seconds) const
-{
-    return getBarsNo (bpm, seconds, SampleSettings::of (context.settings));
-}
-
 int SampleLoader::getBarsNo (double bpm, double seconds, const SampleSettings& settings) const
 {
     const int numerator = settings.timeSigNumerator;

@@ -361,14 +361,8 @@ void SampleTools::startNewTempo()
     juce::Array<int> ids;
 
     for (auto id : newTempoBoxes)
-    {
-        const auto box = boxAt (id);
-        const int boxTempo = BoxObjects::getInt (box, id_bpm, 0);
-
-        if (BoxObjects::isType (box, BoxType::loop) && boxTempo != 0 && boxTempo != tempo
-            && box[id_filePath].toString().isNotEmpty())
+        if (BoxObjects::isLoopAtOtherTempo (boxAt (id), tempo))
             ids.add (id);
-    }
 
     if (ids.isEmpty())
     {

@@ -84,6 +84,13 @@ namespace BoxObjects
         return object != nullptr && object->hasProperty (key);
     }
 
+    bool isLoopAtOtherTempo (const juce::var& box, int tempo)
+    {
+        const int boxTempo = getInt (box, id_bpm);
+        return isType (box, BoxType::loop) && boxTempo != 0 && boxTempo != tempo
+            && box[id_filePath].toString().isNotEmpty();
+    }
+
     juce::Array<int> getChokeIds (const juce::var& box)
     {
         juce::Array<int> ids;

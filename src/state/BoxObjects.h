@@ -49,6 +49,10 @@ namespace BoxObjects
     /** Presence test, as used for "tempoRatio", "transpose", "stretch", "hpf" and "lpf". */
     bool hasKey (const juce::var& box, const juce::Identifier& key);
 
+    /** A loop box with a stored file and a "bpm" other than 0 and `tempo`: one that a tempo
+        conversion to `tempo` loads again. Its file is not looked at. */
+    bool isLoopAtOtherTempo (const juce::var& box, int tempo);
+
     /** "choke" as box identifiers; empty when absent or not an array. */
     juce::Array<int> getChokeIds (const juce::var& box);
 

@@ -195,13 +195,14 @@ TEST (BoxWriter, FullAndKeepingWrites)
 
     rig.context.settings.setProperty (id_relativePaths, true, nullptr);
     rig.context.settings.setProperty (id_docFolder, "/music/project", nullptr);
-    EXPECT_EQ (helpers.getRelOrAbsFilePath ("/music/loops/a.wav"), "../loops/a.wav");
+    const auto settings = SampleSettings::of (rig.context.settings);
+    EXPECT_EQ (settings.relOrAbsFilePath ("/music/loops/a.wav"), "../loops/a.wav");
     EXPECT_EQ (helpers.getFileFullPath ("../loops/a.wav"), "/music/loops/a.wav");
-    EXPECT_EQ (helpers.getRelOrAbsFilePath ("../loops/a.wav"), "../loops/a.wav");
+    EXPECT_EQ (settings.relOrAbsFilePath ("../loops/a.wav"), "../loops/a.wav");
 
-    EXPECT_TRUE (helpers.isLoopOK (120.0, 1, 2.0));
-    EXPECT_FALSE (helpers.isLoopOK (120.0, 1, 2.001));
-    EXPECT_FALSE (helpers.isLoopOK (0.0, 1, 2.0));
+    EXPECT_TRUE (settings.isLoopOK (120.0, 1, 2.0));
+    EXPECT_FALSE (settings.isLoopOK (120.0, 1, 2.001));
+    EXPECT_FALSE (settings.isLoopOK (0.0, 1, 2.0));
 }
 
 TEST (ImportDialogs, RememberTheLastFolderAndAnswerACancelledDialog)

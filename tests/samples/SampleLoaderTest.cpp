@@ -104,12 +104,17 @@ TEST (BarCount, RoundsAndSkipsOddBarCounts)
     const Case cases[] = { { 8, 4 }, { 6, 2 }, { 10, 4 }, { 1, 1 }, { 12, 6 }, { 14, 7 }, { 18, 8 }, { 26, 12 },
                            { 34, 16 }, { 36, 18 }, { 0, 1 } };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (rig.loader.getBarsNo (120.0, c.seconds), c.bars) << c.seconds << " s";
+    const auto barsNo = [&] (double bpm, double seconds)
+    {
+        return rig.loader.getBarsNo (bpm, seconds, SampleSettings::of (rig.context.settings));
+    };
 
-    EXPECT_EQ (rig.loader.getBarsNo (0.0, 8.0), 1) << "no tempo";
+    for (const auto& c : cases)
+        EXPECT_EQ (barsNo (120.0, c.seconds), c.bars) << c.seconds << " s";
+
+    EXPECT_EQ (barsNo (0.0, 8.0), 1) << "no tempo";
     rig.context.settings.setProperty (id_timeSigNumerator, 3, nullptr);
-    EXPECT_EQ (rig.loader.getBarsNo (120.0, 6.0), 4) << "bars of three beats";
+    EXPECT_EQ (barsNo (120.0, 6.0), 4) << "bars of three beats";
 }
 
 TEST (LoadFileFromDisk, DecodesEveryFormatIntoTheSlot)

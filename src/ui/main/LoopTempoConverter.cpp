@@ -23,15 +23,7 @@ LoopTempoConverter::~LoopTempoConverter()
 
 bool LoopTempoConverter::isCandidate (const juce::var& box, int target, bool needId)
 {
-    if (! BoxObjects::isType (box, BoxType::loop))
-        return false;
-
-    const int bpm = BoxObjects::getInt (box, id_bpm, 0);
-
-    if (bpm == 0 || bpm == target || box[id_filePath].toString().isEmpty())
-        return false;
-
-    return ! needId || BoxObjects::getInt (box, id_id, 0) != 0;
+    return BoxObjects::isLoopAtOtherTempo (box, target) && (! needId || BoxObjects::getInt (box, id_id, 0) != 0);
 }
 
 bool LoopTempoConverter::takesPart (const juce::var& box, int target, bool needId, int slotId)

@@ -28,8 +28,8 @@ public:
 
     static bool isTempoInRange (int bpm) noexcept { return bpm >= minBpm && bpm <= maxBpm; }
 
-    /** A loop box with a tempo other than 0 and `target`, and a stored file; with `needId`
-        it must also have an "id" other than 0. Its file is not looked at. */
+    /** BoxObjects::isLoopAtOtherTempo; with `needId` the box must also have an "id" other
+        than 0. */
     static bool isCandidate (const juce::var& box, int target, bool needId);
 
     /** Every box of the project taking part, in identifier order (the file is parsed). */
