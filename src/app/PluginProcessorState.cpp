@@ -4,8 +4,8 @@
 
 #include "app/AppInfo.h"
 #include "app/StartupTimes.h"
-#include "app/StateText.h"
 #include "project/ProjectFile.h"
+#include "project/StateText.h"
 #include "state/Ids.h"
 
 namespace

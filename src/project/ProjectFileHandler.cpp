@@ -1,9 +1,9 @@
 #include "project/ProjectFileHandler.h"
 
-#include "app/StateText.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "project/ProjectExport.h"
 #include "project/ProjectFile.h"
+#include "project/StateText.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "state/MessageThread.h"

@@ -1,5 +1,5 @@
 #include "app/PluginEditor.h"
-#include "app/StateText.h"
+#include "project/StateText.h"
 #include "state/Ids.h"
 
 #include "app/HttpStub.h"

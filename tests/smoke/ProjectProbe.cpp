@@ -8,8 +8,8 @@
 //                                                   WAV file of its own beside the project, played
 //                                                   at 100 BPM from 120 BPM files
 
-#include "app/StateText.h"
 #include "project/ProjectFile.h"
+#include "project/StateText.h"
 #include "state/BoxObjects.h"
 #include "state/Encryption.h"
 #include "state/Ids.h"
