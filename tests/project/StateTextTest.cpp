@@ -1,4 +1,4 @@
-#include "app/StateText.h"
+#include "project/StateText.h"
 #include "project/ProjectFile.h"
 #include "state/Ids.h"
 #include "state/ProgramData.h"
