@@ -1,5 +1,5 @@
-// Helper of the end-to-end tests: writes a signed project file, and reads back what the app saved
-// as its processor state in the holder's settings file.
+// Helper of the end-to-end tests: writes a signed project file, reads back what the app saved as
+// its processor state in the holder's settings file, and reads a saved project file.
 //
 //   velmor_project_probe write <file.vlm> <name of box 1>
 //   velmor_project_probe saved <Velmor.settings> <state property>
@@ -7,6 +7,12 @@
 //   velmor_project_probe loops <file.vlm> <count>   a project of <count> loop boxes, each with a
 //                                                   WAV file of its own beside the project, played
 //                                                   at 100 BPM from 120 BPM files
+//   velmor_project_probe vlm <file.vlm> <what>      prints from a saved project file, whose
+//                                                   signature must hold:
+//       <property>          a saved settings property ("projectNotes", "timelineEnd", "soloGroup1")
+//       model:<key>         a key of the project model as JSON ("model:timeline")
+//       box:<id>            box <id> (1 to 512) as JSON
+//       box:<id>:<key>      one property of box <id>, JSON for a list or an object
 
 #include "project/ProjectFile.h"
 #include "project/StateText.h"
@@ -25,7 +31,7 @@ namespace
 int usage()
 {
     std::fputs ("usage: velmor_project_probe write <file.vlm> <box name> | saved <settings> <property> | "
-                "saved-box <settings> <box id> | loops <file.vlm> <count>\n", stderr);
+                "saved-box <settings> <box id> | loops <file.vlm> <count> | vlm <file.vlm> <what>\n", stderr);
     return 2;
 }
 
@@ -116,6 +122,67 @@ int writeLoops (const juce::File& file, int count)
     return result.wasOk() ? 0 : 1;
 }
 
+/** A value as the probe prints it: text as it is, lists and objects as one line of JSON. */
+juce::String printable (const juce::var& value)
+{
+    return value.isArray() || value.isObject() ? juce::JSON::toString (value, true) : value.toString();
+}
+
+/** Prints what `what` names from the project file `file` (see the usage at the top). */
+int readProjectFile (const juce::File& file, const juce::String& what)
+{
+    juce::String signedText;
+
+    if (const auto read = ProjectFile::read (file, signedText); read.failed())
+    {
+        std::fprintf (stderr, "%s\n", read.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+
+    if (! Encryption().checkSignature (signedText))
+    {
+        std::fputs ("the project file's signature does not hold\n", stderr);
+        return 1;
+    }
+
+    juce::ValueTree tree;
+    juce::var model;
+
+    if (const auto state = ProjectFile::readState (ProjectFile::withoutSignature (signedText), tree, model); state.failed())
+    {
+        std::fprintf (stderr, "%s\n", state.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+
+    juce::var value;
+
+    if (what.startsWith ("model:"))
+    {
+        value = model[juce::Identifier (what.fromFirstOccurrenceOf (":", false, false))];
+    }
+    else if (what.startsWith ("box:"))
+    {
+        const auto rest = what.fromFirstOccurrenceOf (":", false, false);
+        const auto id = rest.upToFirstOccurrenceOf (":", false, false).getIntValue();
+        const auto box = BoxObjects::getBoxById (model, id);
+
+        if (box.getDynamicObject() == nullptr)
+        {
+            std::fprintf (stderr, "no box %d\n", id);
+            return 1;
+        }
+
+        value = rest.containsChar (':') ? box[juce::Identifier (rest.fromFirstOccurrenceOf (":", false, false))] : box;
+    }
+    else if (what.isNotEmpty())
+    {
+        value = tree.getProperty (juce::Identifier (what));
+    }
+
+    std::printf ("%s\n", printable (value).toRawUTF8());
+    return 0;
+}
+
 /** The processor state the holder saved under "filterState". */
 std::unique_ptr<juce::XmlElement> savedState (const juce::File& settingsFile)
 {
@@ -154,6 +221,9 @@ int main (int argc, char** argv)
 
     if (command == "loops")
         return writeLoops (file, argument.getIntValue());
+
+    if (command == "vlm")
+        return readProjectFile (file, argument);
 
     if (command != "saved" && command != "saved-box")
         return usage();
