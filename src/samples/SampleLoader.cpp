@@ -64,14 +64,14 @@ bool SampleLoader::startTask (Task newTask)
     return true;
 }
 
-void SampleLoader::reloadBox (const juce::var& box, bool force)
+bool SampleLoader::reloadBox (const juce::var& box, bool force)
 {
     if (busy.exchange (true))
-        return;
+        return false;
 
     jobs = { BoxJob { box, copyOfBox (box) } };
     forceReload = force;
-    startTask (reloadOne);
+    return startTask (reloadOne);
 }
 
 bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done)
@@ -101,11 +101,11 @@ bool SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFile
     return startTask (importSampleFiles);
 }
 
-void SampleLoader::openSampleFolder (int firstBox, juce::String folder,
+bool SampleLoader::openSampleFolder (int firstBox, juce::String folder,
                                      std::function<void (SampleFile, juce::Array<int>)> callback)
 {
     if (busy.exchange (true))
-        return;
+        return false;
 
     setTitle ("Opening sample directory");
     setMessage (folder);
@@ -114,13 +114,13 @@ void SampleLoader::openSampleFolder (int firstBox, juce::String folder,
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
     folderPath = std::move (folder);
-    startTask (importSampleFolder);
+    return startTask (importSampleFolder);
 }
 
-void SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles, std::function<void (SampleFile)> callback)
+bool SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles, std::function<void (SampleFile)> callback)
 {
     if (newFiles.isEmpty() || busy.exchange (true))
-        return;
+        return false;
 
     setTitle ("Opening loop");
     setMessage (newFiles.getFirst().getFileName());
@@ -128,13 +128,13 @@ void SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles,
     currentBox = firstBox;
     captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
-    startTask (importLoopFiles);
+    return startTask (importLoopFiles);
 }
 
-void SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback)
+bool SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback)
 {
     if (busy.exchange (true))
-        return;
+        return false;
 
     setTitle ("Opening loop directory");
     setMessage (folder);
@@ -142,7 +142,7 @@ void SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::funct
     captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
     folderPath = std::move (folder);
-    startTask (importLoopFolder);
+    return startTask (importLoopFolder);
 }
 
 void SampleLoader::loadAllBoxes()
@@ -159,13 +159,13 @@ void SampleLoader::loadAllBoxes()
     startTask (loadAll);
 }
 
-void SampleLoader::loadBoxes (juce::Array<int> ids)
+bool SampleLoader::loadBoxes (juce::Array<int> ids)
 {
     if (busy.exchange (true))
-        return;
+        return false;
 
     setJobs (ids);
-    startTask (loadList);
+    return startTask (loadList);
 }
 
 juce::var SampleLoader::copyOfBox (const juce::var& box)
@@ -215,10 +215,9 @@ int SampleLoader::nextFreeBox (int id) const
     return 0;
 }
 
-void SampleLoader::clearCache()
+bool SampleLoader::clearCache()
 {
-    if (! busy.exchange (true))
-        startTask (clearCacheFolder);
+    return ! busy.exchange (true) && startTask (clearCacheFolder);
 }
 
 void SampleLoader::stopTask()

@@ -49,10 +49,11 @@ public:
     ~SampleLoader() override;
 
     //==============================================================================
-    // Requests (message thread). Each is refused while busy.
+    // Requests (message thread). Each is refused while busy: it then returns false, records
+    // nothing and never calls back, and the caller tries again later (see LoaderRetry).
 
     /** Task 3: loads `box` again; with force set its pooled audio and cache file are not reused. */
-    void reloadBox (const juce::var& box, bool force);
+    bool reloadBox (const juce::var& box, bool force);
 
     /** Task 9: gives the listed boxes the tempo `bpm` and reloads them; false when busy or empty. */
     bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done);
@@ -60,18 +61,20 @@ public:
     /** Task 5: imports the files as sample boxes from `firstBox` on; false when busy or empty. */
     bool openSampleFile (int firstBox, juce::Array<juce::File> files,
                          std::function<void (SampleFile, juce::Array<int>)> callback);
-    void openSampleFolder (int firstBox, juce::String folder, std::function<void (SampleFile, juce::Array<int>)> callback);
-    void openLoopFile (int firstBox, juce::Array<juce::File> files, std::function<void (SampleFile)> callback);
-    void openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback);
+    bool openSampleFolder (int firstBox, juce::String folder, std::function<void (SampleFile, juce::Array<int>)> callback);
+
+    /** Task 7: imports the files as loop boxes from `firstBox` on; false when busy or empty. */
+    bool openLoopFile (int firstBox, juce::Array<juce::File> files, std::function<void (SampleFile)> callback);
+    bool openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback);
 
     /** Task 2: loads every sample and loop box once the audio device is ready. */
     void loadAllBoxes();
 
     /** Task 4: loads the listed boxes. */
-    void loadBoxes (juce::Array<int> ids);
+    bool loadBoxes (juce::Array<int> ids);
 
     /** Task 10: deletes the conversion cache files from the cache folder. */
-    void clearCache();
+    bool clearCache();
 
     /** Stops a running task: waits up to 10 s for the thread and clears busy. */
     void stopTask();

@@ -52,11 +52,22 @@ TEST (SampleLoaderRequests, RequestsWhileBusyAreRefusedAndNeverCallBack)
     ASSERT_TRUE (rig.loader.busy.load());
     ASSERT_TRUE (pumpUntil ([&] { return rig.context.isLoading(); }));
 
-    EXPECT_FALSE (rig.loader.updateBpm ({ 1 }, 120, [&] { ++calls; }));
-    rig.loader.openSampleFile (1, { file }, [&] (SampleFile, juce::Array<int>) { ++calls; });
-    rig.loader.openLoopFile (1, { file }, [&] (SampleFile) { ++calls; });
-    rig.loader.openLoopFolder (1, rig.files.get().getFullPathName(), [&] (SampleFile) { ++calls; });
-    rig.loader.clearCache();
+    const auto folder = rig.files.get().getFullPathName();
+    const auto box = makeBox (rig.context, 1, BoxType::sample, file.getFullPathName());
+    const std::vector<std::pair<const char*, std::function<bool()>>> requests {
+        { "updateBpm", [&] { return rig.loader.updateBpm ({ 1 }, 120, [&] { ++calls; }); } },
+        { "openSampleFile", [&] { return rig.loader.openSampleFile (1, { file }, [&] (SampleFile, juce::Array<int>) { ++calls; }); } },
+        { "openSampleFolder", [&] { return rig.loader.openSampleFolder (1, folder, [&] (SampleFile, juce::Array<int>) { ++calls; }); } },
+        { "openLoopFile", [&] { return rig.loader.openLoopFile (1, { file }, [&] (SampleFile) { ++calls; }); } },
+        { "openLoopFolder", [&] { return rig.loader.openLoopFolder (1, folder, [&] (SampleFile) { ++calls; }); } },
+        { "reloadBox", [&] { return rig.loader.reloadBox (box, true); } },
+        { "loadBoxes", [&] { return rig.loader.loadBoxes ({ 1 }); } },
+        { "clearCache", [&] { return rig.loader.clearCache(); } },
+    };
+
+    for (const auto& [name, request] : requests)
+        EXPECT_FALSE (request()) << name << " is refused while busy";
+
     EXPECT_EQ (rig.loader.getTitle(), "") << "a refused request records nothing";
 
     rig.loader.stopTask();
@@ -454,7 +465,7 @@ TEST (SampleLoaderRequests, ClearCacheDeletesOnlyCacheFiles)
 
     EXPECT_EQ (rig.loader.getCacheSize(), 2 + 4 * 7);
 
-    rig.loader.clearCache();
+    ASSERT_TRUE (rig.loader.clearCache());
     ASSERT_TRUE (waitIdle (rig.loader));
 
     for (const auto& name : cacheNames)

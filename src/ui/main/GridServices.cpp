@@ -13,6 +13,11 @@ bool SampleLoaderAccess::loadBox (const juce::var& box)
     return loader.loadBox (box);
 }
 
+bool SampleLoaderAccess::isBusy()
+{
+    return loader.busy.load();
+}
+
 bool SampleLoaderAccess::parsesCleanly (const juce::File& file, int slotId)
 {
     return ! loader.parseSampleFile (file, slotId).error;
@@ -31,6 +36,36 @@ bool SampleLoaderAccess::updateBpm (juce::Array<int> ids, int bpm, std::function
 bool SampleLoaderAccess::openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done)
 {
     return loader.openSampleFile (firstBox, std::move (files), std::move (done));
+}
+
+bool SampleLoaderAccess::openSampleFolder (int firstBox, juce::String folder, ImportDone done)
+{
+    return loader.openSampleFolder (firstBox, std::move (folder), std::move (done));
+}
+
+bool SampleLoaderAccess::openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done)
+{
+    return loader.openLoopFile (firstBox, std::move (files), std::move (done));
+}
+
+bool SampleLoaderAccess::openLoopFolder (int firstBox, juce::String folder, LoopImportDone done)
+{
+    return loader.openLoopFolder (firstBox, std::move (folder), std::move (done));
+}
+
+bool SampleLoaderAccess::reloadBox (const juce::var& box, bool force)
+{
+    return loader.reloadBox (box, force);
+}
+
+bool SampleLoaderAccess::loadBoxes (juce::Array<int> ids)
+{
+    return loader.loadBoxes (std::move (ids));
+}
+
+bool SampleLoaderAccess::clearCache()
+{
+    return loader.clearCache();
 }
 
 juce::StringArray SampleLoaderAccess::getSkippedFiles()

@@ -44,10 +44,14 @@ class GridLoader
 {
 public:
     using ImportDone = std::function<void (SampleFile, juce::Array<int>)>;
+    using LoopImportDone = std::function<void (SampleFile)>;
 
     virtual ~GridLoader() = default;
 
     virtual bool loadBox (const juce::var& box) = 0;
+
+    /** True while the loader runs a task (and refuses requests). */
+    virtual bool isBusy() = 0;
 
     /** True when the file decodes into slot `slotId` as an importable record. */
     virtual bool parsesCleanly (const juce::File& file, int slotId) = 0;
@@ -55,6 +59,12 @@ public:
     virtual juce::File resolve (const juce::String& storedPath) = 0;
     virtual bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done) = 0;
     virtual bool openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done) = 0;
+    virtual bool openSampleFolder (int firstBox, juce::String folder, ImportDone done) = 0;
+    virtual bool openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done) = 0;
+    virtual bool openLoopFolder (int firstBox, juce::String folder, LoopImportDone done) = 0;
+    virtual bool reloadBox (const juce::var& box, bool force) = 0;
+    virtual bool loadBoxes (juce::Array<int> ids) = 0;
+    virtual bool clearCache() = 0;
 
     /** Names the last import skipped for being too long. */
     virtual juce::StringArray getSkippedFiles() = 0;
@@ -70,10 +80,17 @@ public:
     SampleLoaderAccess (SampleLoader& loader, SampleTools* tools);
 
     bool loadBox (const juce::var& box) override;
+    bool isBusy() override;
     bool parsesCleanly (const juce::File& file, int slotId) override;
     juce::File resolve (const juce::String& storedPath) override;
     bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done) override;
     bool openSampleFile (int firstBox, juce::Array<juce::File> files, ImportDone done) override;
+    bool openSampleFolder (int firstBox, juce::String folder, ImportDone done) override;
+    bool openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done) override;
+    bool openLoopFolder (int firstBox, juce::String folder, LoopImportDone done) override;
+    bool reloadBox (const juce::var& box, bool force) override;
+    bool loadBoxes (juce::Array<int> ids) override;
+    bool clearCache() override;
     juce::StringArray getSkippedFiles() override;
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override;
 

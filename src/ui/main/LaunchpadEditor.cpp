@@ -56,6 +56,13 @@ public:
     juce::File resolve (const juce::String& storedPath) override { return juce::File (storedPath); }
     bool updateBpm (juce::Array<int>, int, std::function<void()>) override { return false; }
     bool openSampleFile (int, juce::Array<juce::File>, ImportDone) override { return false; }
+    bool openSampleFolder (int, juce::String, ImportDone) override { return false; }
+    bool openLoopFile (int, juce::Array<juce::File>, LoopImportDone) override { return false; }
+    bool openLoopFolder (int, juce::String, LoopImportDone) override { return false; }
+    bool reloadBox (const juce::var&, bool) override { return false; }
+    bool loadBoxes (juce::Array<int>) override { return false; }
+    bool clearCache() override { return false; }
+    bool isBusy() override { return false; }
     juce::StringArray getSkippedFiles() override { return {}; }
 
     void detectLoops (juce::Array<int>, std::function<void()> done) override

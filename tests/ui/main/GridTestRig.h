@@ -37,6 +37,8 @@ public:
         return ! file.getFileName().startsWith ("broken");
     }
 
+    bool isBusy() override { return busy; }
+
     juce::File resolve (const juce::String& storedPath) override { return juce::File ("/loops").getChildFile (storedPath); }
 
     bool updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done) override
@@ -63,6 +65,39 @@ public:
         return true;
     }
 
+    bool openSampleFolder (int firstBox, juce::String folder, ImportDone done) override
+    {
+        return accept ("sample folder " + juce::String (firstBox) + " " + folder) && (importDone = std::move (done), true);
+    }
+
+    bool openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done) override
+    {
+        return accept ("loop files " + juce::String (firstBox) + " " + juce::String (files.size()))
+               && (loopImportDone = std::move (done), true);
+    }
+
+    bool openLoopFolder (int firstBox, juce::String folder, LoopImportDone done) override
+    {
+        return accept ("loop folder " + juce::String (firstBox) + " " + folder) && (loopImportDone = std::move (done), true);
+    }
+
+    bool reloadBox (const juce::var& box, bool force) override
+    {
+        return accept ("reload " + juce::String (BoxObjects::getInt (box, id_id, 0)) + (force ? " forced" : ""));
+    }
+
+    bool loadBoxes (juce::Array<int> ids) override
+    {
+        juce::StringArray names;
+
+        for (auto id : ids)
+            names.add (juce::String (id));
+
+        return accept ("load " + names.joinIntoString (","));
+    }
+
+    bool clearCache() override { return accept ("clear cache"); }
+
     juce::StringArray getSkippedFiles() override { return skipped; }
 
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override
@@ -72,15 +107,27 @@ public:
     }
 
     int refusals = 0;
+    bool busy = false;
+    juce::StringArray requests;   // the accepted requests of the forms above, e.g. "clear cache"
     std::vector<int> loaded, parsed;
     int bpmRequests = 0, bpmTarget = 0, importFirst = 0;
     juce::Array<int> bpmIds, detectIds;
     juce::Array<juce::File> importFiles;
     std::function<void()> bpmDone, detectDone;
     ImportDone importDone;
+    LoopImportDone loopImportDone;
     juce::StringArray skipped;
 
 private:
+    bool accept (const juce::String& request)
+    {
+        if (refuse())
+            return false;
+
+        requests.add (request);
+        return true;
+    }
+
     bool refuse()
     {
         if (refusals == 0)
