@@ -194,6 +194,23 @@ TEST_F (MediaDatabaseTest, LookupFindsExactPathsOnlyAndLeavesOutAlone)
     expectSameRecord (out, makeRecord (3));
 }
 
+TEST_F (MediaDatabaseTest, ClearForgetsEverythingAndLeavesNothingToWriteBack)
+{
+    MediaDatabase db;
+    db.load (folder);
+    db.store ("/a/Kick.wav", makeRecord (1));
+    db.markFolderScanned ("/a");
+    ASSERT_TRUE (db.isDirty());
+
+    db.clear();
+    Record out;
+    EXPECT_EQ (db.getNumRecords(), 0u);
+    EXPECT_TRUE (db.getScannedFolders().empty());
+    EXPECT_FALSE (db.lookup (juce::File ("/a/Kick.wav"), out));
+    EXPECT_FALSE (db.isDirty());
+    EXPECT_EQ (db.getFile(), dbFile()) << "a later save still goes to the same file";
+}
+
 TEST_F (MediaDatabaseTest, DuplicatePathInTheFileKeepsTheLaterRecord)
 {
     Bytes b;
