@@ -417,6 +417,14 @@ void MediaDatabase::markFolderScanned (const juce::String& folder)
     dirty = true;
 }
 
+void MediaDatabase::clear()
+{
+    const Lock lock (mutex);
+    records.clear();
+    scannedFolders.clear();
+    dirty = false;
+}
+
 void MediaDatabase::forgetScannedFolders (const juce::String& root)
 {
     const Lock lock (mutex);

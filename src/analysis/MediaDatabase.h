@@ -82,6 +82,10 @@ public:
     /** Notes that the scan of a folder has finished. */
     void markFolderScanned (const juce::String& folder);
 
+    /** Forgets every record and every scanned folder. The emptied database counts as
+        unchanged: nothing is written back unless something is stored again. */
+    void clear();
+
     /** Forgets the scanned marks of `root` and of every folder below it; records stay. */
     void forgetScannedFolders (const juce::String& root);
 
