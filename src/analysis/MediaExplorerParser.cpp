@@ -520,6 +520,7 @@ bool MediaExplorerParser::startRun (std::vector<juce::File> fileList, std::vecto
 
     progress = 0;
     running = true;
+    ++runNumber;
 
     if (! startThread())
     {
@@ -538,6 +539,8 @@ std::vector<MediaExplorerFileData> MediaExplorerParser::copyResults()
 
 void MediaExplorerParser::run()
 {
+    const int run = runNumber;
+
     {
         auto analyser = std::make_unique<FileAnalyser> (*this);
         std::vector<int> queue;
@@ -574,10 +577,10 @@ void MediaExplorerParser::run()
 
     if (onFinished)
     {
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<MediaExplorerParser> (this)]
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<MediaExplorerParser> (this), run]
         {
             if (auto* parser = weak.get(); parser != nullptr && parser->onFinished)
-                parser->onFinished();
+                parser->onFinished (run);
         });
     }
 }

@@ -20,8 +20,9 @@
     The owner (on the message thread) sets the inputs and starts a run while
     `running` is false, polls `running`, `progress` and `total`, copies `results`
     under `mutex`, and may ask the thread to exit at any time; the file in progress
-    is still finished. When a run ends, onFinished is called on the message thread,
-    unless the parser has been destroyed by then.
+    is still finished. When a run ends, onFinished is called on the message thread
+    with the run's number, unless the parser has been destroyed by then; a number other
+    than getRunNumber() marks the completion of an earlier run.
 */
 class MediaExplorerParser : public juce::Thread
 {
@@ -40,7 +41,7 @@ public:
     ~MediaExplorerParser() override;
 
     //==============================================================================
-    std::function<void()> onFinished;          // called on the message thread when a run ends
+    std::function<void (int run)> onFinished;  // called on the message thread when a run ends
 
     std::vector<juce::File> files;             // the explorer's whole list; set while idle
     int projectBpm = 120;                      // tempo for the name analysis; set while idle
@@ -58,6 +59,9 @@ public:
         nothing, while a run is still going. Message thread. */
     bool startRun (std::vector<juce::File> fileList, std::vector<MediaExplorerFileData> initial,
                    std::vector<int> toAnalyse, int tempo);
+
+    /** The number of the latest run started (0 before the first). Message thread. */
+    int getRunNumber() const noexcept { return runNumber; }
 
     /** A copy of the results so far, taken under the mutex. */
     std::vector<MediaExplorerFileData> copyResults();
@@ -103,6 +107,8 @@ public:
     static constexpr double maxSeconds = 32.0;
 
 private:
+    int runNumber = 0;   // written by startRun before the thread starts
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (MediaExplorerParser)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaExplorerParser)
 };

@@ -23,7 +23,7 @@ struct SampleData
     int tailPosition = 0;        // next source frame of the tail
     int end = 0;                 // source frame at which the main voice stops (exclusive)
     int tailEnd = 0;             // source frame at which the tail stops (exclusive)
-    int id = 0;                  // slot id: box id, box id + 512 * k, or 4608 for the preview
+    int id = 0;                  // slot id: box id, box id + 512 * k, or 4609 for the preview
     int outputPair = 0;          // stereo output pair n: channels 2n and 2n + 1
     float gainLeft = 1.0f;       // left gain (volume and pan)
     float gainRight = 1.0f;      // right gain

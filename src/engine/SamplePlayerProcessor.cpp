@@ -230,6 +230,40 @@ void SamplePlayerProcessor::stopNow (int slotId)
         slot->playing = slot->tailPlaying = false;
 }
 
+SamplePlayerProcessor::VoiceInfo SamplePlayerProcessor::voiceInfo (int slotId)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    VoiceInfo info;
+
+    if (const auto* slot = findSlot (slotId))
+    {
+        info.exists = true;
+        info.sounding = slot->playing || slot->tailPlaying;
+        info.position = slot->position;
+
+        if (SampleBufferPool::contains (context.sampleBuffers, slot->bufferIndex))
+            info.length = context.sampleBuffers[(size_t) slot->bufferIndex].length;
+    }
+
+    return info;
+}
+
+void SamplePlayerProcessor::setVoiceGain (int slotId, float gain)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    if (auto* slot = findSlot (slotId))
+        slot->gainLeft = slot->gainRight = gain;
+}
+
+void SamplePlayerProcessor::removeVoice (int slotId)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    auto& slots = context.sampleSlots;
+    slots.erase (std::remove_if (slots.begin(), slots.end(), [slotId] (const SampleData& s) { return s.id == slotId; }),
+                 slots.end());
+}
+
 //==============================================================================
 void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
 {

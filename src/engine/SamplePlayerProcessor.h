@@ -54,6 +54,24 @@ public:
     /** Silences the slot's main voice and tail at once. */
     void stopNow (int slotId);
 
+    /** What a view shows of one slot, read in one go under the sample lock. */
+    struct VoiceInfo
+    {
+        bool exists = false;     // the voice table has the slot
+        bool sounding = false;   // its main voice plays or its tail fades out
+        int position = 0;        // next source frame of the main voice
+        int length = 0;          // frames of its buffer; 0 when it has none
+    };
+
+    VoiceInfo voiceInfo (int slotId);
+
+    /** Sets both gains of the slot (1 = unity); nothing when there is no such slot. */
+    void setVoiceGain (int slotId, float gain);
+
+    /** Takes the slot out of the voice table: it stops at once. Its buffer stays in the pool
+        until the next clean-up. */
+    void removeVoice (int slotId);
+
     /** After an undo or redo: loads every sample and loop box that has no slot, with the
         box's own settings, then drops the slots and buffers nothing uses. Message thread. */
     void syncSamples();

@@ -351,7 +351,21 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         slot.bufferIndex = reuseIndex;
         slot.end = context.sampleBuffers[(size_t) reuseIndex].length;
         slot.id = slotId;
-        context.sampleSlots.push_back (slot);
+
+        // Another load of the same id may have finished meanwhile: its slot is replaced, so
+        // one id never has two slots.
+        auto& slots = context.sampleSlots;
+        auto existing = std::find_if (slots.begin(), slots.end(), [slotId] (const SampleData& s) { return s.id == slotId; });
+
+        if (existing != slots.end())
+        {
+            *existing = slot;
+            replaced = true;
+        }
+        else
+        {
+            slots.push_back (slot);
+        }
     }
 
     // The clean-ups read the boxes: on the message thread (at once when this is it).

@@ -197,15 +197,9 @@ int SampleTools::convertSBox (int boxId, BoxType newType)
     if (full.isEmpty() || ! juce::File::isAbsolutePath (full))
         return 3;
 
-    const auto record = loader.parseSampleFile (juce::File (full), previewSlotId);
-    {
-        const juce::ScopedLock sl (context.sampleLock);
-        auto& slots = context.sampleSlots;
-        auto it = std::find_if (slots.begin(), slots.end(), [] (const SampleData& s) { return s.id == previewSlotId; });
-
-        if (it != slots.end())
-            slots.erase (it);
-    }
+    // Decoded into a slot of its own: a preview playing meanwhile goes on.
+    const auto record = loader.parseSampleFile (juce::File (full), conversionSlotId);
+    player.removeVoice (conversionSlotId);
 
     // A file that cannot be parsed, or has no tempo, leaves the box as it was: its kind
     // changes only once the loop properties are known.

@@ -31,16 +31,18 @@ struct MouseWheelDetails;
 
 /** Voice slot ids. A box's own slot has the box id (1 to 512); its extra voices
     have box id + 512 * k, k from 1 to 8, so up to 4608. The media-explorer
-    preview uses previewSlotId, which no box voice can have. It exists only at
-    run time and is never stored in a project. */
+    preview uses previewSlotId, which no box voice can have, and a box conversion
+    decodes into conversionSlotId, so it never ends a preview. Both exist only at
+    run time and are never stored in a project. */
 constexpr int numProjectBoxes = ProgramData::numBoxes;
 constexpr int lastBoxSlotId = numProjectBoxes * 9;
 constexpr int previewSlotId = lastBoxSlotId + 1;
+constexpr int conversionSlotId = previewSlotId + 1;
 
-/** True for the id of a box voice or of the preview slot. */
+/** True for the id of a box voice, of the preview slot or of the conversion slot. */
 constexpr bool isSlotId (int slotId) noexcept
 {
-    return (slotId >= 1 && slotId <= lastBoxSlotId) || slotId == previewSlotId;
+    return (slotId >= 1 && slotId <= lastBoxSlotId) || slotId == previewSlotId || slotId == conversionSlotId;
 }
 
 /** The box (1 to 512) that a box voice belongs to: ((id - 1) mod 512) + 1.

@@ -80,7 +80,7 @@ protected:
     {
         MediaExplorerParser parser;
         bool finished = false;
-        parser.onFinished = [&finished] { finished = true; };
+        parser.onFinished = [&finished] (int) { finished = true; };
 
         EXPECT_TRUE (parser.startRun (files, std::vector<MediaExplorerFileData> (files.size()), std::move (indices), bpm));
         EXPECT_TRUE (pumpUntil ([&] { return finished; }));
@@ -261,7 +261,7 @@ TEST_F (MediaExplorerParserTest, ExitRequestFinishesTheCurrentFileAndPostsTheCom
 
     MediaExplorerParser parser;
     bool finished = false;
-    parser.onFinished = [&finished] { finished = true; };
+    parser.onFinished = [&finished] (int) { finished = true; };
     ASSERT_TRUE (parser.startRun (files, std::vector<MediaExplorerFileData> (files.size()), {}, 120));
     EXPECT_EQ (parser.total.load(), 40);
     EXPECT_FALSE (parser.startRun (files, {}, {}, 120)) << "no second run while one is going";
@@ -277,11 +277,16 @@ TEST_F (MediaExplorerParserTest, ExitRequestFinishesTheCurrentFileAndPostsTheCom
     const auto done = std::count_if (results.begin(), results.end(), [] (const auto& d) { return d.parsed; });
     EXPECT_EQ (done, parser.progress.load()) << "every file taken up was finished and stored";
 
-    // A new run starts from idle.
+    // A new run starts from idle; each completion carries the number of its run.
     finished = false;
+    std::vector<int> runs;
+    parser.onFinished = [&] (int run) { runs.push_back (run); finished = true; };
+    EXPECT_EQ (parser.getRunNumber(), 1);
     ASSERT_TRUE (parser.startRun ({ files[0] }, std::vector<MediaExplorerFileData> (1), {}, 120));
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
     EXPECT_TRUE (parser.copyResults()[0].parsed);
+    EXPECT_EQ (runs, std::vector<int> { 2 });
+    EXPECT_EQ (parser.getRunNumber(), 2);
 }
 
 TEST_F (MediaExplorerParserTest, CompletionAfterTheParserIsGoneIsDropped)
@@ -292,7 +297,7 @@ TEST_F (MediaExplorerParserTest, CompletionAfterTheParserIsGoneIsDropped)
     for (int i = 0; i < 20; ++i)
     {
         auto parser = std::make_unique<MediaExplorerParser>();
-        parser->onFinished = [calls] { ++*calls; };
+        parser->onFinished = [calls] (int) { ++*calls; };
         ASSERT_TRUE (parser->startRun ({ file }, std::vector<MediaExplorerFileData> (1), {}, 120));
 
         while (parser->running.load())

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <locale>
+#include <thread>
 
 using namespace velmor::test;
 
@@ -179,6 +180,25 @@ TEST (LoadFileFromDisk, TwoSlotsOfOneFileShareOnePoolEntryAndOneRead)
     file.deleteFile();
     EXPECT_FALSE (rig.loader.loadFileFromDisk (path, slotA, {}, true));
     EXPECT_EQ (&rig.context.getSample (slotA), &rig.context.dummySlot);
+}
+
+TEST (LoadFileFromDisk, TwoLoadsOfOneIdAtOnceLeaveOneSlot)
+{
+    LoaderRig rig;
+    const auto a = writeAudio (rig.files / "a.wav", 1, 44100.0, 4410, sine (60.0, 44100.0)).getFullPathName();
+    const auto b = writeAudio (rig.files / "b.wav", 1, 44100.0, 4410, sine (90.0, 44100.0)).getFullPathName();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        std::thread other ([&] { rig.loader.loadFileFromDisk (a, previewSlotId, {}, true); });
+        rig.loader.loadFileFromDisk (b, previewSlotId, {}, true);
+        other.join();
+
+        const juce::ScopedLock sl (rig.context.sampleLock);
+        const auto& slots = rig.context.sampleSlots;
+        ASSERT_EQ (std::count_if (slots.begin(), slots.end(), [] (const SampleData& s) { return s.id == previewSlotId; }), 1)
+            << "round " << round;
+    }
 }
 
 TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)

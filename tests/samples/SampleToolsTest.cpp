@@ -249,12 +249,16 @@ TEST (BoxConversion, SampleAndLoopBoxesConvertBothWays)
     EXPECT_DOUBLE_EQ ((double) loop[id_tempoRatio], 1.25);
     EXPECT_EQ ((int) loop[id_lpf], 500);
 
-    // Back to loop: the kept ratio gives the playing tempo.
+    // Back to loop: the kept ratio gives the playing tempo. A preview sounding meanwhile
+    // keeps its voice: the parse decodes into a slot of its own.
+    ASSERT_TRUE (rig.player.sampleLoader.loadFileFromDisk (fastFile.getFullPathName(), previewSlotId, {}, false));
     EXPECT_EQ (rig.tools.convertSBox (1, BoxType::loop), 1);
+    EXPECT_NE (&rig.context.getSample (previewSlotId), &rig.context.dummySlot);
+    rig.player.removeVoice (previewSlotId);
     EXPECT_EQ ((int) loop[id_bpm], 96);
     EXPECT_EQ ((int) loop[id_obpm], 120);
     EXPECT_EQ ((int) loop[id_length], 2);
-    EXPECT_EQ (&rig.context.getSample (previewSlotId), &rig.context.dummySlot) << "the parse's preview slot is gone";
+    EXPECT_EQ (&rig.context.getSample (conversionSlotId), &rig.context.dummySlot) << "the parse's own slot is gone";
 
     struct Case { const char* shows; juce::File file; juce::var ratio; int result, bpm; double newRatio; };
     const Case cases[] = {

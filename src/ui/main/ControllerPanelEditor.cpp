@@ -18,7 +18,8 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
       boxEditor (p.context),
       transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
       tempoBar (p.context, &p.loopPlayer, gridHooks),
-      masterVolumeBar (p.context)
+      masterVolumeBar (p.context),
+      mediaExplorer (p)
 {
     setOpaque (true);
     setName ("Controller Panel");

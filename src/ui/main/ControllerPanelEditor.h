@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/explorer/MediaExplorer.h"
 #include "ui/legacy/LegacyLookAndFeels.h"
 #include "ui/main/LaunchpadEditor.h"
 #include "ui/main/LeftToolbarEditor.h"
@@ -64,7 +65,7 @@ public:
     PlayerEditor transportBar;
     TempoEditor tempoBar;
     MasterVolEditor masterVolumeBar;
-    MediaExplorerStandIn mediaExplorer;
+    MediaExplorer mediaExplorer;
     TooltipLookAndFeel tooltipLook;
 
 private:

@@ -20,13 +20,7 @@ MasterVolEditor::MasterVolEditor (Context& ctx) : context (ctx), settings (ctx.s
     setOpaque (true);
     addAndMakeVisible (volumeKnob);
 
-    volumeKnob.minValue = 0;
-    volumeKnob.maxValue = 200;
-    volumeKnob.defaultValue = 100;
-    volumeKnob.logarithmic = false;
-    volumeKnob.suffix = "%";
-    volumeKnob.setTooltip ("Master Volume");
-    volumeKnob.calcSizes();
+    volumeKnob.setUpVolume ("Master Volume");
     volumeKnob.setValue (settings.hasProperty (id_sampleMasterVol)
                              ? SafeJson::toInt (settings.getProperty (id_sampleMasterVol))
                              : 100);

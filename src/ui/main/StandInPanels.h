@@ -60,13 +60,3 @@ public:
     void open() {}
     void close() {}
 };
-
-/** The media explorer. */
-class MediaExplorerStandIn : public StandInPanel
-{
-public:
-    MediaExplorerStandIn() : StandInPanel ("Media explorer") {}
-
-    void destruct() {}
-    void updateToolbarState() {}
-};

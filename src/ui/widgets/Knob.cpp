@@ -38,6 +38,17 @@ juce::Point<float> Knob::centre() const noexcept
     return { margin + diameter / 2.0f, margin + topSpace + diameter / 2.0f };
 }
 
+void Knob::setUpVolume (const juce::String& tooltip)
+{
+    minValue = 0;
+    maxValue = 200;
+    defaultValue = 100;
+    logarithmic = false;
+    suffix = "%";
+    setTooltip (tooltip);
+    calcSizes();
+}
+
 void Knob::calcSizes()
 {
     const auto& p = *props;

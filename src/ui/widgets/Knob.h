@@ -27,6 +27,9 @@ public:
         dashCount. */
     void calcSizes();
 
+    /** Makes it a volume knob: 0 to 200 %, linear, default 100, with that tooltip; lays it out. */
+    void setUpVolume (const juce::String& tooltip);
+
     /** Shows `v` without reporting it. */
     void setValue (int v);
 
