@@ -4,6 +4,7 @@
 //   velmor_project_probe write <file.vlm> <name of box 1>
 //   velmor_project_probe saved <Velmor.settings> <state property>
 //   velmor_project_probe saved-box <Velmor.settings> <box id>     prints the box's name
+//   velmor_project_probe mediadb <mediadb.bin> count   prints the number of records of a media database
 //   velmor_project_probe loops <file.vlm> <count>   a project of <count> loop boxes, each with a
 //                                                   WAV file of its own beside the project, played
 //                                                   at 100 BPM from 120 BPM files
@@ -14,6 +15,7 @@
 //       box:<id>            box <id> (1 to 512) as JSON
 //       box:<id>:<key>      one property of box <id>, JSON for a list or an object
 
+#include "analysis/MediaDatabase.h"
 #include "project/ProjectFile.h"
 #include "project/StateText.h"
 #include "state/BoxObjects.h"
@@ -31,7 +33,8 @@ namespace
 int usage()
 {
     std::fputs ("usage: velmor_project_probe write <file.vlm> <box name> | saved <settings> <property> | "
-                "saved-box <settings> <box id> | loops <file.vlm> <count> | vlm <file.vlm> <what>\n", stderr);
+                "saved-box <settings> <box id> | mediadb <mediadb.bin> count | loops <file.vlm> <count> | "
+                "vlm <file.vlm> <what>\n", stderr);
     return 2;
 }
 
@@ -224,6 +227,14 @@ int main (int argc, char** argv)
 
     if (command == "vlm")
         return readProjectFile (file, argument);
+
+    if (command == "mediadb")
+    {
+        MediaDatabase database;
+        database.loadFile (file);
+        std::printf ("%d\n", (int) database.getNumRecords());
+        return 0;
+    }
 
     if (command != "saved" && command != "saved-box")
         return usage();
