@@ -422,20 +422,23 @@ TEST (ParseSampleFile, EveryFailureHasItsText)
     EXPECT_TRUE (notFound.error);
     EXPECT_EQ (notFound.errorText, "The file '" + p + "' was loaded but the sample record was not found.");
 
-    // A second, broken slot with the same id shadows the new one.
-    const auto shadowed = [&] (int bufferIndex)
+    // A second, broken slot with the same id, left by an earlier fault, is replaced by the new
+    // one: the parse reads the new slot and one slot with the id remains.
+    const auto healed = [&] (int bufferIndex)
     {
         rig.context.sampleSlots.clear();
         SampleData first, second;
         first.id = second.id = previewSlotId;
         second.bufferIndex = bufferIndex;
         rig.context.sampleSlots = { first, second };
-        return rig.loader.parseSampleFile (file, previewSlotId).errorText;
+        const auto record = rig.loader.parseSampleFile (file, previewSlotId);
+        EXPECT_EQ (rig.context.sampleSlots.size(), 1u);
+        return record.error;
     };
 
-    EXPECT_EQ (shadowed (99), "The file '" + p + "' was loaded but its bufferID is invalid.");
+    EXPECT_FALSE (healed (99));
     rig.context.sampleBuffers.emplace_back();
-    EXPECT_EQ (shadowed ((int) rig.context.sampleBuffers.size() - 1), "The file '" + p + "' was loaded but the buffer is empty.");
+    EXPECT_FALSE (healed ((int) rig.context.sampleBuffers.size() - 1));
 
     const SampleFile failed ("x");
     EXPECT_TRUE (failed.filled);

@@ -1,6 +1,7 @@
 #include "ui/explorer/MediaExplorerFilter.h"
 
 #include "analysis/Instruments.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,12 @@ TEST_F (FilterBar, LoopAndOneShotAreExclusive)
 
 TEST_F (FilterBar, TypingATempoSendsEveryChange)
 {
+    // The editor reports a change once its posted message arrives.
     for (const auto* text : { "1", "12", "120" })
+    {
         bar.bpmFromField.editor.setText (text, true);
+        velmor::test::pumpMessages (20);
+    }
 
     ASSERT_EQ (changes.size(), 3u);
     EXPECT_EQ (changes[0].bpmMin, 1);
@@ -119,6 +124,7 @@ TEST_F (FilterBar, ClearSendsOneChangeAndHidesItself)
 {
     bar.searchField.editor.setText ("kick", true);
     bar.bpmToField.editor.setText ("90", true);
+    velmor::test::pumpMessages (20);
     bar.keySelect.selectItem (1, true);
     ASSERT_EQ (bar.state.key, "C");
     EXPECT_TRUE (bar.clearButton.isVisible());
@@ -126,6 +132,7 @@ TEST_F (FilterBar, ClearSendsOneChangeAndHidesItself)
     changes.clear();
     bar.clearButton.onClick();
 
+    velmor::test::pumpMessages (20);
     ASSERT_EQ (changes.size(), 1u);
     EXPECT_TRUE (changes[0].isEmpty());
     EXPECT_TRUE (bar.searchField.editor.getText().isEmpty());
@@ -137,6 +144,7 @@ TEST_F (FilterBar, ClearSendsOneChangeAndHidesItself)
 TEST_F (FilterBar, BusyHidesSearchAndClear)
 {
     bar.searchField.editor.setText ("x", true);
+    velmor::test::pumpMessages (20);
     bar.setBusy (true);
     EXPECT_FALSE (bar.searchField.isVisible());
     EXPECT_FALSE (bar.filtersButton.isVisible());
