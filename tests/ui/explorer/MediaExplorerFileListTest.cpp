@@ -133,6 +133,8 @@ TEST_F (FileList, OnlyTheVisibleRowsExist)
     EXPECT_TRUE (list.scrollbarVisible);
 
     list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -1000.0f, false, false });
+    EXPECT_EQ (list.scrollOffset, 90000) << "90 px per unit";
+    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -10000.0f, false, false });
     EXPECT_EQ (list.scrollOffset, 10000 * 30 - 300);
     EXPECT_EQ (list.rows[0]->file.getFileName(), "file09990.wav");
     EXPECT_LE (list.rows.size(), 12u);

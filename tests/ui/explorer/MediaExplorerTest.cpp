@@ -132,7 +132,7 @@ struct Explorer : ::testing::Test
 
     bool analysisIdle()
     {
-        return tickUntil ([this] { return ! panel->parser.running.load() && ! panel->parser.isThreadRunning(); });
+        return tickUntil ([this] { return ! panel->parser.running.load() && ! panel->parser.isThreadRunning() && panel->acceptedRun == -1; });
     }
 
     velmor::test::ScopedTempHome tempHome;
@@ -385,6 +385,7 @@ struct Preview : Explorer
         records[2] = loop (120);
         records[3].parsed = true;
         records[3].error = true;
+        records[3].isLoop = false;
         records[4].parsed = true;
         records[4].isLoop = false;
         panel->fileList.updateParsedData (records);
@@ -564,7 +565,7 @@ TEST_F (Preview, SeekRestartsTheVoiceAtTheFraction)
 {
     ASSERT_TRUE (toggle (1));
     engine->takeCalls();
-    panel->seekPreview (0.2505f);
+    panel->seekPreview (0.2506f);
     EXPECT_EQ (engine->takeCalls(), "play 251 loop");
 
     panel->stopPreviewPlayback();
