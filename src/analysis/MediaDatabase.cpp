@@ -1,5 +1,7 @@
 #include "analysis/MediaDatabase.h"
 
+#include "state/TextFromBytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -15,26 +17,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int writeBufferSize = 16384;
 constexpr int readBufferSize = 16384;
-
-//==============================================================================
-/** A text from bytes of the file: UTF-8 when valid, else each byte as one
-    character, so damaged bytes never reach the UTF-8 decoder. */
-juce::String textFromBytes (const char* bytes, size_t size)
-{
-    if (size == 0)
-        return {};
-
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return juce::String::fromUTF8 (bytes, (int) size);
-
-    juce::String text;
-    text.preallocateBytes (size * 2);
-
-    for (size_t i = 0; i < size; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) (uint8_t) bytes[i]);
-
-    return text;
-}
 
 juce::String textFromKey (const std::string& key)
 {

@@ -1,6 +1,7 @@
 #include "app/RestRequest.h"
 
 #include "state/SafeJson.h"
+#include "state/TextFromBytes.h"
 
 #include <curl/curl.h>
 
@@ -21,7 +22,8 @@ namespace HttpTransfer
     {
         auto& sink = *static_cast<Sink*> (user);
         const auto length = size * count;
-        const auto line = juce::String::fromUTF8 (data, (int) length).trimEnd();
+        // The server chooses these bytes: they are read as text only through the checked decoder.
+        const auto line = textFromBytes (data, length).trimEnd();
 
         // Each response of a redirect chain starts with its status line: keep the last one's headers.
         if (line.startsWithIgnoreCase ("HTTP/"))
@@ -103,7 +105,7 @@ namespace HttpTransfer
         if (outcome != CURLE_OK)
             return false;
 
-        replyText = sink.body.toUTF8();
+        replyText = textFromBytes (sink.body.getData(), sink.body.getDataSize());
         return true;
     }
 } // namespace HttpTransfer

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "state/TextFromBytes.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -276,7 +278,7 @@ void SingleInstance::takeConnection (int connection)
 
     // Passed on before the answer, so a launch that got its answer knows the text is on its way.
     if (onCommandLine != nullptr)
-        onCommandLine (message.toString());
+        onCommandLine (textFromBytes (message.getData(), message.getSize()));
 
     [[maybe_unused]] const auto sent = send (connection, &ack, 1, MSG_NOSIGNAL);
 }

@@ -163,7 +163,7 @@ void HttpStub::answer (int connection)
     const auto body = current.body.toStdString();
     text << "Content-Length: " << (int) body.size() << "\r\nConnection: close\r\n\r\n";
 
-    auto bytes = text.toStdString() + body;
+    auto bytes = current.raw.empty() ? text.toStdString() + body : current.raw;
     size_t sent = 0;
 
     while (sent < bytes.size())

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ public:
         int status = 200;
         std::vector<std::pair<juce::String, juce::String>> headers;
         juce::String body;
+        std::string raw; // when set, sent as it stands in place of the reply built from the rest
     };
 
     struct Request

@@ -66,6 +66,40 @@ TEST (RestRequest, ReplyHeadersAreLookedUpIgnoringCase)
     EXPECT_EQ (response.headers["X-THING"], "yes");
 }
 
+TEST (RestRequest, HeaderAndBodyBytesThatAreNotUtf8AreReadAsLatin1)
+{
+    struct Case
+    {
+        const char* what;
+        std::string headerValue;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { "a Latin-1 letter", "caf\xe9", juce::String::fromUTF8 ("caf\xc3\xa9") },
+        { "a lead byte at the end of the line", "x\xf4", juce::String::fromUTF8 ("x\xc3\xb4") },
+        { "a four-byte lead before plain letters", "\xf0" "abc", juce::String::fromUTF8 ("\xc3\xb0" "abc") },
+        { "valid UTF-8 stays UTF-8", "\xc3\xa9t\xc3\xa9", juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9") },
+    };
+
+    HttpStub stub;
+
+    for (const auto& c : cases)
+    {
+        const std::string body = "\xff\xfe{}";
+        HttpStub::Reply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nX-Name: " + c.headerValue + "\r\nContent-Length: "
+                    + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        stub.setReply (reply);
+
+        const auto response = get (stub.url ("/")).execute();
+
+        EXPECT_TRUE (response.result.wasOk()) << c.what;
+        EXPECT_EQ (response.headers["X-Name"], c.expected) << c.what;
+        EXPECT_EQ (response.bodyText, juce::String::fromUTF8 ("\xc3\xbf\xc3\xbe{}")) << c.what;
+    }
+}
+
 TEST (RestRequest, JsonThatDoesNotParseFailsAndKeepsTheText)
 {
     HttpStub stub;
