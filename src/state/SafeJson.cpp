@@ -11,6 +11,8 @@ namespace
 
     // Finds what JUCE's parser cannot take safely. Outside strings it counts brackets and reads
     // each number as JUCE would: an optional '-', blanks, digits, then '.', 'e' or 'E' parts.
+    // The text ends at its NUL here as in the parser, which stops there everywhere except
+    // right after a '-'.
     juce::Result check (const juce::String& text)
     {
         auto p = text.getCharPointer();
@@ -58,7 +60,14 @@ namespace
                 int digits = isDigit (c) ? 1 : 0;
 
                 if (c == '-')
+                {
+                    // JUCE's parser takes whatever follows the sign as a digit, the
+                    // terminating NUL included, and then reads on past the text's end.
                     p = p.findEndOfWhitespace();
+
+                    if (! isDigit (*p))
+                        return fail ("a '-' is not followed by a digit");
+                }
 
                 while (isDigit (*p))
                 {

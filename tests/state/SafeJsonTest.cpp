@@ -32,6 +32,12 @@ TEST (SafeJson, RefusesWhatJucesParserCannotTakeAndReadsTheRest)
         { "an exponent of 11 digits", "[1e99999999999]", false, "exponent" },
         { "the line of the fault is named", "{\n\"a\":\n[99999999999999999999]}", false, "Line 3" },
         { "broken JSON still fails in JUCE's parser", "{\"a\":", false, "" },
+        { "a sign at the end of the text would be read past its end", "[-", false, "'-' is not followed by a digit" },
+        { "a sign and blanks at the end", "[1, - \n", false, "'-' is not followed by a digit" },
+        { "a sign before a letter is no number", R"({"a":-x})", false, "'-' is not followed by a digit" },
+        { "a sign before a bracket is no number", "[-]", false, "'-' is not followed by a digit" },
+        { "blanks between the sign and the digits are read as JUCE reads them", "[- 5]", true, "" },
+        { "a minus inside a string is text", R"(["a-", "-"])", true, "" },
     };
 
     for (const auto& row : rows)
