@@ -4,6 +4,7 @@
 #include "state/Ids.h"
 #include "state/ProgramData.h"
 #include "state/SafeJson.h"
+#include "state/TemporarySibling.h"
 
 #include <cstring>
 #include <memory>
@@ -137,7 +138,7 @@ juce::Result ProjectFile::write (const juce::File& target, const juce::String& s
     }
 
     // Written beside the target and renamed over it, so the old file survives any failure.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    TemporarySibling temporary (target);
     {
         juce::FileOutputStream out (temporary.getFile(), outputBufferSize);
 
@@ -152,7 +153,7 @@ juce::Result ProjectFile::write (const juce::File& target, const juce::String& s
             return fail ("Writing the file failed: " + out.getStatus().getErrorMessage());
     }
 
-    if (! temporary.getFile().replaceFileIn (target))
+    if (! temporary.moveOverTarget())
         return fail ("The file '" + target.getFileName() + "' could not be replaced.");
 
     return juce::Result::ok();

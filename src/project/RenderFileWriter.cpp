@@ -1,5 +1,7 @@
 #include "project/RenderFileWriter.h"
 
+#include "state/TemporarySibling.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <lame/lame.h>
@@ -177,7 +179,7 @@ namespace RenderFileWriter
 
         // The whole file is made under a name of its own beside the target; the target is
         // only touched by the final rename.
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        TemporarySibling temporary (target);
         juce::String error;
 
         {
@@ -195,7 +197,7 @@ namespace RenderFileWriter
                 error = couldNotWrite (target);
         }
 
-        if (error.isEmpty() && ! temporary.overwriteTargetFileWithTemporary())
+        if (error.isEmpty() && ! temporary.moveOverTarget())
             error = couldNotWrite (target);
 
         return error;

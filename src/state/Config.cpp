@@ -1,5 +1,7 @@
 #include "state/Config.h"
 
+#include "state/TemporarySibling.h"
+
 #include <filesystem>
 #include <limits>
 
@@ -243,7 +245,7 @@ void Config::saveConfig()
 
     // Written beside the target and moved over it, so the old file stays whole
     // until the new one is complete.
-    juce::TemporaryFile temp (iniFile, juce::TemporaryFile::useHiddenFile);
+    TemporarySibling temp (iniFile);
 
     {
         juce::FileOutputStream out (temp.getFile());
@@ -262,6 +264,6 @@ void Config::saveConfig()
             return;
     }
 
-    if (temp.overwriteTargetFileWithTemporary())
+    if (temp.moveOverTarget())
         rememberStoredValues();
 }

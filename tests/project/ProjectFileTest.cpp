@@ -142,6 +142,20 @@ TEST (ProjectFile, SavingTwiceLeavesOneArchiveWithTheSecondText)
     EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
+TEST (ProjectFile, WhatASaveCutShortLeftIsGoneAfterTheNextSave)
+{
+    ScopedTempFolder temp;
+    const auto file = temp.getFolder().getChildFile ("Song.vlm");
+
+    // A save killed while writing leaves its hidden file beside the project.
+    ASSERT_TRUE (temp.getFolder().getChildFile (".Song.vlm.tmp").replaceWithText ("half an archive"));
+    ASSERT_TRUE (ProjectFile::write (file, "state", Encryption()).wasOk());
+
+    const auto left = temp.getFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_EQ (left[0], file);
+}
+
 TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
 {
     ScopedTempFolder temp;

@@ -151,6 +151,19 @@ TEST_F (RenderFileWriting, PcmHoldsTheRenderedSamplesAndMp3SoundsLikeThem)
     EXPECT_NEAR (decoded.getRMSLevel (0, 0, decoded.getNumSamples()), song.getRMSLevel (0, 0, song.getNumSamples()), 0.03);
 }
 
+TEST_F (RenderFileWriting, WhatARenderCutShortLeftIsGoneAfterTheNextOne)
+{
+    for (const char* name : { "cut.wav", "cut.mp3" })
+    {
+        SCOPED_TRACE (name);
+        const auto target = folder / name;
+        ASSERT_TRUE ((folder / ("." + juce::String (name) + ".tmp")).replaceWithText ("half a file"));
+
+        ASSERT_EQ (write (song, target), "");
+        EXPECT_TRUE (strayFiles ({ "cut.wav", "cut.mp3" }).isEmpty()) << strayFiles ({}).joinIntoString (", ");
+    }
+}
+
 TEST_F (RenderFileWriting, SavingOverAFileReplacesItWhole)
 {
     for (const char* name : { "old.wav", "old.mp3" })

@@ -252,6 +252,23 @@ TEST (Config, SavingRefusesLineBreaksAndKeepsTheLastStoredValue)
     }
 }
 
+TEST (Config, ASaveCutShortLeavesNothingTheNextSaveKeeps)
+{
+    ScopedTempHome home;
+    { Config first; }
+
+    // What a save killed while writing leaves beside the file.
+    const auto leftOver = velmorFolder (home).getChildFile (".config.ini.tmp");
+    ASSERT_TRUE (leftOver.replaceWithText ("theme=Half written"));
+
+    Config config;
+    config.saveConfig();
+
+    auto entries = velmorFolder (home).findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (entries.size(), 1);
+    EXPECT_EQ (entries[0], iniOf (home));
+}
+
 TEST (Config, SavingLeavesNoTemporaryFileBehind)
 {
     ScopedTempHome home;
