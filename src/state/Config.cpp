@@ -29,6 +29,14 @@ juce::String trimBlanks (const juce::String& s)
     return juce::String (start, end);
 }
 
+// A value as it goes into its line: wrapped in quotes when reading would otherwise change it
+// (blanks at either end are trimmed, and one pair of enclosing quotes is taken off).
+juce::String quotedIfNeeded (const juce::String& value)
+{
+    const bool enclosed = value.startsWithChar ('"') && value.endsWithChar ('"');
+    return enclosed || trimBlanks (value) != value ? "\"" + value + "\"" : value;
+}
+
 // Reads an integer the way atoi does (optional sign, leading digits, 0 when
 // there are none), saturating instead of overflowing.
 int parseLeadingInt (const juce::String& s)
@@ -224,14 +232,14 @@ juce::String Config::buildText()
         cacheFolder = storedCacheFolder.isEmpty() ? juce::File() : juce::File (storedCacheFolder);
 
     juce::StringArray lines;
-    lines.add ("cacheFolder=" + cacheFolder.getFullPathName());
-    lines.add ("theme=" + theme);
-    lines.add ("lastLoopFolder=" + lastLoopFolder);
-    lines.add ("lastSampleFolder=" + lastSampleFolder);
+    lines.add ("cacheFolder=" + quotedIfNeeded (cacheFolder.getFullPathName()));
+    lines.add ("theme=" + quotedIfNeeded (theme));
+    lines.add ("lastLoopFolder=" + quotedIfNeeded (lastLoopFolder));
+    lines.add ("lastSampleFolder=" + quotedIfNeeded (lastSampleFolder));
     lines.add ("windowScale=" + juce::String (windowScale));
     lines.add ("autoConvertTempo=" + juce::String (autoConvertTempo ? "1" : "0"));
     lines.add ("autoConvertDelay=" + juce::String (autoConvertDelay));
-    lines.add ("mediaExplorerFolders=" + mediaExplorerFolders);
+    lines.add ("mediaExplorerFolders=" + quotedIfNeeded (mediaExplorerFolders));
 
     return lines.joinIntoString ("\r\n");
 }

@@ -13,9 +13,9 @@
     that cannot be created, file without write access), nothing is read or
     written during the run and the members keep their initial values.
 
-    Values are stored without quoting, so a text value holding CR or LF cannot
-    be written: saveConfig() refuses it and puts the member back to the value it
-    last read or wrote. Construction and every save run on the message thread.
+    A text value with blanks at an end, or enclosed in quotes, is written quoted, so it
+    reads back as it was; one holding CR or LF is refused by saveConfig(), which puts the
+    member back to its last stored value. Construction and saves run on the message thread.
 */
 class Config
 {

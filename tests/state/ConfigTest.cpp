@@ -252,6 +252,58 @@ TEST (Config, SavingRefusesLineBreaksAndKeepsTheLastStoredValue)
     }
 }
 
+TEST (Config, TextValuesReadBackExactlyAfterARestart)
+{
+    const juce::String values[] {
+        " /music/loops ",
+        "/music/loops ",
+        "\t/music",
+        "\"quoted\"",
+        "\"",
+        "\"\"",
+        "\"half",
+        "a \"b\" c",
+        "   ",
+        "",
+        "plain",
+    };
+
+    for (const auto& value : values)
+    {
+        SCOPED_TRACE ("[" + value + "]");
+        ScopedTempHome home;
+        {
+            Config config;
+            config.theme = value;
+            config.lastLoopFolder = value;
+            config.lastSampleFolder = value;
+            config.mediaExplorerFolders = value;
+            config.saveConfig();
+        }
+
+        const Config restarted;
+        EXPECT_EQ (restarted.theme, value);
+        EXPECT_EQ (restarted.lastLoopFolder, value);
+        EXPECT_EQ (restarted.lastSampleFolder, value);
+        EXPECT_EQ (restarted.mediaExplorerFolders, value);
+    }
+}
+
+TEST (Config, ACacheFolderWhoseNameEndsInABlankIsKept)
+{
+    ScopedTempHome home;
+    const auto folder = velmorFolder (home).getChildFile ("my cache ");
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        Config config;
+        config.cacheFolder = folder;
+        config.saveConfig();
+    }
+
+    const Config restarted;
+    EXPECT_EQ (restarted.cacheFolder, folder);
+}
+
 TEST (Config, ASaveCutShortLeavesNothingTheNextSaveKeeps)
 {
     ScopedTempHome home;
