@@ -1,5 +1,7 @@
 #include "samples/SampleLoader.h"
 
+#include "samples/DecodeLimits.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <rubberband/RubberBandStretcher.h>
 
@@ -125,7 +127,7 @@ void SampleLoader::convertTempoAndTranspose (SampleBuffer& buffer, double tempoR
 
     const int length = std::min (buffer.length, buffer.audio.getNumSamples());
     const int channels = buffer.audio.getNumChannels();
-    const int newLength = (int) ((double) length * tempoRatio);
+    const int newLength = DecodeLimits::frameCount ((double) length * tempoRatio);
 
     if (channels < 1 || length < 1 || newLength < 1)
     {
@@ -171,7 +173,7 @@ void SampleLoader::stretchSample (SampleBuffer& buffer, double speed)
     setTitle ("Converting sample");
 
     const int length = std::min (buffer.length, buffer.audio.getNumSamples());
-    const int newLength = std::max (0, (int) ((double) length / speed));
+    const int newLength = DecodeLimits::frameCount ((double) length / speed);
 
     resample (buffer, speed, newLength);
     buffer.duration = buffer.sampleRate > 0.0 ? newLength / buffer.sampleRate : 0.0;
@@ -187,7 +189,7 @@ void SampleLoader::fileConvert (SampleBuffer& buffer, double targetSampleRate)
         return;
 
     const int length = std::min (buffer.length, buffer.audio.getNumSamples());
-    resample (buffer, rate / targetSampleRate, (int) std::ceil ((double) length * targetSampleRate / rate));
+    resample (buffer, rate / targetSampleRate, DecodeLimits::frameCount (std::ceil ((double) length * targetSampleRate / rate)));
     buffer.sampleRate = targetSampleRate;
 }
 

@@ -1,5 +1,6 @@
 #include "samples/SampleLoader.h"
 
+#include "samples/DecodeLimits.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 
@@ -546,7 +547,7 @@ SampleLoader::ImportCheck SampleLoader::checkImport (const juce::File& file)
 {
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || ! DecodeLimits::isPlausibleRate (reader->sampleRate))
         return ImportCheck::unreadable;
 
     return (double) reader->lengthInSamples / reader->sampleRate > context.lengthLimit ? ImportCheck::tooLong

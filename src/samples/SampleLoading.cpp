@@ -2,6 +2,7 @@
 
 #include "analysis/Instruments.h"
 #include "analysis/KeyScale.h"
+#include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "state/Context.h"
 #include "state/Ids.h"
@@ -60,6 +61,16 @@ namespace
     {
         const double number = value;
         return std::isfinite (number) ? (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, number) : 0;
+    }
+
+    // The length after each stage of a load (tempo conversion at the file's rate, stretch,
+    // resampling to the output rate) stays within the decode limits.
+    bool stagesFit (juce::int64 frames, int channels, double fileRate, double ratio, double speed, double outputRate)
+    {
+        const auto converted = (double) frames * ratio;
+        const auto stretched = converted / speed;
+        return DecodeLimits::fits (converted, channels, fileRate) && DecodeLimits::fits (stretched, channels, fileRate)
+            && (outputRate == fileRate || DecodeLimits::fits (std::ceil (stretched * outputRate / fileRate), channels, outputRate));
     }
 
     FilterMode filterModeOf (bool hasLpf, bool hasHpf, int lpf, int hpf)
@@ -215,6 +226,9 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         const int hpf = hasHpf ? wholeNumber (properties[id_hpf]) : 0;
         const bool conversion = hasTranspose || hasTempoRatio;
         const auto filterMode = filterModeOf (hasLpf, hasHpf, lpf, hpf);
+        const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
+        const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
+        const double speed = hasStretch ? (double) properties[id_stretch] : 1.0;
 
         try
         {
@@ -245,6 +259,11 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
                     || claimsAbsurdLength (*reader, fileToRead.getSize()))
                     return false;
 
+                if (! stagesFit (reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate,
+                                 conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
+                                 hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load()))
+                    return false;
+
                 if (stopRequested())
                     return false;
 
@@ -265,6 +284,9 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
                 if (! reader->read (&buffer.audio, 0, buffer.length, 0, true, true))
                     return false;
+
+                // A float file can hold NaN or infinities, which would reach the output as they are.
+                DecodeLimits::zeroNonFinite (buffer.audio, buffer.length);
             }
 
             if (stopRequested())
@@ -274,9 +296,6 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
             {
                 if (stopRequested())
                     return false;
-
-                const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
-                const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
 
                 // A ratio that is not a positive number would give no audio or an endless one.
                 if (! std::isfinite (ratio) || ratio <= 0.0 || ! std::isfinite (transpose))
@@ -292,8 +311,6 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
             if (hasStretch)
             {
-                const double speed = properties[id_stretch];
-
                 if (! std::isfinite (speed) || speed <= 0.0)
                     return false;
 

@@ -121,6 +121,26 @@ TEST (TempoConversion, TranspositionKeepsTheLengthAndMovesThePitch)
     EXPECT_NEAR (crossings / 0.5, 440.0 * 1.1892, 6.0);
 }
 
+TEST (Varispeed, ALengthBeyondTheIntRangeGivesNoAudioInsteadOfAnOverflow)
+{
+    struct Case { const char* shows; std::function<void (SampleLoader&, SampleBuffer&)> run; };
+    const Case cases[] = {
+        { "resampling from a rate of a millionth of a hertz", [] (SampleLoader& l, SampleBuffer& b) { b.sampleRate = 1e-6; l.fileConvert (b, 44100.0); } },
+        { "stretching at a speed of 1e-12", [] (SampleLoader& l, SampleBuffer& b) { l.stretchSample (b, 1e-12); } },
+        { "a tempo ratio of 1e12", [] (SampleLoader& l, SampleBuffer& b) { l.convertTempoAndTranspose (b, 1e12, 0.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        auto b = makeBuffer (1, 44100.0, 100, sine (100.0, 44100.0));
+        c.run (rig.loader, b);
+        EXPECT_EQ (b.length, 0);
+        EXPECT_EQ (b.audio.getNumSamples(), 0);
+    }
+}
+
 TEST (Varispeed, StretchAndResampleLengths)
 {
     struct Case { const char* shows; bool resample; double rate, speedOrTarget; int frames, expected; };

@@ -231,6 +231,70 @@ TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
     EXPECT_TRUE (rig.context.sampleBuffers.empty());
 }
 
+TEST (LoadFileFromDisk, RatesAndLengthsBeyondTheDecodeLimitsAreRefusedBeforeReading)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+
+    // A short FLAC whose STREAMINFO claims 700 s at 8 kHz (its 36-bit total ends at byte 25).
+    const auto longFlac = writeAudio (rig.files / "claims700s.flac", 1, 8000.0, 8000, sine (100.0, 8000.0), {}, 16);
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (longFlac.loadFileAsData (bytes));
+        ASSERT_EQ (bytes.toString().substring (0, 4), "fLaC");
+        const juce::uint64 frames = 8000ull * 700;
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+        b[21] = (uint8_t) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            b[22 + i] = (uint8_t) (frames >> (24 - 8 * i));
+        ASSERT_TRUE (longFlac.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    struct Case { const char* shows; juce::File file; juce::var props; };
+    const Case cases[] {
+        { "a header claiming 700 s", longFlac, {} },
+        { "a rate of 1 Hz, which resampling would make 44,100 times longer",
+          writeAudio (rig.files / "one-hertz.wav", 1, 1.0, 2000, [] (int, int i) { return (float) (i % 2); }), {} },
+        { "a rate below 8 kHz", writeAudio (rig.files / "4k.wav", 1, 4000.0, 400, sine (100.0, 4000.0)), {} },
+        { "a stretch that would make one second last over 16 minutes",
+          writeAudio (rig.files / "stretched.wav", 1, 8000.0, 8000, sine (100.0, 8000.0)), properties ({ { "stretch", 0.001 } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        ASSERT_TRUE (c.file.existsAsFile());
+        EXPECT_FALSE (rig.loader.loadFileFromDisk (c.file.getFullPathName(), 5, c.props, false));
+        EXPECT_EQ (&rig.context.getSample (5), &rig.context.dummySlot);
+    }
+
+    EXPECT_TRUE (rig.context.sampleBuffers.empty());
+}
+
+TEST (LoadFileFromDisk, NonFiniteSamplesOfAFloatFileLoadAsSilence)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+    const float values[] = { 0.25f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -0.5f };
+    const auto file = writeAudio (rig.files / "nan.wav", 2, 44100.0, 1000, [&values] (int, int i) { return values[i % 5]; },
+                                  {}, 32);
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 6, {}, false));
+    const auto* buffer = rig.bufferOf (6);
+    ASSERT_NE (buffer, nullptr);
+    ASSERT_EQ (buffer->length, 1000);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < buffer->length; ++i)
+        {
+            const auto expected = std::isfinite (values[i % 5]) ? values[i % 5] : 0.0f;
+            ASSERT_EQ (buffer->audio.getSample (ch, i), expected) << "channel " << ch << ", frame " << i;
+        }
+    }
+}
+
 TEST (LoadFileFromDisk, ReadsTheTagsOfTheFile)
 {
     LoaderRig rig;
