@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build pkg-config ccache g++
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
-    librubberband-dev libmp3lame-dev libtag1-dev libcurl4-gnutls-dev
+    librubberband-dev libmp3lame-dev libmpg123-dev libtag1-dev libcurl4-gnutls-dev
     rubberband-cli mediainfo libsox-fmt-mp3
     libjack-jackd2-dev jackd2
     xvfb x11-utils imagemagick xdotool fonts-dejavu-core unzip sox

@@ -1,6 +1,7 @@
 #include "analysis/MediaExplorerParser.h"
 
 #include "analysis/KeyScale.h"
+#include "samples/AudioFormats.h"
 #include "samples/MetadataWriter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -302,7 +303,7 @@ class FileAnalyser
 public:
     explicit FileAnalyser (juce::Thread& owner) : thread (owner)
     {
-        formats.registerBasicFormats();
+        AudioFormats::registerAll (formats);
 
         for (int n = 0; n < fftSize; ++n)
             window[(size_t) n] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) (fftSize - 1)));

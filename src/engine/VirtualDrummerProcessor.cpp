@@ -1,5 +1,7 @@
 #include "engine/VirtualDrummerProcessor.h"
 
+#include "samples/AudioFormats.h"
+
 #include <memory>
 
 VirtualDrummerProcessor::VirtualDrummerProcessor (const SamplePack& pack)
@@ -10,7 +12,7 @@ VirtualDrummerProcessor::VirtualDrummerProcessor (const SamplePack& pack)
 
 void VirtualDrummerProcessor::loadKit()
 {
-    formatManager.registerBasicFormats();
+    AudioFormats::registerAll (formatManager);
     synth.clearSounds();
 
     for (int v = 0; v < numVoices; ++v)

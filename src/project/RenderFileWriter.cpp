@@ -1,5 +1,6 @@
 #include "project/RenderFileWriter.h"
 
+#include "samples/AudioFormats.h"
 #include "state/TemporarySibling.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -171,7 +172,7 @@ namespace RenderFileWriter
 
         if (! mp3)
         {
-            formats.registerBasicFormats();
+            AudioFormats::registerAll (formats);
 
             if ((format = formats.findFormatForFileExtension (target.getFileExtension())) == nullptr)
                 return unknownFormat;

@@ -1,5 +1,6 @@
 #include "samples/MetadataWriter.h"
 
+#include "samples/AudioFormats.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
@@ -234,7 +235,7 @@ namespace MetadataWriter
         const auto extension = target.getFileExtension().toLowerCase();
 
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        AudioFormats::registerAll (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
 
         if (reader == nullptr)

@@ -1,5 +1,6 @@
 #include "samples/SampleLoader.h"
 
+#include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
 #include "state/Context.h"
 #include "state/Ids.h"
@@ -42,7 +43,7 @@ SampleLoader::SampleLoader (Context& c)
       sampleHelpers (c),
       boxEdits (c.sampleLock)
 {
-    formatManager.registerBasicFormats();
+    AudioFormats::registerAll (formatManager);
 }
 
 SampleLoader::~SampleLoader()

@@ -1,8 +1,10 @@
 #include "samples/SampleThumbnails.h"
 
+#include "samples/AudioFormats.h"
+
 SampleThumbnails::SampleThumbnails()
 {
-    formatManager.registerBasicFormats();
+    AudioFormats::registerAll (formatManager);
 }
 
 void SampleThumbnails::loadSampleThumb (const juce::String& path)

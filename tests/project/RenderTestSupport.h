@@ -1,5 +1,6 @@
 #pragma once
 
+#include "samples/AudioFormats.h"
 #include "samples/SampleFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,11 +37,11 @@ inline juce::File soxDecode (const juce::File& file)
     return out;
 }
 
-/** The whole of an audio file, read with the framework's readers; empty when unreadable. */
+/** The whole of an audio file, read with the program's readers; empty when unreadable. */
 inline juce::AudioBuffer<float> readAudio (const juce::File& file, double* rate = nullptr, int* bits = nullptr)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFormats::registerAll (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)

@@ -122,7 +122,7 @@ TEST (LoadFileFromDisk, DecodesEveryFormatIntoTheSlot)
 {
     {
         LoaderRig rig;
-        EXPECT_NE (rig.loader.formatManager.findFormatForFileExtension ("mp3"), nullptr) << "MP3 is read by the framework's decoder";
+        EXPECT_NE (rig.loader.formatManager.findFormatForFileExtension ("mp3"), nullptr) << "MP3 is read by libmpg123";
     }
 
     for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg" })
