@@ -2,6 +2,7 @@
 
 #include "analysis/KeyScale.h"
 #include "samples/AudioFormats.h"
+#include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -296,17 +297,92 @@ void applyEmbeddedDescription (const juce::var& description, MediaExplorerFileDa
 }
 
 //==============================================================================
-/** What one run needs for every file: formats, name analyser, transform, window and
-    buffers, made once and reused. */
+/** Reads frames 0 to `end` of a file once, in order, in blocks of at most envelopeChunk
+    frames, and hands each block (non-finite samples made 0) with its first frame to `use`.
+    Never goes back: JUCE's FLAC reader seeks by following pointers that a damaged file
+    can make wild. False when stopped or when a read fails. */
+template <typename Use>
+bool readInOrder (juce::AudioFormatReader& reader, juce::int64 end, juce::AudioBuffer<float>& block,
+                  const std::function<bool()>& shouldStop, Use&& use)
+{
+    for (juce::int64 at = 0; at < end; at += envelopeChunk)
+    {
+        if (shouldStop())
+            return false;
+
+        const auto count = (int) std::min<juce::int64> (envelopeChunk, end - at);
+
+        if (! reader.read (block.getArrayOfWritePointers(), block.getNumChannels(), at, count))
+            return false;
+
+        DecodeLimits::zeroNonFinite (block, count);
+        use (block, at, count);
+    }
+
+    return true;
+}
+
+/** Peak and sum of squares of the mono mix of the first two channels in 128 segments:
+    segment s holds frames s * hop to (s + 1) * hop, the last one the rest of the file. */
+class EnvelopeSums
+{
+public:
+    explicit EnvelopeSums (juce::int64 frames) : hop (std::max<juce::int64> (1, frames / MediaExplorerParser::envelopeSize)) {}
+
+    void add (const juce::AudioBuffer<float>& block, juce::int64 first, int count)
+    {
+        const auto* left = block.getReadPointer (0);
+        const auto* right = block.getReadPointer (std::min (1, block.getNumChannels() - 1));
+        const bool stereo = block.getNumChannels() >= 2;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto s = (size_t) std::min<juce::int64> ((first + j) / hop, MediaExplorerParser::envelopeSize - 1);
+            const double mono = stereo ? ((double) left[j] + right[j]) * 0.5 : left[j];
+            peak[s] = std::max (peak[s], std::abs (mono));
+            squares[s] += mono * mono;
+            ++counts[s];
+        }
+    }
+
+    Envelope result() const
+    {
+        Envelope env;
+
+        for (size_t s = 0; s < peak.size(); ++s)
+        {
+            env.peak[s] = (float) peak[s];
+            env.rms[s] = counts[s] > 0 ? (float) std::sqrt (squares[s] / (double) counts[s]) : 0.0f;
+        }
+
+        const auto scale = [] (std::array<float, MediaExplorerParser::envelopeSize>& values)
+        {
+            if (const auto top = *std::max_element (values.begin(), values.end()); top > 0.0f)
+                for (auto& v : values)
+                    v /= top;
+        };
+
+        scale (env.peak);
+        scale (env.rms);
+        env.valid = true;
+        return env;
+    }
+
+private:
+    juce::int64 hop;
+    std::array<double, MediaExplorerParser::envelopeSize> peak {}, squares {};
+    std::array<juce::int64, MediaExplorerParser::envelopeSize> counts {};
+};
+
+//==============================================================================
+/** What one run needs for every file, the formats and the name analyser, made once and
+    reused. */
 class FileAnalyser
 {
 public:
     explicit FileAnalyser (juce::Thread& owner) : thread (owner)
     {
         AudioFormats::registerAll (formats);
-
-        for (int n = 0; n < fftSize; ++n)
-            window[(size_t) n] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) (fftSize - 1)));
     }
 
     MediaExplorerFileData analyse (const juce::File& file, int projectBpm)
@@ -328,7 +404,7 @@ public:
         {
             setError (d, MediaExplorerParser::noAudioText);
         }
-        else if (! (reader->sampleRate > 0.0))
+        else if (! DecodeLimits::isPlausibleRate (reader->sampleRate))
         {
             setError (d, MediaExplorerParser::badSampleRateText);
         }
@@ -347,12 +423,9 @@ public:
 
             seconds = (double) reader->lengthInSamples / reader->sampleRate;
 
-            // An overview beyond the length limit would be cleared again below.
+            // A file beyond the length limit is not read at all: its header may declare hours.
             if (reader->numChannels > 0 && seconds <= MediaExplorerParser::maxSeconds)
-                measureOverview (*reader, d);
-
-            if (reader->numChannels > 0)
-                envelope = MediaExplorerParser::buildEnvelope (*reader, [this] { return thread.threadShouldExit(); });
+                envelope = MediaExplorerParser::measure (*reader, d.overview, [this] { return thread.threadShouldExit(); });
         }
 
         const auto path = file.getFullPathName();
@@ -389,98 +462,9 @@ private:
         d.errorText = text;
     }
 
-    /** 128 slices spread over the file: loudness relative to the loudest slice in the
-        high four bits, the strongest of 16 log-spaced bands in the low four. */
-    void measureOverview (juce::AudioFormatReader& reader, MediaExplorerFileData& d)
-    {
-        const auto sampleRate = reader.sampleRate;
-        const auto length = reader.lengthInSamples;
-        const auto numChannels = (int) reader.numChannels;
-
-        std::array<int, numBands + 1> edges {};
-        const auto nyquist = std::min (sampleRate / 2.0, 20000.0);
-
-        for (int k = 0; k <= numBands; ++k)
-        {
-            const auto f = std::pow (10.0, 1.30103 + (k / (double) numBands) * (std::log10 (nyquist) - 1.30103));
-            edges[(size_t) k] = (int) std::clamp (std::floor (f * fftSize / sampleRate), 0.0, (double) (fftSize / 2));
-        }
-
-        for (int k = 1; k <= numBands; ++k)
-            if (edges[(size_t) k] <= edges[(size_t) k - 1])
-                edges[(size_t) k] = edges[(size_t) k - 1] + 1;
-
-        samples.setSize (std::max (2, numChannels), fftSize, false, false, true);
-
-        const auto hop = std::max<juce::int64> (1, length / MediaExplorerFileData::overviewSize);
-        std::array<double, MediaExplorerFileData::overviewSize> loudness {};
-        std::array<int, MediaExplorerFileData::overviewSize> bands {};
-
-        for (int s = 0; s < MediaExplorerFileData::overviewSize; ++s)
-        {
-            if (thread.threadShouldExit())
-                return;
-
-            const auto start = s * hop;
-            const auto n = (int) std::min<juce::int64> (fftSize, length - start);
-
-            if (n <= 0)
-                continue;
-
-            reader.read (samples.getArrayOfWritePointers(), numChannels, start, n);
-
-            double sumSquares = 0.0;
-            std::fill (transform.begin(), transform.end(), 0.0f);
-
-            for (int j = 0; j < n; ++j)
-            {
-                float mono = 0.0f;
-
-                for (int c = 0; c < numChannels; ++c)
-                    mono += samples.getSample (c, j);
-
-                mono /= (float) numChannels;
-                sumSquares += (double) mono * mono;
-                transform[(size_t) j] = window[(size_t) j] * mono;
-            }
-
-            loudness[(size_t) s] = std::sqrt (sumSquares / n);
-            fft.performFrequencyOnlyForwardTransform (transform.data(), true);
-
-            double strongest = 0.0;
-
-            for (int b = 0; b < numBands; ++b)
-            {
-                double energy = 0.0;
-
-                for (int bin = edges[(size_t) b]; bin < std::min (edges[(size_t) b + 1], fftSize / 2); ++bin)
-                    energy += (double) transform[(size_t) bin] * transform[(size_t) bin];
-
-                if (energy > strongest)
-                {
-                    strongest = energy;
-                    bands[(size_t) s] = b;
-                }
-            }
-        }
-
-        const auto loudest = *std::max_element (loudness.begin(), loudness.end());
-
-        for (size_t s = 0; s < d.overview.size(); ++s)
-        {
-            const auto band = std::clamp (bands[s], 0, 15);
-            const auto level = loudest > 0.0 ? std::clamp ((int) (loudness[s] / loudest * 15.0), 0, 15) : 0;
-            d.overview[s] = (uint8_t) ((level << 4) + band);
-        }
-    }
-
     juce::Thread& thread;
     juce::AudioFormatManager formats;
     SampleNameTools names;
-    juce::dsp::FFT fft { fftOrder };
-    std::array<float, fftSize> window {};
-    std::array<float, fftSize * 2> transform {};
-    juce::AudioBuffer<float> samples { 2, fftSize };
 };
 } // namespace
 
@@ -587,56 +571,140 @@ void MediaExplorerParser::run()
 }
 
 //==============================================================================
+MediaExplorerParser::AudioEnvelope MediaExplorerParser::measure (juce::AudioFormatReader& reader,
+                                                                std::array<uint8_t, MediaExplorerFileData::overviewSize>& overview,
+                                                                const std::function<bool()>& shouldStop)
+{
+    const auto sampleRate = reader.sampleRate;
+    const auto length = reader.lengthInSamples;
+    const auto numChannels = (int) reader.numChannels;
+    constexpr int numSlices = MediaExplorerFileData::overviewSize;
+
+    // Slice s is the mono mix of all channels over up to fftSize frames from s * hop.
+    const auto hop = std::max<juce::int64> (1, length / numSlices);
+    std::array<int, numSlices> sliceLength {};
+
+    for (int s = 0; s < numSlices; ++s)
+        sliceLength[(size_t) s] = (int) std::clamp<juce::int64> (length - s * hop, 0, fftSize);
+
+    std::vector<float> slices ((size_t) numSlices * fftSize);
+    std::vector<float> mono ((size_t) envelopeChunk);
+    juce::AudioBuffer<float> block (numChannels, envelopeChunk);
+    EnvelopeSums sums (length);
+
+    const bool read = readInOrder (reader, length, block, shouldStop,
+                                   [&] (const juce::AudioBuffer<float>& b, juce::int64 first, int count)
+    {
+        sums.add (b, first, count);
+
+        for (int j = 0; j < count; ++j)
+        {
+            double sum = 0.0;
+
+            for (int c = 0; c < numChannels; ++c)
+                sum += b.getSample (c, j);
+
+            mono[(size_t) j] = (float) (sum / numChannels);
+        }
+
+        const auto last = first + count;
+
+        for (auto s = std::max<juce::int64> (0, (first - fftSize) / hop); s < numSlices && s * hop < last; ++s)
+        {
+            const auto from = std::max (first, s * hop);
+            const auto to = std::min (last, s * hop + sliceLength[(size_t) s]);
+
+            for (auto f = from; f < to; ++f)
+                slices[(size_t) (s * fftSize + (f - s * hop))] = mono[(size_t) (f - first)];
+        }
+    });
+
+    if (! read)
+        return {};
+
+    std::array<int, numBands + 1> edges {};
+    const auto nyquist = std::min (sampleRate / 2.0, 20000.0);
+
+    for (int k = 0; k <= numBands; ++k)
+    {
+        const auto f = std::pow (10.0, 1.30103 + (k / (double) numBands) * (std::log10 (nyquist) - 1.30103));
+        edges[(size_t) k] = (int) std::clamp (std::floor (f * fftSize / sampleRate), 0.0, (double) (fftSize / 2));
+    }
+
+    for (int k = 1; k <= numBands; ++k)
+        if (edges[(size_t) k] <= edges[(size_t) k - 1])
+            edges[(size_t) k] = edges[(size_t) k - 1] + 1;
+
+    std::array<double, numSlices> loudness {};
+    std::array<int, numSlices> bands {};
+    std::array<float, fftSize> window {};
+    std::array<float, fftSize * 2> transform {};
+    juce::dsp::FFT fft (fftOrder);
+
+    for (int n = 0; n < fftSize; ++n)
+        window[(size_t) n] = 0.5f * (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) n / (float) (fftSize - 1)));
+
+    for (int s = 0; s < numSlices; ++s)
+    {
+        const auto n = sliceLength[(size_t) s];
+
+        if (n <= 0)
+            continue;
+
+        const auto* slice = slices.data() + (size_t) s * fftSize;
+        double sumSquares = 0.0;
+        std::fill (transform.begin(), transform.end(), 0.0f);
+
+        for (int j = 0; j < n; ++j)
+        {
+            sumSquares += (double) slice[j] * slice[j];
+            transform[(size_t) j] = window[(size_t) j] * slice[j];
+        }
+
+        loudness[(size_t) s] = std::sqrt (sumSquares / n);
+        fft.performFrequencyOnlyForwardTransform (transform.data(), true);
+
+        double strongest = 0.0;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            double energy = 0.0;
+
+            for (int bin = edges[(size_t) b]; bin < std::min (edges[(size_t) b + 1], fftSize / 2); ++bin)
+                energy += (double) transform[(size_t) bin] * transform[(size_t) bin];
+
+            if (energy > strongest)
+            {
+                strongest = energy;
+                bands[(size_t) s] = b;
+            }
+        }
+    }
+
+    const auto loudest = *std::max_element (loudness.begin(), loudness.end());
+
+    for (size_t s = 0; s < overview.size(); ++s)
+    {
+        const auto band = std::clamp (bands[s], 0, 15);
+        const auto ratio = loudest > 0.0 ? loudness[s] / loudest * 15.0 : 0.0;
+        const auto level = std::isfinite (ratio) ? std::clamp ((int) ratio, 0, 15) : 0;
+        overview[s] = (uint8_t) ((level << 4) + band);
+    }
+
+    return sums.result();
+}
+
 MediaExplorerParser::AudioEnvelope MediaExplorerParser::buildEnvelope (juce::AudioFormatReader& reader,
                                                                       const std::function<bool()>& shouldStop)
 {
-    AudioEnvelope env;
-    const auto n = reader.lengthInSamples;
-    const auto hop = std::max<juce::int64> (1, n / envelopeSize);
-    const int channels = reader.numChannels >= 2 ? 2 : 1;
+    juce::AudioBuffer<float> block (reader.numChannels >= 2 ? 2 : 1, envelopeChunk);
+    EnvelopeSums sums (reader.lengthInSamples);
 
-    juce::AudioBuffer<float> chunk (channels, envelopeChunk);
+    if (! readInOrder (reader, reader.lengthInSamples, block, shouldStop,
+                       [&sums] (const juce::AudioBuffer<float>& b, juce::int64 first, int count) { sums.add (b, first, count); }))
+        return {};
 
-    for (int s = 0; s < envelopeSize; ++s)
-    {
-        const auto start = s * hop;
-        const auto end = s < envelopeSize - 1 ? start + hop : std::max (start, n);
-        double peak = 0.0, sumSquares = 0.0;
-
-        for (auto at = start; at < end; at += envelopeChunk)
-        {
-            if (shouldStop())
-                return {};
-
-            const auto count = (int) std::min<juce::int64> (envelopeChunk, end - at);
-            reader.read (chunk.getArrayOfWritePointers(), channels, at, count);
-
-            const auto* left = chunk.getReadPointer (0);
-            const auto* right = chunk.getReadPointer (channels - 1);
-
-            for (int j = 0; j < count; ++j)
-            {
-                const double mono = channels == 2 ? ((double) left[j] + right[j]) * 0.5 : left[j];
-                peak = std::max (peak, std::abs (mono));
-                sumSquares += mono * mono;
-            }
-        }
-
-        env.peak[(size_t) s] = (float) peak;
-        env.rms[(size_t) s] = end > start ? (float) std::sqrt (sumSquares / (double) (end - start)) : 0.0f;
-    }
-
-    const auto scale = [] (std::array<float, envelopeSize>& values)
-    {
-        if (const auto top = *std::max_element (values.begin(), values.end()); top > 0.0f)
-            for (auto& v : values)
-                v /= top;
-    };
-
-    scale (env.peak);
-    scale (env.rms);
-    env.valid = true;
-    return env;
+    return sums.result();
 }
 
 float MediaExplorerParser::seamCorrEnv (const AudioEnvelope& env, int)

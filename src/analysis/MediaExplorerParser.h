@@ -73,6 +73,15 @@ public:
         samples (first two channels). Left invalid when shouldStop() turns true. */
     static AudioEnvelope buildEnvelope (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop);
 
+    /** The envelope and the overview of a file from one read in order from its first frame
+        to its last, without seeking back or ahead. The overview has 128 slices spread over
+        the file: loudness relative to the loudest slice in the high four bits, the strongest
+        of 16 log-spaced bands in the low four. NaN and infinite samples count as silence.
+        When shouldStop() turns true or a read fails, the envelope is invalid and the
+        overview untouched. */
+    static AudioEnvelope measure (juce::AudioFormatReader& reader, std::array<uint8_t, MediaExplorerFileData::overviewSize>& overview,
+                                  const std::function<bool()>& shouldStop);
+
     /** The shape of a sound from its envelope; all false and 0 for an invalid envelope. */
     struct EnvelopeShape
     {

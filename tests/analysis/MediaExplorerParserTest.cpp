@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -308,6 +309,123 @@ TEST_F (MediaExplorerParserTest, CompletionAfterTheParserIsGoneIsDropped)
 
     pumpFor (300);
     EXPECT_EQ (*calls, 0);
+}
+
+TEST_F (MediaExplorerParserTest, AHeaderDeclaringHoursIsNotReadAtAll)
+{
+    // 592 bytes whose data chunk claims 4 GB: 149 hours of 8-bit mono at 8 kHz.
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (-1);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (8000);
+    wav.writeInt (8000);
+    wav.writeShort (1);
+    wav.writeShort (8);
+    wav.write ("data", 4);
+    wav.writeInt (-16);
+    wav.writeRepeatedByte (0x80, 592 - wav.getDataSize());
+
+    const auto file = folder.getChildFile ("Endless.wav");
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+
+    // Reading every declared frame would take hours; the run must end within the wait.
+    const auto d = analyse ({ file })[0];
+    EXPECT_TRUE (d.error);
+    EXPECT_EQ (d.errorText, MediaExplorerParser::tooLongText);
+    EXPECT_GT (d.seconds, 500000.0);
+}
+
+TEST_F (MediaExplorerParserTest, NonFiniteSamplesAreMeasuredAsSilence)
+{
+    // A float file: a loud first half, then NaN and infinities mixed into quiet noise.
+    const auto file = folder.getChildFile ("Broken_Float.wav");
+    {
+        const int frames = 16000;
+        juce::AudioBuffer<float> audio (2, frames);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const float tone = 0.8f * (float) std::sin (i * 0.3);
+            const float broken = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                               : (i % 3 == 1 ? std::numeric_limits<float>::infinity() : 0.0f);
+            audio.setSample (0, i, i < frames / 2 ? tone : broken);
+            audio.setSample (1, i, i < frames / 2 ? tone : -broken);
+        }
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file), 8000.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames));
+    }
+
+    const auto d = analyse ({ file })[0];
+    EXPECT_FALSE (d.error);
+
+    // Slice s holds 1,024 frames from s * 125: those wholly in the tone are loud, those wholly
+    // in the broken half silent.
+    for (int s = 0; s < 128; ++s)
+    {
+        SCOPED_TRACE (s);
+        const auto loudness = MediaExplorerFileData::loudnessOf (d.overview[(size_t) s]);
+
+        if (s * 125 + 1024 <= 8000)
+            EXPECT_GE (loudness, 14);
+        else if (s * 125 >= 8000)
+            EXPECT_EQ (loudness, 0);
+    }
+}
+
+TEST_F (MediaExplorerParserTest, MeasuringReadsTheFileOnceInOrder)
+{
+    // Records where each read starts; JUCE's FLAC reader seeks whenever a read does not
+    // continue where the last one ended.
+    struct Recorder : juce::AudioFormatReader
+    {
+        Recorder (juce::int64 frames, int channels) : juce::AudioFormatReader (nullptr, "Recorder")
+        {
+            sampleRate = 44100.0;
+            bitsPerSample = 32;
+            lengthInSamples = frames;
+            numChannels = (unsigned int) channels;
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int count) override
+        {
+            reads.push_back ({ start, start + count });
+
+            for (int c = 0; c < numDest; ++c)
+                if (dest[c] != nullptr)
+                    for (int i = 0; i < count; ++i)
+                        reinterpret_cast<float*> (dest[c])[offset + i] = 0.5f * (float) std::sin ((double) (start + i) * 0.05);
+
+            return true;
+        }
+
+        std::vector<std::pair<juce::int64, juce::int64>> reads; // first frame, end
+    };
+
+    for (const juce::int64 frames : { (juce::int64) 100, (juce::int64) 44100, (juce::int64) 44100 * 30 })
+    {
+        SCOPED_TRACE (frames);
+        Recorder reader (frames, 2);
+        std::array<uint8_t, MediaExplorerFileData::overviewSize> overview {};
+        const auto envelope = MediaExplorerParser::measure (reader, overview, [] { return false; });
+
+        EXPECT_TRUE (envelope.valid);
+        ASSERT_FALSE (reader.reads.empty());
+        EXPECT_EQ (reader.reads.front().first, 0);
+        EXPECT_EQ (reader.reads.back().second, frames);
+
+        for (size_t i = 1; i < reader.reads.size(); ++i)
+            ASSERT_EQ (reader.reads[i].first, reader.reads[i - 1].second) << "read " << i << " does not go on from the last";
+
+        EXPECT_EQ (MediaExplorerFileData::loudnessOf (*std::max_element (overview.begin(), overview.end())), 15);
+    }
 }
 
 TEST_F (MediaExplorerParserTest, FileWithAbsurdChannelCountIsRefused)
