@@ -1,6 +1,7 @@
 #include "samples/MetadataWriter.h"
 
 #include "samples/AudioFormats.h"
+#include "samples/DecodeLimits.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
@@ -13,6 +14,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -252,16 +254,27 @@ namespace MetadataWriter
 
         if (extension == ".wav")
         {
-            if (reader->lengthInSamples > std::numeric_limits<int>::max() || reader->numChannels < 1)
+            // The whole audio is held while the file is written again: a header claiming more
+            // than any sound we load is refused before anything is allocated.
+            if (reader->numChannels < 1
+                || ! DecodeLimits::fits ((double) reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate))
                 return "Cannot read audio file: " + path;
 
-            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-            if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-                return "Cannot read audio file: " + path;
+            try
+            {
+                juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+                if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+                    return "Cannot read audio file: " + path;
 
-            if (auto failure = rewriteWav (*reader, audio, temporary, buildWavMetadata (box, loop, description));
-                failure.isNotEmpty())
-                return failure;
+                if (auto failure = rewriteWav (*reader, audio, temporary, buildWavMetadata (box, loop, description));
+                    failure.isNotEmpty())
+                    return failure;
+            }
+            catch (const std::bad_alloc&)
+            {
+                temporary.deleteFile();
+                return "Cannot read audio file: " + path;
+            }
         }
         else
         {

@@ -160,6 +160,45 @@ TEST (MetadataWriter, FailuresLeaveTheOriginalAndForeignFilesAlone)
     juce::ignoreUnused (mp3Name);
 }
 
+TEST (MetadataWriter, AWavOutsideTheDecodeLimitsIsRefusedBeforeAnythingIsAllocated)
+{
+    TempFolder folder;
+
+    // Rewriting the tag reads the whole audio into memory first: only audio a box could hold.
+    struct Case { const char* what; int channels, rate; juce::uint32 dataBytes; };
+    const Case cases[] {
+        { "a rate of 1 Hz", 1, 1, 64 },
+        { "a rate of 2 MHz", 1, 2000000, 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryOutputStream wav;
+        wav.write ("RIFF", 4);
+        wav.writeInt ((int) (36u + c.dataBytes));
+        wav.write ("WAVEfmt ", 8);
+        wav.writeInt (16);
+        wav.writeShort (1);
+        wav.writeShort ((short) c.channels);
+        wav.writeInt (c.rate);
+        wav.writeInt (c.rate * c.channels * 2);
+        wav.writeShort ((short) (c.channels * 2));
+        wav.writeShort (16);
+        wav.write ("data", 4);
+        wav.writeInt ((int) c.dataBytes);
+        wav.writeRepeatedByte (0, 64);
+
+        const auto file = folder / "claims.wav";
+        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
+                   "Cannot read audio file: " + file.getFullPathName());
+        EXPECT_EQ (file.getSize(), (juce::int64) wav.getDataSize()) << "the file is left as it was";
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1);
+    }
+}
+
 TEST (MetadataWriter, DescriptionsAreReadSafely)
 {
     struct Case { const char* text; bool object; };
