@@ -23,8 +23,8 @@ namespace ProjectFile
     constexpr int compressionLevel = 9;
     constexpr int outputBufferSize = 32768;
 
-    /** Larger entries are refused rather than read into memory (a project text is a few MB). */
-    constexpr juce::int64 maxEntryBytes = 256 * 1024 * 1024;
+    /** Larger entries are refused before they are inflated (the fullest project is ~35 MB). */
+    constexpr juce::int64 maxEntryBytes = 160 * 1024 * 1024;
 
     /** Every line feed not already preceded by a carriage return becomes CR LF. */
     juce::String withCrLf (const juce::String& text);

@@ -71,6 +71,10 @@ ProjectFileHandler::~ProjectFileHandler()
 
     chooser.reset();
     stopTimer();
+
+    // A read is bounded by the entry cap; its result, posted later, finds no handler.
+    if (readThread.joinable())
+        readThread.join();
 }
 
 void ProjectFileHandler::handleRequest (ModalTypes type)
@@ -362,21 +366,55 @@ void ProjectFileHandler::openProjectFile()
 
     heldFileName = heldPath.getFileName();
 
-    juce::String text;
-    const auto read = ProjectFile::read (heldPath, text);
+    // One read at a time; an earlier one still running is waited for and its result dropped.
+    if (readThread.joinable())
+        readThread.join();
+
+    reading = true;
+    const auto number = ++readNumber;
+
+    readThread = std::thread ([safe = juce::WeakReference<ProjectFileHandler> (this), number, path = heldPath,
+                               &encryption = context.encryption]
+    {
+        ReadResult result;
+        result.path = path;
+        result.read = ProjectFile::read (path, result.text);
+
+        if (result.read.wasOk())
+        {
+            result.signatureMatches = encryption.checkSignature (result.text);
+            result.checked = ProjectFile::checkState (ProjectFile::withoutSignature (result.text));
+        }
+
+        juce::MessageManager::callAsync ([safe, number, result = std::move (result)]
+        {
+            if (safe != nullptr)
+                safe->readDone (number, result);
+        });
+    });
+}
+
+void ProjectFileHandler::readDone (int number, const ReadResult& result)
+{
+    if (number != readNumber)
+        return;
+
+    reading = false;
     post (ModalTypes::spinnerHide);
 
-    if (read.failed())
+    if (result.read.failed())
     {
         host.showAlert (loadErrorTitle, loadErrorText);
         return;
     }
 
-    heldText = text;
+    heldPath = result.path;
+    heldFileName = result.path.getFileName();
+    heldText = result.text;
 
-    if (context.encryption.checkSignature (heldText))
+    if (result.signatureMatches)
     {
-        finishOpeningFile();
+        finishOpeningFile (result.checked);
         return;
     }
 
@@ -384,19 +422,24 @@ void ProjectFileHandler::openProjectFile()
 
     // The answer comes later; it opens the file it was asked about, whatever was read since.
     host.askToConfirm ("File signature error", question, "OK",
-                       [safe = juce::WeakReference<ProjectFileHandler> (this), path = heldPath, text] (bool open)
+                       [safe = juce::WeakReference<ProjectFileHandler> (this), result] (bool open)
     {
         if (! open || safe == nullptr)
             return;
 
-        safe->heldPath = path;
-        safe->heldFileName = path.getFileName();
-        safe->heldText = text;
-        safe->finishOpeningFile();
+        safe->heldPath = result.path;
+        safe->heldFileName = result.path.getFileName();
+        safe->heldText = result.text;
+        safe->finishOpeningFile (result.checked);
     });
 }
 
 void ProjectFileHandler::finishOpeningFile()
+{
+    finishOpeningFile (ProjectFile::checkState (ProjectFile::withoutSignature (heldText)));
+}
+
+void ProjectFileHandler::finishOpeningFile (const juce::Result& stateChecked)
 {
     showSpinner ("Loading data...");
 
@@ -404,7 +447,7 @@ void ProjectFileHandler::finishOpeningFile()
     const auto folder = heldPath.getParentDirectory().getFullPathName();
 
     // Nothing of the open project is touched until the new one is known to load.
-    auto checked = ProjectFile::checkState (state);
+    auto checked = stateChecked;
 
     if (checked.wasOk())
     {

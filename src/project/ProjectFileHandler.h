@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,9 @@
     project load: hands the verified state to the processor, keeps the busy spinner
     informed while the samples load and then restores the view.
 
-    Opening reads and checks the whole file first; the open project keeps playing until a
-    state that can be loaded is in hand, so a failed or declined open changes nothing. Save
+    Opening reads and checks the whole file first, on a thread of its own while the spinner
+    shows (inflating and parsing a large file takes seconds); the open project keeps playing
+    until a state that can be loaded is in hand, so a failed or declined open changes nothing. Save
     As moves "docFolder" and "fileName" to the new file only once the file is written.
     Write failures are reported. A project opened or saved under a file's name takes that
     name without its extension as "newProjectName" and as the window's title.
@@ -72,9 +74,12 @@ public:
         alert and returns false. */
     bool saveTextFileZip (const juce::String& path, const juce::String& text);
 
-    /** Reads and checks the held path, then loads it (asking first when its signature does
-        not match). */
+    /** Reads and checks the held path on the reading thread, then, back on the message
+        thread, loads it (asking first when its signature does not match). */
     void openProjectFile();
+
+    /** True from the start of a read until its result has been handled. */
+    bool isReading() const noexcept { return reading; }
 
     /** Loads the held text, already read and checked. */
     void finishOpeningFile();
@@ -95,6 +100,18 @@ public:
     static constexpr int loadCheckIntervalMs = 100;
 
 private:
+    /** What the reading thread found in a file. */
+    struct ReadResult
+    {
+        juce::File path;
+        juce::Result read = juce::Result::ok();
+        juce::String text;                        // the signed text
+        bool signatureMatches = false;
+        juce::Result checked = juce::Result::ok(); // the state as ProjectFile::checkState found it
+    };
+
+    void readDone (int number, const ReadResult& result);
+    void finishOpeningFile (const juce::Result& checked);
     void handleRequest (ModalTypes type);
     void timerCallback() override { checkLoad(); }
 
@@ -117,6 +134,9 @@ private:
     int subscriptionId = -1;
     bool hasFile = false; // a file was opened or saved since start-up or New
     std::unique_ptr<juce::FileChooser> chooser;
+    std::thread readThread;
+    bool reading = false;
+    int readNumber = 0; // only the result of the latest read is used
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFileHandler)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectFileHandler)

@@ -1,5 +1,6 @@
 #include "project/ProjectExport.h"
 #include "project/ProjectFileHandler.h"
+#include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 
 #include "ProjectTestHost.h"
@@ -218,6 +219,7 @@ TEST_F (ProjectExportTest, SourceFilesOfAReceivedProjectAreNeverWritten)
 
     handler.saveAsChosen (received.getChildFile ("Received.vlm"));
     handler.openChosen (received.getChildFile ("Received.vlm"));
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! handler.isReading(); }, 20000));
     addLoadedSlot (host.context, 7, 64); // the open cleared the voices; the loader would reload them
     handler.exportProject (parent(), "My Song");
 

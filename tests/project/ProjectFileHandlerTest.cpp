@@ -1,5 +1,6 @@
 #include "project/ProjectFileHandler.h"
 #include "samples/SampleHelpers.h"
+#include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 
 #include "ProjectTestHost.h"
@@ -53,6 +54,12 @@ protected:
 
     juce::String title (size_t i) const { return host.alerts.at (i).title; }
 
+    // Waits until a file being read has been read and its result handled.
+    void settle()
+    {
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([this] { return ! handler.isReading(); }, 20000));
+    }
+
     // The window titles posted since the last look, then forgets every request.
     std::vector<juce::String> takeWindowTitles()
     {
@@ -90,6 +97,7 @@ TEST_F (ProjectFileHandlerTest, SaveAsThenOpenBringsBackTheProjectAndNamesTheOpe
     host.takeRequests();
 
     handler.openChosen (file);
+    settle();
 
     ASSERT_EQ (host.loads.size(), 1u);
     EXPECT_EQ (host.loads[0].folder, folder().getFullPathName());
@@ -133,6 +141,7 @@ TEST_F (ProjectFileHandlerTest, ATamperedFileAsksFirstAndADeclineKeepsTheProject
 
     host.answers = { false };
     handler.openChosen (file);
+    settle();
 
     ASSERT_EQ (host.questions.size(), 1u);
     EXPECT_EQ (host.questions[0].title, "File signature error");
@@ -145,6 +154,7 @@ TEST_F (ProjectFileHandlerTest, ATamperedFileAsksFirstAndADeclineKeepsTheProject
 
     host.answers = { true };
     handler.openChosen (file);
+    settle();
 
     EXPECT_EQ (box (1)[id_name].toString(), "New");
     EXPECT_TRUE (host.context.sampleSlots.empty());
@@ -183,6 +193,7 @@ TEST_F (ProjectFileHandlerTest, UnreadableOrDamagedFilesAreReportedAndChangeNoth
         host.alerts.clear();
         host.takeRequests();
         handler.openChosen (c.file);
+        settle();
 
         ASSERT_EQ (host.alerts.size(), 1u) << c.what;
         EXPECT_EQ (host.alerts[0].title, "File Loading Error") << c.what;
@@ -198,6 +209,7 @@ TEST_F (ProjectFileHandlerTest, UnreadableOrDamagedFilesAreReportedAndChangeNoth
     host.refuseLoads = true;
     host.alerts.clear();
     handler.openChosen (projectFileWith ("refused.vlm", stateWith (validModel)));
+    settle();
     ASSERT_EQ (host.alerts.size(), 1u);
     EXPECT_TRUE (host.alerts[0].text.contains ("is damaged"));
     EXPECT_EQ (host.setting (id_fileName), "New Project.vlm");
@@ -207,6 +219,7 @@ TEST_F (ProjectFileHandlerTest, AnEmptyPathOnlyHidesTheSpinner)
 {
     addLoadedSlot (host.context, 1, 100);
     handler.openChosen ({});
+    settle();
 
     EXPECT_EQ (host.takeRequests(), (std::vector<int> { 21 }));
     EXPECT_TRUE (host.alerts.empty());
@@ -355,6 +368,7 @@ TEST_F (ProjectFileHandlerTest, RevertReopensTheFileOrSaysItIsMissing)
 {
     host.answers = { true };
     host.context.modalEvents.next (ModalTypes::fileRevert);
+    settle();
 
     ASSERT_EQ (host.alerts.size(), 1u);
     EXPECT_EQ (title (0), "File Not Found");
@@ -366,6 +380,7 @@ TEST_F (ProjectFileHandlerTest, RevertReopensTheFileOrSaysItIsMissing)
 
     host.answers = { true };
     host.context.modalEvents.next (ModalTypes::fileRevert);
+    settle();
     EXPECT_EQ ((int) box (4)[id_bpm], 90);
     EXPECT_EQ (host.alerts.size(), 1u);
 }
@@ -383,6 +398,7 @@ TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjec
     {
         host.context.pendingOpenPath = path;
         host.context.modalEvents.next (ModalTypes::fileOpenExternal);
+        settle();
         EXPECT_TRUE (host.context.pendingOpenPath.isEmpty());
         EXPECT_TRUE (host.loads.empty()) << path;
         EXPECT_TRUE (host.alerts.empty()) << path;
@@ -390,6 +406,7 @@ TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjec
 
     host.context.pendingOpenPath = upper.getFullPathName();
     host.context.modalEvents.next (ModalTypes::fileOpenExternal);
+    settle();
     EXPECT_EQ ((int) box (6)[id_bpm], 77);
     EXPECT_EQ (host.setting (id_fileName), "Upper.VLM");
 }
@@ -414,10 +431,10 @@ TEST_F (ProjectFileHandlerTest, TheWindowIsNamedAfterTheProjectFileOpenedOrSaved
 
         // Opened from the menu, handed over by a later launch, reverted: each after a New.
         for (auto open : std::vector<std::function<void()>> {
-                 [&] { handler.openChosen (file); },
-                 [&] { host.context.pendingOpenPath = file.getFullPathName(); host.context.modalEvents.next (ModalTypes::fileOpenExternal); },
+                 [&] { handler.openChosen (file); settle(); },
+                 [&] { host.context.pendingOpenPath = file.getFullPathName(); host.context.modalEvents.next (ModalTypes::fileOpenExternal); settle(); },
                  [&] { host.context.settings.setProperty (id_fileName, row.fileName, nullptr);
-                       host.answers = { true }; host.context.modalEvents.next (ModalTypes::fileRevert); } })
+                       host.answers = { true }; host.context.modalEvents.next (ModalTypes::fileRevert); settle(); } })
         {
             host.answers = { true };
             host.context.modalEvents.next (ModalTypes::fileNew);
@@ -434,6 +451,7 @@ TEST_F (ProjectFileHandlerTest, TheWindowIsNamedAfterTheProjectFileOpenedOrSaved
     // A file that does not open leaves the name as it was.
     const auto name = host.setting (id_newProjectName);
     handler.openChosen (projectFileWith ("Broken.vlm", "not a project"));
+    settle();
     EXPECT_EQ (host.setting (id_newProjectName), name);
     EXPECT_TRUE (takeWindowTitles().empty());
 }

@@ -1,3 +1,4 @@
+#include "project/StateText.h"
 #include "project/ProjectFile.h"
 #include "state/Encryption.h"
 #include "state/ProgramData.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -140,6 +142,82 @@ TEST (ProjectFile, SavingTwiceLeavesOneArchiveWithTheSecondText)
     // Nothing but the project is left in the folder.
     EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (ProjectFile, TheEntryCapIsAGenerousMultipleOfTheLargestProject)
+{
+    // Every box full: a beat of 32 tracks with every cell of every step set, long texts and
+    // every box key; 999 arrangement rows with every cell used.
+    juce::Array<juce::var> tracks;
+
+    for (int t = 0; t < 32; ++t)
+    {
+        juce::Array<juce::var> cells;
+
+        for (int c = 0; c < 64; ++c)
+            cells.add (c % 2 == 0 ? 127 : 99);
+
+        auto* track = new juce::DynamicObject();
+        track->setProperty ("n", 35 + t);
+        track->setProperty ("d", cells);
+        tracks.add (juce::var (track));
+    }
+
+    auto* beat = new juce::DynamicObject();
+    beat->setProperty ("g", tracks);
+    beat->setProperty ("s", 32);
+    const juce::var fullBeat (beat);
+    auto model = ProgramData::createDefault();
+
+    for (auto& page : *model["pages"].getArray())
+    {
+        for (auto& box : *page.getArray())
+        {
+            auto* object = new juce::DynamicObject();
+            object->setProperty ("data", fullBeat.clone());
+
+            for (const auto* key : { "name", "filePath", "fileName", "description" })
+                object->setProperty (key, juce::String::repeatedString ("Funky Drum Loop 96 BPM ", 10));
+
+            for (const auto* key : { "type", "icon", "color", "group", "output", "obpm", "length", "key", "instrument",
+                                     "transpose", "tempoRatio", "stretch", "lpf", "hpf", "vol", "pan", "choke" })
+                object->setProperty (key, 123.456789);
+
+            box = juce::var (object);
+        }
+    }
+
+    juce::Array<juce::var> rows;
+
+    for (int row = 0; row < 999; ++row)
+    {
+        auto* object = new juce::DynamicObject();
+        juce::Array<juce::var> loops, samples;
+
+        for (int i = 0; i < 8; ++i)
+            loops.add (row * 8 + i % 512 + 1);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            auto* cell = new juce::DynamicObject();
+            cell->setProperty ("i", 512 - i);
+            cell->setProperty ("v", 127);
+            cell->setProperty ("s", 0.123456789);
+            samples.add (juce::var (cell));
+        }
+
+        object->setProperty ("l", loops);
+        object->setProperty ("s", samples);
+        rows.add (juce::var (object));
+    }
+
+    model.getDynamicObject()->setProperty ("timeline", rows);
+    const auto text = StateText::write (model, juce::ValueTree ("settings"), {});
+    const auto bytes = (juce::int64) text.getNumBytesAsUTF8();
+    std::cout << "the largest project's text: " << bytes / 1024 << " KB\n";
+
+    EXPECT_GE (ProjectFile::maxEntryBytes, 4 * bytes) << "room to spare for any real project";
+    EXPECT_LE (ProjectFile::maxEntryBytes, 16 * bytes) << "no room for an archive that only inflates";
 }
 
 TEST (ProjectFile, WhatASaveCutShortLeftIsGoneAfterTheNextSave)

@@ -187,6 +187,7 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
     context.settings.setProperty (id_bpm, 90, nullptr);
 
     context.modalEvents.next (ModalTypes::fileOpen);
+    ASSERT_TRUE (pumpUntil ([&] { return ! handler.isReading(); }));
     ASSERT_TRUE (pumpUntil ([&] { return ! mixer.sampleLoader.busy.load(); }));
     mixer.loadingAllSamples.store (false); // the editor's timer does this once the loader is idle
     handler.checkLoad();
