@@ -1,6 +1,6 @@
 // libFuzzer target for the media database loader: any file must load without harm,
 // and what it loads must save and load again to the same number of entries.
-// Build with tools/fuzz/build_fuzzers.sh (needs clang).
+// Build and run with tools/fuzz/build_fuzzers.sh and tools/fuzz/run_fuzzers.sh.
 
 #include "analysis/MediaDatabase.h"
 

@@ -1,8 +1,9 @@
 // libFuzzer target for the file-name analyser: any text must give a result in range.
-// Build with tools/fuzz/build_fuzzers.sh (needs clang).
+// Build and run with tools/fuzz/build_fuzzers.sh and tools/fuzz/run_fuzzers.sh.
 
 #include "analysis/KeyScale.h"
 #include "analysis/SampleNameTools.h"
+#include "state/TextFromBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +11,6 @@
 
 namespace
 {
-juce::String textFromBytes (const uint8_t* data, size_t size)
-{
-    const auto* chars = reinterpret_cast<const char*> (data);
-
-    if (juce::CharPointer_UTF8::isValidString (chars, (int) size))
-        return juce::String::fromUTF8 (chars, (int) size);
-
-    // Not UTF-8: read the bytes as Latin-1 code points.
-    juce::String text;
-
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] != 0)
-            text += juce::String::charToString ((juce::juce_wchar) data[i]);
-
-    return text;
-}
-
 void check (bool condition)
 {
     if (! condition)

@@ -1,0 +1,213 @@
+// Writes each fuzz target's starting corpus with the program's own writers:
+//   velmor_fuzz_seeds <folder>   makes <folder>/<target>/ for every target.
+
+#include "analysis/MediaDatabase.h"
+#include "project/StateText.h"
+#include "beats/BuiltInData.h"
+#include "project/ProjectFile.h"
+#include "project/RenderFileWriter.h"
+#include "project/RenderSource.h"
+#include "samples/AudioFormats.h"
+#include "samples/MetadataWriter.h"
+#include "state/Config.h"
+#include "state/Encryption.h"
+#include "state/ProgramData.h"
+#include "support/TestHome.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+juce::File folderFor (const juce::File& root, const char* target)
+{
+    auto folder = root.getChildFile (target);
+    folder.createDirectory();
+    return folder;
+}
+
+void copyInto (const juce::File& file, const juce::File& folder, const juce::String& name, const juce::MemoryBlock& prefix = {})
+{
+    juce::MemoryBlock bytes (prefix);
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    bytes.append (content.getData(), content.getSize());
+    folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+juce::var box (bool loop)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", loop ? "Funk Groove 96" : "Kick");
+    object->setProperty ("obpm", 96);
+    object->setProperty ("length", 2);
+    object->setProperty ("key", 21);
+    object->setProperty ("group", 3);
+    return juce::var (object);
+}
+
+juce::AudioBuffer<float> tone (int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.4f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * (ch + 1) * i / rate)
+                                        * (float) std::exp (-3.0 * i / frames));
+
+    return audio;
+}
+
+void audioSeeds (const juce::File& root, const juce::File& scratch)
+{
+    const auto out = folderFor (root, "audio_file_fuzzer");
+    juce::AudioFormatManager formats;
+    AudioFormats::registerAll (formats);
+    const char* const extensions[] = { ".wav", ".aiff", ".flac", ".ogg" };
+
+    for (int e = 0; e < 4; ++e)
+    {
+        for (const int channels : { 1, 2 })
+        {
+            const double rate = channels == 1 ? 22050.0 : 44100.0;
+            const auto file = scratch.getChildFile (juce::String ("seed") + extensions[e]);
+            file.deleteFile();
+            auto* format = formats.findFormatForFileExtension (extensions[e]);
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), rate, (unsigned int) channels, e == 3 ? 16 : (channels == 1 ? 16 : 24), {}, e == 3 ? 4 : 0));
+
+            if (writer == nullptr)
+                continue;
+
+            stream.release();
+            const auto audio = tone (channels, (int) rate / 4, rate);
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            writer.reset();
+
+            // The tag writer's own output: descriptions, acid chunk and comments.
+            MetadataWriter::writeMetadata (file.getFullPathName(), box (channels == 2), channels == 2);
+            const char prefix = (char) e;
+            copyInto (file, out, juce::String (channels) + "ch" + extensions[e], juce::MemoryBlock (&prefix, 1));
+        }
+    }
+
+    // A float WAV and a rendered MP3.
+    const auto audio = tone (2, 11025, 44100.0);
+
+    for (const auto* name : { "render.wav", "render.mp3" })
+    {
+        RenderBufferSource source (audio, 44100.0);
+        const auto file = scratch.getChildFile (name);
+
+        if (RenderFileWriter::write (source, file, 128).isEmpty())
+        {
+            const char prefix = juce::String (name).endsWith ("mp3") ? (char) 4 : (char) 0;
+            copyInto (file, out, name, juce::MemoryBlock (&prefix, 1));
+        }
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: velmor_fuzz_seeds <folder>\n";
+        return 2;
+    }
+
+    const velmor::test::ScopedTempHome home;
+    const juce::File root (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    root.createDirectory();
+    const velmor::test::ScopedTempFolder scratchFolder ("velmor-fuzz-seeds");
+    const auto& scratch = scratchFolder.getFolder();
+
+    // Project files and state text: the default project, and one with boxes.
+    auto model = ProgramData::createDefault();
+    juce::ValueTree settings ("settings");
+    settings.setProperty ("bpm", 96, nullptr);
+    const auto state = StateText::write (model, settings, { "bpm" });
+    folderFor (root, "state_text_fuzzer").getChildFile ("default.xml").replaceWithText (state);
+    ProjectFile::write (folderFor (root, "project_file_fuzzer").getChildFile ("default.vlm"), state, Encryption());
+
+    // JSON: the built-in catalogues, a project model, a tag description.
+    const auto json = folderFor (root, "json_fuzzer");
+    json.getChildFile ("model.json").replaceWithText (juce::JSON::toString (model, true));
+    json.getChildFile ("description.json").replaceWithText (MetadataWriter::buildDescription (box (true), true));
+    json.getChildFile ("keymaps.json").replaceWithText (BuiltInData::keyMapsJson);
+    json.getChildFile ("collections.json").replaceWithText (BuiltInData::defaultCollectionsJson);
+    json.getChildFile ("numbers.json").replaceWithText ("[-1, 2.5e-3, -0, 123456789012345678, \"a-\"]");
+
+    // The settings file as the program writes it, with values that need quoting.
+    {
+        const auto configHome = scratch.getChildFile ("config");
+        configHome.createDirectory();
+        Config config (configHome);
+        config.theme = "Dark";
+        config.lastLoopFolder = " /music/loops ";
+        config.lastSampleFolder = "\"quoted\"";
+        config.mediaExplorerFolders = "/a;/b";
+        config.saveConfig();
+        copyInto (config.iniFile, folderFor (root, "config_fuzzer"), "config.ini");
+    }
+
+    // The media database with a few records.
+    {
+        MediaDatabase db;
+        MediaDatabase::Record record;
+        record.data.parsed = true;
+        record.data.name = "Kick";
+        record.data.bpm = 120;
+        record.data.key = "Am";
+        record.modTimeMs = 1234567;
+        db.store ("/music/kick.wav", record);
+        record.data.isLoop = true;
+        db.store ("/music/loops/funk 96.wav", record);
+        db.markFolderScanned ("/music");
+        db.save (folderFor (root, "media_database_fuzzer").getChildFile ("mediadb.bin"));
+    }
+
+    audioSeeds (root, scratch);
+
+    // The update check's reply as the maker's service sends it.
+    folderFor (root, "update_reply_fuzzer").getChildFile ("reply.http").replaceWithText (
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 34\r\n\r\n"
+        "{\"version\":\"1.2.0\",\"versionNo\":1}");
+
+    // A later launch's command line.
+    folderFor (root, "single_instance_fuzzer").getChildFile ("launch.txt").replaceWithText ("/home/me/Songs/Live Set.vlm");
+
+    // Controller MIDI: pad presses and releases, top-row and side buttons, programmer-mode SysEx.
+    {
+        juce::MemoryOutputStream midi;
+
+        for (const int note : { 11, 18, 81, 88, 45 })
+        {
+            midi.writeByte ((char) 0x90); midi.writeByte ((char) note); midi.writeByte (127);
+            midi.writeByte ((char) 0x90); midi.writeByte ((char) note); midi.writeByte (0);
+        }
+
+        for (const int cc : { 91, 98, 19, 89 })
+        {
+            midi.writeByte ((char) 0xb0); midi.writeByte ((char) cc); midi.writeByte (127);
+        }
+
+        const uint8_t sysex[] = { 0xf0, 0x00, 0x20, 0x29, 0x02, 0x0c, 0x0e, 0x01, 0xf7 };
+        midi.write (sysex, sizeof (sysex));
+        folderFor (root, "controller_midi_fuzzer").getChildFile ("presses.mid").replaceWithData (midi.getData(), midi.getDataSize());
+    }
+
+    // File names the name analyser reads.
+    {
+        const auto names = folderFor (root, "name_info_fuzzer");
+        int n = 0;
+
+        for (const auto* name : { "/Samples/Loops/Funk Groove 96bpm Am.wav", "/x/Kick_01_Hard.wav", "/Drums/hh_open 120 BPM.aif",
+                                  "/Keys/Rhodes Chord C#m7 (84).flac" })
+            names.getChildFile ("name" + juce::String (n++)).replaceWithText (name);
+    }
+
+    std::cout << "seeds written to " << root.getFullPathName() << "\n";
+    return 0;
+}
