@@ -106,9 +106,17 @@ TEST_F (ProjectFileHandlerTest, SaveAsThenOpenBringsBackTheProjectAndNamesTheOpe
     EXPECT_TRUE (host.questions.empty());
     EXPECT_TRUE (host.player.loadingAllSamples.load());
 
+    // The load monitor's timer may already have shown the loader's progress while the read settled.
+    auto posted = host.takeRequests();
+
+    while (posted.size() > 4 && posted.back() == (int) ModalTypes::spinnerShow)
+        posted.pop_back();
+
+    EXPECT_EQ (posted, (std::vector<int> { 21, 20, 34, 15 }));
+
     // The load monitor follows the loader until the loading flag drops.
     handler.checkLoad();
-    EXPECT_EQ (host.takeRequests(), (std::vector<int> { 21, 20, 34, 15, 20 }));
+    EXPECT_EQ (host.takeRequests(), (std::vector<int> { 20 }));
 
     host.player.loadingAllSamples.store (false);
     handler.checkLoad();
