@@ -120,7 +120,7 @@ make_home() {
     home="$work/home"
     mkdir -p "$home/.config"
     # The single-instance socket lives here, so apps of other tests never meet this one.
-    mkdir -m 700 "$home/.run"
+    mkdir -p -m 700 "$home/.run"
     cat >"$home/.config/Velmor.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>

@@ -3,8 +3,9 @@
 # whose Music folder holds loops and one-shots made by sox, and a settings file without the media
 # folders key. With xdotool it opens the explorer, selects "Music", types "kick" into the search
 # field, starts a preview and drags the file onto the first pad; then it quits. The settings file
-# must name the Music folder, the media database must hold a record per file, and the project the
-# app kept at exit must hold the new sample box. Screenshots: explorer-dark.png, explorer-light.png.
+# must name the Music folder, the media database must hold a record per file, and the project saved
+# with the toolbar's Save must hold the new sample box. Screenshots: explorer-dark.png,
+# explorer-light.png and the same after the drop.
 #
 #   tools/smoke_media_explorer.sh <app> <velmor_xwindow> <velmor_project_probe> <output folder>
 set -u
@@ -100,7 +101,28 @@ run_theme() {
     import -display "$display" -window root "$out/${shot%.png}-dropped.png" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/${shot%.png}-dropped.png"
 
-    DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
+    # The toolbar's Save (at its x 28) asks for a file name for the new project.
+    click_at "$id" 50 40 2
+    local dialog
+    dialog=$(DISPLAY="$display" xdotool search --name '^Save project as$' | head -n 1)
+    [ -n "$dialog" ] || fail "no save dialog ($theme)"
+    # JUCE's own chooser: the file name field at (92, 437) of the dialog, "Save" at (547, 476).
+    DISPLAY="$display" xdotool mousemove --window "$dialog" 92 437 click 1
+    sleep 0.3
+    DISPLAY="$display" xdotool key ctrl+a
+    DISPLAY="$display" xdotool type --delay 40 "$work/explorer-$theme.vlm"
+    sleep 0.3
+    import -display "$display" -window root "$out/${shot%.png}-save.png" || fail "screenshot failed ($theme)"
+    DISPLAY="$display" xdotool mousemove --window "$dialog" 547 476 click 1
+    for _ in $(seq 1 100); do
+        [ -f "$work/explorer-$theme.vlm" ] && break
+        sleep 0.1
+    done
+    [ -f "$work/explorer-$theme.vlm" ] || fail "the project was not saved ($theme)"
+    sleep 1
+
+    # Saving names the window after the file: it is found by the app's process.
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
     wait_exit "$app_pid" 60
     [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
@@ -112,11 +134,13 @@ run_theme() {
     records=$("$probe" mediadb "$home/.config/Velmor/mediadb.bin" count)
     [ "$records" = 5 ] || fail "the media database holds $records records, not 5 ($theme)"
 
-    local name
-    name=$("$probe" saved-box "$home/.config/Velmor.settings" 1)
-    case "$name" in
-        *[Kk]ick*) ;;
-        *) fail "box 1 of the kept project is '$name', not the dropped kick ($theme)" ;;
+    local type path
+    type=$("$probe" vlm "$work/explorer-$theme.vlm" box:1:type)
+    path=$("$probe" vlm "$work/explorer-$theme.vlm" box:1:filePath)
+    [ "$type" = 5 ] || fail "box 1 of the saved project is of type '$type', not a sample box ($theme)"
+    case "$path" in
+        *"Kick 808 Hard.wav"*) ;;
+        *) fail "box 1 of the saved project plays '$path', not the dropped kick ($theme)" ;;
     esac
 }
 
