@@ -3,71 +3,6 @@
 #include "state/Ids.h"
 
 //==============================================================================
-DialogHost::DialogHost (ZBAudioProcessor& p, kv::DialogOverlay& o) : processor (p), overlay (o)
-{
-    std::weak_ptr<bool> weak = alive;
-    auto& hooks = processor.modals;
-    textReport.closeButton.onClick = [this] { overlay.hideDialog(); };
-
-    // Runs on the message thread while the host lives.
-    auto onMessageThread = [weak] (std::function<void()> show) {
-        auto call = [weak, show = std::move (show)] {
-            if (! weak.expired())
-                show();
-        };
-
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-            call();
-        else
-            juce::MessageManager::callAsync (std::move (call));
-    };
-
-    hooks.openCheckForUpdatesDialog = [this, onMessageThread] (juce::String title, juce::String text, juce::String link) {
-        onMessageThread ([this, title, text, link] { processor.showAlert (title, link.isEmpty() ? text : text + "\n\n" + link); });
-    };
-
-    hooks.openGenericTextDialog = [this, onMessageThread] (juce::String title, juce::String text, int width, int height) {
-        onMessageThread ([this, title, text, width, height] {
-            textReport.text.setText (text, false);
-            overlay.showDialog (textReport, (float) width, (float) height, title, true);
-        });
-    };
-
-    hooks.openRenderDialog = [this, onMessageThread] (std::function<void (juce::String, int)> onRender) {
-        onMessageThread ([this, onRender] {
-            processor.askToConfirm ("Render Audio", "The song is rendered into a WAV file.", "Render", [onRender] (bool render) {
-                if (render)
-                    onRender ("WAV", 320);
-            });
-        });
-    };
-}
-
-DialogHost::TextReport::TextReport()
-{
-    text.setMultiLine (true);
-    text.setReadOnly (true);
-    text.setScrollbarsShown (true);
-    addAndMakeVisible (text);
-    closeButton.setText ("Close");
-    addAndMakeVisible (closeButton);
-}
-
-void DialogHost::TextReport::resized()
-{
-    auto area = getLocalBounds().reduced (5);
-    closeButton.setBounds (area.removeFromBottom (25).withSizeKeepingCentre (90, 25));
-    text.setBounds (area.withTrimmedBottom (5));
-}
-
-DialogHost::~DialogHost()
-{
-    alive.reset();
-    overlay.hideDialog();
-    processor.modals = Modals {};
-}
-
-//==============================================================================
 ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     : AudioProcessorEditor (p),
       context (&p.context),
@@ -247,8 +182,9 @@ void ZBAudioProcessorEditor::showPanel()
         addAndMakeVisible (panel);
     }
 
+    // The layer shows while it counts an open window.
     modalsOld.setBounds (getLocalBounds());
-    addAndMakeVisible (modalsOld);
+    addChildComponent (modalsOld);
 
     for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
         addChildComponent (layer);

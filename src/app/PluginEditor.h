@@ -5,22 +5,13 @@
 #include "project/ProjectRenderer.h"
 #include "ui/main/ControllerPanelEditor.h"
 #include "ui/main/InstrumentPanelEditor.h"
-#include "ui/widgets/Button.h"
+#include "ui/dialogs/ModalsEditor.h"
+#include "ui/dialogs/ModalsOld.h"
 #include "ui/widgets/KVLookAndFeel.h"
 #include "ui/widgets/Overlay.h"
 #include "ui/widgets/Spinner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-/** The layer of the older modal dialogs; it holds none yet and lets every click through. */
-class LegacyModalLayer : public juce::Component
-{
-public:
-    LegacyModalLayer() { setInterceptsMouseClicks (false, true); }
-
-    /** Set once the first panel has been shown (the loading errors are reported then). */
-    bool reportedLoadingErrors = false;
-};
 
 /** A call made once after a delay, on the message thread; it never outlives its owner. */
 class DelayedCall : private juce::Timer
@@ -43,35 +34,6 @@ private:
     }
 
     std::function<void()> call;
-};
-
-/** The dialog layer: installs the processor's dialog openers while it lives. For now text reports
-    (the loading errors) show in the dialog layer, the update check's verdict in the alert box, and
-    the render dialog offers a WAV file only. */
-class DialogHost
-{
-public:
-    DialogHost (ZBAudioProcessor& processor, kv::DialogOverlay& overlay);
-    ~DialogHost();
-
-    /** A read-only text with a "Close" button below it. */
-    struct TextReport : public juce::Component
-    {
-        TextReport();
-        void resized() override;
-
-        juce::TextEditor text;
-        kv::Button closeButton { 0 };
-    };
-
-    TextReport textReport;
-
-private:
-    ZBAudioProcessor& processor;
-    kv::DialogOverlay& overlay;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogHost)
 };
 
 /**
@@ -127,14 +89,14 @@ public:
     juce::ValueTree* settings;
     ControllerPanelEditor controllerPanelEditor;
     InstrumentPanelEditor instrumentPanelEditor;
-    LegacyModalLayer modalsOld;
+    ModalsOld modalsOld { processor };
     kv::Spinner spinner;
     bool spinnerVisible = false;
     ProjectRenderer renderer { processor.context, processor.loopPlayer, processor.samplePlayer, processor.outputMute };
     ProjectFileHandler projectFileHandler { processor };   // carries out the file commands; never shown
     kv::KVLookAndFeel lookAndFeel;
     int modalEventsId = -1;
-    DialogHost modalsEditor;
+    ModalsEditor modalsEditor;
     DelayedCall titleCall, windowFixCall;
 
 private:

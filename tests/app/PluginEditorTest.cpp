@@ -47,6 +47,10 @@ TEST (PluginEditor, LayersStackAboveThePanel)
     for (int i = 0; i < ed.getNumChildComponents(); ++i)
         EXPECT_EQ (ed.getChildComponent (i), expected[(size_t) i]) << i;
 
+    // The legacy layer shows only while it has a window open.
+    EXPECT_FALSE (ed.modalsOld.isVisible());
+    EXPECT_EQ (ed.modalsOld.getBounds(), ed.getLocalBounds());
+
     for (auto [layer, id] : { std::pair<juce::Component*, const char*> { &ed.widgetOverlay, "WidgetOverlay" },
                               { &ed.dialogOverlay, "DialogOverlay" }, { &ed.alertOverlay, "AlertOverlay" } })
     {
@@ -427,11 +431,13 @@ TEST (PluginEditor, TheFirstPanelReportsTheLoadingErrorsOnce)
         ZBAudioProcessorEditor editor (processor);
         ASSERT_TRUE (editor.dialogOverlay.isVisible());
         EXPECT_EQ (editor.dialogOverlay.dialog.title, "Error loading files");
-        const auto& report = editor.modalsEditor.textReport;
+        auto& report = editor.modalsEditor.genericTextContent;
         EXPECT_EQ (report.getParentComponent(), &editor.dialogOverlay);
         EXPECT_EQ (report.getBounds().getWidth(), 500);
-        EXPECT_TRUE (report.text.getText().contains ("Page: 1, box: 9, file: /nowhere/missing-snare.wav")) << report.text.getText();
-        click (const_cast<kv::Button&> (report.closeButton), { 5.0f, 5.0f });
+        const auto text = report.textField.editor.getText();
+        EXPECT_TRUE (text.startsWith ("Warning! Some files were not loaded properly. Please check if files exist.\n\n")) << text;
+        EXPECT_TRUE (text.contains ("Page: 1, box: 9, file: /nowhere/missing-snare.wav")) << text;
+        click (report.closeBtn, { 5.0f, 5.0f });
         EXPECT_FALSE (editor.dialogOverlay.isVisible());
 
         processor.modals.openGenericTextDialog = [&] (juce::String title, juce::String, int, int) { reports.add (title); };
@@ -482,8 +488,10 @@ TEST (PluginEditor, UpdateVerdictReachesTheDialogWhileTheEditorLives)
         auto& menu = editor.controllerPanelEditor.menu;
         menu.checkForUpdates();   // the processor's check: its verdict goes to the editor's dialog layer
         processor.updateChecker.waitForWorkers();
-        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor.alertOverlay.isVisible(); }));
-        EXPECT_EQ (editor.alertOverlay.alert.title, "Velmor is Up to Date");
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor.dialogOverlay.isVisible(); }));
+        EXPECT_EQ (editor.dialogOverlay.dialog.title, "Velmor is Up to Date");
+        EXPECT_EQ (editor.dialogOverlay.content, &editor.modalsEditor.checkForUpdatesContent);
+        EXPECT_FALSE (editor.modalsEditor.checkForUpdatesContent.downloadBtn.isVisible());
 
         menu.checkForUpdates();   // still on its way when the editor goes
         processor.updateChecker.waitForWorkers();
@@ -533,9 +541,11 @@ TEST (PluginEditor, TheRenderCommandRendersTheArrangementThroughTheEditor)
     processor.context.updateTimes();
 
     processor.context.modalEvents.next (ModalTypes::fileRender);
-    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor->alertOverlay.isVisible(); }));
-    EXPECT_EQ (alert.title, "Render Audio");
-    click (alert.confirmButton, { 5.0f, 5.0f });
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return editor->dialogOverlay.isVisible(); }));
+    EXPECT_EQ (editor->dialogOverlay.dialog.title, "Render Audio");
+    auto& dialog = editor->modalsEditor.renderContent;
+    EXPECT_EQ (dialog.formatCombo.selectedValue, 1) << "WAV when nothing is stored";
+    click (dialog.renderBtn, { 5.0f, 5.0f });
     ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return chosen.existsAsFile(); }, 20000));
     velmor::test::pumpMessages (50);
 

@@ -1,0 +1,124 @@
+#include "ui/dialogs/ModalsOld.h"
+
+#include "app/PluginProcessor.h"
+
+#include <utility>
+
+ModalsOld::ModalsOld (ZBAudioProcessor& p)
+    : exportModal (p), loadBeatModal (p), saveBeatModal (p), processor (p)
+{
+    setName ("ModalsOld");
+    setComponentID ("ModalsOld");
+
+    for (auto* window : std::initializer_list<juce::Component*> { &exportModal, &loadBeatModal, &saveBeatModal })
+    {
+        window->setVisible (false);
+        addChildComponent (window);
+    }
+
+    subscribeEvents();
+}
+
+ModalsOld::~ModalsOld()
+{
+    if (subscriptionId != -1)
+        processor.context.modalEvents.unsubscribe (std::exchange (subscriptionId, -1));
+}
+
+void ModalsOld::subscribeEvents()
+{
+    if (subscriptionId != -1)
+        return;
+
+    // The weak reference is made here, on the message thread; publishers only copy it.
+    subscriptionId = processor.context.modalEvents.subscribe (
+        [posted = postedRequests, safe = juce::Component::SafePointer<ModalsOld> (this)] (ModalTypes type, juce::var payload) {
+            if (type == ModalTypes::projectRefresh)
+                return;
+
+            ++*posted;
+            juce::MessageManager::callAsync ([safe, type, payload] {
+                if (auto* layer = safe.getComponent())
+                    layer->handleRequest (type, payload);
+            });
+        });
+}
+
+void ModalsOld::handleRequest (ModalTypes type, const juce::var& payload)
+{
+    switch (type)
+    {
+        case ModalTypes::textModalShow:
+        {
+            const bool wasOpen = exportModal.isVisible();
+            exportModal.showText (payload.toString(), getWidth(), getHeight());
+            count (wasOpen ? 0 : 1);
+            break;
+        }
+
+        case ModalTypes::textModalHide:
+            if (exportModal.isVisible())
+            {
+                exportModal.hide();
+                count (-1);
+            }
+            break;
+
+        case ModalTypes::loadBeatShow:
+        {
+            const bool wasOpen = loadBeatModal.isVisible();
+            loadBeatModal.show();
+            count (wasOpen ? 0 : 1);
+            break;
+        }
+
+        case ModalTypes::saveBeatShow:
+        {
+            const bool wasOpen = saveBeatModal.isVisible();
+            openSaveBeat (payload);
+            count (wasOpen ? 0 : 1);
+            break;
+        }
+
+        case ModalTypes::beatModalClosed:
+            count (-1);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ModalsOld::openSaveBeat (const juce::var& beat)
+{
+    auto& dialog = saveBeatModal;
+    dialog.beat = beat;
+
+    // The layout fills the collections, so it comes before the beat's collection is chosen.
+    dialog.init();
+
+    if ((bool) beat)
+    {
+        dialog.jsonView.loadContent (juce::JSON::toString (beat));
+        const auto index = processor.beats.getColIdxById (beat.getProperty ("c", "1").toString());
+
+        if (index != -1)
+        {
+            dialog.collectionIndex = index;
+            dialog.collectionsCombo.select (index, false);
+            dialog.checkCurrentVar();
+        }
+    }
+
+    dialog.setVisible (true);
+}
+
+void ModalsOld::count (int change)
+{
+    openCount = std::max (0, openCount + change);
+
+    if (openCount > 0 && ! isVisible())
+        setVisible (true);
+    else if (openCount == 0 && isVisible())
+        setVisible (false);
+}

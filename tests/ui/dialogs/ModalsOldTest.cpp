@@ -1,0 +1,171 @@
+#include "app/PluginProcessor.h"
+#include "ui/dialogs/ModalsOld.h"
+
+#include "support/MessagePump.h"
+#include "ui/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace velmor::test;
+
+struct LayerRig
+{
+    LayerRig()
+    {
+        layer = std::make_unique<ModalsOld> (processor);
+        area.setSize (1077, 687);
+        area.addChildComponent (*layer);
+        layer->setBounds (area.getLocalBounds());
+    }
+
+    ~LayerRig()
+    {
+        layer.reset();
+        pumpMessages (5);
+    }
+
+    /** Publishes the requests, lets the posted handling run and says what the layer shows. */
+    void publish (std::initializer_list<std::pair<ModalTypes, juce::var>> requests)
+    {
+        for (const auto& [type, payload] : requests)
+            processor.context.modalEvents.next (type, payload);
+
+        pumpMessages (30);
+    }
+
+    ZBAudioProcessor processor;
+    juce::Component area;
+    std::unique_ptr<ModalsOld> layer;
+};
+
+juce::var beatInCollection (const juce::String& collection)
+{
+    auto* beat = new juce::DynamicObject();
+    beat->setProperty ("y", "Groove");
+    beat->setProperty ("c", collection);
+    return beat;
+}
+
+TEST (ModalsOld, CountsItsOpenWindowsAndShowsWhileOneIsOpen)
+{
+    const auto box = juce::String (R"({ "type": 7, "bpm": 128 })");
+
+    struct Row
+    {
+        const char* what;
+        std::vector<std::pair<ModalTypes, juce::var>> requests;
+        int count;
+        bool layerShown, textShown, saveBeatShown;
+        int posts;
+    };
+
+    const std::vector<Row> rows {
+        { "the text view opens", { { ModalTypes::textModalShow, box } }, 1, true, true, false, 1 },
+        { "and its close hides it", { { ModalTypes::textModalShow, box }, { ModalTypes::textModalHide, {} } }, 0, false, false, false, 2 },
+        { "the save-beat dialog opens", { { ModalTypes::saveBeatShow, beatInCollection ("1") } }, 1, true, false, true, 1 },
+        { "two windows, one closed", { { ModalTypes::textModalShow, box }, { ModalTypes::saveBeatShow, beatInCollection ("1") },
+                                       { ModalTypes::textModalHide, {} } }, 1, true, false, true, 3 },
+        { "a finished conversion is not counted", { { ModalTypes::textModalShow, box }, { ModalTypes::conversionFinished, {} } },
+          1, true, true, false, 2 },
+        { "nothing open: a close never counts below 0", { { ModalTypes::conversionFinished, {} }, { ModalTypes::beatModalClosed, {} },
+                                                          { ModalTypes::textModalHide, {} }, { ModalTypes::textModalShow, box } },
+          1, true, true, false, 4 },
+        { "opening the open text view again refreshes it", { { ModalTypes::textModalShow, box }, { ModalTypes::textModalShow, box },
+                                                             { ModalTypes::textModalHide, {} } }, 0, false, false, false, 3 },
+        { "project refreshes are never posted", { { ModalTypes::projectRefresh, {} }, { ModalTypes::projectRefresh, {} } },
+          0, false, false, false, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        LayerRig rig;
+        auto& layer = *rig.layer;
+
+        for (const auto& [type, payload] : row.requests)
+            rig.processor.context.modalEvents.next (type, payload);
+
+        pumpMessages (30);
+        EXPECT_EQ (layer.openCount, row.count);
+        EXPECT_EQ (layer.isVisible(), row.layerShown);
+        EXPECT_EQ (layer.exportModal.isVisible(), row.textShown);
+        EXPECT_EQ (layer.saveBeatModal.isVisible(), row.saveBeatShown);
+        EXPECT_EQ (layer.postedRequests->load(), row.posts);
+    }
+}
+
+TEST (ModalsOld, TheTextViewShowsTheBoxAndItsCloseAsksTheLayer)
+{
+    LayerRig rig;
+    auto& view = rig.layer->exportModal;
+    rig.publish ({ { ModalTypes::textModalShow, "{\n  \"type\": 7\n}" } });
+
+    ASSERT_TRUE (view.isVisible());
+    EXPECT_EQ (view.getBounds(), rig.area.getLocalBounds());
+    EXPECT_EQ (view.panelX, (1077 - 1000) / 2);
+    EXPECT_EQ (view.panelY, (687 - 550) / 2);
+    EXPECT_EQ (view.codeEditor->getBounds(), juce::Rectangle<int> (view.panelX + 200, view.panelY + 5, 560, 540));
+    EXPECT_EQ (view.document.getAllContent(), "{\n  \"type\": 7\n}");
+    EXPECT_TRUE (view.closeButton.isVisible());
+
+    // Close posts the hide request; the layer hides the view and itself.
+    view.closeButton.onClick();
+    pumpMessages (30);
+    EXPECT_FALSE (view.isVisible());
+    EXPECT_FALSE (rig.layer->isVisible());
+    EXPECT_EQ (rig.layer->openCount, 0);
+}
+
+TEST (ModalsOld, TheSaveBeatDialogOpensOnTheBeatsCollection)
+{
+    LayerRig rig;
+    auto& dialog = rig.layer->saveBeatModal;
+    const auto& beats = rig.processor.beats;
+    const auto names = beats.getColNames();
+    ASSERT_GE (names.size(), 2);
+    const auto secondId = beats.getColIdByIdx (1);
+
+    rig.publish ({ { ModalTypes::saveBeatShow, beatInCollection (secondId) } });
+    EXPECT_EQ (dialog.collectionIndex, 1);
+    EXPECT_EQ (dialog.collectionsCombo.label, names[1]);
+    EXPECT_EQ (dialog.beatName, "Groove");
+    EXPECT_TRUE (dialog.document.getAllContent().contains ("Groove"));
+    EXPECT_TRUE (rig.layer->isVisible());
+
+    // Its hiding tells the layer, which counts it closed and hides too.
+    dialog.close();
+    pumpMessages (30);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (rig.layer->openCount, 0);
+    EXPECT_FALSE (rig.layer->isVisible());
+
+    // A collection the library does not know leaves the dialog's collection as it was.
+    rig.publish ({ { ModalTypes::saveBeatShow, beatInCollection ("no such collection") } });
+    EXPECT_EQ (dialog.collectionIndex, 1);
+    EXPECT_TRUE (dialog.isVisible());
+}
+
+TEST (ModalsOld, RequestsFromAnotherThreadAreHandledInOrderOnTheMessageThread)
+{
+    LayerRig rig;
+    std::thread publisher ([&] {
+        auto& events = rig.processor.context.modalEvents;
+        events.next (ModalTypes::textModalShow, "{}");
+        events.next (ModalTypes::loadBeatShow);
+        events.next (ModalTypes::textModalHide);
+        for (int i = 0; i < 1000; ++i)
+            events.next (ModalTypes::projectRefresh);
+    });
+    publisher.join();
+
+    EXPECT_EQ (rig.layer->postedRequests->load(), 3);
+    pumpMessages (30);
+    EXPECT_EQ (rig.layer->openCount, 1);
+    EXPECT_TRUE (rig.layer->loadBeatModal.isVisible());
+    EXPECT_TRUE (rig.layer->isVisible());
+}
+} // namespace
