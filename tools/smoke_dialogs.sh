@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# End-to-end test of the dialog layer: opens the generated project in the built app under Xvfb with
+# a dummy JACK server, once in the dark and once in the light theme, and with xdotool
+#   - writes project notes (Help > Project Notes), saves them and the project (toolbar Save): the
+#     ".vlm" holds the text;
+#   - renders the arrangement as MP3 at 320 kbit/s (File > Render Audio), typing the path into the
+#     file chooser: soxi reads 48000 Hz, 320 kbit/s and the arrangement's 48 s;
+#   - switches the theme and the zoom in Project Settings (Edit > Project Settings) and saves:
+#     config.ini holds them.
+# Screenshots dialog-<theme>-<step>.png go to the output folder.
+#
+#   tools/smoke_dialogs.sh <Velmor app> <velmor_xwindow> <velmor_project_probe> <velmor_grid_project> <output folder>
+set -u
+
+app=$1
+xwindow=$2
+probe=$3
+gridproject=$4
+out=$5
+mkdir -p "$out"
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+
+# Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
+# so these are window coordinates too. Dialog contents sit centred in the editor.
+HELP_MENU="138 13";   NOTES_ITEM="160 33"
+FILE_MENU="21 13";    RENDER_ITEM="55 133"
+EDIT_MENU="58 13";    SETTINGS_ITEM="90 51"
+TOOLBAR_SAVE="48 38"
+NOTES_TEXT="300 300"; NOTES_SAVE="496 524"
+RENDER_FORMAT="348 321"; RENDER_FORMAT_MP3="320 386"
+RENDER_BITRATE="348 356"; RENDER_BITRATE_320="320 443"
+RENDER_BUTTON="379 404"
+SETTINGS_THEME="230 303"; SETTINGS_ZOOM="230 273"; SETTINGS_SAVE="441 449"
+# The lists of the theme and zoom selects open below them, one item every 21 or 22 pixels.
+theme_item_y() { [ "$1" = Light ] && echo 325 || echo 347; }
+zoom_item_y() {
+    case $1 in 12500) echo 359 ;; 15000) echo 381 ;; *) fail "no zoom item measured for $1" ;; esac
+}
+
+run_theme() {
+    local theme=$1 newTheme=$2 zoom=$3 key id project notes song chooser
+    key=$(echo "$theme" | tr 'A-Z' 'a-z')
+    project="$work/$key"
+    "$gridproject" "$project" >/dev/null || fail "could not write the project ($theme)"
+    rm -rf "$work/home"   # each run starts from a fresh home
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    start_app "$app" "app-$key.log" "$project/grid.vlm"
+
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" grid 30 >/dev/null || fail "the project was not opened ($theme)"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '^grid' | head -n 1)
+    [ -n "$id" ] || fail "no window id ($theme)"
+    DISPLAY="$display" xdotool windowmove --sync "$id" 0 0
+    # The project's samples load after it opens.
+    sleep 5
+
+    click() { DISPLAY="$display" xdotool mousemove --window "$1" $2 $3 click 1; sleep 0.6; }
+    at() { click "$id" "$@"; }
+    keys() { DISPLAY="$display" xdotool "$@"; }
+    shot() {
+        sleep 0.7
+        import -display "$display" -window "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        echo "screenshot: $out/dialog-$key-$1.png"
+    }
+
+    # --- Project notes: typed, saved, then the project saved from the toolbar.
+    notes="Smoke notes in the $theme theme"
+    at $HELP_MENU
+    at $NOTES_ITEM
+    # The window takes the keyboard first; the click then gives it to the notes.
+    keys windowfocus --sync "$id"
+    at $NOTES_TEXT
+    keys key ctrl+a
+    keys type --delay 20 "$notes"
+    shot notes-typed
+    at $NOTES_SAVE
+    at $TOOLBAR_SAVE
+    sleep 2
+    [ "$("$probe" vlm "$project/grid.vlm" projectNotes)" = "$notes" ] || fail "the saved project does not hold the notes ($theme)"
+
+    # --- Render: MP3 at 320 kbit/s, the path typed into the chooser.
+    song="$work/song-$key.mp3"
+    at $FILE_MENU
+    at $RENDER_ITEM
+    shot render-open
+    at $RENDER_FORMAT
+    at $RENDER_FORMAT_MP3
+    at $RENDER_BITRATE
+    at $RENDER_BITRATE_320
+    shot render-mp3
+    at $RENDER_BUTTON
+    # The offline pass runs, then the save chooser asks for the file.
+    chooser=""
+    for _ in $(seq 1 120); do
+        chooser=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Save Rendered Audio$' 2>/dev/null | head -n 1)
+        [ -n "$chooser" ] && break
+        sleep 0.5
+    done
+    [ -n "$chooser" ] || fail "the render's file chooser did not show ($theme)"
+    sleep 1
+    import -display "$display" -window root "$out/dialog-$key-render-chooser.png" && echo "screenshot: $out/dialog-$key-render-chooser.png"
+    # The file name field lies at the chooser's lower left; a full path and Return go to its folder,
+    # a second Return saves.
+    local ch
+    ch=$(xwininfo -display "$display" -id "$chooser" | awk '/^  Height:/ { print $2 }')
+    keys windowfocus --sync "$chooser"
+    click "$chooser" 150 $((ch * 87 / 100))
+    keys key ctrl+a
+    keys type --delay 20 "$song"
+    keys key Return
+    sleep 1
+    keys key Return
+    for _ in $(seq 1 100); do
+        [ -s "$song" ] && break
+        sleep 0.2
+    done
+    sleep 1
+    [ -s "$song" ] || fail "no rendered file ($theme)"
+    [ "$(soxi -r "$song")" = 48000 ] || fail "the rendered file's rate is $(soxi -r "$song") ($theme)"
+    [ "$(soxi -B "$song")" = 320k ] || fail "the rendered file's bit rate is $(soxi -B "$song") ($theme)"
+    local seconds
+    seconds=$(soxi -D "$song")
+    awk -v s="$seconds" 'BEGIN { exit !(s > 47.5 && s < 48.5) }' || fail "the rendered file lasts $seconds s, not 48 ($theme)"
+
+    # --- Project settings: the other theme and a zoom, saved into config.ini.
+    at $EDIT_MENU
+    at $SETTINGS_ITEM
+    shot settings-open
+    at $SETTINGS_THEME
+    at 210 "$(theme_item_y "$newTheme")"
+    at $SETTINGS_ZOOM
+    at 210 "$(zoom_item_y "$zoom")"
+    shot settings-chosen
+    at $SETTINGS_SAVE
+    sleep 1
+    shot settings-saved
+    local config="$home/.config/Velmor/config.ini"
+    grep -q "^theme=$newTheme" "$config" || fail "config.ini does not hold theme=$newTheme ($theme): $(cat "$config")"
+    grep -q "^windowScale=$zoom" "$config" || fail "config.ini does not hold windowScale=$zoom ($theme): $(cat "$config")"
+
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
+    wait_exit "$app_pid" 60
+    [ "$exit_status" = 0 ] || fail "the app did not end with status 0 within 60 s ($theme: $exit_status)"
+}
+
+run_theme Dark Light 12500
+run_theme Light Dark 15000
+
+echo "dialog smoke test passed"
