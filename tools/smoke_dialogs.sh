@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the dialog layer: opens the generated project in the built app under Xvfb with
 # a dummy JACK server, once in the dark and once in the light theme, and with xdotool
+#   - opens and closes Help > About;
 #   - writes project notes (Help > Project Notes), saves them and the project (toolbar Save): the
 #     ".vlm" holds the text;
 #   - renders the arrangement as MP3 at 320 kbit/s (File > Render Audio), typing the path into the
@@ -27,7 +28,7 @@ start_jack
 
 # Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
 # so these are window coordinates too. Dialog contents sit centred in the editor.
-HELP_MENU="138 13";   NOTES_ITEM="160 33"
+HELP_MENU="138 13";   NOTES_ITEM="160 33"; ABOUT_ITEM="160 115"; ABOUT_CLOSE="301 404"
 FILE_MENU="21 13";    RENDER_ITEM="55 133"
 EDIT_MENU="58 13";    SETTINGS_ITEM="90 51"
 TOOLBAR_SAVE="48 38"
@@ -69,6 +70,12 @@ run_theme() {
         import -display "$display" -window "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/dialog-$key-$1.png"
     }
+
+    # --- About, closed again (the notes below would wait behind it otherwise).
+    at $HELP_MENU
+    at $ABOUT_ITEM
+    shot about
+    at $ABOUT_CLOSE
 
     # --- Project notes: typed, saved, then the project saved from the toolbar.
     notes="Smoke notes in the $theme theme"
