@@ -1,3 +1,4 @@
+#include "analysis/MediaDatabase.h"
 #include "ui/explorer/MediaExplorerFileList.h"
 #include "ui/explorer/MediaFiles.h"
 
@@ -8,8 +9,10 @@
 
 /*
     A folder of 10,000 files in the media explorer: sorting the scan's results, filtering the
-    list by words and by tempo, and handing the files to the list (whose rows exist only for
-    what is on screen). Each must stay far below a frame so that the window never freezes.
+    list by words and by tempo, handing the files to the list (whose rows exist only for what
+    is on screen), and telling the analysed files from the new ones by the media database and
+    the files' modification times (one file-system look-up per file). None may freeze the
+    window: the list's steps stay far below a frame.
 */
 
 namespace
@@ -90,4 +93,36 @@ void ListTenThousandAndFilter (benchmark::State& state)
     }
 }
 BENCHMARK (ListTenThousandAndFilter)->Unit (benchmark::kMillisecond);
+
+void FindTheFreshAmongTenThousandFiles (benchmark::State& state)
+{
+    // Real files on disk, half of them known to the database with their current time.
+    const auto folder = juce::File::createTempFile ("explorer-bench");
+    folder.createDirectory();
+    MediaDatabase db;
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < folderSize; ++i)
+    {
+        files.push_back (folder.getChildFile ("f" + juce::String (i) + ".wav"));
+        files.back().create();
+
+        if (i % 2 == 0)
+            db.store (files.back().getFullPathName(), { {}, MediaDatabase::modificationTimeMs (files.back()) });
+    }
+
+    for (auto _ : state)
+    {
+        int fresh = 0;
+
+        for (const auto& f : files)
+            if (MediaDatabase::Record r; db.lookup (f, r) && MediaDatabase::isCurrent (r, f))
+                ++fresh;
+
+        benchmark::DoNotOptimize (fresh);
+    }
+
+    folder.deleteRecursively();
+}
+BENCHMARK (FindTheFreshAmongTenThousandFiles)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -30,7 +30,8 @@ MediaExplorer::~MediaExplorer()
     stopTimer();
     scanner.stopScan();
     stopParserAndHarvest();
-    parser.onFinished = nullptr;
+    // The parser's completion is not unset here: a run still ending reads it, and a completion
+    // posted by it finds the parser gone.
     folderList.onFolderSelected = nullptr;
     engine->stopConverting();
 }

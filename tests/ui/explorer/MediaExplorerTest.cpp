@@ -5,11 +5,13 @@
 #include "support/MessagePump.h"
 #include "support/TestHome.h"
 #include "ui/explorer/MediaFiles.h"
+#include "ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velmor::test::mouseAt;
 using velmor::test::pumpMessagesUntil;
 
 /** A preview engine that records what the panel asks and plays a voice of 1000 frames. */
@@ -173,10 +175,13 @@ TEST_F (Explorer, ASavedListIsTakenAsItStands)
         std::vector<juce::String> roots;
     };
 
+    home().getChildFile ("B").createDirectory();
     const auto a = home().getChildFile ("a").getFullPathName(), b = home().getChildFile ("b").getFullPathName();
+    const auto upperB = home().getChildFile ("B").getFullPathName();
     const Row rows[] {
         { "an empty value: no roots, no defaults", "", {} },
         { "blank pieces, a missing folder and a repeat are skipped", a + "; ;/no/such;" + b + ";" + a + "/", { a, b } },
+        { "folders whose names differ only in letter case are two folders", b + ";" + upperB, { b, upperB } },
     };
 
     for (const auto& row : rows)
@@ -366,6 +371,156 @@ TEST_F (Explorer, LayoutOfThePanes)
 
     p.toggleFilesButton.onClick();
     EXPECT_EQ (p.fileList.getY(), p.filesHeaderY + std::max (16, 24) + 4);
+}
+
+TEST_F (Explorer, TheSplitIsDraggedWithinItsLimitsAndTheDetailsRowMovesTheList)
+{
+    auto& p = make();
+    p.setSize (464, 400);
+    const auto drag = [&p] (float fromY, float toY)
+    {
+        p.mouseDown (mouseAt (p, { 100.0f, fromY }));
+        p.mouseDrag (mouseAt (p, { 100.0f, toY }, 1, juce::Point<float> (100.0f, fromY)));
+        p.mouseUp (mouseAt (p, { 100.0f, toY }));
+    };
+    const auto split = [&p] { return (float) (p.filesHeaderY - 2); };
+
+    drag (split(), split() + 1000.0f);
+    EXPECT_FLOAT_EQ (p.splitRatio, 0.85f);
+    drag (split() + 3.0f, split() - 1000.0f);
+    EXPECT_FLOAT_EQ (p.splitRatio, 0.15f);
+    EXPECT_EQ (p.folderList.getHeight(), 60) << "15 % of the free height is less than the floor";
+
+    drag (split() + 10.0f, split() + 200.0f);
+    EXPECT_FLOAT_EQ (p.splitRatio, 0.15f) << "a press outside the split's zone drags nothing";
+
+    const int listTop = p.fileList.getY();
+    p.filter.filtersButton.onClick();
+    EXPECT_EQ (p.filter.getHeight(), 54);
+    EXPECT_EQ (p.fileList.getY(), listTop + 34);
+
+    // With a pane hidden there is no split to drag.
+    p.toggleFilesButton.onClick();
+    p.mouseDown (mouseAt (p, { 100.0f, split() }));
+    EXPECT_FALSE (p.splitDragging);
+}
+
+TEST_F (Explorer, ThePollRunsFastForAPreviewSlowForWorkAndNotAtAllWhenIdle)
+{
+    auto& p = make();
+    EXPECT_FALSE (p.isTimerRunning());
+
+    // An analysis alone: 100 ms, and its results so far reach the list on every tenth tick.
+    p.fileList.setFiles ({ juce::File ("/m/a.wav") });
+    std::vector<MediaExplorerFileData> partial (1);
+    partial[0].parsed = true;
+    partial[0].bpm = 91;
+    {
+        const std::lock_guard lock (p.parser.mutex);
+        p.parser.results = partial;
+    }
+    p.parser.running = true;
+    p.activityTicks = 0;
+    p.refreshTimerState();
+    EXPECT_EQ (p.getTimerInterval(), 100);
+
+    for (int tick = 1; tick <= 9; ++tick)
+    {
+        p.timerCallback();
+        EXPECT_FALSE (p.fileList.getFileData (0).parsed) << "tick " << tick;
+    }
+
+    p.timerCallback();
+    EXPECT_EQ (p.fileList.getFileData (0).bpm, 91) << "the tenth tick merges";
+
+    // A preview: 30 ms. Its end, with nothing else going on, stops the poll.
+    p.parser.running = false;
+    ASSERT_TRUE (p.handlePreviewToggle (0, juce::File ("/m/a.wav"), false));
+    EXPECT_EQ (p.getTimerInterval(), 30);
+    engine->voiceState.sounding = false;
+    p.timerCallback();
+    EXPECT_FALSE (p.isTimerRunning());
+}
+
+TEST_F (Explorer, StoppingTheAnalysisKeepsWhatItFinished)
+{
+    const auto root = home().getChildFile ("lib");
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        files.push_back (root.getChildFile ("f" + juce::String (i).paddedLeft ('0', 2) + ".wav"));
+        touch (files.back());
+    }
+
+    auto& p = make();
+    p.fileList.setFiles (std::vector<juce::File> (files));
+    p.handleParse();
+    EXPECT_FALSE (p.stopParseButton.disabled);
+    p.stopParseButton.onClick();
+    EXPECT_TRUE (p.stopParseButton.disabled);
+    EXPECT_FALSE (p.filter.isBusy);
+    ASSERT_TRUE (analysisIdle());
+
+    // Whatever the thread reached is shown and stored; the rest is queued again.
+    auto& db = processor.context.mediaDatabase;
+    std::vector<int> notReached;
+
+    for (int i = 0; i < (int) files.size(); ++i)
+    {
+        MediaDatabase::Record stored;
+        const bool analysed = p.fileList.getFileData (i).parsed;
+        EXPECT_EQ (db.lookup (files[(size_t) i], stored), analysed) << i;
+
+        if (! analysed)
+            notReached.push_back (i);
+    }
+
+    p.handleParse();
+
+    if (notReached.empty())
+        EXPECT_FALSE (p.parser.running.load());
+    else
+        EXPECT_EQ (p.parseQueue, notReached);
+
+    ASSERT_TRUE (analysisIdle());
+}
+
+TEST_F (Explorer, TheCompletionOfAnAnalysisLeftBehindNeverReachesTheNextFolder)
+{
+    const auto first = home().getChildFile ("first"), second = home().getChildFile ("second");
+    std::vector<juce::File> firstFiles, secondFiles;
+    MediaDatabase::Record known;
+    known.data.parsed = true;
+    known.data.bpm = 77;
+
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+    {
+        firstFiles.push_back (first.getChildFile (name));
+        touch (firstFiles.back());
+        secondFiles.push_back (second.getChildFile (name));
+        touch (secondFiles.back());
+        known.modTimeMs = MediaDatabase::modificationTimeMs (secondFiles.back());
+        processor.context.mediaDatabase.store (secondFiles.back().getFullPathName(), known);
+    }
+
+    auto& config = processor.context.config;
+    config.mediaExplorerFoldersSet = true;
+    config.mediaExplorerFolders = first.getFullPathName() + ";" + second.getFullPathName();
+    auto& p = make();
+    p.folderCache[first.getFullPathName()] = firstFiles;
+    p.folderCache[second.getFullPathName()] = secondFiles;
+
+    // The first folder's files are analysed; the second's are known. Its run's completion is
+    // still on its way when the second folder is shown.
+    p.selectFolder (first.getFullPathName());
+    EXPECT_EQ (p.parser.getRunNumber(), 1);
+    p.selectFolder (second.getFullPathName());
+    ASSERT_TRUE (analysisIdle());
+    velmor::test::pumpMessages (200);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (p.fileList.getFileData (i).bpm, 77) << i;
 }
 
 //==============================================================================
@@ -605,5 +760,50 @@ TEST_F (Preview, FileInfoText)
     panel->showFileInfo (juce::File ("/no/such.wav"), {});
     EXPECT_EQ (title, "File Info");
     EXPECT_EQ (text, "Path: /no/such.wav\nSize: 0 KB\n");
+}
+
+TEST_F (Preview, TheStripSeeksOnlyInsideItsOverviewWhileTheTransportIsStopped)
+{
+    auto& strip = panel->player;
+    strip.volumeKnob.onChange (50);
+    EXPECT_FLOAT_EQ (engine->gain, -1.0f) << "no preview shown: no voice changes";
+
+    ASSERT_TRUE (toggle (1));
+    EXPECT_DOUBLE_EQ (strip.totalSamples, 1000.0);
+    const auto l = strip.layout();
+    const float x0 = (float) l.overviewX, wo = (float) l.overviewWidth;
+
+    struct Row
+    {
+        const char* what;
+        float x, y;
+        bool running;
+        const char* calls;
+    };
+
+    const Row rows[] {
+        { "1 px left of the overview", x0 - 1.0f, 10.0f, false, "" },
+        { "above the band", x0 + 10.0f, 2.0f, false, "" },
+        { "below the band", x0 + 10.0f, 25.0f, false, "" },
+        { "while the transport runs", x0 + 10.0f, 10.0f, true, "" },
+        { "the band's first pixel", x0, 24.0f, false, "play 0 loop" },
+        { "a quarter in", x0 + wo / 4.0f, 10.0f, false, "play 250 loop" },
+    };
+
+    for (const auto& row : rows)
+    {
+        engine->running = row.running;
+        engine->takeCalls();
+        strip.mouseDown (mouseAt (strip, { row.x, row.y }));
+        EXPECT_EQ (engine->takeCalls(), row.calls) << row.what;
+    }
+
+    strip.volumeKnob.onChange (50);
+    EXPECT_FLOAT_EQ (engine->gain, 0.5f);
+
+    // Too narrow for a name: the overview keeps one pixel.
+    strip.setSize (strip.layout().overviewX + 20, 29);
+    EXPECT_EQ (strip.layout().overviewWidth, 1);
+    EXPECT_LE (strip.layout().nameWidth, 0);
 }
 } // namespace
