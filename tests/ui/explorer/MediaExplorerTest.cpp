@@ -293,6 +293,33 @@ TEST_F (Explorer, AScanThatFindsNothingEndsTheBusyStateAndCountsZero)
     EXPECT_EQ (p.fileCountText, "FILES");
 }
 
+TEST_F (Explorer, ScanResultsWaitForTheMediaDatabasesStartUpLoad)
+{
+    // The start-up load replaces whatever the database held: marks and records made before it
+    // would be lost, so a finished scan is taken over only once the load is done.
+    const auto root = home().getChildFile ("lib");
+    touch (root.getChildFile ("a.wav"));
+    auto& config = processor.context.config;
+    config.mediaExplorerFoldersSet = true;
+    config.mediaExplorerFolders = root.getFullPathName();
+    auto& loaded = processor.context.mediaDatabaseLoaded;
+    loaded = false;
+    auto& p = make();
+    EXPECT_TRUE (p.isTimerRunning()) << "the counts wait for the load";
+
+    p.selectFolder (root.getFullPathName());
+    ASSERT_TRUE (tickUntil ([&] { return p.scanner.finished.load(); }));
+    EXPECT_EQ (p.fileList.getNumFiles(), 0);
+    EXPECT_TRUE (processor.context.mediaDatabase.getScannedFolders().empty());
+
+    loaded = true;
+    p.timerCallback();
+    EXPECT_EQ (p.fileList.getNumFiles(), 1);
+    EXPECT_EQ (p.folderList.folderCounts[root.getFullPathName()], 1);
+    EXPECT_EQ (processor.context.mediaDatabase.getScannedFolders().size(), 1u);
+    ASSERT_TRUE (analysisIdle());
+}
+
 TEST_F (Explorer, FreshRecordsNeedNoAnalysisAndStaleOnesAreQueued)
 {
     const auto root = home().getChildFile ("lib");
