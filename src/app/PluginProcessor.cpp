@@ -35,9 +35,10 @@ constexpr const char* lastLoopJson = R"({"type":5,"color":1,"out":0,"filePath":"
                                      R"("pan":0,"id":56,"group":1,"loop":true,"length":1,"enableVel":false,"bpm":100})";
 
 // Largest MIDI output of one block: a full LED queue, a full note queue and every scheduled beat
-// note going on and off, at 16 bytes an event.
+// and preview note going on and off, at 16 bytes an event.
 constexpr size_t midiOutBytes = (LaunchpadOut::queueSize + ControllerPanelProcessor::noteQueueCapacity
-                                 + 2 * BeatPlayerProcessor::maxScheduledNotes) * 16;
+                                 + 2 * BeatPlayerProcessor::maxScheduledNotes
+                                 + 2 * BeatTestPlayerProcessor::maxScheduledNotes) * 16;
 
 juce::Identifier numbered (const char* prefix, int n, const char* suffix = "")
 {
@@ -476,6 +477,7 @@ void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     deviceBecameReady();
 
     beatPlayer.prepareToPlay (sampleRate, samplesPerBlock);
+    beatTestPlayer.prepareToPlay (sampleRate, samplesPerBlock);
     loopPlayer.prepareToPlay (sampleRate, samplesPerBlock);
 
     // Buffers at another rate are converted before the mixer plays at the new one. A running
@@ -673,7 +675,8 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     // The loop sequencer advances (it only tries the runs lock, skips a busy block and catches up
     // on it in the next), then the beat player sends the notes that come due in the block at the
-    // transport's position, with those of skipped blocks at its first sample.
+    // transport's position, with those of skipped blocks at its first sample; the beat preview
+    // keeps its own time.
     const int numFrames = buffer.getNumSamples();
     const bool hostIsPlaying = ! standalone && lastPosInfo.isPlaying;
     loopPlayer.processBlock (numFrames, hostIsPlaying, hostIsPlaying ? lastPosInfo.ppqPosition : 0.0);
@@ -681,6 +684,7 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const auto transport = loopPlayer.getTransport();
     const double beatsPerSample = transport.samplesPerBeat > 0.0 ? 1.0 / transport.samplesPerBeat : 0.0;
     beatPlayer.renderBlock (transport.playPosition, beatsPerSample, numFrames, midi, transport.caughtUpBeats);
+    beatTestPlayer.renderBlock (numFrames, midi);
 }
 
 void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)

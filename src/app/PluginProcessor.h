@@ -6,6 +6,7 @@
 #include "beats/Beats.h"
 #include "beats/MidiMappings.h"
 #include "engine/BeatPlayerProcessor.h"
+#include "engine/BeatTestPlayerProcessor.h"
 #include "engine/ControllerPanelProcessor.h"
 #include "engine/InstrumentPanelProcessor.h"
 #include "engine/LedRefresh.h"
@@ -172,6 +173,7 @@ public:
     SampleThumbnails sampleThumbnails;
     InstrumentPanelProcessor instrumentPanel;
     BeatPlayerProcessor beatPlayer;
+    BeatTestPlayerProcessor beatTestPlayer { beatPlayer }; // the beat editors' preview
     LoopPlayerProcessor loopPlayer;
     Modals modals;
     ControllerPanelProcessor controllerPanel;   // reaches the players above, so it comes after them

@@ -410,9 +410,10 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 {
     Rig rig;
 
-    // A beat and a loop play while the blocks are counted.
+    // A beat, its preview and a loop play while the blocks are counted.
     rig.p.beatPlayer.startLocalPlay();
     ASSERT_TRUE (rig.p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+    rig.p.beatTestPlayer.start (juce::JSON::parse (quarterBeat), 120);
     rig.p.loopPlayer.handleLoopClick (loopBox (6, 2));
 
     // Warm-up past the first bar line: the host's MIDI buffer grows once to its largest size.
@@ -433,6 +434,7 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (rig.p.controllerPanel.ledBlockCounter, 200);
+    EXPECT_GT (rig.p.beatTestPlayer.position.load(), 1.0) << "the preview played along";
 }
 
 // Loops go to the sequencer, which advances only in the controller panel's blocks; a queued loop's

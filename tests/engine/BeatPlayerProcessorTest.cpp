@@ -5,6 +5,8 @@
 
 #include "support/AllocationCounter.h"
 
+#include "MidiNoteRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,22 +64,7 @@ struct Recorder
     int id;
 };
 
-struct MidiNote
-{
-    juce::int64 sample;
-    bool on;
-    int channel, note, velocity;
-
-    bool operator== (const MidiNote& o) const
-    {
-        return std::tie (sample, on, channel, note, velocity) == std::tie (o.sample, o.on, o.channel, o.note, o.velocity);
-    }
-};
-
-std::ostream& operator<< (std::ostream& s, const MidiNote& n)
-{
-    return s << "{" << n.sample << (n.on ? " on " : " off ") << n.channel << "/" << n.note << "/" << n.velocity << "}";
-}
+using velmor::test::MidiNote;
 
 /** Drives the player block by block like the audio callback, on a transport clock that starts
     0.01 beats before bar 0. */
