@@ -15,7 +15,7 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
       gridHooks (makeGridHooks (p)),
       padGrid (GridEngine { p.context, &p.loopPlayer, [&p] { return p.getTotalNumOutputChannels(); }, gridHooks,
                             &p.samplePlayer }),
-      boxEditor (p.context),
+      boxEditor (p),
       transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
       tempoBar (p.context, &p.loopPlayer, gridHooks),
       masterVolumeBar (p.context),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/Context.h"
+#include "ui/boxes/BeatBoxEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,12 +23,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandInPanel)
 };
 
-/** The box editor host: follows pad presses while open. */
+/** The box editor host: follows pad presses while open and shows the beat editor for a beat
+    box; other kinds show nothing yet. */
 class BoxEditorStandIn : public StandInPanel
 {
 public:
-    explicit BoxEditorStandIn (Context& context);
+    explicit BoxEditorStandIn (ZBAudioProcessor& processor);
     ~BoxEditorStandIn() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
     /** Starts following pad presses (once). */
     void subscribeEvents();
@@ -35,9 +40,15 @@ public:
     /** Stops following pad presses and closes the box shown. */
     void destruct();
 
+    /** Shows the box at a pad of the shown page ("pageNo"), leaving the one shown before. */
+    void showPad (int pad);
+
     int subscriptionId = -1;
+    BeatBoxEditor beatEditor;
 
 private:
+    void leaveBox();
+
     Context& context;
 };
 
