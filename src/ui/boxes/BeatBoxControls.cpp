@@ -124,7 +124,7 @@ void BeatBoxEditor::initNumberField (juce::TextEditor& field, Target target, con
         if (juce::String (value) != text)
             field.setText (juce::String (value), false);
 
-        o->setProperty (key, value);
+        writeModel (object, key, value);
     };
 }
 
@@ -135,8 +135,7 @@ void BeatBoxEditor::initTrackName()
         if (selectedTrack == -1)
             return;
 
-        if (auto* track = getTrack (selectedTrack).getDynamicObject())
-            track->setProperty (id_na, trackName.getText());
+        writeModel (getTrack (selectedTrack), id_na, trackName.getText());
     };
 }
 
@@ -152,7 +151,7 @@ void BeatBoxEditor::initStepsCombo()
         steps = juce::jmin (value, BeatFormat::maxSteps);
 
         if (readInt (data, id_s, 32) != steps)
-            data.getDynamicObject()->setProperty (id_s, steps);
+            writeModel (data, id_s, steps);
 
         cellWidth = cellHeight * 32.0f / (float) steps;
         repaint();
@@ -166,7 +165,7 @@ void BeatBoxEditor::initBeatQuantizationCombo()
         const auto data = beatData();
 
         if (editEnabled && data.isObject() && readInt (data, id_q, 16) != value)
-            data.getDynamicObject()->setProperty (id_q, value);
+            writeModel (data, id_q, value);
     };
 }
 
@@ -174,8 +173,8 @@ void BeatBoxEditor::initBeatSwingStepCombo()
 {
     beatSwingStepCombo.onChange = [this] (int value)
     {
-        if (auto* data = beatData().getDynamicObject(); editEnabled && data != nullptr)
-            data->setProperty (id_st, value);
+        if (editEnabled)
+            writeModel (beatData(), id_st, value);
     };
 }
 
@@ -186,8 +185,7 @@ void BeatBoxEditor::initTrackSwingStepCombo()
         if (! editEnabled || selectedTrack == -1 || ! beatData().isObject())
             return;
 
-        if (auto* track = getTrack (selectedTrack).getDynamicObject())
-            track->setProperty (id_st, value);
+        writeModel (getTrack (selectedTrack), id_st, value);
     };
 }
 
@@ -198,8 +196,7 @@ void BeatBoxEditor::initNoteCombo()
         if (! editEnabled || selectedTrack == -1 || ! beatData().isObject())
             return;
 
-        if (auto* track = getTrack (selectedTrack).getDynamicObject())
-            track->setProperty (id_n, value);
+        writeModel (getTrack (selectedTrack), id_n, value);
     };
 }
 
@@ -208,8 +205,7 @@ void BeatBoxEditor::initNoteCombo()
 
 void BeatBoxEditor::stepNote (int newNote)
 {
-    if (auto* track = getTrack (selectedTrack).getDynamicObject())
-        track->setProperty (id_n, newNote);
+    writeModel (getTrack (selectedTrack), id_n, newNote);
 
     noteCombo.select (newNote, false);
     noteOn();
@@ -290,7 +286,7 @@ void BeatBoxEditor::initClearTrackBtn()
         if (track == nullptr || ! track->hasProperty (id_d))
             return;
 
-        track->setProperty (id_d, newList());
+        writeModel (getTrack (selectedTrack), id_d, newList());
         refreshNotesTable();
         repaint();
     };
@@ -327,7 +323,9 @@ void BeatBoxEditor::initAddTrackBtn()
         if (note != 36)
             track.getDynamicObject()->setProperty (id_n, note);
 
-        tracks->insert (selectedTrack + 1, track);
+        juce::Array<juce::var> longer (*tracks);
+        longer.insert (selectedTrack + 1, track);
+        writeModel (beatData(), id_g, std::move (longer));
         refreshNotesTable();
         selectTrack (selectedTrack + 1, true);
         ++trackCount;
@@ -347,7 +345,11 @@ void BeatBoxEditor::initRemoveTrackBtn()
             return;
 
         if (juce::isPositiveAndBelow (selectedTrack, tracks->size()))
-            tracks->remove (selectedTrack);
+        {
+            juce::Array<juce::var> shorter (*tracks);
+            shorter.remove (selectedTrack);
+            writeModel (beatData(), id_g, std::move (shorter));
+        }
 
         --trackCount;
         const auto wasLast = trackCount <= selectedTrack;

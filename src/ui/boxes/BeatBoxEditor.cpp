@@ -7,6 +7,7 @@
 #include "ui/resources/Mui.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace BeatFormat;
 
@@ -374,13 +375,30 @@ void BeatBoxEditor::timerCallback()
 
 void BeatBoxEditor::setBoxProperty (const juce::Identifier& key, const juce::var& value, bool redraw)
 {
-    auto* object = box.getDynamicObject();
-
-    if (object == nullptr)
+    if (! box.isObject())
         return;
 
-    object->setProperty (key, value);
+    writeModel (box, key, value);
 
     if (redraw)
         launchpadData.parsePageAndUpdateGrid (&page);
+}
+
+void BeatBoxEditor::writeModel (const juce::var& object, const juce::Identifier& key, juce::var value)
+{
+    auto* o = object.getDynamicObject();
+
+    if (o == nullptr)
+        return;
+
+    {
+        // The audio thread reads the boxes under this lock; the value was built before it, and
+        // the one it replaces is let go after it.
+        const juce::ScopedLock sl (processor.context.sampleLock);
+
+        if (auto* slot = o->getProperties().getVarPointer (key))
+            std::swap (*slot, value);
+        else
+            o->setProperty (key, value);
+    }
 }

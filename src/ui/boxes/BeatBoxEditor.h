@@ -175,6 +175,10 @@ private:
 
     void handleModalEvent (ModalTypes type, const juce::var& payload);
     void setBoxProperty (const juce::Identifier& key, const juce::var& value, bool redraw);
+
+    /** Sets a key of the edited box, its beat or one of its tracks (all inside the project
+        model, which the audio thread reads) by a swap under the model's lock. */
+    void writeModel (const juce::var& object, const juce::Identifier& key, juce::var value);
     juce::var beatData() const;
     void refreshNotesTable();
     void stepNote (int newNote);

@@ -317,19 +317,23 @@ void BeatBoxEditor::selectTrack (int row, bool force)
 
 void BeatBoxEditor::muteToggle (int row)
 {
-    if (auto* track = getTrack (row).getDynamicObject())
+    const auto track = getTrack (row);
+
+    if (track.isObject())
     {
-        track->setProperty (id_mu, ! readBool (getTrack (row), id_mu, false));
-        track->setProperty (id_so, false);
+        writeModel (track, id_mu, ! readBool (track, id_mu, false));
+        writeModel (track, id_so, false);
     }
 }
 
 void BeatBoxEditor::soloToggle (int row)
 {
-    if (auto* track = getTrack (row).getDynamicObject())
+    const auto track = getTrack (row);
+
+    if (track.isObject())
     {
-        track->setProperty (id_so, ! readBool (getTrack (row), id_so, false));
-        track->setProperty (id_mu, false);
+        writeModel (track, id_so, ! readBool (track, id_so, false));
+        writeModel (track, id_mu, false);
     }
 }
 
@@ -364,8 +368,7 @@ void BeatBoxEditor::toggleNote (int row, int step)
     for (int i = 0; i < cellsPerRow && i < cells->size(); ++i)
         row64[i] = toInt (cells->getReference (i));
 
-    if (auto* track = getTrack (row).getDynamicObject())
-        track->setProperty (id_d, encodeRow (row64, cellsPerRow));
+    writeModel (getTrack (row), id_d, encodeRow (row64, cellsPerRow));
 }
 
 void BeatBoxEditor::hideTrackButtons()

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -335,3 +337,45 @@ TEST (BeatBoxControls, AnEditedBeatIsHeardFromTheBoxsNextPress)
     beats.stopLocalPlay();
 }
 } // namespace
+
+// A pad press reads the box's beat under the model's lock on another thread while the editor
+// changes it; the ThreadSanitizer build sees any write that does not take the lock.
+TEST (BeatBoxControls, EditsAndAPadPressOnAnotherThreadDoNotRace)
+{
+    BeatRig rig;
+    auto& e = rig.editor;
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 };
+
+    std::thread reader ([&] {
+        while (! done.load())
+        {
+            BeatPattern pattern;
+            {
+                const juce::ScopedLock sl (rig.p.context.sampleLock);
+                pattern.read (rig.box[id_data]);
+            }
+            ++reads;
+        }
+    });
+
+    while (reads.load() == 0)
+        std::this_thread::yield();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        rig.clock += 1000;
+        rig.clickCell (i % 4, i % 16);
+        e.muteToggle (i % 4);
+        e.soloToggle ((i + 1) % 4);
+        e.selectTrack (0, true);
+        e.addTrackButton.onClick();
+        BeatRig::type (e.trackVelocity, juce::String (i * 10));
+        e.removeTrackButton.onClick();
+        e.stepsCombo.onChange (i % 2 == 0 ? 16 : 32);
+    }
+
+    done = true;
+    reader.join();
+    EXPECT_EQ (rig.data()[id_g].size(), 4);
+}
