@@ -1,6 +1,8 @@
 #include "analysis/Tools.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 
 const std::array<juce::String, 12> Tools::midiNotes { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
@@ -18,4 +20,11 @@ int Tools::getScale (int noteNumber)
 juce::String Tools::getNoteWithScale (int noteNumber)
 {
     return getNoteName (noteNumber) + juce::String (getScale (noteNumber));
+}
+
+int Tools::random()
+{
+    static const bool seeded = (std::srand ((unsigned) std::time (nullptr)), true);
+    juce::ignoreUnused (seeded);
+    return std::rand();
 }

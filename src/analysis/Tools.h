@@ -4,7 +4,7 @@
 
 #include <array>
 
-/** Names of MIDI note numbers. */
+/** Names of MIDI note numbers, and the random numbers of the beat remaps. */
 struct Tools
 {
     /** The twelve note names from C, sharps only: "C", "C#", "D", ... "B". */
@@ -18,4 +18,8 @@ struct Tools
 
     /** Note name followed by its octave: 0 is "C-1", 60 is "C4", 127 is "G9". */
     static juce::String getNoteWithScale (int noteNumber);
+
+    /** A value of the C library's generator (0 to RAND_MAX), seeded with the time at the first
+        call. Message thread only. */
+    static int random();
 };

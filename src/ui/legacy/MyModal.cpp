@@ -33,6 +33,17 @@ void MyModal::initAction()
     closeButton.label = closeLabel;
 }
 
+void MyModal::coverParentAndCentrePanel()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (parent->getLocalBounds());
+
+    areaWidth = getWidth();
+    areaHeight = getHeight();
+    panelX = (areaWidth - panelWidth) / 2;
+    panelY = (areaHeight - panelHeight) / 2;
+}
+
 void MyModal::paintModal (juce::Graphics& g)
 {
     g.setColour (dimColour);

@@ -20,6 +20,9 @@ public:
     /** Places the buttons under the panel and binds them; call after setting the panel bounds. */
     void initAction();
 
+    /** Covers the parent (when there is one) and centres the panel in the covered area. */
+    void coverParentAndCentrePanel();
+
     /** Dim layer, frame, panel and title; dialogs that paint call it first. */
     void paintModal (juce::Graphics& g);
 
