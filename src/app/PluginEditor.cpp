@@ -184,6 +184,7 @@ void ZBAudioProcessorEditor::showPanel()
 
     // The layer shows while it counts an open window.
     modalsOld.setBounds (getLocalBounds());
+    modalsOld.loadBeatModal.init();
     addChildComponent (modalsOld);
 
     for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })

@@ -75,7 +75,7 @@ void ModalsOld::handleRequest (ModalTypes type, const juce::var& payload)
         case ModalTypes::saveBeatShow:
         {
             const bool wasOpen = saveBeatModal.isVisible();
-            openSaveBeat (payload);
+            saveBeatModal.open (payload);
             count (wasOpen ? 0 : 1);
             break;
         }
@@ -87,30 +87,6 @@ void ModalsOld::handleRequest (ModalTypes type, const juce::var& payload)
         default:
             break;
     }
-}
-
-void ModalsOld::openSaveBeat (const juce::var& beat)
-{
-    auto& dialog = saveBeatModal;
-    dialog.beat = beat;
-
-    // The layout fills the collections, so it comes before the beat's collection is chosen.
-    dialog.init();
-
-    if ((bool) beat)
-    {
-        dialog.jsonView.loadContent (juce::JSON::toString (beat));
-        const auto index = processor.beats.getColIdxById (beat.getProperty ("c", "1").toString());
-
-        if (index != -1)
-        {
-            dialog.collectionIndex = index;
-            dialog.collectionsCombo.select (index, false);
-            dialog.checkCurrentVar();
-        }
-    }
-
-    dialog.setVisible (true);
 }
 
 void ModalsOld::count (int change)

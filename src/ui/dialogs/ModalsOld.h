@@ -1,7 +1,8 @@
 #pragma once
 
 #include "state/ModalEvents.h"
-#include "ui/boxes/BeatDialogStandIns.h"
+#include "ui/boxes/LoadBeatModal.h"
+#include "ui/boxes/SaveBeatModal.h"
 #include "ui/dialogs/ExportModal.h"
 
 #include <atomic>
@@ -49,7 +50,6 @@ public:
     bool reportedLoadingErrors = false;
 
 private:
-    void openSaveBeat (const juce::var& beat);
     void count (int change);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModalsOld)

@@ -131,9 +131,9 @@ TEST (ModalsOld, TheSaveBeatDialogOpensOnTheBeatsCollection)
 
     rig.publish ({ { ModalTypes::saveBeatShow, beatInCollection (secondId) } });
     EXPECT_EQ (dialog.collectionIndex, 1);
-    EXPECT_EQ (dialog.collectionsCombo.label, names[1]);
-    EXPECT_EQ (dialog.beatName, "Groove");
-    EXPECT_TRUE (dialog.document.getAllContent().contains ("Groove"));
+    EXPECT_EQ (dialog.collectionCombo.label, names[1]);
+    EXPECT_EQ (dialog.nameField.getText(), "Groove");
+    EXPECT_TRUE (dialog.jsonDocument.getAllContent().contains ("Groove"));
     EXPECT_TRUE (rig.layer->isVisible());
 
     // Its hiding tells the layer, which counts it closed and hides too.
@@ -143,9 +143,9 @@ TEST (ModalsOld, TheSaveBeatDialogOpensOnTheBeatsCollection)
     EXPECT_EQ (rig.layer->openCount, 0);
     EXPECT_FALSE (rig.layer->isVisible());
 
-    // A collection the library does not know leaves the dialog's collection as it was.
+    // A collection the library does not know opens the dialog on the last used one.
     rig.publish ({ { ModalTypes::saveBeatShow, beatInCollection ("no such collection") } });
-    EXPECT_EQ (dialog.collectionIndex, 1);
+    EXPECT_EQ (dialog.collectionIndex, beats.getCurrentColIdx());
     EXPECT_TRUE (dialog.isVisible());
 }
 
