@@ -723,7 +723,7 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const Sa
     load.path = loadPathOf (copy, settings);
     load.ok = loadFileFromDisk (load.path, load.id, copy, forceReload.exchange (false));
 
-    updateParams (load.id, BoxObjects::getInt (copy, id_vol), BoxObjects::getInt (copy, id_pan),
+    updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getInt (copy, id_pan),
                   BoxObjects::getInt (copy, id_out));
     return load;
 }

@@ -102,9 +102,14 @@ namespace BoxObjects
         return ids;
     }
 
+    int getVolume (const juce::var& box)
+    {
+        return getInt (box, id_vol, defaultVolume);
+    }
+
     Gains getGains (const juce::var& box)
     {
-        const auto volume = (float) juce::jmax (0, getInt (box, id_vol, 0)) / 100.0f;
+        const auto volume = (float) juce::jmax (0, getVolume (box)) / 100.0f;
         const auto pan = juce::jlimit (-100, 100, getInt (box, id_pan, 0));
 
         Gains gains { volume, volume };
@@ -162,7 +167,7 @@ namespace BoxObjects
             case BoxType::sample:
                 start();
                 copyBaseKeys (*object, templ, { { id_color, 0 }, { id_out, 0 }, { id_filePath, "" }, { id_name, "" },
-                                                { id_icon, 0 }, { id_vol, 0 }, { id_pan, 0 }, { id_group, 0 },
+                                                { id_icon, 0 }, { id_vol, defaultVolume }, { id_pan, 0 }, { id_group, 0 },
                                                 { id_off, false } });
                 copyKeys (*object, templ, { id_choke, id_hpf, id_lpf, id_tempoRatio, id_transpose, id_stretch });
                 object->setProperty (id_id, id);
@@ -171,7 +176,7 @@ namespace BoxObjects
             case BoxType::loop:
                 start();
                 copyBaseKeys (*object, templ, { { id_color, 0 }, { id_out, 0 }, { id_filePath, "" }, { id_name, "" },
-                                                { id_icon, 0 }, { id_vol, 0 }, { id_pan, 0 }, { id_group, 0 },
+                                                { id_icon, 0 }, { id_vol, defaultVolume }, { id_pan, 0 }, { id_group, 0 },
                                                 { id_loop, true }, { id_length, 0 }, { id_enableVel, true },
                                                 { id_bpm, 120 }, { id_obpm, 0 } });
                 copyKeys (*object, templ, { id_hpf, id_lpf, id_tempoRatio, id_transpose });

@@ -56,7 +56,13 @@ namespace BoxObjects
     /** "choke" as box identifiers; empty when absent or not an array. */
     juce::Array<int> getChokeIds (const juce::var& box);
 
-    /** Channel gains from "vol" (percent, absent 0, below 0 read as 0) and "pan" (−100 to 100, absent 0, clamped). */
+    /** The volume of a new box, and of a box that has no "vol". */
+    constexpr int defaultVolume = 100;
+
+    /** "vol" in percent; defaultVolume when absent. */
+    int getVolume (const juce::var& box);
+
+    /** Channel gains from "vol" (percent, absent defaultVolume, below 0 read as 0) and "pan" (−100 to 100, absent 0, clamped). */
     struct Gains { float left = 0.0f, right = 0.0f; };
     Gains getGains (const juce::var& box);
 

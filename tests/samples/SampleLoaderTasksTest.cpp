@@ -99,7 +99,10 @@ TEST (SampleLoaderRequests, LoadAllWaitsForTheDeviceThenLoadsEveryBox)
     EXPECT_FLOAT_EQ (one.gainLeft, 0.25f);
     EXPECT_FLOAT_EQ (one.gainRight, 0.5f);
     EXPECT_EQ (one.outputPair, 2);
-    EXPECT_NE (&rig.context.getSample (512), &rig.context.dummySlot);
+    const auto& last = rig.context.getSample (512);
+    ASSERT_NE (&last, &rig.context.dummySlot);
+    EXPECT_FLOAT_EQ (last.gainLeft, 1.0f) << "a box without \"vol\" plays at the volume of a new box";
+    EXPECT_FLOAT_EQ (last.gainRight, 1.0f);
     EXPECT_NE (rig.context.getSample (1).bufferIndex, rig.context.getSample (512).bufferIndex) << "a filter makes its own entry";
 
     const auto missing = BoxObjects::getBoxById (rig.context.data, 65);
