@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace
 {
 bool isBlank (juce::juce_wchar c) noexcept
@@ -81,6 +83,19 @@ bool isMarkedReadOnly (const juce::File& f)
 
     return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
 }
+
+// Creates a missing per-user folder, and the missing folders above it, private to the user (a
+// first run can find no ~/.config at all). True when the folder exists in the end.
+bool createPrivateFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    if (folder.exists() || folder == folder.getParentDirectory() || ! createPrivateFolder (folder.getParentDirectory()))
+        return false;
+
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0 || folder.isDirectory();
+}
 } // namespace
 
 Config::Config()
@@ -100,7 +115,7 @@ bool Config::isStorableValue (const juce::String& value)
 
 void Config::open (const juce::File& userDataLocation)
 {
-    if (userDataLocation.getFullPathName().isEmpty() || ! userDataLocation.isDirectory())
+    if (userDataLocation.getFullPathName().isEmpty() || ! createPrivateFolder (userDataLocation))
         return;
 
     appDataFolder = userDataLocation.getChildFile (appFolderName);

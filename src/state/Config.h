@@ -9,9 +9,10 @@
     the 8 keys in their fixed order. Users read and assign the members directly
     and call saveConfig() after a change.
 
-    When the folder or the file cannot be used (missing location, folder or file
-    that cannot be created, file without write access), nothing is read or
-    written during the run and the members keep their initial values.
+    A missing application-data location is created, private to the user (mode
+    0700). When the folder or the file cannot be used (a location, folder or
+    file that cannot be created, a file without write access), nothing is read
+    or written during the run and the members keep their initial values.
 
     A text value with blanks at an end, or enclosed in quotes, is written quoted, so it
     reads back as it was; one holding CR or LF is refused by saveConfig(), which puts the

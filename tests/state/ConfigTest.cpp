@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 using velmor::test::ScopedTempHome;
@@ -151,6 +153,34 @@ TEST (Config, FirstStartCreatesTheFileWithTheDefaultsInExactBytes)
     EXPECT_FALSE (config.mediaExplorerFoldersSet);
 }
 
+TEST (Config, AMissingApplicationDataLocationIsCreatedPrivateAndKeepsTheSettings)
+{
+    for (const char* missing : { ".config", ".config/deeper" })
+    {
+        SCOPED_TRACE (missing);
+        ScopedTempHome home;
+        home.getConfigDir().deleteRecursively();
+        const auto location = home.getHome().getChildFile (missing);
+
+        {
+            Config config (location);
+            ASSERT_TRUE (config.iniWritable);
+            config.theme = "Dark";
+            config.saveConfig();
+        }
+
+        for (auto folder = location; folder != home.getHome(); folder = folder.getParentDirectory())
+        {
+            struct stat info {};
+            ASSERT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0777, 0700u) << folder.getFullPathName();
+        }
+
+        // The next start reads what this one chose.
+        EXPECT_EQ (Config (location).theme, "Dark");
+    }
+}
+
 TEST (Config, UnusableLocationsLeaveEverythingAtTheInitialValues)
 {
     struct Row
@@ -164,7 +194,11 @@ TEST (Config, UnusableLocationsLeaveEverythingAtTheInitialValues)
     const juce::String original ("theme=Dark\nwindowScale=20000");
 
     const std::vector<Row> rows {
-        { "a missing application-data location", [] (const ScopedTempHome& h) { h.getConfigDir().deleteRecursively(); }, false, false },
+        { "an application-data location that cannot be created", [] (const ScopedTempHome& h)
+          {
+              h.getConfigDir().deleteRecursively();
+              h.getConfigDir().replaceWithText ("x");
+          }, false, false },
         { "a program folder that cannot be created", [] (const ScopedTempHome& h) { velmorFolder (h).replaceWithText ("x"); }, true, false },
         { "a settings file that is a folder", [] (const ScopedTempHome& h) { iniOf (h).createDirectory(); }, true, false },
         { "a read-only settings file", [&] (const ScopedTempHome& h)
