@@ -36,8 +36,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "icons"))
 import drawn  # noqa: E402
 import iconfont  # noqa: E402
-
-NUM_ROWS = 326
+from names import NUM_ROWS, read_table  # noqa: E402
 BLANK_KEYWORDS = "blank null none empty"
 PACKAGES = {"mdi": "@mdi/svg@7.4.47", "game": "@iconify-json/game-icons@1.2.4", "tabler": "@tabler/icons@3.56.0"}
 SVG_OPEN = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="{}">'
@@ -59,30 +58,6 @@ FAMILIES = {
     "dj": "dj music audio",
     "sfx": "sfx sound effect audio",
 }
-
-
-def read_table(path):
-    text = open(path, encoding="utf-8").read()
-    start = text.index("*The icons, by index.*")
-    end = text.index("Names and outlines that recur", start)
-    names = {int(n): name for n, name in re.findall(r'(\d+) "([^"]+)"', text[start:end])}
-    blanks = re.search(r"Records (\d+) to (\d+): all \d+ are \"Blank\"", text[start:end])
-    for row in range(int(blanks.group(1)), int(blanks.group(2)) + 1):
-        names[row] = "Blank"
-    if sorted(names) != list(range(NUM_ROWS)):
-        sys.exit("the names do not cover rows 0 to 325")
-
-    keywords = {}
-    table = text.index("| Index | Name | Keywords |")
-    for line in text[table:].splitlines()[2:]:
-        m = re.match(r'\| (\d+) \| "([^"]+)" \| "([^"]+)" \|', line)
-        if not m:
-            break
-        row, name, words = int(m.group(1)), m.group(2), m.group(3)
-        if names[row] != name:
-            sys.exit(f"keyword row {row}: name {name} differs from {names[row]}")
-        keywords[row] = words
-    return [names[r] for r in range(NUM_ROWS)], keywords
 
 
 def read_sources():

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Generates src/ui/legacy/ThemesOld.cpp, the values of the legacy widgets' fixed look.
 
-Usage: gen_themes_old.py STYLES.md HEADING
+Usage: gen_themes_old.py STYLES.md
 
-STYLES.md holds, under the top-level heading that starts with HEADING, the table of the members
-of ThemesOld ("| member | type | composed from |") and their values, as tables whose header is
-"| field | `member` | ..." and as lines "`member`: font Roboto 400, `field` value, ...".
+STYLES.md holds, in one top-level section (a "# " heading up to the next one, or the whole file),
+the table of the members of ThemesOld ("| member | type | composed from |") and, after the line
+starting "Values (a popup sub-record", their values: tables whose header is
+"| field | `member` | ..." and lines "`member`: font Roboto 400, `field` value, ...".
 Composite members are copies of the members named in the members table.
 """
 
@@ -76,16 +77,27 @@ RECORDS = {
 }
 
 
-def section(text, heading):
-    start = text.index(heading)
-    end = text.find("\n# ", start + len(heading))
+MEMBERS_TABLE = "| member | type | composed from |"
+VALUES_START = "Values (a popup sub-record"
+
+
+def section(text):
+    """The top-level section that holds the members table."""
+    table = text.find(MEMBERS_TABLE)
+    if table < 0:
+        sys.exit(f"no members table ({MEMBERS_TABLE}) in the input")
+    start = text.rfind("\n# ", 0, table) + 1
+    end = text.find("\n# ", table)
     end = len(text) if end < 0 else end
-    return text[start:end]
+    part = text[start:end]
+    if VALUES_START not in part[part.index(MEMBERS_TABLE):]:
+        sys.exit(f"no values (a line starting {VALUES_START!r}) after the members table")
+    return part
 
 
 def read_members(text):
     members = []
-    table = text.index("| member | type | composed from |")
+    table = text.index(MEMBERS_TABLE)
     for line in text[table:].splitlines()[2:]:
         if not line.startswith("|"):
             break
@@ -197,12 +209,12 @@ def colour(raw, where):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
-    text = section(open(sys.argv[1], encoding="utf-8").read(), sys.argv[2])
+    text = section(open(sys.argv[1], encoding="utf-8").read())
     members = read_members(text)
     values = {}
-    values_text = text[text.index("Values (a popup sub-record"):]
+    values_text = text[text.index(VALUES_START, text.index(MEMBERS_TABLE)):]
     read_tables(values_text, values)
     read_lines(values_text, values)
 
