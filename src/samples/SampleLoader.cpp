@@ -265,6 +265,7 @@ void SampleLoader::setTitle (const juce::String& t)   { const juce::ScopedLock s
 void SampleLoader::setMessage (const juce::String& m) { const juce::ScopedLock sl (textLock); message = m; }
 juce::String SampleLoader::getErrorLog() const        { const juce::ScopedLock sl (textLock); return errorLog; }
 juce::StringArray SampleLoader::getSkippedFiles() const { const juce::ScopedLock sl (textLock); return skippedFiles; }
+juce::StringArray SampleLoader::getFailedFiles() const  { const juce::ScopedLock sl (textLock); return failedFiles; }
 
 juce::String SampleLoader::takeErrorLog()
 {
@@ -604,6 +605,7 @@ bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<in
     {
         const juce::ScopedLock sl (textLock);
         skippedFiles.clear();
+        failedFiles.clear();
     }
 
     for (const auto& file : files)
@@ -634,6 +636,11 @@ bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<in
         // tries the next file in the same box.
         if (record.error)
         {
+            {
+                const juce::ScopedLock sl (textLock);
+                failedFiles.add (file.getFileName());
+            }
+
             if (! loops)
                 currentBox = nextFreeBox (currentBox);
             continue;

@@ -93,6 +93,10 @@ public:
     /** Names of imported files skipped by the last import for being too long. */
     juce::StringArray getSkippedFiles() const;
 
+    /** File names (with extension) that the last import could not load: not audio, empty, or
+        in a format it does not read. */
+    juce::StringArray getFailedFiles() const;
+
     std::atomic<bool> busy { false };
 
     /** Tasks that were stopped before their end (by stopTask, or by `cancelled` and a
@@ -267,9 +271,9 @@ private:
     std::atomic<bool> forceReload { false };
     std::function<void()> completion; // the finished task's completion, posted after endTask
 
-    mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles
+    mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles, failedFiles
     juce::String title, message, errorLog;
-    juce::StringArray skippedFiles;
+    juce::StringArray skippedFiles, failedFiles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleLoader)
 };

@@ -73,6 +73,11 @@ juce::StringArray SampleLoaderAccess::getSkippedFiles()
     return loader.getSkippedFiles();
 }
 
+juce::StringArray SampleLoaderAccess::getFailedFiles()
+{
+    return loader.getFailedFiles();
+}
+
 void SampleLoaderAccess::detectLoops (juce::Array<int> boxIds, std::function<void()> done)
 {
     if (tools != nullptr)

@@ -69,6 +69,9 @@ public:
     /** Names the last import skipped for being too long. */
     virtual juce::StringArray getSkippedFiles() = 0;
 
+    /** File names the last import could not load. */
+    virtual juce::StringArray getFailedFiles() = 0;
+
     /** Runs loop detection over new sample boxes; `done` comes on the message thread. */
     virtual void detectLoops (juce::Array<int> boxIds, std::function<void()> done) = 0;
 };
@@ -92,6 +95,7 @@ public:
     bool loadBoxes (juce::Array<int> ids) override;
     bool clearCache() override;
     juce::StringArray getSkippedFiles() override;
+    juce::StringArray getFailedFiles() override;
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override;
 
 private:

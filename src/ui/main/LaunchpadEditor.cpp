@@ -64,6 +64,7 @@ public:
     bool clearCache() override { return false; }
     bool isBusy() override { return false; }
     juce::StringArray getSkippedFiles() override { return {}; }
+    juce::StringArray getFailedFiles() override { return {}; }
 
     void detectLoops (juce::Array<int>, std::function<void()> done) override
     {

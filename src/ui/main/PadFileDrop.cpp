@@ -128,6 +128,7 @@ bool PadFileDrop::importFiles (int boxId, juce::Array<juce::File> files)
             callWhileAlive<PadFileDrop> (safe, [ids] (PadFileDrop& drop)
             {
                 drop.skippedFiles = drop.loader.getSkippedFiles();
+                drop.failedFiles = drop.loader.getFailedFiles();
                 drop.onFilesDroppedLoaded (ids);
             });
         });
@@ -165,11 +166,12 @@ void PadFileDrop::onDetectionDone()
     if (repaintGrid)
         repaintGrid();
 
-    if (skippedFiles.isEmpty())
+    if (skippedFiles.isEmpty() && failedFiles.isEmpty())
         return;
 
-    const auto text = skippedReport (skippedFiles);
+    const auto text = skippedReport (skippedFiles, failedFiles);
     skippedFiles.clear();
+    failedFiles.clear();
 
     if (hooks.alert)
         hooks.alert (skippedTitle, text);
@@ -180,18 +182,30 @@ void PadFileDrop::tick()
     retry.tick();
 }
 
-juce::String PadFileDrop::skippedReport (const juce::StringArray& names)
+juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const juce::StringArray& failed)
 {
-    if (names.isEmpty())
-        return {};
+    // One paragraph per reason: the names themselves for one or two, else their count.
+    auto paragraph = [] (const juce::StringArray& list, const juce::String& heading, const juce::String& counted)
+    {
+        if (list.isEmpty())
+            return juce::String();
 
-    if (names.size() >= 3)
-        return juce::String (names.size()) + " samples exceeded the 32-second limit and were skipped.";
+        if (list.size() >= 3)
+            return juce::String (list.size()) + counted;
 
-    juce::String text ("The following samples exceeded the 32-second limit and were skipped:\n\n");
+        auto text = heading + "\n\n";
 
-    for (const auto& name : names)
-        text << "- " << name << "\n";
+        for (const auto& name : list)
+            text << "- " << name << "\n";
 
-    return text;
+        return text;
+    };
+
+    const auto tooLong = paragraph (names, "The following samples exceeded the 32-second limit and were skipped:",
+                                    " samples exceeded the 32-second limit and were skipped.");
+    const auto unloadable = paragraph (failed, "The following files could not be loaded and were skipped:",
+                                       " files could not be loaded and were skipped.");
+
+    return tooLong.isNotEmpty() && unloadable.isNotEmpty() ? tooLong.trimEnd() + "\n\n" + unloadable
+                                                           : tooLong + unloadable;
 }

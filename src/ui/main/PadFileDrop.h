@@ -11,7 +11,8 @@ class Context;
 /**
     Audio files dropped on an empty pad, from the desktop or from the media explorer: picks
     the importable files, has the sample loader import them as sample boxes from the drop
-    box on, runs loop detection on the new boxes and reports the files that were too long.
+    box on, runs loop detection on the new boxes and reports the files that were too long or
+    could not be loaded.
 
     Message thread only. Loader and detection results are checked against a weak reference.
     Folder searches follow no symbolic links and stop after a fixed number of entries, so a
@@ -57,20 +58,22 @@ public:
     /** The import ended (message thread): the loader's skipped names, then loop detection. */
     void onFilesDroppedLoaded (juce::Array<int> boxIds);
 
-    /** Loop detection ended (message thread): redraw, hide the spinner, report skipped files. */
+    /** Loop detection ended (message thread): redraw, hide the spinner, report skipped and
+        failed files. */
     void onDetectionDone();
 
     /** One grid timer tick: retries an import the busy loader refused. */
     void tick();
 
-    /** The report of files skipped for length; empty for none. */
-    static juce::String skippedReport (const juce::StringArray& names);
+    /** The report of files skipped for length (`names`, without extension) and of files that
+        could not be loaded (`failed`, with extension); empty for none. */
+    static juce::String skippedReport (const juce::StringArray& names, const juce::StringArray& failed = {});
 
     static constexpr const char* loadingTitle = "Loading samples";
     static constexpr const char* analyzingTitle = "Analyzing samples...";
     static constexpr const char* skippedTitle = "Samples Skipped";
 
-    juce::StringArray skippedFiles;
+    juce::StringArray skippedFiles, failedFiles;
     std::function<void()> repaintGrid;
 
 private:

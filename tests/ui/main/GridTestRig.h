@@ -99,6 +99,7 @@ public:
     bool clearCache() override { return accept ("clear cache"); }
 
     juce::StringArray getSkippedFiles() override { return skipped; }
+    juce::StringArray getFailedFiles() override { return failed; }
 
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override
     {
@@ -116,7 +117,7 @@ public:
     std::function<void()> bpmDone, detectDone;
     ImportDone importDone;
     LoopImportDone loopImportDone;
-    juce::StringArray skipped;
+    juce::StringArray skipped, failed;
 
 private:
     bool accept (const juce::String& request)

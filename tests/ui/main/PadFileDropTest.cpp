@@ -39,6 +39,24 @@ struct DropFolders
     juce::File silent = folder / "silent";
 };
 
+/** A drop imported by the real sample loader. */
+struct LoaderDrop
+{
+    static constexpr double rate = 8000.0;
+
+    juce::File tone (const juce::String& name, double seconds)
+    {
+        return writeAudio (rig.files / name, 1, rate, (int) (seconds * rate), sine (200.0, rate), {}, 16);
+    }
+
+    int typeOf (int boxId) const { return BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, boxId)); }
+
+    LoaderRig rig;
+    SampleLoaderAccess access { rig.loader, nullptr };
+    HookLog log;
+    PadFileDrop drop { rig.context, access, log.hooks };
+};
+
 struct Drop
 {
     Context context;
@@ -99,6 +117,12 @@ TEST (PadFileDrop, SkippedFilesReport)
     EXPECT_EQ (PadFileDrop::skippedReport ({ "one", "two" }),
                "The following samples exceeded the 32-second limit and were skipped:\n\n- one\n- two\n");
     EXPECT_EQ (PadFileDrop::skippedReport ({ "a", "b", "c" }), "3 samples exceeded the 32-second limit and were skipped.");
+    EXPECT_EQ (PadFileDrop::skippedReport ({}, { "notes.wav" }),
+               "The following files could not be loaded and were skipped:\n\n- notes.wav\n");
+    EXPECT_EQ (PadFileDrop::skippedReport ({}, { "a.wav", "b.caf", "c.wav" }), "3 files could not be loaded and were skipped.");
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "long" }, { "a.wav", "b.caf", "c.wav" }),
+               "The following samples exceeded the 32-second limit and were skipped:\n\n- long\n\n"
+               "3 files could not be loaded and were skipped.");
 }
 
 TEST (PadFileDrop, ImportRunsFromDropToReport)
@@ -158,19 +182,40 @@ TEST (PadFileDrop, ARefusedImportIsRetriedOrGivenUpAndLateResultsAreIgnored)
 
 TEST (PadFileDrop, FilesOverTheLengthLimitAreSkippedAndNamed)
 {
-    constexpr double rate = 8000.0;
-    LoaderRig rig;
-    SampleLoaderAccess access (rig.loader, nullptr);
-    HookLog log;
-    PadFileDrop drop (rig.context, access, log.hooks);
+    LoaderDrop t;
+    const auto exact = t.tone ("exact.wav", 32.0);
+    const auto over = t.tone ("over.wav", 32.1);
 
-    const auto exact = writeAudio (rig.files / "exact.wav", 1, rate, (int) (32.0 * rate), sine (200.0, rate), {}, 16);
-    const auto over = writeAudio (rig.files / "over.wav", 1, rate, (int) (32.1 * rate), sine (200.0, rate), {}, 16);
+    ASSERT_TRUE (t.drop.importFiles (10, { exact, over }));
+    ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 3; }));
 
-    ASSERT_TRUE (drop.importFiles (10, { exact, over }));
-    ASSERT_TRUE (pumpUntil ([&] { return log.lines.size() == 3; }));
+    EXPECT_EQ (t.typeOf (10), 5);
+    EXPECT_EQ (t.typeOf (11), 0);
+    EXPECT_EQ (t.log.lines[2], "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "over" }));
+}
 
-    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, 10)), 5);
-    EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, 11)), 0);
-    EXPECT_EQ (log.lines[2], "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "over" }));
+// Dropped files that cannot be loaded (not audio, empty, a format the import does not read) are
+// named in the report; the file that loads takes the drop box and theirs stay empty.
+TEST (PadFileDrop, FilesThatCannotBeLoadedAreReportedByName)
+{
+    LoaderDrop t;
+    const auto good = t.tone ("good.wav", 1.0);
+    const auto text = touch (t.rig.files / "notes.wav");
+    const auto empty = t.rig.files / "empty.wav";
+    ASSERT_TRUE (empty.create());
+    const auto caf = touch (t.rig.files / "take.caf");
+
+    ASSERT_TRUE (t.drop.importFiles (10, { text, good, empty, caf }));
+    ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 3; }));
+
+    EXPECT_EQ (t.typeOf (10), 0) << "the failed file's box stays empty";
+    EXPECT_EQ (t.typeOf (11), 5);
+    EXPECT_EQ (t.log.lines[2], "alert Samples Skipped|" + PadFileDrop::skippedReport ({}, { "notes.wav", "empty.wav", "take.caf" }));
+    EXPECT_TRUE (t.drop.failedFiles.isEmpty());
+
+    // The next import starts with an empty list.
+    ASSERT_TRUE (t.drop.importFiles (20, { good }));
+    ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 5; }));
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_EQ (t.log.lines.size(), 5) << "no report for an import without failures";
 }
