@@ -61,6 +61,11 @@ juce::String TempoBarModel::handleBpmEditorChange (const juce::String& fieldText
         shownBpm = value;
         context.settings.setProperty (id_bpm, value, nullptr);
         dirty = true;
+
+        // While playing, the typed tempo is a pending change, as a tempo box's is.
+        if (playing && askTempo != nullptr && askTempo (value))
+            typedTempo = value;
+
         return fieldText;
     }
 
@@ -173,9 +178,30 @@ void TempoBarModel::apply (const juce::String& fieldText, std::function<void()> 
     });
 }
 
-bool TempoBarModel::tick (bool transportRuns, int playerTempo)
+bool TempoBarModel::tick (bool transportRuns, int playerTempo, int askedTempo)
 {
     bool showField = false;
+    bool typedPending = false;
+
+    if (typedTempo != 0)
+    {
+        if (transportRuns && playerTempo == typedTempo)
+        {
+            // The typed tempo has taken effect at the bar line.
+            typedTempo = 0;
+            mode = Mode::blinking;
+            blinkCounter = 0;
+            blinkPhase = false;
+        }
+        else if (transportRuns && askedTempo == typedTempo)
+        {
+            typedPending = true;
+        }
+        else
+        {
+            typedTempo = 0; // stopped first, or another tempo was asked for since
+        }
+    }
 
     if (! transportRuns && projectBpm() != shownBpm)
     {
@@ -185,7 +211,7 @@ bool TempoBarModel::tick (bool transportRuns, int playerTempo)
         blinkPhase = false;
     }
 
-    if (const int tempo = transportRuns ? playerTempo : projectBpm(); tempo != shownBpm)
+    if (const int tempo = transportRuns ? playerTempo : projectBpm(); tempo != shownBpm && ! typedPending)
     {
         mode = shownBpm != 0 ? Mode::blinking : Mode::normal;
         shownBpm = tempo;

@@ -70,6 +70,23 @@ TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& ho
     });
 
     model.onApplySent = [this] { updateApplyVisibility(); };
+
+    // A tempo typed while the own clock runs takes effect at the next bar line, as a tempo
+    // box's does.
+    model.askTempo = [this] (int bpm)
+    {
+        if (loopPlayer == nullptr)
+            return false;
+
+        const auto transport = loopPlayer->getTransport();
+
+        if (! transport.running || transport.hostPlaying || transport.nextBpm == bpm)
+            return false;
+
+        loopPlayer->changeNextBpm (bpm);
+        return true;
+    };
+
     startTimer (timerMs);
     model.appliedBpm = model.projectBpm();
     ready = true;
@@ -194,16 +211,17 @@ void TempoEditor::onApply()
 void TempoEditor::tick()
 {
     bool runs = false;
-    int playerTempo = model.projectBpm();
+    int playerTempo = model.projectBpm(), askedTempo = 0;
 
     if (loopPlayer != nullptr)
     {
         const auto transport = loopPlayer->getTransport();
         runs = transport.running || transport.hostPlaying;
         playerTempo = transport.bpm;
+        askedTempo = transport.nextBpm;
     }
 
-    if (model.tick (runs, playerTempo))
+    if (model.tick (runs, playerTempo, askedTempo))
         showShownBpm();
 
     if (model.dirty)

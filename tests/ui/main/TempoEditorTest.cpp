@@ -1,5 +1,7 @@
 #include "GridTestRig.h"
 
+#include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
 #include "support/ProjectFixture.h"
 #include "ui/main/TempoEditor.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -111,4 +113,53 @@ TEST (TempoEditor, TheChangeNoticeIsPaintedInTheWarningColour)
             found = closeColours (image.getPixelAt (x, y), warning, 40);
 
     EXPECT_TRUE (found);
+}
+
+// A tempo typed while the own clock runs is a pending change: the field keeps it, the player
+// takes it at the next bar line (the notice blinks then), and it is still the project tempo
+// after Stop.
+TEST (TempoEditor, ATempoTypedWhilePlayingTakesEffectAtTheNextBar)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockFrames = 256;
+
+    Context context;
+    context.settings.setProperty (id_bpm, 120, nullptr);
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    mixer.prepareToPlay (rate, blockFrames, 2);
+    player.prepareToPlay (rate, blockFrames);
+    HookLog log;
+    TempoEditor bar (context, &player, log.hooks);
+    bar.setBounds (0, 0, 140, 30);
+
+    player.startLocalPlay (-1);
+    player.processBlock (blockFrames);
+    bar.tick();
+    ASSERT_TRUE (bar.model.playing);
+
+    bar.bpmField.editor.setText ("130", juce::dontSendNotification);
+    bar.bpmField.onReturnKey();
+    bar.bpmField.onFocusLost();
+    EXPECT_EQ (player.getTransport().nextBpm, 130);
+    EXPECT_EQ (player.getTransport().bpm, 120) << "the bar under way keeps its tempo";
+
+    bar.tick();
+    EXPECT_EQ (bar.bpmField.editor.getText(), "130") << "the field keeps the typed tempo while it is pending";
+    EXPECT_EQ (bar.model.mode, TempoBarModel::Mode::normal);
+
+    // Past the next bar line (4 beats at 120 bpm: two seconds).
+    for (int i = 0; i < (int) (2.1 * rate) / blockFrames; ++i)
+        player.processBlock (blockFrames);
+
+    EXPECT_EQ (player.getTransport().bpm, 130);
+    bar.tick();
+    EXPECT_EQ (bar.bpmField.editor.getText(), "130");
+    EXPECT_EQ (bar.model.mode, TempoBarModel::Mode::blinking) << "the change is flagged when it takes effect";
+
+    bar.bpmField.onFocusLost();
+    player.stopLocalPlay();
+    bar.tick();
+    EXPECT_EQ (bar.bpmField.editor.getText(), "130");
+    EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 130);
 }
