@@ -32,6 +32,12 @@ void KVLookAndFeel::updateLookAndFeel()
     const auto& b81 = t.buttons[8][1];
     const auto& s = t.selects[0][0];
     const auto& f = t.textFields[0][0];
+    const auto& d = t.dialogs[0];
+
+    // Every colour id of JUCE's own components first (the file choosers, the audio settings), from
+    // the theme, so none keeps a colour of the stock dark scheme; the ids below refine it.
+    setColourScheme ({ t.windowBackgroundColour, f.backgroundColour, b80.fillColour, f.borderColour, t.textColour,
+                       t.accentColour, b81.textColour, b81.fillColour, b80.textColour });
 
     setColour (juce::ResizableWindow::backgroundColourId, t.windowBackgroundColour);
     setColour (juce::Label::textColourId, t.textColour);
@@ -60,6 +66,23 @@ void KVLookAndFeel::updateLookAndFeel()
     setColour (juce::TextEditor::backgroundColourId, f.backgroundColour);
     setColour (juce::TextEditor::highlightColourId, f.highlightColour);
     setColour (juce::TextEditor::highlightedTextColourId, f.highlightedTextColour);
+    setColour (juce::CaretComponent::caretColourId, f.caretColour);
+
+    // The file chooser: a dialog box around a list of names, a folder select and a name field.
+    setColour (juce::AlertWindow::backgroundColourId, d.fillColour);
+    setColour (juce::AlertWindow::textColourId, d.titleTextColour);
+    setColour (juce::AlertWindow::outlineColourId, d.borderColour);
+    setColour (juce::FileChooserDialogBox::titleTextColourId, d.titleTextColour);
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, b80.textColour);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, b81.fillColour);
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, b81.textColour);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, s.fillColour);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, s.textColour);
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, s.textColour);
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, f.backgroundColour);
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, f.textColour);
+    setColour (juce::TreeView::backgroundColourId, b80.fillColour);
+    setColour (juce::TreeView::selectedItemBackgroundColourId, b81.fillColour);
 }
 
 void KVLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -73,6 +75,77 @@ TEST (KVLookAndFeel, SwitchingThemesAppliesTheNewColours)
     laf.updateLookAndFeel();
     EXPECT_EQ (argb (laf.findColour (juce::PopupMenu::backgroundColourId)), argb (light.theme.buttons[8][0].fillColour));
     EXPECT_EQ (argb (laf.findColour (juce::TextEditor::textColourId)), argb (light.theme.textFields[0][0].textColour));
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const auto s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The file choosers (Open, Save As, Export) are JUCE's own, drawn with the default look-and-feel:
+// every text they draw stands out from the surface it is drawn on, in both themes.
+TEST (KVLookAndFeel, FileChooserTextsAreReadableInBothThemes)
+{
+    struct Pair { const char* what; int text, surface; };
+
+    const std::vector<Pair> pairs {
+        { "file and folder names on the list", juce::DirectoryContentsDisplayComponent::textColourId, juce::ListBox::backgroundColourId },
+        { "the selected name on its highlight", juce::DirectoryContentsDisplayComponent::highlightedTextColourId,
+          juce::DirectoryContentsDisplayComponent::highlightColourId },
+        { "the folder select", juce::FileBrowserComponent::currentPathBoxTextColourId,
+          juce::FileBrowserComponent::currentPathBoxBackgroundColourId },
+        { "the file name field on the dialog", juce::FileBrowserComponent::filenameBoxTextColourId, juce::AlertWindow::backgroundColourId },
+        { "the labels on the dialog", juce::Label::textColourId, juce::AlertWindow::backgroundColourId },
+        { "the dialog's title", juce::FileChooserDialogBox::titleTextColourId, juce::AlertWindow::backgroundColourId },
+        { "the buttons", juce::TextButton::textColourOffId, juce::TextButton::buttonColourId },
+        { "a folder tree's names", juce::DirectoryContentsDisplayComponent::textColourId, juce::TreeView::backgroundColourId },
+    };
+
+    for (const auto* name : { "Dark", "Light" })
+    {
+        velmor::test::ScopedTheme scope (name);
+        kv::KVLookAndFeel laf;
+
+        for (const auto& p : pairs)
+            EXPECT_GE (contrast (laf.findColour (p.text), laf.findColour (p.surface)), 3.0) << name << ": " << p.what;
+
+        // A row of the file list as the list draws it: its background, then the row. The name
+        // (right of the 32-pixel icon column) has pixels that stand out from the background.
+        juce::TimeSliceThread scanner ("file list");
+        juce::DirectoryContentsList contents (nullptr, scanner);
+        juce::FileListComponent list (contents);
+        list.setLookAndFeel (&laf);
+
+        constexpr int w = 400, h = 22;
+        const auto background = list.findColour (juce::ListBox::backgroundColourId);
+        juce::Image row (juce::Image::RGB, w, h, true);
+        {
+            juce::Graphics g (row);
+            g.fillAll (background);
+            laf.drawFileBrowserRow (g, w, h, {}, "Live Set.vlm", nullptr, "1 KB", "today", false, false, 0, list);
+        }
+
+        double strongest = 1.0;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 32; x < 200; ++x)
+                strongest = std::max (strongest, contrast (row.getPixelAt (x, y), background));
+
+        EXPECT_GE (strongest, 3.0) << name << ": a file name in the list";
+        list.setLookAndFeel (nullptr);
+    }
 }
 
 TEST (KvGraphics, TextWidthsAreWholeNumbersAndCountWhitespace)
