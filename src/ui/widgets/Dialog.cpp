@@ -109,6 +109,24 @@ Alert::Alert()
     addAndMakeVisible (closeButton);
     addAndMakeVisible (confirmButton);
     addAndMakeVisible (messageEditor);
+    setWantsKeyboardFocus (true);
+}
+
+bool Alert::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        answer (false);
+        return true;
+    }
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        answer (isConfirmation);
+        return true;
+    }
+
+    return false;
 }
 
 void Alert::answer (bool confirmed)

@@ -35,7 +35,8 @@ void paintDialogBody (juce::Graphics& g, const Theme::DialogProps& p, float w, f
 
 /** A small message box: title, read-only message and one button ("Close") or two (a
     confirmation button and "Cancel"). Either button runs onClose first, then, in a
-    confirmation, onConfirm with true or false. */
+    confirmation, onConfirm with true or false. Escape acts as "Close" or "Cancel", Return as
+    the default button ("Close", or the confirmation button). */
 class Alert : public juce::Component, public KvGraphics
 {
 public:
@@ -53,6 +54,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     std::function<void()> onClose;
     const Theme::DialogProps* props = nullptr;

@@ -135,12 +135,46 @@ void DialogOverlay::paint (juce::Graphics& g)
 AlertOverlay::AlertOverlay()
 {
     addAndMakeVisible (alert);
-    alert.onClose = [this] { setVisible (false); };
+    alert.onClose = [this]
+    {
+        watchOutsidePresses (false);
+        setVisible (false);
+    };
 }
 
 AlertOverlay::~AlertOverlay()
 {
+    watchOutsidePresses (false);
     close();
+}
+
+void AlertOverlay::watchOutsidePresses (bool watch)
+{
+    if (auto* parent = getParentComponent())
+    {
+        parent->removeMouseListener (&outsidePresses);
+
+        if (watch)
+            parent->addMouseListener (&outsidePresses, true);
+    }
+}
+
+void AlertOverlay::OutsidePresses::mouseDown (const juce::MouseEvent& e)
+{
+    auto& alert = owner.alert;
+
+    if (! owner.isVisible() || alert.isConfirmation || e.eventComponent == &alert
+        || alert.isParentOf (e.eventComponent))
+        return;
+
+    // A message: the press closes it, and goes on to its own target.
+    alert.closeButton.onClick();
+}
+
+bool AlertOverlay::hitTest (int x, int y)
+{
+    // A message lets presses outside its box through to the window below.
+    return alert.isConfirmation || alert.getBounds().contains (x, y);
 }
 
 void AlertOverlay::centreAlert()
@@ -157,6 +191,8 @@ void AlertOverlay::showAlert (const juce::String& title, const juce::String& mes
     centreAlert();
     alert.alert (title, message);
     setVisible (true);
+    watchOutsidePresses (true);
+    alert.grabKeyboardFocus();
 }
 
 void AlertOverlay::showConfirm (const juce::String& title, const juce::String& message,
@@ -165,6 +201,8 @@ void AlertOverlay::showConfirm (const juce::String& title, const juce::String& m
     centreAlert();
     alert.confirm (title, message, buttonText, std::move (callback));
     setVisible (true);
+    watchOutsidePresses (false);
+    alert.grabKeyboardFocus();
 }
 
 void AlertOverlay::paint (juce::Graphics& g)

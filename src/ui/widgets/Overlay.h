@@ -65,7 +65,9 @@ public:
     Dialog dialog;
 };
 
-/** Dims the window and shows the alert box. The alert's buttons hide the overlay. */
+/** Dims the window and shows the alert box. The alert's buttons, Escape and Return hide the
+    overlay. A question waits for its answer; a message never blocks the window: a press anywhere
+    outside it closes it and goes on to what was pressed (the menu bar, a pad). */
 class AlertOverlay : public Overlay
 {
 public:
@@ -80,11 +82,22 @@ public:
                       std::function<void (bool)> callback);
 
     void paint (juce::Graphics&) override;
+    bool hitTest (int x, int y) override;
+
+    /** Watches the presses on the parent's other children while a message shows. */
+    struct OutsidePresses : juce::MouseListener
+    {
+        explicit OutsidePresses (AlertOverlay& o) : owner (o) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        AlertOverlay& owner;
+    };
 
     Alert alert;
+    OutsidePresses outsidePresses { *this };
 
 private:
     void centreAlert();
+    void watchOutsidePresses (bool watch);
 };
 
 /** The editor's widget overlay for a drop-down field: the direct child with the component ID

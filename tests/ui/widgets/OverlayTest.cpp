@@ -146,6 +146,69 @@ TEST (AlertOverlay, AlertAndConfirmationButtons)
     EXPECT_TRUE (answers.empty()) << "an alert shown over a confirmation drops its callback";
 }
 
+TEST (AlertOverlay, EscapeCancelsOrClosesAndReturnPressesTheDefaultButton)
+{
+    struct Row { const char* what; bool confirmation; int key; std::vector<bool> answers; };
+
+    const std::vector<Row> rows {
+        { "Escape on a question answers Cancel", true, juce::KeyPress::escapeKey, { false } },
+        { "Return on a question answers its confirmation button", true, juce::KeyPress::returnKey, { true } },
+        { "Escape closes a message", false, juce::KeyPress::escapeKey, {} },
+        { "Return closes a message", false, juce::KeyPress::returnKey, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        OverlayFixture f;
+        auto& overlay = f.editor.alertOverlay;
+        std::vector<bool> answers;
+
+        if (row.confirmation)
+            overlay.showConfirm ("Apply Tempo", "Change 3 loops?", "Apply", [&] (bool ok) { answers.push_back (ok); });
+        else
+            overlay.showAlert ("Warning", "Cannot apply changes while the project is playing.");
+
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_TRUE (overlay.alert.getWantsKeyboardFocus());
+
+        // The read-only message passes keys on to the alert, whichever of them has the focus.
+        EXPECT_FALSE (overlay.alert.messageEditor.keyPressed (juce::KeyPress (row.key)));
+        EXPECT_TRUE (overlay.alert.keyPressed (juce::KeyPress (row.key)));
+        EXPECT_FALSE (overlay.isVisible());
+        EXPECT_EQ (answers, row.answers);
+        EXPECT_FALSE (overlay.alert.keyPressed (juce::KeyPress ('a'))) << "other keys are not taken";
+    }
+}
+
+// A message left on screen never blocks the window: a press outside it (on the menu bar, say)
+// goes through and closes it. A question keeps the window until it is answered.
+TEST (AlertOverlay, AMessageLetsPressesOutsideItThroughAndCloses)
+{
+    OverlayFixture f;
+    auto& overlay = f.editor.alertOverlay;
+    auto& menuBar = f.editor.place (std::make_unique<juce::Component>(), { 0, 0, 800, 20 });
+    f.editor.setVisible (true); // components are found only in a visible parent
+
+    overlay.showAlert ("Error loading files", "Page: 1, box: 2, file: /a.wav");
+    const auto boxCentre = overlay.alert.getBounds().getCentre();
+    EXPECT_FALSE (overlay.hitTest (10, 10)) << "the press reaches what lies below";
+    EXPECT_TRUE (overlay.hitTest (boxCentre.x, boxCentre.y));
+    EXPECT_EQ (f.editor.getComponentAt (10, 10), &menuBar);
+
+    overlay.outsidePresses.mouseDown (mouseAt (overlay.alert.closeButton, { 5.0f, 5.0f }));
+    EXPECT_TRUE (overlay.isVisible()) << "a press on the message itself is its own";
+    overlay.outsidePresses.mouseDown (mouseAt (menuBar, { 10.0f, 10.0f }));
+    EXPECT_FALSE (overlay.isVisible());
+
+    std::vector<bool> answers;
+    overlay.showConfirm ("Apply Tempo", "Change 3 loops?", "Apply", [&] (bool ok) { answers.push_back (ok); });
+    EXPECT_TRUE (overlay.hitTest (10, 10));
+    overlay.outsidePresses.mouseDown (mouseAt (menuBar, { 10.0f, 10.0f }));
+    EXPECT_TRUE (overlay.isVisible()) << "a question waits for its answer";
+    EXPECT_TRUE (answers.empty());
+}
+
 TEST (AlertOverlay, LaysItselfOutAgainForANewSize)
 {
     OverlayFixture f;
