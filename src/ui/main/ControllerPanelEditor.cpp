@@ -91,10 +91,12 @@ void ControllerPanelEditor::resized()
     const int gw = padGrid.getWidth(), gh = padGrid.getHeight();
 
     padGrid.setBounds (10, 60, gw, gh);
-    boxEditor.setBounds (gw + 21, 20, W - gw - 30, H - 10);
+    // The right-hand panels end 10 pixels above the window's bottom edge, as they end 9 before
+    // its right one.
+    boxEditor.setBounds (gw + 21, 20, W - gw - 30, H - 30);
     pageEditor.setBounds (gw + 21, 60, W - gw - 30, H - 103);
     timelineEditor.setBounds (gw + 19, 20, W - gw - 28, H - 25);
-    mediaExplorer.setBounds (gw + 21, 20, W - gw - 30, H - 10);
+    mediaExplorer.setBounds (gw + 21, 20, W - gw - 30, H - 30);
     transportBar.setBounds (220, 25, 125, 29);
     tempoBar.setBounds (352, 25, 140, 29);
     masterVolumeBar.setBounds (499, 25, 94, 29);

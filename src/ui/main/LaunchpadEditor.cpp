@@ -911,7 +911,11 @@ void LaunchpadEditor::mouseMove (const juce::MouseEvent& e)
         return;
     }
 
-    const auto pos = e.getPosition();
+    hoverAt (e.getPosition());
+}
+
+void LaunchpadEditor::hoverAt (juce::Point<int> pos)
+{
     lastMousePos = pos;
     refreshAll = false;
 
@@ -1271,17 +1275,16 @@ void LaunchpadEditor::mouseUp (const juce::MouseEvent& e)
     if (selectionUsable())
         trimSelection (pos);
 
+    // No move came during the press: the hover mark goes to the cell under the pointer now.
+    if (e.eventComponent == this)
+        hoverAt (pos);
+
     if (lastPressType == 100)
         return;
 
     const int releaseType = lastPressType == LaunchpadEvent::topPress    ? LaunchpadEvent::topRelease
                           : lastPressType == LaunchpadEvent::sidePress   ? LaunchpadEvent::sideRelease
                                                                          : LaunchpadEvent::padRelease;
-    const int pad = getBoxNo (pos.x, pos.y);
-
-    if (pad != -1)
-        hoverPad = pad;
-
     lastPressType = 100;
     publish (releaseType, lastPressIndex, 0);
 }

@@ -260,6 +260,9 @@ private:
     bool readyFor (int index) const;
 
     void applyQueuedEvents();
+    /** Marks the group button, page strip or pad under `pos` as hovered and repaints the pads
+        whose mark changed. */
+    void hoverAt (juce::Point<int> pos);
     void handleEditMouseDn (const juce::MouseEvent&, juce::Point<int> pos);
     void handleTimelineMouseDn (juce::Point<int> pos);
     void dropLiftedBoxes (juce::Point<int> pos);

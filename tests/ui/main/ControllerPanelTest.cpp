@@ -151,10 +151,16 @@ TEST (ControllerPanel, LaysOutFromTheFullSizeAndDrawsTheLogo)
     panel.setBounds (0, 0, ControllerPanelEditor::gridOnlyWidth, panel.getFullHeight());
 
     EXPECT_EQ (panel.padGrid.getBounds(), juce::Rectangle<int> (10, 60, 583, 583));
-    EXPECT_EQ (panel.boxEditor.getBounds(), juce::Rectangle<int> (604, 20, 464, 677));
+    EXPECT_EQ (panel.boxEditor.getBounds(), juce::Rectangle<int> (604, 20, 464, 657));
     EXPECT_EQ (panel.pageEditor.getBounds(), juce::Rectangle<int> (604, 60, 464, 584));
     EXPECT_EQ (panel.timelineEditor.getBounds(), juce::Rectangle<int> (602, 20, 466, 662));
-    EXPECT_EQ (panel.mediaExplorer.getBounds(), juce::Rectangle<int> (604, 20, 464, 677));
+    EXPECT_EQ (panel.mediaExplorer.getBounds(), juce::Rectangle<int> (604, 20, 464, 657));
+
+    // Every right-hand panel, frame included, lies inside the full-width window.
+    for (auto* rightHand : std::initializer_list<juce::Component*> { &panel.boxEditor, &panel.pageEditor,
+                                                                      &panel.timelineEditor, &panel.mediaExplorer })
+        EXPECT_TRUE (juce::Rectangle<int> (ControllerPanelEditor::fullWidth, panel.getFullHeight())
+                         .contains (rightHand->getBounds())) << rightHand->getBounds().toString();
     EXPECT_EQ (panel.transportBar.getBounds(), juce::Rectangle<int> (220, 25, 125, 29));
     EXPECT_EQ (panel.tempoBar.getBounds(), juce::Rectangle<int> (352, 25, 140, 29));
     EXPECT_EQ (panel.masterVolumeBar.getBounds(), juce::Rectangle<int> (499, 25, 94, 29));

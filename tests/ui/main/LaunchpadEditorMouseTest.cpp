@@ -165,6 +165,22 @@ TEST (LaunchpadEditorSelection, MoveRenamesIdsChokeListsArrangementAndVoices)
     EXPECT_EQ (rig.grid.padCells.size(), 64u);
 }
 
+// No mouse move comes during a drag: at the release the hover mark leaves the old cell for the
+// one the box was dropped on.
+TEST (LaunchpadEditorSelection, AfterAMoveTheHoverMarkIsOnTheDropCell)
+{
+    EditRig rig { 1 };
+    rig.press (GridRig::padPoint (1));
+    ASSERT_TRUE (rig.grid.padCells[1]->state.hover);
+    rig.drag (GridRig::padPoint (4));
+    rig.release (GridRig::padPoint (4));
+
+    ASSERT_EQ (typeAt (rig, 4), 5);
+    EXPECT_EQ (rig.grid.hoverPad, 4);
+    EXPECT_FALSE (rig.grid.padCells[1]->state.hover) << "the emptied cell shows no pad number";
+    EXPECT_TRUE (rig.grid.padCells[4]->state.hover);
+}
+
 TEST (LaunchpadEditorSelection, OutlineStaysWhereTheSelectionLastFitted)
 {
     EditRig rig { 1, 10 };
