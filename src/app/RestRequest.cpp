@@ -16,6 +16,7 @@ namespace HttpTransfer
     {
         juce::StringPairArray* headers;
         juce::MemoryOutputStream body;
+        juce::int64 maxBodyBytes = 0;
     };
 
     size_t onHeader (char* data, size_t size, size_t count, void* user)
@@ -42,13 +43,57 @@ namespace HttpTransfer
     size_t onBody (char* data, size_t size, size_t count, void* user)
     {
         auto& sink = *static_cast<Sink*> (user);
+
+        // A reply longer than any the caller expects ends the transfer (a short count fails it).
+        if ((juce::int64) (sink.body.getDataSize() + size * count) > sink.maxBodyBytes)
+            return 0;
+
         sink.body.write (data, size * count);
         return size * count;
     }
 
-    bool perform (const juce::String& method, const juce::String& url, const juce::StringArray& headerLines,
-                  const juce::String& body, int connectionTimeoutMs, int& status, juce::StringPairArray& replyHeaders,
-                  juce::String& replyText)
+    // Runs the transfer through a multi handle, waking at least every pollMs to look at the
+    // abort flag, so an abort ends even a stalled exchange at once.
+    CURLcode run (CURL* handle, const std::shared_ptr<std::atomic<bool>>& abort)
+    {
+        constexpr int pollMs = 50;
+        const std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi (curl_multi_init(), &curl_multi_cleanup);
+
+        if (multi == nullptr || curl_multi_add_handle (multi.get(), handle) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+
+        CURLcode outcome = CURLE_ABORTED_BY_CALLBACK;
+
+        for (int running = 1; running > 0;)
+        {
+            if (abort != nullptr && abort->load())
+                break;
+
+            if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+            {
+                outcome = CURLE_FAILED_INIT;
+                break;
+            }
+
+            int queued = 0;
+
+            while (auto* message = curl_multi_info_read (multi.get(), &queued))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                    outcome = message->data.result;
+
+            if (running > 0 && curl_multi_poll (multi.get(), nullptr, 0, pollMs, nullptr) != CURLM_OK)
+            {
+                outcome = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+
+        curl_multi_remove_handle (multi.get(), handle);
+        return outcome;
+    }
+
+    bool perform (const RestRequest& request, const juce::StringArray& headerLines, const juce::String& body,
+                  int& status, juce::StringPairArray& replyHeaders, juce::String& replyText)
     {
         static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
 
@@ -67,7 +112,9 @@ namespace HttpTransfer
 
         const std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headerList (list, &curl_slist_free_all);
         const auto bodyBytes = body.toStdString();
-        Sink sink { &replyHeaders, {} };
+        Sink sink { &replyHeaders, {}, request.maxBodyBytes };
+        const auto& method = request.method;
+        const auto& url = request.endpoint;
         auto* handle = curl.get();
 
         curl_easy_setopt (handle, CURLOPT_URL, url.toRawUTF8());
@@ -81,8 +128,18 @@ namespace HttpTransfer
         curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt (handle, CURLOPT_WRITEDATA, &sink);
 
-        if (connectionTimeoutMs > 0)
-            curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) connectionTimeoutMs);
+        if (request.connectionTimeoutMs > 0)
+            curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectionTimeoutMs);
+
+        // A server that accepts and then stalls or trickles must not hold the caller.
+        if (request.transferTimeoutMs > 0)
+            curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, (long) request.transferTimeoutMs);
+
+        if (request.lowSpeedBytes > 0 && request.lowSpeedSeconds > 0)
+        {
+            curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, (long) request.lowSpeedBytes);
+            curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, (long) request.lowSpeedSeconds);
+        }
 
         if (! bodyBytes.empty())
         {
@@ -96,7 +153,7 @@ namespace HttpTransfer
         if (headerList != nullptr)
             curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
 
-        const auto outcome = curl_easy_perform (handle);
+        const auto outcome = run (handle, request.abort);
 
         long code = 0;
         curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &code);
@@ -131,7 +188,12 @@ RestRequest::RestRequest (const RestRequest& other)
       headers (other.headers),
       method (other.method),
       endpoint (other.endpoint),
-      connectionTimeoutMs (other.connectionTimeoutMs)
+      connectionTimeoutMs (other.connectionTimeoutMs),
+      transferTimeoutMs (other.transferTimeoutMs),
+      lowSpeedBytes (other.lowSpeedBytes),
+      lowSpeedSeconds (other.lowSpeedSeconds),
+      maxBodyBytes (other.maxBodyBytes),
+      abort (other.abort)
 {
     copyFields (other.fields, fields);
 }
@@ -145,6 +207,11 @@ RestRequest& RestRequest::operator= (const RestRequest& other)
         method = other.method;
         endpoint = other.endpoint;
         connectionTimeoutMs = other.connectionTimeoutMs;
+        transferTimeoutMs = other.transferTimeoutMs;
+        lowSpeedBytes = other.lowSpeedBytes;
+        lowSpeedSeconds = other.lowSpeedSeconds;
+        maxBodyBytes = other.maxBodyBytes;
+        abort = other.abort;
         copyFields (other.fields, fields);
     }
 
@@ -169,8 +236,7 @@ RestRequest::Response RestRequest::execute()
     for (const auto& key : headers.getAllKeys())
         headerLines.add (key + ": " + headers[key]);
 
-    if (! HttpTransfer::perform (method, endpoint, headerLines, body, connectionTimeoutMs, response.status,
-                                 response.headers, response.bodyText))
+    if (! HttpTransfer::perform (*this, headerLines, body, response.status, response.headers, response.bodyText))
     {
         response.result = juce::Result::fail (connectionError);
         response.bodyText.clear();

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <memory>
+
 /**
     One HTTP request with an optional JSON body and a JSON reply, performed synchronously on the
     calling thread. Copy a default request, set method and endpoint (and, where wanted, headers
@@ -38,4 +41,17 @@ public:
 
     /** Connection time-out in milliseconds; 0 keeps the platform's default. */
     int connectionTimeoutMs = 0;
+
+    /** The whole exchange's time-out in milliseconds (0: none). A reply slower than
+        lowSpeedBytes per second for lowSpeedSeconds also ends the request. */
+    int transferTimeoutMs = 30000;
+    int lowSpeedBytes = 1;
+    int lowSpeedSeconds = 10;
+
+    /** A reply body longer than this fails the request. */
+    juce::int64 maxBodyBytes = 1 << 20;
+
+    /** Set from another thread to end a running request at once; it fails with
+        the connection message. */
+    std::shared_ptr<std::atomic<bool>> abort;
 };

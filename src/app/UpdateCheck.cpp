@@ -42,6 +42,8 @@ RestRequest UpdateCheck::makeRequest (const juce::String& site)
     request.method = "GET";
     request.endpoint = site.trimCharactersAtEnd ("/") + "/api/app/version?uid=velmor";
     request.connectionTimeoutMs = connectionTimeoutMs;
+    request.transferTimeoutMs = transferTimeoutMs;
+    request.maxBodyBytes = replyLimitBytes;
     return request;
 }
 
@@ -112,13 +114,15 @@ UpdateCheck::Verdict UpdateCheck::judge (const RestRequest::Response& response, 
 
 //==============================================================================
 UpdateChecker::UpdateChecker()
-    : alive (std::make_shared<std::atomic<bool>> (true))
+    : alive (std::make_shared<std::atomic<bool>> (true)),
+      quitting (std::make_shared<std::atomic<bool>> (false))
 {
 }
 
 UpdateChecker::~UpdateChecker()
 {
     alive->store (false);
+    quitting->store (true);
     waitForWorkers();
 }
 
@@ -129,9 +133,11 @@ void UpdateChecker::start (const juce::String& site, int runningNumber, const ju
     const std::lock_guard<std::mutex> lock (workersLock);
     auto& worker = workers.emplace_back();
 
-    worker.thread = std::thread ([&worker, flag = alive, site, runningNumber, runningText, deliver = std::move (deliver)]
+    worker.thread = std::thread ([&worker, flag = alive, abort = quitting, site, runningNumber, runningText,
+                                  deliver = std::move (deliver)]
     {
         auto request = UpdateCheck::makeRequest (site);
+        request.abort = abort;
         const auto verdict = UpdateCheck::judge (request.execute(), runningNumber, runningText, site);
 
         juce::MessageManager::callAsync ([flag, deliver, verdict]

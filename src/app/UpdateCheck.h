@@ -27,6 +27,11 @@ namespace UpdateCheck
     /** Give up connecting after this long, so a check never hangs on a dead network. */
     constexpr int connectionTimeoutMs = 10000;
 
+    /** The whole check ends after this long; its reply (a few hundred bytes) may be no longer
+        than replyLimitBytes. */
+    constexpr int transferTimeoutMs = 20000;
+    constexpr int replyLimitBytes = 64 * 1024;
+
     juce::String siteFrom (const juce::ValueTree& settings);
 
     /** GET <site>/api/app/version?uid=velmor. */
@@ -44,8 +49,8 @@ namespace UpdateCheck
 /**
     Runs update checks on worker threads: each start() makes one request on a thread of its own
     and hands the verdict to `deliver` on the message thread. Checks may overlap. The destructor
-    drops verdicts not yet delivered and joins every worker (a worker waits at most for its
-    connection time-out).
+    drops verdicts not yet delivered, aborts the running requests and joins every worker, so it
+    returns within a fraction of a second however the server behaves.
 */
 class UpdateChecker
 {
@@ -70,6 +75,7 @@ private:
     void reapFinished();
 
     std::shared_ptr<std::atomic<bool>> alive;
+    std::shared_ptr<std::atomic<bool>> quitting; // aborts the running requests
     std::mutex workersLock;
     std::list<Worker> workers;
 

@@ -182,16 +182,22 @@ void HttpStub::answer (int connection)
     while (readable (connection, 1000) && recv (connection, buffer, sizeof (buffer), 0) > 0) {}
 }
 
-RefusingPort::RefusingPort() : fd (bindLoopback (port)) {}
+BoundPort::BoundPort() : fd (bindLoopback (port)) {}
 
-RefusingPort::~RefusingPort()
+BoundPort::~BoundPort()
 {
     close (fd);
 }
 
-juce::String RefusingPort::url (const juce::String& path) const
+juce::String BoundPort::url (const juce::String& path) const
 {
     return "http://127.0.0.1:" + juce::String (port) + path;
+}
+
+SilentServer::SilentServer()
+{
+    if (listen (fd, 16) != 0)
+        throw std::runtime_error ("cannot listen on a loopback port");
 }
 
 } // namespace velmor::test

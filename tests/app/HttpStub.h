@@ -55,19 +55,32 @@ private:
     int count = 0;
 };
 
-/** A port on 127.0.0.1 that is bound but never listens, so a connection to it is refused. It
-    stays taken while the object lives, so no other test can start listening on it. */
-class RefusingPort
+/** A port on 127.0.0.1, bound while the object lives, so no other test can start listening on
+    it. */
+class BoundPort
 {
 public:
-    RefusingPort();
-    ~RefusingPort();
+    BoundPort();
+    ~BoundPort();
 
     juce::String url (const juce::String& path) const;
 
-private:
+protected:
+    int port = 0; // declared before fd: the bind that makes fd sets it
     int fd = -1;
-    int port = 0;
+};
+
+/** A bound port that never listens, so a connection to it is refused. */
+class RefusingPort : public BoundPort
+{
+};
+
+/** A bound port that takes connections (the system completes them) and never reads or
+    answers a byte: a stalled server. */
+class SilentServer : public BoundPort
+{
+public:
+    SilentServer();
 };
 
 } // namespace velmor::test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 using velmor::test::HttpStub;
 
 namespace
@@ -194,6 +197,10 @@ TEST (RestRequest, ACopyCarriesEveryMember)
     original.endpoint = "http://127.0.0.1:1/x";
     original.headers.set ("A", "b");
     original.fields.setProperty ("k", 3);
+    original.transferTimeoutMs = 1234;
+    original.lowSpeedSeconds = 7;
+    original.maxBodyBytes = 99;
+    original.abort = std::make_shared<std::atomic<bool>> (false);
 
     RestRequest copy (original);
     original.fields.setProperty ("k", 4);
@@ -202,4 +209,57 @@ TEST (RestRequest, ACopyCarriesEveryMember)
     EXPECT_EQ (copy.endpoint, "http://127.0.0.1:1/x");
     EXPECT_EQ (copy.headers["A"], "b");
     EXPECT_EQ ((int) copy.fields.getProperty ("k"), 3);
+    EXPECT_EQ (copy.transferTimeoutMs, 1234);
+    EXPECT_EQ (copy.lowSpeedSeconds, 7);
+    EXPECT_EQ (copy.maxBodyBytes, 99);
+    EXPECT_EQ (copy.abort, original.abort);
+}
+
+TEST (RestRequest, AStalledServerAnOverlongReplyOrAnAbortEndTheRequest)
+{
+    const velmor::test::SilentServer silent;
+    HttpStub stub;
+    stub.setReply ({ 200, {}, juce::String::repeatedString ("x", 5000) });
+
+    struct Case
+    {
+        const char* what;
+        juce::String url;
+        std::function<void (RestRequest&)> setUp;
+        bool abortSoon = false;
+    };
+
+    const Case cases[] {
+        { "a server that never answers, past the whole exchange's time-out", silent.url ("/"),
+          [] (RestRequest& r) { r.transferTimeoutMs = 300; r.lowSpeedSeconds = 0; } },
+        { "a server that never answers, below the lowest speed", silent.url ("/"),
+          [] (RestRequest& r) { r.transferTimeoutMs = 0; r.lowSpeedSeconds = 1; } },
+        { "a reply longer than the cap", stub.url ("/"), [] (RestRequest& r) { r.maxBodyBytes = 1000; } },
+        { "an abort from another thread, with no time-out at all", silent.url ("/"),
+          [] (RestRequest& r) { r.transferTimeoutMs = 0; r.lowSpeedSeconds = 0; }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto request = get (c.url);
+        c.setUp (request);
+        request.abort = std::make_shared<std::atomic<bool>> (false);
+
+        std::thread aborter;
+
+        if (c.abortSoon)
+            aborter = std::thread ([flag = request.abort] { juce::Thread::sleep (200); flag->store (true); });
+
+        const auto response = request.execute();
+
+        if (aborter.joinable())
+            aborter.join();
+
+        EXPECT_TRUE (response.result.failed()) << c.what;
+        EXPECT_EQ (response.result.getErrorMessage(), RestRequest::connectionError) << c.what;
+        EXPECT_TRUE (response.bodyText.isEmpty()) << c.what;
+    }
+
+    // The same reply within the cap is read whole.
+    EXPECT_EQ (get (stub.url ("/")).execute().bodyText.length(), 5000);
 }

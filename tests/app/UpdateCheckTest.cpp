@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 using velmor::test::HttpStub;
 
 namespace
@@ -160,6 +162,26 @@ TEST (UpdateChecker, AVerdictArrivingAfterTheCheckerWentIsDropped)
         // The destructor joins the worker; its posted call is still in the queue.
     }
 
+    velmor::test::pumpMessages (100);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (UpdateChecker, QuitDuringACheckOnAStalledServerReturnsWithinASecond)
+{
+    // The server takes the connection and never answers: quitting must not wait for it.
+    const velmor::test::SilentServer silent;
+    int calls = 0;
+    double quitMs = 0.0;
+
+    auto checker = std::make_unique<UpdateChecker>();
+    checker->start (silent.url ({}), 1, "1.2.0", [&] (UpdateCheck::Verdict) { ++calls; });
+    juce::Thread::sleep (300);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    checker.reset();
+    quitMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_LT (quitMs, 1000.0);
     velmor::test::pumpMessages (100);
     EXPECT_EQ (calls, 0);
 }
