@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     librubberband-dev libmp3lame-dev libmpg123-dev libtag1-dev libcurl4-gnutls-dev
-    rubberband-cli mediainfo libsox-fmt-mp3
+    rubberband-cli mediainfo libsox-fmt-mp3 lame
     libjack-jackd2-dev jackd2
     xvfb x11-utils imagemagick xdotool fonts-dejavu-core unzip sox
     fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg

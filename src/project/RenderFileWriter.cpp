@@ -88,6 +88,9 @@ namespace
         std::vector<unsigned char> encoded ((size_t) mp3OutputBytes, 0);
         juce::AudioBuffer<float> chunk (std::max (1, source.getNumChannels()), readChunkFrames);
 
+        // LAME leaves its first frame blank for the info frame written below.
+        const auto firstFrameAt = out.getPosition();
+
         for (juce::int64 done = 0; done < length;)
         {
             const int n = (int) std::min<juce::int64> (readChunkFrames, length - done);
@@ -118,6 +121,18 @@ namespace
 
         if (tail > 0 && ! out.write (encoded.data(), (size_t) tail))
             return couldNotWrite (target);
+
+        // The info frame tells decoders the encoder delay and the padding, so they trim them
+        // and the render starts at its first frame.
+        const auto tagBytes = lame_get_lametag_frame (lame.get(), encoded.data(), encoded.size());
+
+        if (tagBytes > 0 && tagBytes <= encoded.size())
+        {
+            const auto end = out.getPosition();
+
+            if (! out.setPosition (firstFrameAt) || ! out.write (encoded.data(), tagBytes) || ! out.setPosition (end))
+                return couldNotWrite (target);
+        }
 
         return {};
     }

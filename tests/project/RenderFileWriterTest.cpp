@@ -164,6 +164,33 @@ TEST_F (RenderFileWriting, WhatARenderCutShortLeftIsGoneAfterTheNextOne)
     }
 }
 
+TEST_F (RenderFileWriting, AnMp3StartsAtItsFirstFrameAfterDecoding)
+{
+    // A click at frame 0 of a 3 s render: LAME's info frame tells the decoder to trim the
+    // encoder delay and padding, so the click is heard at once and the length is kept.
+    const auto click = makeAudio (2, 132300, [] (int, int i) { return i < 32 ? 0.9f : 0.0f; });
+    const auto mp3 = folder / "click.mp3";
+    ASSERT_EQ (write (click, mp3, 320), "");
+
+    const auto wav = folder / "click-lame.wav";
+    juce::ChildProcess lame;
+    ASSERT_TRUE (lame.start (juce::StringArray { "lame", "--quiet", "--decode", mp3.getFullPathName(), wav.getFullPathName() }));
+    ASSERT_TRUE (lame.waitForProcessToFinish (60000));
+    ASSERT_EQ (lame.getExitCode(), 0u);
+
+    const auto decoded = readAudio (wav);
+    ASSERT_GT (decoded.getNumSamples(), 0);
+    int onset = -1;
+
+    for (int i = 0; i < decoded.getNumSamples() && onset < 0; ++i)
+        if (std::abs (decoded.getSample (0, i)) > 0.3f)
+            onset = i;
+
+    EXPECT_GE (onset, 0);
+    EXPECT_LE (onset, 8) << "frames of silence before the click";
+    EXPECT_NEAR (decoded.getNumSamples(), click.getNumSamples(), 8) << "3.00 s reads as 3.00 s";
+}
+
 TEST_F (RenderFileWriting, SavingOverAFileReplacesItWhole)
 {
     for (const char* name : { "old.wav", "old.mp3" })
