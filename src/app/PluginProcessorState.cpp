@@ -41,7 +41,7 @@ juce::Result ZBAudioProcessor::loadState (const juce::String& text, const juce::
 
     for (const auto& id : stateSettingIds)
         if (state.hasProperty (id))
-            settings.setProperty (id, state.getProperty (id), nullptr);
+            settings.setProperty (id, StateText::heldToRange (id, state.getProperty (id)), nullptr);
 
     context.replaceData (model);
 

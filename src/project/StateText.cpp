@@ -1,6 +1,10 @@
 #include "project/StateText.h"
 
+#include "project/TimelineParser.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
+
+#include <cmath>
 
 juce::String StateText::write (const juce::var& model, const juce::ValueTree& settings,
                                     const std::vector<juce::Identifier>& ids)
@@ -15,6 +19,42 @@ juce::String StateText::write (const juce::var& model, const juce::ValueTree& se
 
     // Default format: UTF-8 declaration, lines wrapped at 60, CR LF line ends.
     return state.toXmlString();
+}
+
+juce::var StateText::heldToRange (const juce::Identifier& id, const juce::var& value)
+{
+    struct Range
+    {
+        const juce::Identifier& id;
+        int low, high;
+    };
+
+    static const Range ranges[] {
+        { id_minTimelineLen, TimelineParser::minRows, TimelineParser::maxRows },
+        { id_timelineStart, 0, TimelineParser::maxRows - 1 },
+        { id_timelineEnd, 0, TimelineParser::maxRows },
+        { id_bpm, 40, 200 },
+        { id_timeSigNumerator, 1, 32 },
+        { id_timeSigDenominator, 1, 32 },
+    };
+
+    for (const auto& range : ranges)
+    {
+        if (range.id != id)
+            continue;
+
+        // The XML of a state holds every value as text.
+        const auto text = value.toString().trim();
+        const bool numeric = ! value.isString() || (text.isNotEmpty() && text.containsOnly ("0123456789+-.eE"));
+        const double number = value.isString() ? text.getDoubleValue() : (double) value;
+
+        if (numeric && std::isfinite (number) && number >= range.low && number <= range.high)
+            return value;
+
+        return juce::jlimit (range.low, range.high, SafeJson::clampToInt (number, range.low));
+    }
+
+    return value;
 }
 
 juce::String StateText::newProjectNameFor (const juce::String& fileName)

@@ -2,6 +2,7 @@
 
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <algorithm>
 
@@ -170,7 +171,7 @@ int TimelineParser::loopCell (int row, int group)
     if (cells == nullptr || group >= cells->size())
         return -1;
 
-    return (int) cells->getReference (group);
+    return SafeJson::toInt (cells->getReference (group));
 }
 
 void TimelineParser::setLoopCell (int row, int group, int value)
@@ -622,16 +623,17 @@ TimelineGrid TimelineParser::parseTimeline (int tempo)
 
     if (rowList == nullptr)
     {
-        runs = createEmptyRows ((int) settings.getProperty (id_minTimelineLen, defaultRowCount));
+        runs = createEmptyRows (juce::jlimit (minRows, maxRows, SafeJson::toInt (settings.getProperty (id_minTimelineLen, defaultRowCount))));
         return runs;
     }
 
     const bool strict = (bool) settings.getProperty (id_strictMode, false);
     const int bars = beatsPerBar (settings);
 
-    runs.ensureStorageAllocated (rowList->size());
+    const int rowCount = std::min (rowList->size(), maxRows);
+    runs.ensureStorageAllocated (rowCount);
 
-    for (int i = 0; i < rowList->size(); ++i)
+    for (int i = 0; i < rowCount; ++i)
     {
         const auto& row = rowList->getReference (i);
         juce::Array<TimelineGroupEntry> cells;
@@ -644,7 +646,7 @@ TimelineGrid TimelineParser::parseTimeline (int tempo)
         for (int group = 0; group < numLoopCells; ++group)
         {
             const bool named = loops != nullptr && group < loops->size();
-            const int value = named ? (int) loops->getReference (group) : 0;
+            const int value = named ? SafeJson::toInt (loops->getReference (group)) : 0;
 
             if (value == -1)
             {
@@ -684,14 +686,14 @@ TimelineGrid TimelineParser::parseTimeline (int tempo)
     }
 
     for (int group = 0; group < numLoopCells; ++group)
-        closeGroup (rowList->size(), group);
+        closeGroup (rowCount, group);
 
     return runs;
 }
 
 int TimelineParser::beatsPerBar (const juce::ValueTree& settings)
 {
-    const int numerator = (int) settings.getProperty (id_timeSigNumerator, 4);
+    const int numerator = SafeJson::toInt (settings.getProperty (id_timeSigNumerator, 4));
     return numerator > 0 ? numerator : 4;
 }
 

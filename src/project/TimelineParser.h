@@ -67,6 +67,10 @@ public:
     /** Empties the sample cell; false when there is no cell. */
     bool deleteSample (int row, int column);
 
+    /** The bounds of the arrangement's length in rows (bars), as the length editor allows.
+        A parse never builds more than maxRows rows. */
+    static constexpr int minRows = 16, maxRows = 999;
+
     //==============================================================================
     /** The grid for the current rows at `tempo` (which sizes the sample cells). Keeps
         a copy in `runs`. Never fails: a cell that cannot play becomes an error cell. */

@@ -3,6 +3,7 @@
 #include "state/Ids.h"
 #include "state/MessageThread.h"
 #include "state/ProgramData.h"
+#include "state/SafeJson.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -362,9 +363,10 @@ void Context::updateChokeIDs (const IdPairs& pairs)
 
         for (const auto& element : *choke)
         {
-            const auto* pair = findPair (pairs, (int) element);
+            const auto number = SafeJson::toInt (element);
+            const auto* pair = findPair (pairs, number);
             replaced = replaced || pair != nullptr;
-            remapped.add (pair != nullptr ? pair->second : (int) element);
+            remapped.add (pair != nullptr ? pair->second : number);
         }
 
         if (replaced)
@@ -384,7 +386,7 @@ void Context::updateTimelineBoxIDs (const IdPairs& pairs)
         if (auto* loops = row[id_l].getArray())
         {
             for (auto& cell : *loops)
-                if (const auto* pair = findPair (pairs, (int) cell))
+                if (const auto* pair = findPair (pairs, SafeJson::toInt (cell)))
                     cell = pair->second;
         }
 
@@ -397,7 +399,7 @@ void Context::updateTimelineBoxIDs (const IdPairs& pairs)
                 if (object == nullptr || ! object->hasProperty (id_i))
                     continue;
 
-                if (const auto* pair = findPair (pairs, (int) object->getProperty (id_i)))
+                if (const auto* pair = findPair (pairs, SafeJson::toInt (object->getProperty (id_i))))
                     object->setProperty (id_i, pair->second);
             }
         }

@@ -174,6 +174,37 @@ TEST (StateRestore, DerivedValuesFollowTheRestoredSettings)
     }
 }
 
+TEST (StateRestore, RestoredSettingsAreHeldToTheirRanges)
+{
+    struct Case { const juce::Identifier& id; juce::var stored; juce::String restored; };
+
+    // Two rounds, as each setting is stored once per project.
+    const std::vector<std::vector<Case>> rounds {
+        { { id_minTimelineLen, 100000, "999" }, { id_bpm, 1e9, "200" }, { id_timeSigNumerator, 0, "1" },
+          { id_timeSigDenominator, -3, "1" }, { id_timelineStart, -1, "0" }, { id_timelineEnd, 1e300, "999" } },
+        { { id_minTimelineLen, 1, "16" }, { id_bpm, 120, "120" }, { id_timeSigNumerator, 9999, "32" },
+          { id_timeSigDenominator, 8, "8" }, { id_timelineStart, 5000, "998" }, { id_timelineEnd, "abc", "0" } },
+    };
+
+    for (const auto& cases : rounds)
+    {
+        ZBAudioProcessor source;
+        source.callAfterDelay = [] (int, std::function<void()>) {};
+        source.context.data.getDynamicObject()->removeProperty (id_timeline);
+
+        for (const auto& c : cases)
+            source.settings.setProperty (c.id, c.stored, nullptr);
+
+        Restorable target;
+        restore (target.processor, stateOf (source));
+
+        for (const auto& c : cases)
+            EXPECT_EQ (target.processor.settings[c.id].toString(), c.restored) << c.id.toString() << " " << c.stored.toString();
+
+        EXPECT_LE (target.processor.context.timelineParser.parseTimeline (120).size(), 999);
+    }
+}
+
 TEST (StateRestore, AnyVersionIsReadTheSameWay)
 {
     ZBAudioProcessor source;

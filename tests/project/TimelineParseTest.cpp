@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+
 namespace
 {
 
@@ -74,6 +77,49 @@ TEST_F (TimelineParse, EmptyAndMissingArrangements)
     setTimeline (context, "[]");
     EXPECT_EQ (parse().size(), 0);
     EXPECT_EQ (context.timelineParser.getParsedRowCount(), 0);
+}
+
+TEST_F (TimelineParse, CellValuesOutsideTheIntRangeAreHeldToIt)
+{
+    loopBox (1, 1);
+    setTimeline (context, R"([{"l":[1e300, -1e300, 3e9, "99999999999999", 1]}, {"l":[0, 0, 0, 0, 0]},
+                              {"s":[{"i":1e300}, {"i":-5e20, "s":1e300}]}])");
+
+    const auto grid = parse();
+    ASSERT_EQ (grid.size(), 3);
+    EXPECT_EQ (grid[0][0].id, std::numeric_limits<int>::max());
+    EXPECT_TRUE (grid[0][0].error) << "a value that names no box is an error run";
+    EXPECT_EQ (grid[0][1].id, std::numeric_limits<int>::min());
+    EXPECT_EQ (grid[0][4].id, 512 * 5 + 1) << "box 1 plays in group 5 through its slot for that group";
+    EXPECT_FALSE (grid[0][4].error);
+
+    // The box id updates of a move read the same cells, and choke lists alike.
+    loopBox (3, 1);
+    BoxObjects::getBoxById (context.data, 3).getDynamicObject()->setProperty (id_choke, juce::Array<juce::var> { 1e300, 1 });
+    context.updateTimelineBoxIDs ({ { 1, 2 } });
+    context.updateChokeIDs ({ { 1, 2 } });
+    const auto loops = context.data[id_timeline][0][id_l];
+    EXPECT_EQ ((int) loops[4], 2);
+    EXPECT_EQ ((double) loops[0], 1e300) << "a value no pair names is left as it was";
+    EXPECT_EQ (juce::JSON::toString (BoxObjects::getBoxById (context.data, 3)[id_choke], true),
+               "[" + juce::String (std::numeric_limits<int>::max()) + ", 2]");
+}
+
+TEST_F (TimelineParse, TheRowCountIsHeldToTheLengthEditorsBounds)
+{
+    context.data.getDynamicObject()->removeProperty (id_timeline);
+
+    for (const auto& [stored, rows] : { std::pair<juce::var, int> { 100000, 999 }, { 1e300, 999 }, { -5, 16 }, { "abc", 16 } })
+    {
+        context.settings.setProperty (id_minTimelineLen, stored, nullptr);
+        EXPECT_EQ (parse().size(), rows) << stored.toString();
+    }
+
+    juce::String longList ("[");
+    for (int r = 0; r < 1200; ++r)
+        longList << (r > 0 ? "," : "") << "{}";
+    setTimeline (context, (longList + "]").toRawUTF8());
+    EXPECT_EQ (parse().size(), TimelineParser::maxRows);
 }
 
 TEST_F (TimelineParse, LoopRunsSpanTheirRows)
@@ -276,13 +322,18 @@ TEST (TimelineParseFuzz, RandomRowsAndEdits)
 
     const auto randomValue = [&random]() -> juce::var
     {
-        switch (random.nextInt (8))
+        // Values far outside the int range too: a damaged file can hold any number.
+        static const juce::var farOut[] { 1e300, -1e300, 3e9, -3e9, (juce::int64) 1 << 40, "99999999999999", 2147483647,
+                                          -2147483648.0, std::numeric_limits<double>::infinity() };
+
+        switch (random.nextInt (9))
         {
             case 0:  return -1;
             case 1:  return random.nextInt (5000) - 2500;
             case 2:  return juce::var (new juce::DynamicObject());
             case 3:  return "12";
             case 4:  return random.nextDouble() * 30.0;
+            case 5:  return farOut[random.nextInt ((int) std::size (farOut))];
             default: return random.nextInt (4) == 0 ? 0 : 1 + random.nextInt (45);
         }
     };
