@@ -2,6 +2,7 @@
 
 #include "project/TimelineParser.h"
 #include "state/Ids.h"
+#include "state/ProgramData.h"
 #include "state/SafeJson.h"
 
 #include <cmath>
@@ -36,6 +37,8 @@ juce::var StateText::heldToRange (const juce::Identifier& id, const juce::var& v
         { id_bpm, 40, 200 },
         { id_timeSigNumerator, 1, 32 },
         { id_timeSigDenominator, 1, 32 },
+        { id_pageNo, 0, ProgramData::numPages - 1 },
+        { id_sampleMasterVol, 0, 200 }, // the master volume knob's range, in per cent
     };
 
     for (const auto& range : ranges)

@@ -18,8 +18,8 @@ namespace StateText
     juce::String write (const juce::var& model, const juce::ValueTree& settings, const std::vector<juce::Identifier>& ids);
 
     /** A restored setting held to the range its editor allows ("minTimelineLen", "bpm", the
-        time signature, the arrangement's start and end bars); a value in range, or of any
-        other setting, is kept as it is. */
+        time signature, the arrangement's start and end bars, "pageNo", "sampleMasterVol");
+        a value in range, or of any other setting, is kept as it is. */
     juce::var heldToRange (const juce::Identifier& id, const juce::var& value);
 
     /** The name without its extension: up to its last ".", or empty when it has no "." or only

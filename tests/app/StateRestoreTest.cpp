@@ -181,9 +181,11 @@ TEST (StateRestore, RestoredSettingsAreHeldToTheirRanges)
     // Two rounds, as each setting is stored once per project.
     const std::vector<std::vector<Case>> rounds {
         { { id_minTimelineLen, 100000, "999" }, { id_bpm, 1e9, "200" }, { id_timeSigNumerator, 0, "1" },
-          { id_timeSigDenominator, -3, "1" }, { id_timelineStart, -1, "0" }, { id_timelineEnd, 1e300, "999" } },
+          { id_timeSigDenominator, -3, "1" }, { id_timelineStart, -1, "0" }, { id_timelineEnd, 1e300, "999" },
+          { id_pageNo, 12, "7" }, { id_sampleMasterVol, 100000, "200" } },
         { { id_minTimelineLen, 1, "16" }, { id_bpm, 120, "120" }, { id_timeSigNumerator, 9999, "32" },
-          { id_timeSigDenominator, 8, "8" }, { id_timelineStart, 5000, "998" }, { id_timelineEnd, "abc", "0" } },
+          { id_timeSigDenominator, 8, "8" }, { id_timelineStart, 5000, "998" }, { id_timelineEnd, "abc", "0" },
+          { id_pageNo, 3, "3" }, { id_sampleMasterVol, -40, "0" } },
     };
 
     for (const auto& cases : rounds)
