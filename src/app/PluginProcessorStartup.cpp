@@ -1,12 +1,11 @@
 // Start-up sequencing, the busy spinner and the loading report of ZBAudioProcessor.
 
+#include "app/AudioSettings.h"
 #include "app/PluginProcessor.h"
 #include "app/StartupTimes.h"
 
 #include "state/Ids.h"
 #include "state/SafeJson.h"
-
-#include "app/StandaloneWindow.h"
 
 namespace
 {
@@ -119,8 +118,8 @@ void ZBAudioProcessor::askToOpenAudioSettings (int series)
         {
             if (p->openAudioSettings != nullptr)
                 p->openAudioSettings();
-            else if (auto* holder = juce::StandalonePluginHolder::getInstance())
-                holder->showAudioSettingsDialog();
+            else
+                AudioSettings::show();
 
             p->deviceWaitCount = 0;
             p->callLater (deviceErrorDelayMs, [series] (ZBAudioProcessor& q) { q.tryStartLoading (series); });

@@ -1,13 +1,11 @@
 #include "ui/main/MainMenu.h"
 
 #include "app/AppInfo.h"
+#include "app/AudioSettings.h"
 #include "app/PluginProcessor.h"
 #include "app/UpdateCheck.h"
 #include "state/Ids.h"
 #include "ui/main/VoiceCommands.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 MainMenu::MainMenu (ZBAudioProcessor& p)
     : processor (p), themes (kv::Themes::getInstance()), gridTesting (p)
@@ -254,8 +252,7 @@ void MainMenu::openAudioSettings()
             slots.erase (preview);
     }
 
-    if (auto* holder = juce::StandalonePluginHolder::getInstance())
-        holder->showAudioSettingsDialog();
+    AudioSettings::show();
 }
 
 void MainMenu::turnOffAllSounds()

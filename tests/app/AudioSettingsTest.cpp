@@ -1,0 +1,121 @@
+#include "app/AudioSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int numOutputs = 32;
+
+// A device with 32 outputs that opens at once and never calls back.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice() : juce::AudioIODevice ("Fake", "Fake") {}
+
+    juce::StringArray getOutputChannelNames() override
+    {
+        juce::StringArray names;
+
+        for (int i = 1; i <= numOutputs; ++i)
+            names.add ("out " + juce::String (i));
+
+        return names;
+    }
+
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        active = outputs;
+        opened = true;
+        return {};
+    }
+
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return active; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger active;
+    bool opened = false, playing = false;
+};
+
+class FakeType : public juce::AudioIODeviceType
+{
+public:
+    FakeType() : juce::AudioIODeviceType ("Fake") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray ("Fake");
+    }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return asInput || device == nullptr ? -1 : 0;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new FakeDevice(); }
+};
+
+juce::ListBox* findListWithRows (juce::Component& parent, int rows)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* list = dynamic_cast<juce::ListBox*> (child); list != nullptr && list->getModel() != nullptr
+                                                              && list->getModel()->getNumRows() == rows)
+            return list;
+
+        if (auto* found = findListWithRows (*child, rows))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+// The device set-up lists all 16 stereo pairs, and ticking one pair after another leaves every
+// pair on: no box routed to outputs 2 to 16 records digital silence.
+TEST (AudioSettings, EveryStereoPairCanBeSwitchedOnTogether)
+{
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType (std::make_unique<FakeType>());
+
+    juce::AudioDeviceManager::AudioDeviceSetup firstPairOnly;
+    firstPairOnly.outputDeviceName = "Fake";
+    firstPairOnly.useDefaultOutputChannels = false;
+    firstPairOnly.outputChannels.setRange (0, 2, true);
+    ASSERT_EQ (devices.initialise (0, numOutputs, nullptr, false, "Fake", &firstPairOnly), "");
+    ASSERT_EQ (devices.getAudioDeviceSetup().outputChannels.countNumberOfSetBits(), 2);
+
+    auto selector = AudioSettings::makeSelector (devices, numOutputs);
+    selector->setSize (500, 550);
+
+    auto* pairs = findListWithRows (*selector, numOutputs / 2);
+    ASSERT_NE (pairs, nullptr) << "the outputs are listed as 16 stereo pairs";
+
+    for (int row = 1; row < numOutputs / 2; ++row)
+        pairs->getModel()->returnKeyPressed (row);
+
+    const auto enabled = devices.getAudioDeviceSetup().outputChannels;
+    EXPECT_EQ (enabled.countNumberOfSetBits(), numOutputs);
+    EXPECT_EQ (enabled.getHighestBit(), numOutputs - 1);
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), numOutputs)
+        << "the device itself runs all 32 channels";
+
+    devices.closeAudioDevice();
+}
