@@ -94,6 +94,13 @@ void CustomStandaloneFilterApp::initialise (const String&)
         return;
     }
 
+    // A logout or a service manager ends the app as a click on the window's close button does.
+    terminationSignal = std::make_unique<TerminationSignal> ([]
+    {
+        if (auto* app = runningApp())
+            app->systemRequestedQuit();
+    });
+
     mainWindow.reset (createWindow());
 
     if (mainWindow != nullptr)
@@ -133,6 +140,7 @@ void CustomStandaloneFilterApp::takeProjectFromCommandLine()
 
 void CustomStandaloneFilterApp::shutdown()
 {
+    terminationSignal = nullptr;
     singleInstance = nullptr;
     heldWindowEvents = nullptr;
     releaseController();
@@ -175,7 +183,16 @@ StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
 
     auto* window = new StandaloneFilterWindow (getApplicationName(), background, appProperties.getUserSettings(), false,
                                                {}, nullptr, {}, false);
+
+    // The holder sized the window for JUCE's own title bar and border, which the native bar
+    // replaces: the window is brought back to the size of its content, the editor.
+    const auto contentSize = window->getContentComponent() != nullptr ? window->getContentComponent()->getBounds()
+                                                                      : Rectangle<int>();
     window->setUsingNativeTitleBar (true);
+
+    if (! contentSize.isEmpty())
+        window->setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
+
     return window;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/HeldWindowEvents.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignal.h"
 
 #include "app/StandaloneWindow.h"
 
@@ -68,6 +69,7 @@ private:
 
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<HeldWindowEvents> heldWindowEvents;
+    std::unique_ptr<TerminationSignal> terminationSignal;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterApp)
 };
