@@ -464,6 +464,16 @@ void ZBAudioProcessor::abandonTempoConversion (double nowMs)
 }
 
 //==============================================================================
+void ZBAudioProcessor::turnOffAllSounds()
+{
+    // The sequencer first: a group still marked playing would start its loop again at the bar.
+    for (int group = 1; group <= LoopPlayerProcessor::numGroups; ++group)
+        loopPlayer.stopGroupNow (group);
+
+    beatPlayer.stopAllNow();
+    samplePlayer.stopAllVoices();
+}
+
 void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     audioPrepared.store (true);

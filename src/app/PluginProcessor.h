@@ -135,6 +135,11 @@ public:
     /** Asks the maker's web service for the newest version; the verdict opens the update dialog. */
     void checkForUpdates();
 
+    /** Silences everything at once, without a fade, until the next press: every voice, the loop
+        groups' playing and queued loops, and the beats, whose sounding notes get their note-offs
+        in the next block. The transport runs on. */
+    void turnOffAllSounds();
+
     //==============================================================================
     // State: the holder's saved state and the project file's text.
 

@@ -389,6 +389,24 @@ void BeatPlayerProcessor::stopGroup (int group)
     events.publish();
 }
 
+void BeatPlayerProcessor::stopAllNow()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& b : buffers)
+    {
+        dropUnsent (b.ordinal, -std::numeric_limits<double>::infinity());
+        b.loaded = false;
+        b.playing = false;
+        b.state = BufferNotes4::idle;
+        b.end = -1.0;
+        b.pad = -1;
+        b.notes.clear();
+    }
+
+    releasePending = true;
+}
+
 bool BeatPlayerProcessor::queueBeat (int group, const juce::var& data, bool loop, int pad, int page)
 {
     if (! juce::isPositiveAndBelow (group - 1, numGroups))

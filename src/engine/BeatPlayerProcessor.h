@@ -145,6 +145,10 @@ public:
     /** Ends the group's playing or queued beats at the next bar line. */
     void stopGroup (int group);
 
+    /** Ends every group's playing and queued beats at once: no note is sent after it, and the
+        notes sounding get their note-offs in the next block. Allocates nothing. */
+    void stopAllNow();
+
     //==============================================================================
     /** Queues a beat box's beat ("data") on group 1 to 8 to start at the next bar line, ending
         the playing one there; `loop` false makes it end after one pass. Publishes a replaced

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <thread>
 
@@ -520,6 +521,67 @@ TEST (Processor, BeatsPlayAsMidiOnTheirGroupsChannelAndLightTheirPad)
     EXPECT_TRUE (leds.pulsing[4]);
     EXPECT_FALSE (leds.pulsing[3]);
     EXPECT_GE (kicks, 5) << "a bar of quarters and the next beat's first";
+}
+
+// "Turn off All Sounds" while a loop and a beat play: silence and no new note for the next bars,
+// every sounding note released, and the next press plays again.
+TEST (Processor, TurningOffAllSoundsKeepsTheOutputSilentUntilTheNextPress)
+{
+    Rig rig;
+    auto& p = rig.p;
+    p.beatPlayer.startLocalPlay();
+    ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+    p.loopPlayer.handleLoopClick (loopBox (6, 2));
+
+    std::map<int, int> sounding; // note number on the beat's channel: note-ons less note-offs
+    const int beatChannel = p.beatPlayer.getGroupChannel (1); // the lights go out on channel 1
+    int noteOns = 0;
+    float peak = 0.0f;
+
+    const auto run = [&] (int blocks)
+    {
+        noteOns = 0;
+        peak = 0.0f;
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            rig.blocks (1);
+            peak = std::max (peak, rig.audio.getMagnitude (0, Rig::frames));
+
+            for (const auto m : rig.midi)
+            {
+                const auto message = m.getMessage();
+
+                if (message.getChannel() != beatChannel)
+                    continue;
+
+                if (message.isNoteOn())
+                    ++noteOns, ++sounding[message.getNoteNumber()];
+                else if (message.isNoteOff())
+                    --sounding[message.getNoteNumber()];
+            }
+        }
+    };
+
+    run (400); // past the first bar line (375 blocks a bar at 120 bpm)
+    ASSERT_EQ (p.loopPlayer.getCurrentAction (2).state, GroupAction::play);
+    ASSERT_GT (peak, 0.0f);
+    ASSERT_GT (noteOns, 0);
+
+    p.turnOffAllSounds();
+    run (3 * 375);
+    EXPECT_EQ (peak, 0.0f) << "the loop came back at a bar line";
+    EXPECT_EQ (noteOns, 0) << "the beat went on";
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_LE (count, 0) << "note " << note << " was left sounding";
+
+    EXPECT_TRUE (p.loopPlayer.getTransport().running) << "the transport runs on";
+    EXPECT_NE (p.loopPlayer.getCurrentAction (2).state, GroupAction::play);
+
+    p.loopPlayer.handleLoopClick (loopBox (6, 2));
+    run (400);
+    EXPECT_GT (peak, 0.0f) << "the next press plays";
 }
 
 // With the instrument panel shown, a block's MIDI output is the panel's notes.

@@ -3,7 +3,6 @@
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
-#include "ui/main/VoiceCommands.h"
 
 LeftToolbarEditor::LeftToolbarEditor (ZBAudioProcessor& p)
     : processor (p), settings (p.context.settings)
@@ -113,7 +112,7 @@ void LeftToolbarEditor::handleCommand (ModalTypes command)
 
 void LeftToolbarEditor::clickSoundsOff()
 {
-    silenceAllVoices (processor.context);
+    processor.turnOffAllSounds();
 }
 
 void LeftToolbarEditor::clickMediaExplorer()

@@ -257,7 +257,7 @@ void MainMenu::openAudioSettings()
 
 void MainMenu::turnOffAllSounds()
 {
-    silenceAllVoices (processor.context);
+    processor.turnOffAllSounds();
 }
 
 void MainMenu::openWebPage (const juce::String& path)
