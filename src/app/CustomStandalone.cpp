@@ -14,6 +14,13 @@ CustomStandaloneFilterApp* runningApp()
 {
     return dynamic_cast<CustomStandaloneFilterApp*> (JUCEApplicationBase::getInstance());
 }
+
+// The device opens every output pair of the processor, not only the two channels of its first bus,
+// so boxes routed to pairs 2 to 16 are heard.
+Array<StandalonePluginHolder::PluginInOuts> allOutputs()
+{
+    return { { 0, (short) (2 * ZBAudioProcessor::numOutputPairs) } };
+}
 } // namespace
 
 CustomStandaloneFilterApp::CustomStandaloneFilterApp()
@@ -182,7 +189,7 @@ StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
         return nullptr;
 
     auto* window = new StandaloneFilterWindow (getApplicationName(), background, appProperties.getUserSettings(), false,
-                                               {}, nullptr, {}, false);
+                                               {}, nullptr, allOutputs(), false);
 
     // The holder sized the window for JUCE's own title bar and border, which the native bar
     // replaces: the window is brought back to the size of its content, the editor.
@@ -199,7 +206,7 @@ StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
 std::unique_ptr<StandalonePluginHolder> CustomStandaloneFilterApp::createPluginHolder()
 {
     return std::make_unique<StandalonePluginHolder> (appProperties.getUserSettings(), false, String(), nullptr,
-                                                     Array<StandalonePluginHolder::PluginInOuts>(), false);
+                                                     allOutputs(), false);
 }
 
 StandalonePluginHolder* CustomStandaloneFilterApp::currentHolder() const
