@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# End-to-end test of the main screen: runs the built app under Xvfb with a dummy JACK server, once
-# with the dark and once with the light theme in its settings file, and keeps a screenshot of each
-# (main-dark.png, main-light.png). In the dark run it clicks the toolbar's "Edit box" button with
-# xdotool: the window must turn 1077 wide and stay on the screen, and a second click must bring it
-# back to 603.
+# End-to-end test of the main screen: runs the built app under Xvfb with a dummy JACK server, and
+# keeps a screenshot of each step:
+#   main-dark.png             a first start in the dark theme; the window is exactly 603 x 687
+#   main-dark-box-editor.png  "Edit box" clicked: the window turns 1077 wide and stays on the
+#                             screen (a second click brings it back to 603)
+#   audio-settings.png        "Audio Settings" of the Edit menu: all 16 output pairs offered
+#   main-light.png            a first start in the light theme, exactly 603 x 687 too
+#   open-chooser-light.png    the toolbar's "Open project": the file chooser, its names readable
+#   playing.png               the grid project (velmor_grid_project) with the loop "Groove"
+#                             clicked: output pair 1's JACK ports carry sound, pair 3 stays silent
+#   sounds-off.png            the toolbar's "All sounds off": every output silent for the next
+#                             bars
+# The project run ends with SIGTERM, which must end the app with status 0 after it saved its state.
 #
-#   tools/smoke_main_screen.sh <path to the Velmor app> <path to velmor_xwindow> <output folder>
+#   tools/smoke_main_screen.sh <Velmor app> <velmor_xwindow> <output folder> <velmor_jackprobe>
+#                              <velmor_grid_project> <velmor_project_probe>
 set -u
 
 app=$1
 xwindow=$2
 out=$3
+jackprobe=$4
+gridproject=$5
+projectprobe=$6
 mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
@@ -60,65 +72,160 @@ wait_width() {
     echo "$w"
 }
 
-run_theme() {
-    local theme=$1 shot=$2
-    make_home
-    mkdir -p "$home/.config/Velmor"
-    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
-    start_app "$app" "app-$theme.log"
-
-    # The window shows the project name once the editor has started.
-    DISPLAY="$display" "$xwindow" wait-mapped "New Project" 90 >/dev/null || fail "the Velmor window was not shown ($theme)"
-    local id
-    id=$(DISPLAY="$display" xdotool search --name '^New Project$' | head -n 1)
-    [ -n "$id" ] || fail "no window id for Velmor ($theme)"
-
-    # The window's own border adds a few pixels to the editor's width.
-    local w frame x
-    sleep 1
-    w=$(window_width "$id")
-    width_fits "$w" 603 || fail "the $theme window is $w wide at start, not 603 and its border"
-    frame=$((w - 603))
-
-    sleep 1
-    import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
-    echo "screenshot: $out/$shot"
-
-    if [ "$theme" = Dark ]; then
-        # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor. The editor
-        # sits inside the window's border, below the window's own title bar when it draws one;
-        # without a window manager the title bar's height is left empty (black) below the editor.
-        local left=$((frame / 2)) top height bottom
-        height=$(window_height "$id")
-        bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((height - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
-        if [ "$bottom" = "(0,0,0)" ]; then
-            top=$((frame / 2))
-        else
-            top=$((height - 687 - frame / 2))
-        fi
-        DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
-        w=$(wait_width "$id" 1077)
-        width_fits "$w" 1077 || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
-        # The window was centred at 603 wide; widened where it stood it would run past the right edge.
-        x=$(wait_on_screen "$id")
-        [ -n "$x" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] || fail "the widened window lies at x $x, $w wide: past the screen's edge"
-        sleep 0.5
-        import -display "$display" -window root "$out/main-dark-box-editor.png" || fail "screenshot failed"
-        echo "screenshot: $out/main-dark-box-editor.png"
-
-        DISPLAY="$display" xdotool mousemove --window "$id" $((left + 110)) $((top + 40)) click 1
-        w=$(wait_width "$id" 603)
-        width_fits "$w" 603 || fail "after the second click the window is $w wide, not 603 and its border"
-    fi
-
-    DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close ($theme)"
-    # A loaded machine can take a while to shut the app down.
-    wait_exit "$app_pid" 60
-    [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
-    [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
+# Clicks at ($2, $3) of the editor in window $1 (no window manager: the editor fills the window).
+click_at() {
+    DISPLAY="$display" xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
-run_theme Dark main-dark.png
-run_theme Light main-light.png
+screenshot() {
+    import -display "$display" -window root "$out/$1" || fail "screenshot $1 failed"
+    echo "screenshot: $out/$1"
+}
+
+# A fresh home, with a few files for the file chooser to list, as the app's working folder.
+fresh_home() {
+    local theme=$1
+    make_home
+    mkdir -p "$home/.config/Velmor" "$home/Songs" "$home/Samples"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    : >"$home/Live Set.vlm"
+    : >"$home/Demo Song.vlm"
+    cd "$home" || fail "no home"
+}
+
+# The window of the app just started, once shown; the window must be exactly 603 x 687.
+first_window() {
+    local what=$1 id w h
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the Velmor window was not shown ($what)"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id for Velmor ($what)"
+    sleep 1
+    w=$(window_width "$id")
+    h=$(window_height "$id")
+    [ "$w" = 603 ] && [ "$h" = 687 ] || fail "the $what window is $w x $h at start, not 603 x 687"
+    echo "$id"
+}
+
+close_app() {
+    local what=$1
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($what)"
+    # A loaded machine can take a while to shut the app down.
+    wait_exit "$app_pid" 60
+    [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($what)"
+    [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($what)"
+}
+
+# Peak level of each named JACK port over $1 seconds, one "port peak" line each.
+levels() {
+    local seconds=$1
+    shift
+    "$jackprobe" levels "$seconds" "$@" || fail "could not measure the levels of $*"
+}
+
+run_dark() {
+    local id w x
+    fresh_home Dark
+    start_app "$app" app-dark.log
+    id=$(first_window dark) || exit 1
+    screenshot main-dark.png
+
+    # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor.
+    click_at "$id" 110 40
+    w=$(wait_width "$id" 1077)
+    width_fits "$w" 1077 || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
+    # The window was centred at 603 wide; widened where it stood it would run past the right edge.
+    x=$(wait_on_screen "$id")
+    [ -n "$x" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] || fail "the widened window lies at x $x, $w wide: past the screen's edge"
+    sleep 0.5
+    screenshot main-dark-box-editor.png
+
+    click_at "$id" 110 40
+    w=$(wait_width "$id" 603)
+    width_fits "$w" 603 || fail "after the second click the window is $w wide, not 603 and its border"
+
+    # Edit menu (the second title of the menu bar at (5, 5)), then its first item.
+    click_at "$id" 52 13
+    sleep 0.5
+    click_at "$id" 80 36
+    DISPLAY="$display" "$xwindow" wait-mapped "Audio/MIDI Settings" 20 >/dev/null || fail "the audio settings did not open"
+    sleep 1
+    screenshot audio-settings.png
+    DISPLAY="$display" "$xwindow" close "Audio/MIDI Settings" || fail "could not close the audio settings"
+    sleep 0.5
+
+    close_app dark
+}
+
+run_light() {
+    local id
+    fresh_home Light
+    start_app "$app" app-light.log
+    id=$(first_window light) || exit 1
+    screenshot main-light.png
+
+    # "Open project" is the toolbar's first button.
+    click_at "$id" 22 40
+    DISPLAY="$display" "$xwindow" wait-mapped "Open file" 20 >/dev/null || fail "the Open chooser was not shown"
+    sleep 1
+    screenshot open-chooser-light.png
+    DISPLAY="$display" "$xwindow" close "Open file" || fail "could not close the chooser"
+    sleep 0.5
+
+    close_app light
+}
+
+# A pad of the grid: column $2, row $3 of the window $1's editor.
+click_pad() {
+    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3))
+}
+
+run_project() {
+    local id line port peak
+    fresh_home Dark
+    "$gridproject" "$work/project" >/dev/null || fail "could not write the project"
+    start_app "$app" app-project.log "$work/project/grid.vlm"
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" grid 90 >/dev/null || fail "the grid project did not open"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id for Velmor (project)"
+    # The samples load after the project opened.
+    sleep 4
+
+    # "Groove" (pad 5, output pair 1).
+    click_pad "$id" 5 0
+    # The loop starts at the next bar line: two seconds at 120 bpm.
+    sleep 3
+    screenshot playing.png
+
+    local wrong=""
+    while read -r port peak; do
+        echo "playing: $port peak $peak"
+        case "$port" in
+            *:out_5|*:out_6) awk -v p="$peak" 'BEGIN { exit !(p == 0) }' || wrong="$wrong $port plays $peak with no box on pair 3;" ;;
+            *) awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || wrong="$wrong $port is silent while its loop plays;" ;;
+        esac
+    done < <(levels 2 Velmor:out_1 Velmor:out_2 Velmor:out_5 Velmor:out_6)
+    [ -z "$wrong" ] || fail "$wrong"
+
+    # "All sounds off" sits at x 176 of the toolbar.
+    click_at "$id" 198 40
+    sleep 0.3
+    while read -r port peak; do
+        echo "after sounds off: $port peak $peak"
+        awk -v p="$peak" 'BEGIN { exit !(p == 0) }' || fail "$port still sounds after All sounds off (peak $peak)"
+    done < <(levels 5 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
+    screenshot sounds-off.png
+
+    # A logout or a service manager ends the app with SIGTERM: it ends as a window close does.
+    kill -TERM "$app_pid"
+    wait_exit "$app_pid" 60
+    [ -n "$exit_status" ] || fail "the app did not end within 60 s of SIGTERM"
+    [ "$exit_status" -eq 0 ] || fail "the app ended with status $exit_status after SIGTERM"
+    [ "$("$projectprobe" saved "$home/.config/Velmor.settings" fileName)" = "grid.vlm" ] \
+        || fail "the session state was not written at SIGTERM"
+}
+
+run_dark
+run_light
+run_project
 
 echo "main screen smoke test passed"

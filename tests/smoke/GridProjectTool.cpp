@@ -1,5 +1,7 @@
 // Writes a project file whose first page holds a box of every kind, with short WAV files for the
-// sample and loop boxes beside it, for the end-to-end checks of the pad grid and the panels.
+// sample and loop boxes beside it, for the end-to-end checks of the pad grid and the panels. The loops
+// "Groove", "Out 2" and "Out 16" (pads 5, 12 and 13, loop groups 1, 3 and 4) play on output pairs 1, 2
+// and 16.
 //
 //   velmor_grid_project <folder>     writes <folder>/grid.vlm and <folder>/*.wav
 //
@@ -139,23 +141,29 @@ int main (int argc, char** argv)
     setBox (model, 1, { { id_type, 2 }, { id_color, 9 }, { id_name, "Beat" }, { id_group, 2 }, { id_loop, true } });
     setBox (model, 2, { { id_type, 3 }, { id_group, 3 } });
     setBox (model, 3, { { id_type, 4 }, { id_color, 13 } });
-    setBox (model, 4, { { id_type, 5 }, { id_color, 13 }, { id_name, "Kick" }, { id_filePath, kick.getFullPathName() } });
+    setBox (model, 4, { { id_type, 5 }, { id_color, 13 }, { id_name, "Kick" }, { id_vol, 100 },
+                        { id_filePath, kick.getFullPathName() } });
     setBox (model, 5, { { id_type, 6 }, { id_color, 17 }, { id_name, "Groove" }, { id_bpm, 120 }, { id_group, 1 },
-                        { id_filePath, groove.getFullPathName() } });
+                        { id_vol, 100 }, { id_out, 0 }, { id_filePath, groove.getFullPathName() } });
     setBox (model, 6, { { id_type, 7 }, { id_bpm, 128 } });
-    setBox (model, 9, { { id_type, 5 }, { id_color, 21 }, { id_name, "Kick icon" }, { id_icon, 40 },
+    setBox (model, 9, { { id_type, 5 }, { id_color, 21 }, { id_name, "Kick icon" }, { id_icon, 40 }, { id_vol, 80 },
                         { id_filePath, kick.getFullPathName() } });
     setBox (model, 10, { { id_type, 6 }, { id_color, 25 }, { id_name, "Slow loop" }, { id_bpm, 90 }, { id_group, 2 },
-                         { id_icon, 18 }, { id_filePath, groove.getFullPathName() } });
+                         { id_icon, 18 }, { id_vol, 80 }, { id_filePath, groove.getFullPathName() } });
     setBox (model, 11, { { id_type, 1 }, { id_color, 29 }, { id_name, "Icon note" }, { id_no, 38 }, { id_group, 4 },
                          { id_icon_present, true }, { id_icon_no, 191 } });
+    setBox (model, 12, { { id_type, 6 }, { id_color, 33 }, { id_name, "Out 2" }, { id_bpm, 120 }, { id_group, 3 },
+                         { id_vol, 100 }, { id_out, 1 }, { id_filePath, groove.getFullPathName() } });
+    setBox (model, 13, { { id_type, 6 }, { id_color, 37 }, { id_name, "Out 16" }, { id_bpm, 120 }, { id_group, 4 },
+                         { id_vol, 100 }, { id_out, 15 }, { id_filePath, groove.getFullPathName() } });
 
     const auto loop = [&model] (int pad, const juce::String& name, int group, int colour, const juce::File& file) {
         setBox (model, pad, { { id_type, 6 }, { id_color, colour }, { id_name, name }, { id_bpm, 120 }, { id_group, group },
-                              { id_filePath, file.getFullPathName() } });
+                              { id_vol, 90 }, { id_filePath, file.getFullPathName() } });
     };
     const auto sample = [&model] (int pad, const juce::String& name, int colour, const juce::File& file) {
-        setBox (model, pad, { { id_type, 5 }, { id_color, colour }, { id_name, name }, { id_filePath, file.getFullPathName() } });
+        setBox (model, pad, { { id_type, 5 }, { id_color, colour }, { id_name, name }, { id_vol, 90 },
+                              { id_filePath, file.getFullPathName() } });
     };
 
     loop (32, "Drums", 1, 33, drums);

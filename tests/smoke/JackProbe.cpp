@@ -1,20 +1,26 @@
-// Counts another JACK client's process callbacks, for the smoke test:
+// Looks at another JACK client's outputs, for the smoke tests:
 //
-//   velmor_jackprobe <client:port> <seconds>     prints "callbacks N cycles M"
+//   velmor_jackprobe <client:port> <seconds>          prints "callbacks N cycles M"
+//   velmor_jackprobe levels <seconds> <client:port>... prints "<client:port> <peak>" per port
 //
 // The probe's input port is connected to the client's output port alone, so in each cycle it
 // sees that output's own buffer, written by the client earlier in the same cycle. The probe
 // stamps a marker into it; when the next cycle finds the marker gone, the client's callback ran
 // and wrote its block.
+//
+// In the levels mode one input port is connected to each named output, and the peak (the largest
+// absolute sample) that arrives on it during the given time is printed.
 
 #include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,7 +29,7 @@ constexpr float marker = 12345.5f;
 jack_port_t* input = nullptr;
 std::atomic<long> cycles { 0 }, callbacks { 0 };
 
-int process (jack_nframes_t frames, void*)
+int countCallbacks (jack_nframes_t frames, void*)
 {
     auto* data = static_cast<float*> (jack_port_get_buffer (input, frames));
 
@@ -36,27 +42,111 @@ int process (jack_nframes_t frames, void*)
     data[0] = marker;
     return 0;
 }
-} // namespace
 
-int main (int argc, char** argv)
+constexpr int maxLevelPorts = 64;
+jack_port_t* levelPorts[maxLevelPorts] {};
+std::atomic<float> peaks[maxLevelPorts] {};
+int numLevelPorts = 0;
+
+int measureLevels (jack_nframes_t frames, void*)
 {
-    if (argc != 3)
+    for (int p = 0; p < numLevelPorts; ++p)
     {
-        std::fprintf (stderr, "usage: velmor_jackprobe <client:port> <seconds>\n");
-        return 2;
+        const auto* data = static_cast<const float*> (jack_port_get_buffer (levelPorts[p], frames));
+        float peak = peaks[p].load (std::memory_order_relaxed);
+
+        for (jack_nframes_t i = 0; data != nullptr && i < frames; ++i)
+            peak = std::max (peak, std::abs (data[i]));
+
+        peaks[p].store (peak, std::memory_order_relaxed);
     }
 
+    return 0;
+}
+
+jack_client_t* openClient()
+{
     jack_status_t status {};
     auto* client = jack_client_open ("velmor_probe", JackNoStartServer, &status);
 
     if (client == nullptr)
-    {
         std::fprintf (stderr, "cannot connect to the JACK server\n");
+
+    return client;
+}
+
+void waitSeconds (const char* seconds)
+{
+    std::this_thread::sleep_for (std::chrono::duration<double> (std::atof (seconds)));
+}
+
+int levels (int count, char** ports, const char* seconds)
+{
+    if (count < 1 || count > maxLevelPorts)
+    {
+        std::fprintf (stderr, "name 1 to %d ports\n", maxLevelPorts);
+        return 2;
+    }
+
+    auto* client = openClient();
+
+    if (client == nullptr)
+        return 1;
+
+    numLevelPorts = count;
+
+    for (int p = 0; p < count; ++p)
+        levelPorts[p] = jack_port_register (client, ("in_" + std::to_string (p + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsInput, 0);
+
+    jack_set_process_callback (client, measureLevels, nullptr);
+
+    if (jack_activate (client) != 0)
+    {
+        jack_client_close (client);
         return 1;
     }
 
+    for (int p = 0; p < count; ++p)
+    {
+        if (levelPorts[p] == nullptr || jack_connect (client, ports[p], jack_port_name (levelPorts[p])) != 0)
+        {
+            std::fprintf (stderr, "cannot connect to %s\n", ports[p]);
+            jack_client_close (client);
+            return 1;
+        }
+    }
+
+    waitSeconds (seconds);
+    jack_deactivate (client);
+
+    for (int p = 0; p < count; ++p)
+        std::printf ("%s %.6f\n", ports[p], (double) peaks[p].load());
+
+    jack_client_close (client);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc >= 4 && std::string (argv[1]) == "levels")
+        return levels (argc - 3, argv + 3, argv[2]);
+
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: velmor_jackprobe <client:port> <seconds>\n"
+                              "       velmor_jackprobe levels <seconds> <client:port>...\n");
+        return 2;
+    }
+
+    auto* client = openClient();
+
+    if (client == nullptr)
+        return 1;
+
     input = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback (client, process, nullptr);
+    jack_set_process_callback (client, countCallbacks, nullptr);
 
     if (input == nullptr || jack_activate (client) != 0
         || jack_connect (client, argv[1], (std::string ("velmor_probe:in")).c_str()) != 0)
@@ -66,7 +156,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::this_thread::sleep_for (std::chrono::duration<double> (std::atof (argv[2])));
+    waitSeconds (argv[2]);
     jack_deactivate (client);
     jack_client_close (client);
 
