@@ -133,19 +133,7 @@ void LoadBeatModal::init()
     initAction();
 
     collectionCombo.setSize (panelX + 5, panelY + 5, 200, 200);
-    collectionCombo.list.list.clear();
-    collectionCombo.list.addItem ("All", -1);
-
-    const auto names = processor.beats.getColNames();
-
-    for (int i = 0; i < names.size(); ++i)
-        collectionCombo.list.addItem (names[i], i);
-
-    collectionIndex = processor.beats.getCurrentColIdx();
-    collectionCombo.select (collectionIndex, false);
-
-    initPresetsList();
-    initVariants();
+    fillLists();
 
     playButton.place (panelX + 210, panelY + 35, 200);
     preview.setBounds (panelX + 420, panelY + 200, 185, 185);
@@ -167,6 +155,23 @@ void LoadBeatModal::init()
 
     groupCombo.select (toInt (processor.settings.getProperty (id_beatGroup, 1)), false);
     initialising = 0;
+}
+
+void LoadBeatModal::fillLists()
+{
+    collectionCombo.list.list.clear();
+    collectionCombo.list.addItem ("All", -1);
+
+    const auto names = processor.beats.getColNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        collectionCombo.list.addItem (names[i], i);
+
+    collectionIndex = processor.beats.getCurrentColIdx();
+    collectionCombo.select (collectionIndex, false);
+
+    initPresetsList();
+    initVariants();
 }
 
 void LoadBeatModal::selectCentred (MyScrollableList& list, int value)
@@ -484,6 +489,11 @@ void LoadBeatModal::stopPlaying()
 //==============================================================================
 void LoadBeatModal::show()
 {
+    // Beats saved since the last opening are listed.
+    initialising = 1;
+    fillLists();
+    initialising = 0;
+
     setVisible (true);
     auto& buffer = processor.beatTestPlayer.buffer;
 

@@ -38,6 +38,9 @@ public:
     void startPlaying();
     void stopPlaying();
 
+    /** Fills the collection choice, the presets and the variants from the library, keeping the
+        last choices; every opening does it again, so beats saved meanwhile are listed. */
+    void fillLists();
     void initPresetsList();
     void initVariants();
     void onVariantChange (int id);

@@ -238,6 +238,26 @@ TEST (LoadBeatModal, ImportWithoutAVariantKeepsTheDialogOpen)
     EXPECT_TRUE (rig.dialog.isVisible());
 }
 
+// A beat saved after the dialog was laid out is listed at its next opening, its choice kept.
+TEST (LoadBeatModal, ABeatSavedMeanwhileIsListedAtTheNextOpening)
+{
+    LoadRig rig;
+    auto& d = rig.dialog;
+    d.presetsList.list.onChange (1);
+    d.show();
+    d.hide();
+
+    SaveBeatModal save { rig.p };
+    rig.layer.addChildComponent (save);
+    save.open (parseJson (R"({"y": "Disco", "c": "1", "g": [{"d": [100]}]})"));
+    save.action();
+
+    d.show();
+    EXPECT_EQ (rig.labels (d.presetsList), (juce::StringArray { "Disco=5", "Funk=3", "Rock=1" }));
+    EXPECT_EQ (d.presetId, 1);
+    EXPECT_EQ (d.presetsList.list.items[d.presetsList.list.selectedIndex].value, 1);
+}
+
 //==============================================================================
 struct SaveRig : LibraryRig
 {
