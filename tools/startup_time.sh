@@ -63,8 +63,8 @@ measure() {
     # The loader may be done before the window shows: watch it from the start.
     wait_loaded >"$work/loaded" &
     local watcher=$!
-    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown"
-    mapped=$(now_ms)
+    # When the server's map event arrived: polling the window would wait behind the first paint.
+    mapped=$(DISPLAY="$display" "$xwindow" mapped-at-pid "$app_pid" 90) || fail "the window was not shown"
     wait "$watcher" || fail "the project did not load"
     loaded=$(cat "$work/loaded")
     echo "$kind: window shown after $((mapped - t0)) ms, every box playable after $((loaded - t0)) ms" \

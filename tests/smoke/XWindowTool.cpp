@@ -5,6 +5,8 @@
 //   velmor_xwindow close <title>                   send WM_DELETE_WINDOW to it
 //   velmor_xwindow wait-mapped-pid <pid> <seconds> the same for a window of that process (_NET_WM_PID),
 //   velmor_xwindow close-pid <pid>                 whatever its title; wait-mapped-pid prints the title
+//   velmor_xwindow mapped-at-pid <pid> <seconds>   wait-mapped-pid, printing when the server's map
+//                                                  event arrived (milliseconds since 1970)
 //   velmor_xwindow wait-title-pid <pid> <title> <seconds>
 //                                                  exit 0 once that process's window has that title;
 //                                                  else print the title it has at the end
@@ -19,6 +21,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +117,57 @@ Window findWindowOf (Display* display, Window root, long pid)
 
 int ignoreErrors (Display*, XErrorEvent*) { return 0; }
 
+long long millisecondsSince1970()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Shown
+{
+    Window window = 0;
+    long long at = 0; // when the map event arrived, ms since 1970
+};
+
+// Waits for a top-level window of that process to be mapped. The server's MapNotify is stamped as
+// soon as it is read, before any request that needs a reply: a round trip would wait behind the
+// app's first paint. Without a window manager top-level windows are children of the root.
+Shown waitMappedByPid (Display* display, Window root, long pid, int seconds)
+{
+    XSelectInput (display, root, SubstructureNotifyMask);
+    XSync (display, False);
+
+    // Shown before we listened: the time is only known to be no later than now.
+    if (const Window w = findWindowOf (display, root, pid); w != 0)
+        return { w, millisecondsSince1970() };
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+
+    for (;;)
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type != MapNotify || event.xmap.override_redirect)
+                continue;
+
+            const auto at = millisecondsSince1970();
+
+            if (windowPid (display, event.xmap.window) == pid)
+                return { event.xmap.window, at };
+        }
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
+
+        if (left <= 0)
+            return {};
+
+        pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+        ::poll (&connection, 1, (int) std::min<long long> (left, 1000));
+    }
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -119,7 +175,7 @@ int main (int argc, char** argv)
     if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "intern-wm-atoms") != 0))
     {
         std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> "
-                              "| wait-title-pid <pid> <title> <seconds> | intern-wm-atoms\n", argv[0]);
+                              "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms\n", argv[0]);
         return 2;
     }
 
@@ -146,27 +202,35 @@ int main (int argc, char** argv)
         XSync (display, False);
         result = 0;
     }
-    else if ((command == "wait-mapped" || command == "wait-mapped-pid") && argc >= 4)
+    else if ((command == "wait-mapped-pid" || command == "mapped-at-pid") && argc >= 4)
     {
-        const bool byPid = command == "wait-mapped-pid";
+        const auto shown = waitMappedByPid (display, root, std::atol (argv[2]), std::atoi (argv[3]));
+
+        if (shown.window != 0)
+        {
+            if (command == "mapped-at-pid")
+                std::printf ("%lld\n", shown.at);
+            else
+                std::printf ("0x%lx %s\n", (unsigned long) shown.window, windowTitle (display, shown.window).c_str());
+
+            result = 0;
+        }
+    }
+    else if (command == "wait-mapped" && argc >= 4)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
 
         while (std::chrono::steady_clock::now() < deadline)
         {
-            const Window w = byPid ? findWindowOf (display, root, std::atol (argv[2])) : findWindow (display, root, title);
+            const Window w = findWindow (display, root, title);
 
             if (w != 0 && isViewable (display, w))
             {
-                if (byPid)
-                    std::printf ("0x%lx %s\n", (unsigned long) w, windowTitle (display, w).c_str());
-                else
-                    std::printf ("0x%lx\n", (unsigned long) w);
-
+                std::printf ("0x%lx\n", (unsigned long) w);
                 result = 0;
                 break;
             }
 
-            // Often enough for the start-up timing to be read to a few milliseconds.
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     }
