@@ -7,17 +7,12 @@
 namespace
 {
 
-// Themes live on the message thread; this thread becomes it.
-juce::ScopedJuceInitialiser_GUI& juceRunning()
-{
-    static juce::ScopedJuceInitialiser_GUI init;
-    return init;
-}
-
 // What start-up pays: the registry builds the dark and then the light theme, once.
 void BM_buildBothThemes (benchmark::State& state)
 {
-    juceRunning();
+    // Themes live on the message thread; this thread becomes it for the run. A static would be
+    // torn down after JUCE's own statics at exit.
+    const juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
     {
         kv::ThemeDark dark;
@@ -30,7 +25,7 @@ void BM_buildBothThemes (benchmark::State& state)
 // What a themed button pays at every paint and mouse event.
 void BM_buttonLookup (benchmark::State& state)
 {
-    juceRunning();
+    const juce::ScopedJuceInitialiser_GUI juce;
     kv::ThemeLight theme;
     int variant = 0;
     for (auto _ : state)
