@@ -7,11 +7,19 @@
 VirtualDrummerProcessor::VirtualDrummerProcessor (const SamplePack& pack)
     : kit (pack)
 {
-    loadKit();
+}
+
+juce::Synthesiser& VirtualDrummerProcessor::getSynth()
+{
+    if (! decoded)
+        loadKit();
+
+    return synth;
 }
 
 void VirtualDrummerProcessor::loadKit()
 {
+    decoded = true;
     AudioFormats::registerAll (formatManager);
     synth.clearSounds();
 

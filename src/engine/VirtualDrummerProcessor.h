@@ -7,8 +7,9 @@
 
 /**
     The built-in drum kit loaded into a sampler: 16 voices, one sound per kit sample, each
-    answering only its own General MIDI note. Nothing sends it notes or asks it for audio; it is
-    filled once when it is built and released with its owner.
+    answering only its own General MIDI note. Nothing sends it notes or asks it for audio, so the
+    kit is decoded when the sampler is first asked for (on the message thread), not at start-up,
+    and released with its owner.
 */
 class VirtualDrummerProcessor
 {
@@ -17,11 +18,18 @@ public:
 
     explicit VirtualDrummerProcessor (const SamplePack& pack = SamplePacksNS::defaultSamplePack);
 
+    /** The sampler, filled with the decoded kit on the first call. Message thread only. */
+    juce::Synthesiser& getSynth();
+
+    bool isKitDecoded() const noexcept { return decoded; }
+
     const SamplePack& kit;
-    juce::Synthesiser synth;
-    juce::AudioFormatManager formatManager;
 
 private:
+    juce::Synthesiser synth;
+    juce::AudioFormatManager formatManager;
+    bool decoded = false;
+
     void loadKit();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualDrummerProcessor)

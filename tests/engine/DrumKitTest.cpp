@@ -140,12 +140,18 @@ TEST (DrumKit, CopiesOwnTheirAudio)
 TEST (DrumKit, TheSamplerHasSixteenVoicesAndOneSoundPerNote)
 {
     VirtualDrummerProcessor drummer;
-    EXPECT_EQ (drummer.synth.getNumVoices(), 16);
-    ASSERT_EQ (drummer.synth.getNumSounds(), 47);
+    // Building the app's processor must not pay for decoding a kit nothing plays.
+    EXPECT_FALSE (drummer.isKitDecoded());
+
+    auto& synth = drummer.getSynth();
+    EXPECT_TRUE (drummer.isKitDecoded());
+    EXPECT_EQ (&drummer.getSynth(), &synth);
+    EXPECT_EQ (synth.getNumVoices(), 16);
+    ASSERT_EQ (synth.getNumSounds(), 47);
 
     for (int k = 0; k < 47; ++k)
     {
-        auto* sound = dynamic_cast<juce::SamplerSound*> (drummer.synth.getSound (k).get());
+        auto* sound = dynamic_cast<juce::SamplerSound*> (synth.getSound (k).get());
         ASSERT_NE (sound, nullptr);
         EXPECT_EQ (sound->getName(), SamplePacksNS::defaultSamplePackArr[(size_t) k].name);
         ASSERT_NE (sound->getAudioData(), nullptr);
