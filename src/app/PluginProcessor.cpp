@@ -160,6 +160,7 @@ void ZBAudioProcessor::initSettings()
     set (id_notePreview, false);
     set (id_last_note, juce::JSON::parse (lastNoteJson));
     set (id_lastBeat, juce::JSON::parse (lastBeatJson));
+    set (id_last_stop_group, 1);
     set (id_timeSigNumerator, 4);
     set (id_timeSigDenominator, 4);
     set (id_bpm, lastBpm);

@@ -281,13 +281,20 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             break;
 
         case BoxType::stop:
-            if (press && LaunchpadData::isGroup (box.group))
+            // Group 0 ("All") stops every group.
+            if (press && (box.group == 0 || LaunchpadData::isGroup (box.group)))
             {
-                if (players.beatPlayer != nullptr)
-                    players.beatPlayer->stopPlayingAtBar (box.group, event.index);
+                const int first = box.group == 0 ? 1 : box.group;
+                const int last = box.group == 0 ? LaunchpadData::numGroups : box.group;
 
-                if (players.loopPlayer != nullptr)
-                    players.loopPlayer->queueGroupStop (box.group);
+                for (int group = first; group <= last; ++group)
+                {
+                    if (players.beatPlayer != nullptr)
+                        players.beatPlayer->stopPlayingAtBar (group, event.index);
+
+                    if (players.loopPlayer != nullptr)
+                        players.loopPlayer->queueGroupStop (group);
+                }
             }
             break;
 

@@ -178,7 +178,9 @@ namespace BoxObjects
                 copyBaseKeys (*object, templ, { { id_color, 0 }, { id_out, 0 }, { id_filePath, "" }, { id_name, "" },
                                                 { id_icon, 0 }, { id_vol, defaultVolume }, { id_pan, 0 }, { id_group, 0 },
                                                 { id_loop, true }, { id_length, 0 }, { id_enableVel, true },
-                                                { id_bpm, 120 }, { id_obpm, 0 } });
+                                                { id_bpm, 120 } });
+                // The source tempo is the loop's own tempo unless the template says otherwise.
+                copyBaseKeys (*object, templ, { { id_obpm, object->getProperty (id_bpm) } });
                 copyKeys (*object, templ, { id_hpf, id_lpf, id_tempoRatio, id_transpose });
 
                 object->setProperty (id_id, id);

@@ -74,7 +74,8 @@ namespace BoxObjects
         sample, loop) from that kind's template in the settings tree
         ("lastNote", "lastBeat", "lastSample", "lastLoop"). The kind's base keys
         are always written: a key the template lacks gets the value a reader
-        would take for it (a loop's "bpm" 120, a beat's "data" an empty object).
+        would take for it (a loop's "bpm" 120 and "obpm" its "bpm", a beat's "data" an empty
+        object).
         The optional keys (a note's icon keys; "choke", "hpf", "lpf",
         "tempoRatio", "transpose", "stretch") only when the template has them.
         Objects and arrays are copied deeply, so the new box never shares its

@@ -140,6 +140,7 @@ inline const juce::Identifier id_lastBeat { "lastBeat" };
 inline const juce::Identifier id_lastSample { "lastSample" };
 inline const juce::Identifier id_lastLoop { "lastLoop" };
 inline const juce::Identifier id_lastBoxNo { "lastBoxNo" };
+inline const juce::Identifier id_last_stop_group { "last_stop_group" };
 inline const juce::Identifier id_beatGroup { "beatGroup" };
 inline const juce::Identifier id_tmp { "tmp" };
 inline const juce::Identifier id_sampleMasterVol { "sampleOverallVol" };

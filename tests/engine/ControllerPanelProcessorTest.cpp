@@ -224,6 +224,47 @@ TEST_F (Dispatch, StopBoxesStopTheirGroupsBeatAndLoopAtTheBar)
     EXPECT_EQ (loops.getPendingAction (2).state, GroupAction::stop);
 }
 
+TEST_F (Dispatch, AStopBoxOfGroupAllStopsEveryGroup)
+{
+    setBox (context, 1, { { id_type, 3 }, { id_group, 0 } });
+    setBox (context, 3, { { id_type, 6 }, { id_id, 3 }, { id_group, 2 }, { id_length, 1 }, { id_bpm, 120 } });
+    setBox (context, 4, { { id_type, 6 }, { id_id, 4 }, { id_group, 7 }, { id_length, 1 }, { id_bpm, 120 } });
+    addLoadedSlot (context, 3, 88200);
+    addLoadedSlot (context, 4, 88200);
+
+    press (2);
+    press (3);
+    juce::AudioBuffer<float> out (2, blockFrames);
+
+    for (int b = 0; b < 10 && loops.getCurrentAction (7).state != GroupAction::play; ++b)
+    {
+        mixer.processBlock (out);
+        loops.processBlock (blockFrames);
+    }
+
+    ASSERT_EQ (loops.getCurrentAction (2).state, GroupAction::play);
+    ASSERT_EQ (loops.getCurrentAction (7).state, GroupAction::play);
+
+    {
+        const juce::ScopedLock sl (beats.lock);
+
+        for (const int group : { 1, 8 })
+        {
+            beats.buffers[(size_t) (2 * group - 2)].playing = true;   // the group's first buffer
+            beats.buffers[(size_t) (2 * group - 2)].pad = 20 + group;
+        }
+    }
+
+    beats.running = true;
+    press (0);   // the stop box of every group
+
+    for (const int group : { 2, 7 })
+        EXPECT_EQ (loops.getPendingAction (group).state, GroupAction::stop) << group;
+
+    for (const int group : { 1, 8 })
+        EXPECT_EQ (beats.getBufferStatus (2 * group - 2).state, BufferNotes4::stopping) << group;
+}
+
 TEST_F (Dispatch, SampleBoxesChokeStartAndStopTheirVoice)
 {
     for (const int id : { 4, 5, 9 })

@@ -99,10 +99,13 @@ namespace
               R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 0, "off": false, "hpf": 200, "id": 3})" },
             { "loop: the template tempo is kept", BoxType::loop,
               R"({"type":5,"color":1,"out":0,"filePath":"","name":"New","icon":0,"vol":100,"pan":0,"id":56,"group":1,"loop":true,"length":1,"enableVel":false,"bpm":100})", 9,
-              R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "obpm": 0, "id": 9})" },
-            { "loop: every base key is written, a missing volume as 100 and tempo as 120; no \"stretch\" for a loop", BoxType::loop,
+              R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "obpm": 100, "id": 9})" },
+            { "loop: every base key is written, a missing volume as 100, tempo as 120 and source tempo as the tempo; no \"stretch\" for a loop", BoxType::loop,
               R"({"name":"L","transpose":-2,"stretch":1})", 512,
-              R"({"type": 6, "color": 0, "out": 0, "filePath": "", "name": "L", "icon": 0, "vol": 100, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 0, "transpose": -2, "id": 512})" },
+              R"({"type": 6, "color": 0, "out": 0, "filePath": "", "name": "L", "icon": 0, "vol": 100, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 120, "transpose": -2, "id": 512})" },
+            { "loop: a source tempo in the template is kept", BoxType::loop,
+              R"({"name":"L","bpm":128,"obpm":90})", 2,
+              R"({"type": 6, "color": 0, "out": 0, "filePath": "", "name": "L", "icon": 0, "vol": 100, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 128, "obpm": 90, "id": 2})" },
             { "a beat from an empty template still holds its base keys", BoxType::beat, "{}", 4,
               R"({"type": 2, "color": 0, "name": "", "group": 0, "data": {}, "id": 4})" },
         };
@@ -119,7 +122,7 @@ namespace
     {
         const auto box = parse (R"({"type":5,"color":3,"vol":80,"filePath":"/a.wav","error":true})");
         EXPECT_TRUE (BoxObjects::fillFromTemplate (box, BoxType::loop, box, 12));
-        EXPECT_EQ (json (box), R"({"type": 6, "color": 3, "out": 0, "filePath": "/a.wav", "name": "", "icon": 0, "vol": 80, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 0, "id": 12})");
+        EXPECT_EQ (json (box), R"({"type": 6, "color": 3, "out": 0, "filePath": "/a.wav", "name": "", "icon": 0, "vol": 80, "pan": 0, "group": 0, "loop": true, "length": 0, "enableVel": true, "bpm": 120, "obpm": 120, "id": 12})");
     }
 
     TEST (BoxObjects, KindsTheUserCannotCreateAreLeftAlone)

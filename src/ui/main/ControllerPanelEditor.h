@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/boxes/BoxEditor.h"
 #include "ui/explorer/MediaExplorer.h"
 #include "ui/legacy/LegacyLookAndFeels.h"
 #include "ui/main/LaunchpadEditor.h"
@@ -59,7 +60,7 @@ public:
     ZBAudioProcessor& processor;
     GridHooks gridHooks;   // the processor's hooks, as the grid and the tempo bar call them
     LaunchpadEditor padGrid;
-    BoxEditorStandIn boxEditor;
+    BoxEditor boxEditor;
     PageEditorStandIn pageEditor;
     TimelineEditorStandIn timelineEditor;
     PlayerEditor transportBar;

@@ -58,6 +58,11 @@ bool SampleLoaderAccess::reloadBox (const juce::var& box, bool force)
     return loader.reloadBox (box, force);
 }
 
+int SampleLoaderAccess::convertBox (int boxId, BoxType newType)
+{
+    return tools != nullptr ? tools->convertSBox (boxId, newType) : 3;
+}
+
 bool SampleLoaderAccess::loadBoxes (juce::Array<int> ids)
 {
     return loader.loadBoxes (std::move (ids));

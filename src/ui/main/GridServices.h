@@ -1,6 +1,7 @@
 #pragma once
 
 #include "samples/SampleFile.h"
+#include "state/BoxObjects.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -63,6 +64,11 @@ public:
     virtual bool openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done) = 0;
     virtual bool openLoopFolder (int firstBox, juce::String folder, LoopImportDone done) = 0;
     virtual bool reloadBox (const juce::var& box, bool force) = 0;
+
+    /** Turns box `boxId` into a sample or loop box (SampleTools::convertSBox): 1 done, 2 done
+        and the box must be reloaded, 3 not done (the box is left as it was). */
+    virtual int convertBox (int boxId, BoxType newType) = 0;
+
     virtual bool loadBoxes (juce::Array<int> ids) = 0;
     virtual bool clearCache() = 0;
 
@@ -92,6 +98,7 @@ public:
     bool openLoopFile (int firstBox, juce::Array<juce::File> files, LoopImportDone done) override;
     bool openLoopFolder (int firstBox, juce::String folder, LoopImportDone done) override;
     bool reloadBox (const juce::var& box, bool force) override;
+    int convertBox (int boxId, BoxType newType) override;
     bool loadBoxes (juce::Array<int> ids) override;
     bool clearCache() override;
     juce::StringArray getSkippedFiles() override;

@@ -60,6 +60,7 @@ public:
     bool openLoopFile (int, juce::Array<juce::File>, LoopImportDone) override { return false; }
     bool openLoopFolder (int, juce::String, LoopImportDone) override { return false; }
     bool reloadBox (const juce::var&, bool) override { return false; }
+    int convertBox (int, BoxType) override { return 3; }
     bool loadBoxes (juce::Array<int>) override { return false; }
     bool clearCache() override { return false; }
     bool isBusy() override { return false; }

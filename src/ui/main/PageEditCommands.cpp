@@ -153,6 +153,11 @@ void PageEditCommands::deleteSelected()
 
 void PageEditCommands::stopBoxSample (const juce::var& box)
 {
+    stopBoxSample (context, loopPlayer, box);
+}
+
+void PageEditCommands::stopBoxSample (Context& context, LoopPlayerProcessor* loopPlayer, const juce::var& box)
+{
     const int type = BoxObjects::getType (box);
     const int id = BoxObjects::getInt (box, id_id, 0);
 

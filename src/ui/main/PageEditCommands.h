@@ -43,6 +43,7 @@ public:
     /** Silences a sample or loop box's own voice at once and idles its loop group when
         the group plays this box. */
     void stopBoxSample (const juce::var& box);
+    static void stopBoxSample (Context& context, LoopPlayerProcessor* loopPlayer, const juce::var& box);
 
     /** The grid's "launchpadType", stored on settings applied. */
     int launchpadType = 1;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "state/Context.h"
-#include "ui/boxes/BeatBoxEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,35 +20,6 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandInPanel)
-};
-
-/** The box editor host: follows pad presses while open and shows the beat editor for a beat
-    box; other kinds show nothing yet. */
-class BoxEditorStandIn : public StandInPanel
-{
-public:
-    explicit BoxEditorStandIn (ZBAudioProcessor& processor);
-    ~BoxEditorStandIn() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    /** Starts following pad presses (once). */
-    void subscribeEvents();
-
-    /** Stops following pad presses and closes the box shown. */
-    void destruct();
-
-    /** Shows the box at a pad of the shown page ("pageNo"), leaving the one shown before. */
-    void showPad (int pad);
-
-    int subscriptionId = -1;
-    BeatBoxEditor beatEditor;
-
-private:
-    void leaveBox();
-
-    Context& context;
 };
 
 /** The page editor toolbar. */

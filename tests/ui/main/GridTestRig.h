@@ -86,6 +86,15 @@ public:
         return accept ("reload " + juce::String (BoxObjects::getInt (box, id_id, 0)) + (force ? " forced" : ""));
     }
 
+    int convertBox (int boxId, BoxType newType) override
+    {
+        requests.add ("convert " + juce::String (boxId) + " to " + juce::String ((int) newType));
+        return convert != nullptr ? convert (boxId, newType) : 3;
+    }
+
+    /** Carries a conversion out for the test; without it every conversion answers 3. */
+    std::function<int (int, BoxType)> convert;
+
     bool loadBoxes (juce::Array<int> ids) override
     {
         juce::StringArray names;

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/PluginProcessor.h"
+#include "state/BoxObjects.h"
+#include "state/Ids.h"
+#include "ui/boxes/BoxEditor.h"
+#include "ui/main/GridTestRig.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <thread>
+#include <vector>
+
+namespace velmor::test
+{
+
+inline juce::var parseJson (const juce::String& text)
+{
+    return juce::JSON::parse (text);
+}
+
+inline juce::String jsonOf (const juce::var& value)
+{
+    return juce::JSON::toString (value, true);
+}
+
+/** A processor, a fake loader and an open box editor host, 464 by 677, with the buses recorded. */
+struct HostRig
+{
+    HostRig()
+    {
+        host.setBounds (0, 0, 464, 677);
+        settings.setProperty (id_boxEdited, true, nullptr);
+        host.subscribeEvents();
+        modalId = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var payload)
+        {
+            modals.push_back ((int) type);
+            payloads.push_back (payload);
+        });
+        padId = context.launchpadInEvents.subscribe ([this] (LaunchpadEvent& e) { pads.push_back (e.type); });
+    }
+
+    ~HostRig()
+    {
+        context.modalEvents.unsubscribe (modalId);
+        context.launchpadInEvents.unsubscribe (padId);
+    }
+
+    /** Puts the box (JSON) on a pad; the object is new, as after a load. */
+    juce::var put (int page, int pad, const juce::String& json)
+    {
+        auto box = parseJson (json);
+        context.data[id_pages][page].getArray()->set (pad, box);
+        return box;
+    }
+
+    juce::var boxAt (int page, int pad) const { return BoxObjects::getBox (context.data, page, pad); }
+
+    /** A pad press of the on-screen grid, applied as the host does after the publish. */
+    void press (int pad, int page = 0)
+    {
+        settings.setProperty (id_pageNo, page, nullptr);
+        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padPress, pad, 127, 0 });
+        host.tick();
+    }
+
+    int count (const std::vector<int>& list, int value) const { return (int) std::count (list.begin(), list.end(), value); }
+
+    /** The component shown for the box, nullptr when none is. */
+    juce::Component* shownPanel()
+    {
+        for (auto* child : host.getChildren())
+            if (child->isVisible())
+                return child;
+
+        return nullptr;
+    }
+
+    ZBAudioProcessor processor;
+    Context& context = processor.context;
+    juce::ValueTree& settings = processor.context.settings;
+    FakeGridLoader loader;
+    BoxEditor host { processor, &loader };
+    std::vector<int> modals, pads;
+    std::vector<juce::var> payloads;
+    int modalId = -1, padId = -1;
+};
+
+} // namespace velmor::test

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# End-to-end test of the box editor, once with the dark and once with the light theme, on the
+# generated grid project (velmor_grid_project). With xdotool it opens the box editor, clicks an
+# empty pad (pad 16) and its "Loop" button, the tempo box (pad 6) and types 150 and Tab into its
+# tempo field, the stop box (pad 2) and chooses "All", then saves with the toolbar. The saved
+# project must hold a loop box on pad 16, tempo 150 in the tempo box and group 0 in the stop box.
+# Screenshots of each panel: box-<theme>-<step>.png.
+#
+#   tools/smoke_box_editor.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
+set -u
+
+app=$1
+xwindow=$2
+gridproject=$3
+probe=$4
+out=$5
+mkdir -p "$out"
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+
+window_width() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
+}
+
+window_height() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
+}
+
+# The editor inside the window: left and top offsets of its border and title bar.
+editor_offsets() {
+    local id=$1 width=$2 w h bottom
+    w=$(window_width "$id")
+    h=$(window_height "$id")
+    left=$(((w - width) / 2))
+    bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((h - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
+    if [ "$bottom" = "(0,0,0)" ]; then
+        top=$left
+    else
+        top=$((h - 687 - left))
+    fi
+}
+
+click_at() {
+    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
+    sleep "${4:-0.7}"
+}
+
+# Pad (column, row) of the grid: pad 0's centre at (48, 164), 63 pixels apart.
+click_pad() {
+    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3)) 1
+}
+
+# The panels sit at (604, 30) of the editor.
+click_panel() {
+    click_at "$1" $((604 + $2)) $((30 + $3)) "${4:-0.7}"
+}
+
+shot() {
+    import -display "$display" -window root "$out/box-$theme-$1.png" || fail "screenshot failed ($theme)"
+    echo "screenshot: $out/box-$theme-$1.png"
+}
+
+run_theme() {
+    theme=$1
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s\r\n' "$theme" >"$home/.config/Velmor/config.ini"
+
+    local project="$work/$theme"
+    mkdir -p "$project"
+    "$gridproject" "$project" >/dev/null || fail "could not write the grid project"
+    start_app "$app" "app-box-$theme.log" "$project/grid.vlm"
+
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the Velmor window was not shown ($theme)"
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" grid 60 >/dev/null || fail "the grid project was not opened ($theme)"
+    local id
+    id=$(DISPLAY="$display" xdotool search --name '^grid$' | head -n 1)
+    [ -n "$id" ] || fail "no window id for Velmor ($theme)"
+    sleep 2
+
+    # The toolbar's "Edit box" (toolbar at (10, 28), the button at its x 88).
+    editor_offsets "$id" 603
+    click_at "$id" 110 40 1.5
+    editor_offsets "$id" 1077
+    shot 1-nothing-selected
+
+    click_pad "$id" 0 0
+    shot 2-note
+
+    click_pad "$id" 0 2
+    shot 3-empty
+    # "Loop": the third of the empty panel's buttons (x 235, y 240, about 50 square).
+    click_panel "$id" 258 262 1
+    shot 4-loop
+
+    click_pad "$id" 6 0
+    # The tempo field at (70, 10, 35, 25): all of it selected, then 150 typed over it.
+    click_panel "$id" 87 22
+    DISPLAY="$display" xdotool key ctrl+a
+    DISPLAY="$display" xdotool type --delay 80 "150"
+    DISPLAY="$display" xdotool key Tab
+    sleep 0.7
+    shot 5-tempo
+
+    click_pad "$id" 2 0
+    # The group selector at (70, 10, 60 wide); its grid of 3 columns opens below it, "All" last.
+    click_panel "$id" 100 22
+    shot 6-stop-open
+    click_panel "$id" 130 93
+    shot 7-stop
+
+    # The toolbar's "Save" (x 28) writes the opened project.
+    click_at "$id" 50 40 3
+
+    DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
+    wait_exit "$app_pid" 60
+    [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
+    [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
+
+    local type bpm group
+    type=$("$probe" vlm "$project/grid.vlm" box:17:type)
+    bpm=$("$probe" vlm "$project/grid.vlm" box:7:bpm)
+    group=$("$probe" vlm "$project/grid.vlm" box:3:group)
+    [ "$type" = 6 ] || fail "box 17 of the saved project has type '$type', not a loop ($theme)"
+    [ "$bpm" = 150 ] || fail "the tempo box of the saved project has bpm '$bpm', not 150 ($theme)"
+    [ "$group" = 0 ] || fail "the stop box of the saved project has group '$group', not 0 ($theme)"
+}
+
+run_theme Dark
+run_theme Light
+
+echo "box editor smoke test passed"
