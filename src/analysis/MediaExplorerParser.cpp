@@ -21,11 +21,6 @@ constexpr int fftSize = 1 << fftOrder;
 constexpr int numBands = 16;
 constexpr int envelopeChunk = 4096;
 
-// JUCE's WAV reader stops advancing when one frame is larger than its 5,760-byte
-// read buffer (over 1,440 channels of 32 bits), so a damaged header could hang the
-// thread. No real sample has anywhere near this many channels.
-constexpr unsigned int maxChannels = 256;
-
 //==============================================================================
 /** Pearson correlation of a[i] and b[i] for i below count, in double precision; the
     product of the two sums of squared deviations is held to at least 1e-12. */
@@ -395,8 +390,8 @@ public:
         juce::String keySignature, embedded;
         Envelope envelope;
 
-        if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) }; reader == nullptr
-                                                                                              || reader->numChannels > maxChannels)
+        // A header a reader could hang on, or a FIFO or device, is refused before any read.
+        if (const auto reader = DecodeLimits::openReader (formats, file); reader == nullptr)
         {
             setError (d, MediaExplorerParser::unreadableText);
         }
@@ -410,7 +405,9 @@ public:
         }
         else
         {
-            const auto& tags = reader->metadataValues;
+            // The program's own tags of Ogg, FLAC and AIFF files, as the loader reads them.
+            auto tags = reader->metadataValues;
+            MetadataWriter::readExtraTags (file, tags);
             tagBpm = tags.getValue ("acid tempo", "0").getIntValue();
 
             if (const auto tempo = tags.getValue ("tempo", {}); tagBpm == 0 && tempo.isNotEmpty())

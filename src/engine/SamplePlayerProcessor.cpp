@@ -57,7 +57,6 @@ SamplePlayerProcessor::SamplePlayerProcessor (Context& c)
 SamplePlayerProcessor::~SamplePlayerProcessor()
 {
     sampleLoader.stopTask();
-    sampleLoader.stopThread (10000);
 }
 
 void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels)

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
 
 /**
-    What decoded audio may be before any of it is read into memory, the same for every load
-    of a box, an import, a preview, a tag rewrite and the media explorer's analysis. A header
-    can claim anything: a length of hours or a rate of 1 Hz in a file of a few hundred bytes.
+    What a user's audio file must be before a reader reads a sample of it, and what decoded
+    audio may be before any of it is read into memory, the same for every load of a box, an
+    import, a preview, a thumbnail, a tag rewrite and the media explorer's analysis. A header
+    can claim anything: a length of hours or a rate of 1 Hz in a file of a few hundred bytes,
+    or a frame wider than JUCE's WAV and AIFF readers can step over (they loop for ever).
 */
 namespace DecodeLimits
 {
@@ -19,6 +24,9 @@ namespace DecodeLimits
 
     /** The most memory one decoded sound may take as floats, all channels together. */
     constexpr juce::int64 maxBytes = (juce::int64) 1 << 30;
+
+    /** Files with more channels than this are refused. */
+    constexpr int maxChannels = 64;
 
     bool isPlausibleRate (double sampleRate) noexcept;
 
@@ -34,4 +42,28 @@ namespace DecodeLimits
     /** Sets every NaN or infinite sample among the first `numSamples` of each channel to 0.
         Returns how many there were. */
     int zeroNonFinite (juce::AudioBuffer<float>& audio, int numSamples) noexcept;
+
+    //==============================================================================
+    /** True for a regular file (or a link to one); false for folders, FIFOs, sockets and
+        devices, whose opening could block for ever. */
+    bool isRegularFile (const juce::File& file);
+
+    /** True when the reader's header makes sense: 1..maxChannels channels and, for WAV and
+        AIFF, 8, 16, 24 or 32 bits per sample. */
+    bool hasSaneHeader (const juce::AudioFormatReader& reader);
+
+    /** A reader for `file`, or nullptr when it is not a regular file, no format reads it, or
+        its header is not sane. */
+    std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
+
+    /** The frames worth loading from a file of `fileSize` bytes: the header's length, held
+        to what the file can hold for WAV and AIFF (a truncated file loads what it has, as
+        other readers do). 0 when the claim is absurd (for WAV and AIFF, far beyond the
+        file's size) or the audio does not fit the bounds above. */
+    int framesToLoad (const juce::AudioFormatReader& reader, juce::int64 fileSize);
+
+    /** Reads `frames` frames from the start into `buffer` (sized by the caller) in blocks,
+        asking `stop` between them. False when a read failed or a stop was asked. */
+    bool readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames,
+                       const std::function<bool()>& stop);
 }

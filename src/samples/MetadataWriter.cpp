@@ -236,9 +236,11 @@ namespace MetadataWriter
         const auto description = buildDescription (box, loop);
         const auto extension = target.getFileExtension().toLowerCase();
 
+        // The loader's checks: a file it would refuse (more channels than the WAV writer
+        // can lay out, a header a reader could hang on, a FIFO) is not read here either.
         juce::AudioFormatManager formats;
         AudioFormats::registerAll (formats);
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (target));
+        auto reader = DecodeLimits::openReader (formats, target);
 
         if (reader == nullptr)
             return "Cannot read audio file: " + path;
@@ -255,15 +257,17 @@ namespace MetadataWriter
         if (extension == ".wav")
         {
             // The whole audio is held while the file is written again: a header claiming more
-            // than any sound we load is refused before anything is allocated.
-            if (reader->numChannels < 1
-                || ! DecodeLimits::fits ((double) reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate))
+            // than any sound we load is refused before anything is allocated, and a truncated
+            // file keeps what it holds, as the loader reads it.
+            const int frames = DecodeLimits::framesToLoad (*reader, target.getSize());
+
+            if (frames <= 0)
                 return "Cannot read audio file: " + path;
 
             try
             {
-                juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-                if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+                juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
+                if (! DecodeLimits::readInBlocks (*reader, audio, frames, nullptr))
                     return "Cannot read audio file: " + path;
 
                 if (auto failure = rewriteWav (*reader, audio, temporary, buildWavMetadata (box, loop, description));
@@ -306,6 +310,9 @@ namespace MetadataWriter
     {
         const auto extension = file.getFileExtension().toLowerCase();
         const auto path = file.getFullPathName().toRawUTF8();
+
+        if (! DecodeLimits::isRegularFile (file))
+            return;
 
         auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)
         {

@@ -14,7 +14,6 @@
 
 namespace
 {
-    constexpr int stopTimeoutMs = 10000;
     constexpr int deviceWaitMs = 20;
 
     // The box object a listed id names (a voice-slot id is reduced to its box), or void.
@@ -49,7 +48,8 @@ SampleLoader::SampleLoader (Context& c)
 SampleLoader::~SampleLoader()
 {
     stopTask();
-    stopThread (stopTimeoutMs);
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 //==============================================================================
@@ -61,7 +61,7 @@ bool SampleLoader::startTask (Task newTask)
 
     // A previous run may still be between endTask() and its return; let it finish so
     // that this request really starts the thread.
-    waitForThreadToExit (stopTimeoutMs);
+    waitForThreadToExit (-1);
     startThread (juce::Thread::Priority::normal);
     return true;
 }
@@ -227,8 +227,16 @@ void SampleLoader::stopTask()
     if (! busy.load())
         return;
 
+    // Ask, then wait: a task looks at the flags between boxes and between the blocks of a
+    // decode or a conversion, so it ends soon. A thread is never killed.
     cancelled = true;
-    stopThread (stopTimeoutMs);
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+
+    // Cleared once the thread has ended, however it ended (on its own just before the flag
+    // was set, or in the wait for the audio device): a flag left set would fail every later
+    // direct load.
+    cancelled = false;
     onBpmUpdated = nullptr;
     onFileLoaded = nullptr;
     busy = false;
@@ -547,7 +555,7 @@ void SampleLoader::doOpenFolder()
 
 SampleLoader::ImportCheck SampleLoader::checkImport (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto reader = DecodeLimits::openReader (formatManager, file);
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! DecodeLimits::isPlausibleRate (reader->sampleRate))
         return ImportCheck::unreadable;

@@ -76,7 +76,8 @@ public:
     /** Task 10: deletes the conversion cache files from the cache folder. */
     bool clearCache();
 
-    /** Stops a running task: waits up to 10 s for the thread and clears busy. */
+    /** Stops a running task: asks it to stop, waits for its thread to end and clears busy
+        and `cancelled`. */
     void stopTask();
 
     //==============================================================================

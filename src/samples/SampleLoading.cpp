@@ -12,11 +12,6 @@
 
 namespace
 {
-    // Decoded audio is held whole in memory as floats; a header that claims more than this
-    // is not believed.
-    constexpr juce::int64 maxDecodedBytes = (juce::int64) 2 << 30;
-    constexpr int maxChannels = 64;
-
     enum FilterMode { noFilter = 0, lowPass = 1, highPass = 2, bandPass = 3, bandReject = 4 };
 
     bool isAbsoluteLoadPath (const juce::String& path)
@@ -79,33 +74,6 @@ namespace
             return lpf == hpf ? noFilter : (lpf > hpf ? bandPass : bandReject);
 
         return hasLpf ? lowPass : (hasHpf ? highPass : noFilter);
-    }
-
-    // A header whose length cannot be true: more frames than the int range, more memory than
-    // we would ever hold, or (for uncompressed formats) more sample bytes than the file has.
-    bool claimsAbsurdLength (const juce::AudioFormatReader& reader, juce::int64 fileSize)
-    {
-        const auto frames = reader.lengthInSamples;
-        const auto channels = (juce::int64) reader.numChannels;
-
-        if (frames <= 0 || frames > INT_MAX || channels < 1 || channels > maxChannels)
-            return true;
-
-        if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
-            return true;
-
-        if (frames > maxDecodedBytes / ((juce::int64) sizeof (float) * channels))
-            return true;
-
-        const auto format = reader.getFormatName();
-
-        if (format.startsWith ("WAV") || format.startsWith ("AIFF"))
-        {
-            const auto bytesPerSample = (juce::int64) std::max (1u, reader.bitsPerSample / 8);
-            return frames * channels * bytesPerSample > fileSize;
-        }
-
-        return false;
     }
 
     void readTags (SampleBuffer& buffer, const juce::StringPairArray& tags)
@@ -211,7 +179,8 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
         const juce::File file (path);
 
-        if (! file.existsAsFile())
+        // Only a regular file: opening a FIFO or a device could block for ever.
+        if (! DecodeLimits::isRegularFile (file))
             return false;
 
         setMessage (file.getFileName());
@@ -253,13 +222,13 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
             SampleBuffer buffer;
             double fileRate = 0.0;
             {
-                std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (fileToRead));
+                const auto reader = DecodeLimits::openReader (formatManager, fileToRead);
+                const int frames = reader != nullptr ? DecodeLimits::framesToLoad (*reader, fileToRead.getSize()) : 0;
 
-                if (reader == nullptr || reader->lengthInSamples <= 0
-                    || claimsAbsurdLength (*reader, fileToRead.getSize()))
+                if (frames <= 0)
                     return false;
 
-                if (! stagesFit (reader->lengthInSamples, (int) reader->numChannels, reader->sampleRate,
+                if (! stagesFit (frames, (int) reader->numChannels, reader->sampleRate,
                                  conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
                                  hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load()))
                     return false;
@@ -279,10 +248,10 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
                 buffer.path = path;
                 buffer.sampleRate = fileRate = reader->sampleRate;
-                buffer.length = (int) reader->lengthInSamples;
+                buffer.length = frames;
                 buffer.audio.setSize (buffer.numChannels, buffer.length);
 
-                if (! reader->read (&buffer.audio, 0, buffer.length, 0, true, true))
+                if (! DecodeLimits::readInBlocks (*reader, buffer.audio, frames, [this] { return stopRequested(); }))
                     return false;
 
                 // A float file can hold NaN or infinities, which would reach the output as they are.

@@ -2,18 +2,28 @@
 
 #include "engine/SamplePlayerProcessor.h"
 
+namespace
+{
+    constexpr int stopWaitMs = 5000;
+}
+
 StretchLoader::StretchLoader() : juce::Thread ("PreviewStretchLoader") {}
 
 StretchLoader::~StretchLoader()
 {
-    stopThread (3000);
+    // Ask, then wait: the load looks at the flag between the blocks of its work.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 bool StretchLoader::startLoad (SamplePlayerProcessor& mixer, const juce::String& file, int slot, const juce::var& props,
                                int request, std::function<void (bool, int)> done)
 {
-    // The fields belong to the running load until it has ended.
-    if (! stopThread (5000))
+    // The fields belong to the running load until it has ended. It is asked to stop and
+    // waited for; one that does not end in time is left to end on its own, never killed.
+    signalThreadShouldExit();
+
+    if (! waitForThreadToExit (stopWaitMs))
         return false;
 
     player = &mixer;

@@ -18,8 +18,9 @@ public:
     StretchLoader();
     ~StretchLoader() override;
 
-    /** Stops a running load (waiting up to 5 s), takes the new request and starts it.
-        False, with nothing changed, when the running load does not stop in time. */
+    /** Asks a running load to stop and waits for it (up to 5 s), then takes the new
+        request and starts it. False, with nothing changed, when the running load has not
+        ended by then. */
     bool startLoad (SamplePlayerProcessor& mixer, const juce::String& file, int slot, const juce::var& props,
                     int request, std::function<void (bool ok, int request)> done);
 

@@ -1,6 +1,8 @@
 #include "analysis/MediaExplorerParser.h"
 
 #include "TempFolder.h"
+#include "samples/MetadataWriter.h"
+#include "support/HostileHeaders.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <random>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace juce
 {
@@ -236,6 +240,71 @@ TEST_F (MediaExplorerParserTest, TagsAndEmbeddedDescription)
     EXPECT_TRUE (r[2].isLoop);
     EXPECT_EQ (r[2].key, "");
     EXPECT_EQ (r[2].icon, std::numeric_limits<int>::max()) << "an absurd number is held to the int range";
+}
+
+TEST_F (MediaExplorerParserTest, TheDescriptionIsReadFromEveryTaggedFormat)
+{
+    // The tag writer puts the description into an ID3 frame (AIFF) or a comment (Ogg, FLAC).
+    std::vector<juce::File> files;
+
+    for (const auto* extension : { ".wav", ".aif", ".ogg", ".flac" })
+    {
+        const auto wav = writeWav (juce::String ("Perc_Thing") + extension + ".wav", 2.0, level (0.5f), 44100.0, 2);
+        const auto file = folder.getChildFile (juce::String ("Perc_Thing") + extension);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+        ASSERT_NE (reader, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension (extension)->createWriterFor (
+            new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr) << extension;
+        writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples);
+        writer.reset();
+        wav.deleteFile();
+
+        auto* box = new juce::DynamicObject();
+        box->setProperty ("name", "Custom");
+        box->setProperty ("color", 9);
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), juce::var (box), false), "") << extension;
+        files.push_back (file);
+    }
+
+    const auto r = analyse (files);
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        EXPECT_EQ (r[i].name, "Custom") << files[i].getFileName();
+        EXPECT_EQ (r[i].color, 9) << files[i].getFileName();
+    }
+}
+
+TEST_F (MediaExplorerParserTest, HeadersAReaderWouldHangOnAndFifosAreRefused)
+{
+    using namespace velmor::test;
+    const std::pair<const char*, juce::MemoryBlock> hostile[] {
+        { "Wide.aif", aiffBytes (2, 23312, 100, 4000) },
+        { "Odd.aif", aiffBytes (1, 12, 100, 400) },
+        { "Odd.wav", wavBytes (1, 12, 100, 200) },
+    };
+
+    std::vector<juce::File> files;
+
+    for (const auto& [name, bytes] : hostile)
+    {
+        files.push_back (folder.getChildFile (name));
+        ASSERT_TRUE (files.back().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    files.push_back (folder.getChildFile ("Pipe.wav"));
+    ASSERT_EQ (::mkfifo (files.back().getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto r = analyse (files);
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        EXPECT_TRUE (r[i].error) << files[i].getFileName();
+        EXPECT_EQ (r[i].errorText, MediaExplorerParser::unreadableText) << files[i].getFileName();
+    }
 }
 
 TEST_F (MediaExplorerParserTest, QueueEntriesOutsideTheListArePassedOver)

@@ -7,6 +7,8 @@
 
 #include <numeric>
 
+#include <sys/stat.h>
+
 using namespace velmor::test;
 
 namespace
@@ -557,4 +559,35 @@ TEST (SampleMixer, StartupIsReadyOnceTheLoaderIsIdle)
     ASSERT_TRUE (waitIdle (player.sampleLoader));
     player.processBlock (out);
     EXPECT_TRUE (player.samplesReady.load());
+}
+
+TEST (SampleLoaderRequests, AStopInTheWaitForTheDeviceLeavesLaterLoadsWorking)
+{
+    LoaderRig rig;
+    const auto file = tone (rig.files, "a.wav");
+
+    rig.loader.loadAllBoxes();
+    ASSERT_TRUE (pumpUntil ([&] { return rig.context.isLoading(); }));
+    rig.loader.stopTask();
+
+    EXPECT_FALSE (rig.loader.cancelled.load()) << "the stop is over once stopTask returns";
+    EXPECT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 5, {}, false)) << "a direct load, as a preview makes";
+}
+
+TEST (SampleLoaderRequests, ABoxWhoseFileIsAFifoFailsWithoutBlockingTheTask)
+{
+    LoaderRig rig;
+    const auto fifo = rig.files / "pipe.wav";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto file = tone (rig.files, "a.wav");
+    makeBox (rig.context, 1, BoxType::sample, fifo.getFullPathName());
+    makeBox (rig.context, 2, BoxType::sample, file.getFullPathName());
+
+    rig.loader.audioReady = true;
+    rig.loader.loadBoxes ({ 1, 2 });
+    ASSERT_TRUE (waitIdle (rig.loader));
+
+    EXPECT_TRUE ((bool) BoxObjects::getBoxById (rig.context.data, 1)[id_error]);
+    EXPECT_NE (&rig.context.getSample (2), &rig.context.dummySlot);
+    EXPECT_EQ (rig.loader.takeErrorLog(), "Page: 1, box: 1, file: " + fifo.getFullPathName() + "\n");
 }
