@@ -489,10 +489,11 @@ juce::String SamplePlayerProcessor::debugSample (int slotId)
     const bool absolute = juce::File::isAbsolutePath (path);
     const auto source = absolute ? juce::File (path) : juce::File();
     const auto cache = sampleLoader.getTargetCacheFile (source, properties);
+    const int beatsPerBar = context.timeSigNumerator.load();
 
     text << "file: " << path << (absolute && source.existsAsFile() ? " (exists)" : " (missing)") << "\n"
-         << "key: " << SampleLoader::formatSampleDSPHash (path, properties) << "\n"
-         << "hash: " << SampleLoader::getSampleDSPHash (path, properties) << "\n"
+         << "key: " << SampleLoader::formatSampleDSPHash (path, properties, beatsPerBar) << "\n"
+         << "hash: " << SampleLoader::getSampleDSPHash (path, properties, beatsPerBar) << "\n"
          << "cache: " << cache.getFileName() << (cache.existsAsFile() ? " (exists)" : " (missing)") << "\n";
     return text;
 }

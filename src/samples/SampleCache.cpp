@@ -40,6 +40,17 @@ namespace
         return juce::String (whole);
     }
 
+    // What decides a converted loop's fill of its bars (see loopFillRatio).
+    juce::String loopFillForm (const juce::var& properties, int beatsPerBar)
+    {
+        if (beatsPerBar == 0 || ! BoxObjects::isType (properties, BoxType::loop)
+            || ! BoxObjects::hasKey (properties, id_tempoRatio))
+            return {};
+
+        return "B" + juce::String (BoxObjects::getInt (properties, id_length, 0)) + "x" + juce::String (beatsPerBar)
+             + "O" + juce::String (BoxObjects::getInt (properties, id_obpm, 0));
+    }
+
     double transposeForm (const juce::var& value)
     {
         return (double) (float) (double) value;
@@ -57,7 +68,7 @@ namespace
     }
 }
 
-juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const juce::var& properties)
+juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const juce::var& properties, int beatsPerBar)
 {
     const auto slashed = path.replaceCharacter ('\\', '/');
     const juce::File file = juce::File::isAbsolutePath (slashed) ? juce::File (slashed) : juce::File();
@@ -66,6 +77,7 @@ juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const 
 
     if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
     if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
+    key << loopFillForm (properties, beatsPerBar);
     if (BoxObjects::hasKey (properties, id_stretch))    key << "S" << realForm (properties[id_stretch]);
     if (BoxObjects::hasKey (properties, id_lpf))        key << "L" << wholeForm (properties[id_lpf]);
     if (BoxObjects::hasKey (properties, id_hpf))        key << "H" << wholeForm (properties[id_hpf]);
@@ -73,17 +85,18 @@ juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const 
     return key;
 }
 
-juce::String SampleLoader::getSampleDSPHash (const juce::String& path, const juce::var& properties)
+juce::String SampleLoader::getSampleDSPHash (const juce::String& path, const juce::var& properties, int beatsPerBar)
 {
-    return digestOf (formatSampleDSPHash (path, properties));
+    return digestOf (formatSampleDSPHash (path, properties, beatsPerBar));
 }
 
-juce::String SampleLoader::formatCacheKey (const juce::File& file, const juce::var& properties)
+juce::String SampleLoader::formatCacheKey (const juce::File& file, const juce::var& properties, int beatsPerBar)
 {
     juce::String key = file.getFullPathName() + "M" + timeForm (file);
 
     if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
     if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
+    key << loopFillForm (properties, beatsPerBar);
 
     return key;
 }
@@ -95,7 +108,8 @@ juce::File SampleLoader::getCacheFolder() const
 
 juce::File SampleLoader::getTargetCacheFile (const juce::File& file, const juce::var& properties) const
 {
-    return getCacheFolder().getChildFile (digestOf (formatCacheKey (file, properties)) + cacheExtension);
+    return getCacheFolder().getChildFile (digestOf (formatCacheKey (file, properties, context.timeSigNumerator.load()))
+                                          + cacheExtension);
 }
 
 bool SampleLoader::isCacheFileName (const juce::String& fileName)

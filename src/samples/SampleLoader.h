@@ -155,6 +155,11 @@ public:
         pitch by `transpose` semitones keeping the length. The onset stays at frame 0. */
     void convertTempoAndTranspose (SampleBuffer& buffer, double tempoRatio, float transpose);
 
+    /** The tempo ratio a box's conversion uses: `ratio` (its stored "tempoRatio"), made exact
+        for a loop whose `frames` frames at `sampleRate` are whole bars ("length") at a tempo
+        that rounds to its stored original tempo ("obpm"), so the converted loop fills its bars. */
+    double loopFillRatio (const juce::var& properties, double ratio, int frames, double sampleRate) const;
+
     /** Varispeed: `speed` input frames per output frame. */
     void stretchSample (SampleBuffer& buffer, double speed);
 
@@ -167,14 +172,18 @@ public:
     //==============================================================================
     // Keys and the conversion cache
 
-    /** The text that identifies a decoded buffer with its processing settings. */
-    static juce::String formatSampleDSPHash (const juce::String& path, const juce::var& properties);
+    /** The text that identifies a decoded buffer with its processing settings. A converted
+        loop's bars, original tempo and `beatsPerBar` (when not 0) are part of it: they decide
+        the ratio that makes it fill its bars. */
+    static juce::String formatSampleDSPHash (const juce::String& path, const juce::var& properties,
+                                             int beatsPerBar = 0);
 
     /** SHA-256 of formatSampleDSPHash, 64 lowercase hex digits. */
-    static juce::String getSampleDSPHash (const juce::String& path, const juce::var& properties);
+    static juce::String getSampleDSPHash (const juce::String& path, const juce::var& properties, int beatsPerBar = 0);
 
-    /** The key text of a conversion's cache file (source, time, transposition, tempo ratio). */
-    static juce::String formatCacheKey (const juce::File& file, const juce::var& properties);
+    /** The key text of a conversion's cache file (source, time, transposition, tempo ratio,
+        and a converted loop's bars as formatSampleDSPHash has them). */
+    static juce::String formatCacheKey (const juce::File& file, const juce::var& properties, int beatsPerBar = 0);
 
     /** The cache file of the conversion that `properties` ask for. */
     juce::File getTargetCacheFile (const juce::File& file, const juce::var& properties) const;

@@ -144,7 +144,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
     if (! force)
     {
-        const auto hash = getSampleDSPHash (path, properties);
+        const auto hash = getSampleDSPHash (path, properties, context.timeSigNumerator.load());
         const juce::ScopedLock sl (context.sampleLock);
         reuseIndex = SampleBufferPool::findLive (context.sampleBuffers, hash);
     }
@@ -237,7 +237,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
                     return false;
 
                 buffer.fromCache = fromCache;
-                buffer.dspHash = getSampleDSPHash (path, properties);
+                buffer.dspHash = getSampleDSPHash (path, properties, context.timeSigNumerator.load());
                 buffer.numChannels = (int) reader->numChannels;
                 auto tags = reader->metadataValues;
 
@@ -270,7 +270,8 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
                 if (! std::isfinite (ratio) || ratio <= 0.0 || ! std::isfinite (transpose))
                     return false;
 
-                convertTempoAndTranspose (buffer, ratio, transpose);
+                convertTempoAndTranspose (buffer, loopFillRatio (properties, ratio, buffer.length, buffer.sampleRate),
+                                          transpose);
 
                 if (stopRequested())
                     return false;
@@ -365,6 +366,30 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
     }
 
     return true;
+}
+
+double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, int frames, double sampleRate) const
+{
+    // The original tempo is stored as a whole number (121 for a loop of 121.46 bpm), so its
+    // ratio would leave the loop short of its bars. A loop that is whole bars at a tempo that
+    // rounds to the stored one gets the ratio that makes it fill its bars exactly.
+    const int bars = BoxObjects::getInt (properties, id_length, 0);
+    const int originalTempo = BoxObjects::getInt (properties, id_obpm, 0);
+    const int beatsPerBar = context.timeSigNumerator.load();
+
+    if (! BoxObjects::isType (properties, BoxType::loop) || bars < 1 || originalTempo < 1 || beatsPerBar < 1
+        || frames < 1 || ! (sampleRate > 0.0) || ! std::isfinite (ratio) || ratio <= 0.0)
+        return ratio;
+
+    const double exactTempo = bars * beatsPerBar * 60.0 * sampleRate / frames;
+
+    if (std::abs (exactTempo - originalTempo) > 0.5)
+        return ratio;
+
+    // The frames the bars take at the new tempo, rounded; the ratio lands on them whatever
+    // the rounding of the product that sizes the output.
+    const double filled = std::round (frames * ratio * exactTempo / originalTempo);
+    return (filled + 0.5) / frames;
 }
 
 int SampleLoader::createSampleBuffer (SampleBuffer& buffer)

@@ -69,6 +69,35 @@ TEST (TempoConversion, OutputHasTruncatedLengthAndOnsetsStayAligned)
     }
 }
 
+TEST (TempoConversion, ALoopOfAFractionalTempoFillsItsBars)
+{
+    // Two bars of 4/4 at 121.46 bpm; the box stores the whole tempo 121.
+    LoaderRig rig;
+    const double rate = 44100.0;
+    const int frames = (int) std::lround (2 * 4 * 60.0 / 121.46 * rate);
+    const auto file = writeAudio (rig.files / "groove.wav", 1, rate, frames, sine (220.0, rate));
+
+    struct Case { const char* what; int bars, obpm, bpm; int expected; };
+    const Case cases[] {
+        { "to 120 bpm", 2, 121, 120, (int) (2 * 4 * 60.0 / 120.0 * rate) },
+        { "to 90 bpm", 2, 121, 90, (int) (2 * 4 * 60.0 / 90.0 * rate) },
+        { "a stored tempo the length does not bear out keeps its ratio", 2, 100, 120, (int) (frames * 100.0 / 120.0) },
+    };
+
+    int slot = 10;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto box = properties ({ { "type", 6 }, { "length", c.bars }, { "obpm", c.obpm }, { "bpm", c.bpm },
+                                       { "tempoRatio", (double) c.obpm / c.bpm } });
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), ++slot, box, false));
+        const auto* buffer = rig.bufferOf (slot);
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_NEAR (buffer->length, c.expected, 1);
+    }
+}
+
 TEST (TempoConversion, FadesFollowTheOutputRate)
 {
     struct Case { const char* shows; double outputRate; int frames; bool fades; };

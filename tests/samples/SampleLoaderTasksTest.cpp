@@ -536,7 +536,8 @@ TEST (SampleMixer, SyncAfterUndoReloadsBoxesWithTheirOwnSettings)
 
     const auto report = player.debugSample (9);
     EXPECT_TRUE (report.contains ("tempoRatio: 1.25"));
-    EXPECT_TRUE (report.contains (SampleLoader::getSampleDSPHash (file.getFullPathName(), BoxObjects::getBoxById (context.data, 9))));
+    EXPECT_TRUE (report.contains (SampleLoader::getSampleDSPHash (file.getFullPathName(), BoxObjects::getBoxById (context.data, 9),
+                                                                  context.timeSigNumerator.load())));
     EXPECT_TRUE (report.contains ("(exists)"));
 }
 

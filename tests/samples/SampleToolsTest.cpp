@@ -20,6 +20,13 @@ namespace
 
 constexpr double rate = 22050.0;
 
+// The frames of the test loop (two bars at 128 bpm, 3.75 s) converted by `ratio`: it fills
+// its two bars at the new tempo exactly.
+int twoBarsAt (double ratio)
+{
+    return (int) std::lround (rate * 3.75 * ratio);
+}
+
 SampleBuffer bufferOf (int frames, const Signal& signal, int channels = 1)
 {
     return makeBuffer (channels, rate, frames, signal);
@@ -381,7 +388,7 @@ TEST (AutoConversion, RunsOnceAtATimeAndConvertsTheTempo)
     EXPECT_EQ ((int) box[id_obpm], 128);
     EXPECT_EQ ((int) box[id_bpm], 100);
     EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
-    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "reloaded at the project tempo";
+    EXPECT_EQ (rig.context.getSample (1).end, twoBarsAt (1.28)) << "reloaded at the project tempo";
 
     rig.tools.autoConvertToLoopsAsync ({}, [&] { ++empty; });
     ASSERT_TRUE (pumpUntil ([&] { return empty > 0; }));
@@ -412,7 +419,7 @@ TEST (AutoConversion, TheWorkerChangesTheBoxesOnlyThroughTheMessageThread)
     ASSERT_TRUE (pumpUntil ([&] { return done; }));
     EXPECT_EQ ((int) box[id_type], 6) << "made a loop on the message thread, before the completion";
     EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
-    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the worker's own copy";
+    EXPECT_EQ (rig.context.getSample (1).end, twoBarsAt (1.28)) << "loaded from the worker's own copy";
 }
 
 TEST (AutoConversion, TheWorkerReadsTheSettingsOfItsRequest)
@@ -447,7 +454,7 @@ TEST (AutoConversion, TheWorkerReadsTheSettingsOfItsRequest)
     EXPECT_EQ ((int) box[id_bpm], 100) << "converted to the tempo of the request";
     EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], 1.28);
     EXPECT_FALSE ((bool) box[id_error]);
-    EXPECT_EQ (rig.context.getSample (1).end, (int) ((int) (rate * 3.75) * 1.28)) << "loaded from the request's document folder";
+    EXPECT_EQ (rig.context.getSample (1).end, twoBarsAt (1.28)) << "loaded from the request's document folder";
 }
 
 TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
@@ -475,7 +482,6 @@ TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
         auto& settings = rig.context.settings;
         const auto& box = rig.sample;
         const auto& other = rig.other;
-        const int frames = rig.frames;
         auto& loader = rig.loader;
 
         PauseAtFirstVoiceStop pause (loader);
@@ -497,7 +503,7 @@ TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
         EXPECT_EQ ((int) box[id_type], 6);
         EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], c.ratio);
         EXPECT_FALSE ((bool) box[id_error]);
-        EXPECT_EQ (rig.context.getSample (1).end, (int) (frames * c.ratio)) << "loaded at that tempo";
+        EXPECT_EQ (rig.context.getSample (1).end, twoBarsAt (c.ratio)) << "loaded at that tempo";
         EXPECT_EQ ((int) other[id_bpm], 100) << "a loop the run did not make is left alone";
     }
 }
@@ -545,7 +551,7 @@ TEST (AutoConversion, ALoaderBusyAtTheEndOfTheRunConvertsItsLoopsOnceItIsFree)
     EXPECT_EQ ((int) rig.sample[id_type], 6);
     EXPECT_DOUBLE_EQ ((double) rig.sample[id_tempoRatio], 1.6);
     EXPECT_FALSE ((bool) rig.sample[id_error]);
-    EXPECT_EQ (rig.context.getSample (1).end, (int) (rig.frames * 1.6)) << "loaded at 80";
+    EXPECT_EQ (rig.context.getSample (1).end, twoBarsAt (1.6)) << "loaded at 80";
     EXPECT_EQ (runBox.stops() - stopsAtEnd, 1) << "converted once, straight to the latest tempo";
     EXPECT_EQ ((int) rig.other[id_bpm], 90) << "box 2 keeps the tempo of its own conversion";
 }
@@ -616,7 +622,7 @@ TEST (AutoConversion, TheLoopsVoicesInOtherGroupsPlayItsLastAudio)
         const auto& own = rig.context.getSample (1);
         const auto& other = rig.context.getSample (voice);
         ASSERT_NE (&other, &rig.context.dummySlot);
-        EXPECT_EQ (own.end, (int) (rig.frames * c.ratio));
+        EXPECT_EQ (own.end, twoBarsAt (c.ratio));
         EXPECT_EQ (other.bufferIndex, own.bufferIndex);
         EXPECT_EQ (other.end, own.end);
     }
