@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <rubberband/RubberBandStretcher.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -102,6 +103,101 @@ namespace
             drain();
     }
 
+    // Onsets of the input, frame 0 first: where the level of a 128-frame hop jumps above three
+    // times the loudest of the four hops before the one it follows (an onset near a hop's end
+    // raises that hop a little already), at least 50 ms after the last one, placed at the first
+    // frame of the two hops that reaches a third of their peak.
+    std::vector<int> findOnsets (const std::vector<const float*>& input, int frames, double sampleRate)
+    {
+        constexpr int hop = 128, history = 4;
+        const int hops = frames / hop;
+        const int minGap = std::max (hop, (int) (sampleRate * 0.05));
+
+        auto magnitude = [&input] (int i)
+        {
+            float m = 0.0f;
+            for (const auto* channel : input)
+                m = std::max (m, std::abs (channel[i]));
+            return m;
+        };
+
+        std::vector<double> level ((size_t) std::max (hops, 0));
+        double loudest = 0.0;
+
+        for (int k = 0; k < hops; ++k)
+        {
+            double sum = 0.0;
+            for (int i = k * hop; i < (k + 1) * hop; ++i)
+                sum += (double) magnitude (i) * magnitude (i);
+
+            level[(size_t) k] = std::sqrt (sum / hop);
+            loudest = std::max (loudest, level[(size_t) k]);
+        }
+
+        std::vector<int> onsets { 0 };
+
+        for (int k = history + 1; k < hops; ++k)
+        {
+            double before = 0.0;
+            for (int j = 2; j <= history + 1; ++j)
+                before = std::max (before, level[(size_t) (k - j)]);
+
+            if (level[(size_t) k] <= 3.0 * before + 0.02 * loudest)
+                continue;
+
+            const int from = (k - 1) * hop, to = (k + 1) * hop;
+            float peak = 0.0f;
+            for (int i = from; i < to; ++i)
+                peak = std::max (peak, magnitude (i));
+
+            int at = from;
+            while (at < to && magnitude (at) < peak / 3.0f)
+                ++at;
+
+            if (at - onsets.back() >= minGap && frames - at >= minGap)
+                onsets.push_back (at);
+        }
+
+        return onsets;
+    }
+
+    // Stretches the input piece by piece, one piece from each onset to the next, each into the
+    // output frames its onset maps to. A stretcher run over the whole places later onsets
+    // early as the ratio grows (over 20 ms at 4) and loses short ones at 0.2, while a run
+    // that starts at an onset places it at its first frame. The pieces meet at the onsets,
+    // where the attack covers the joint; a crossfade there would soften the attack, and a
+    // piece reaching into the next onset would sound it early.
+    void stretchByOnsets (const std::vector<const float*>& input, int frames, juce::AudioBuffer<float>& output,
+                          double sampleRate, double ratio, double pitch, const std::function<bool()>& stopRequested)
+    {
+        const auto onsets = findOnsets (input, frames, sampleRate);
+        const int outFrames = output.getNumSamples();
+        const int channels = (int) input.size();
+        std::vector<const float*> from ((size_t) channels);
+
+        for (size_t k = 0; k < onsets.size(); ++k)
+        {
+            if (stopRequested())
+                return;
+
+            const bool last = k + 1 == onsets.size();
+            const int begin = onsets[k];
+            const int end = last ? frames : onsets[k + 1];
+            const int outBegin = std::min (outFrames, (int) std::llround (begin * ratio));
+            const int outEnd = last ? outFrames : std::min (outFrames, (int) std::llround (end * ratio));
+
+            if (outEnd <= outBegin)
+                continue;
+
+            for (int ch = 0; ch < channels; ++ch)
+                from[(size_t) ch] = input[(size_t) ch] + begin;
+
+            // The piece is written in place, into the output's frames from outBegin to outEnd.
+            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), channels, outBegin, outEnd - outBegin);
+            stretch (from, end - begin, piece, sampleRate, ratio, pitch, stopRequested);
+        }
+    }
+
     // Each channel through a fresh five-point Lagrange interpolator that reads only the
     // buffer's own frames (zeros past them) at `speed` input frames per output frame.
     void resample (SampleBuffer& buffer, double speed, int newLength)
@@ -144,8 +240,8 @@ void SampleLoader::convertTempoAndTranspose (SampleBuffer& buffer, double tempoR
     for (int ch = 0; ch < channels; ++ch)
         input[(size_t) ch] = buffer.audio.getReadPointer (ch);
 
-    stretch (input, length, output, buffer.sampleRate, tempoRatio, transpose != 0.0f ? pitchFactorOf (transpose) : 1.0,
-             [this] { return stopRequested(); });
+    stretchByOnsets (input, length, output, buffer.sampleRate, tempoRatio,
+                     transpose != 0.0f ? pitchFactorOf (transpose) : 1.0, [this] { return stopRequested(); });
 
     buffer.audio = std::move (output);
     buffer.length = newLength;

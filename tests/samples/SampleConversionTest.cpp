@@ -69,6 +69,50 @@ TEST (TempoConversion, OutputHasTruncatedLengthAndOnsetsStayAligned)
     }
 }
 
+TEST (TempoConversion, OnsetsStayWithinTwoMillisecondsAtEveryRatio)
+{
+    // Short decaying bursts, not evenly spaced, on a quiet tone.
+    const double rate = 44100.0;
+    const int frames = 4 * 44100;
+    std::vector<int> starts;
+    for (int p = 0; p < frames - 10000; p += 11025 + (int) (starts.size() % 3) * 1500)
+        starts.push_back (p);
+
+    const auto signal = [&starts] (int, int i)
+    {
+        float v = 0.05f * (float) std::sin (0.0157 * i);
+        for (const int p : starts)
+            if (i >= p && i < p + 400)
+                v += 0.8f * std::exp (-(float) (i - p) / 40.0f) * std::sin ((float) (i - p) * 0.9f);
+        return v;
+    };
+
+    for (double ratio : { 0.2, 0.5, 0.8, 1.25, 2.0, 3.0, 4.0, 5.0 })
+    {
+        SCOPED_TRACE (ratio);
+        LoaderRig rig;
+        rig.loader.outputSampleRate = rate;
+        auto b = makeBuffer (1, rate, frames, signal);
+        rig.loader.convertTempoAndTranspose (b, ratio, 0.0f);
+        ASSERT_EQ (b.length, (int) (frames * ratio));
+
+        // The first burst is under the fade-in.
+        for (size_t k = 1; k < starts.size(); ++k)
+        {
+            const int expected = (int) std::lround (starts[k] * ratio);
+            const int window = (int) (0.04 * rate);
+            int onset = -1;
+
+            for (int i = std::max (0, expected - window); i < std::min (b.length, expected + window) && onset < 0; ++i)
+                if (std::abs (b.audio.getSample (0, i)) > 0.3f)
+                    onset = i;
+
+            ASSERT_GE (onset, 0) << "burst " << k;
+            EXPECT_NEAR ((onset - expected) * 1000.0 / rate, 0.0, 2.0) << "burst " << k;
+        }
+    }
+}
+
 TEST (TempoConversion, ALoopOfAFractionalTempoFillsItsBars)
 {
     // Two bars of 4/4 at 121.46 bpm; the box stores the whole tempo 121.
