@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 check (std::isfinite (buffer.audio.getSample (ch, i)));
     }
 
-    if (std::unique_ptr<juce::AudioFormatReader> reader { rig.formats.createReaderFor (file) };
-        reader != nullptr && reader->numChannels <= 64 && DecodeLimits::isPlausibleRate (reader->sampleRate)
+    if (const auto reader = DecodeLimits::openReader (rig.formats, file);
+        reader != nullptr && DecodeLimits::isPlausibleRate (reader->sampleRate)
         && (double) reader->lengthInSamples / reader->sampleRate <= MediaExplorerParser::maxSeconds)
     {
         std::array<uint8_t, MediaExplorerFileData::overviewSize> overview {};

@@ -12,6 +12,7 @@
 #include "state/Config.h"
 #include "state/Encryption.h"
 #include "state/ProgramData.h"
+#include "support/HostileHeaders.h"
 #include "support/TestHome.h"
 
 #include <cmath>
@@ -92,6 +93,27 @@ void audioSeeds (const juce::File& root, const juce::File& scratch)
         }
     }
 
+    // Headers a reader could hang on or read nothing useful from, for this target and the
+    // one for the checks before a read (whose first byte picks WAV or AIFF alike).
+    const auto headers = folderFor (root, "audio_header_fuzzer");
+    const struct { const char* name; char format; juce::MemoryBlock bytes; } hostile[] {
+        { "wide.aif", 1, velmor::test::aiffBytes (2, 23312, 100, 4000) },
+        { "odd.aif", 1, velmor::test::aiffBytes (1, 12, 100, 400) },
+        { "plain.aif", 1, velmor::test::aiffBytes (2, 16, 100, 400) },
+        { "channels.wav", 0, velmor::test::wavBytes (2000, 32, 4, 32000) },
+        { "many.wav", 0, velmor::test::wavBytes (300, 16, 10, 6000) },
+        { "claim.wav", 0, velmor::test::wavBytes (2, 16, 250000000, 10000) },
+        { "cut.wav", 0, velmor::test::wavBytes (2, 16, 2000, 6000) },
+    };
+
+    for (const auto& h : hostile)
+    {
+        const auto file = scratch.getChildFile (h.name);
+        file.replaceWithData (h.bytes.getData(), h.bytes.getSize());
+        copyInto (file, out, h.name, juce::MemoryBlock (&h.format, 1));
+        copyInto (file, headers, h.name, juce::MemoryBlock (&h.format, 1));
+    }
+
     // A float WAV and a rendered MP3.
     const auto audio = tone (2, 11025, 44100.0);
 
@@ -130,6 +152,13 @@ int main (int argc, char** argv)
     const auto state = StateText::write (model, settings, { "bpm" });
     folderFor (root, "state_text_fuzzer").getChildFile ("default.xml").replaceWithText (state);
     ProjectFile::write (folderFor (root, "project_file_fuzzer").getChildFile ("default.vlm"), state, Encryption());
+
+    // Project models: an arrangement with numbers far outside the int range, and settings
+    // beyond their editors' ranges.
+    folderFor (root, "project_model_fuzzer").getChildFile ("model.json").replaceWithText (
+        R"({"timeline":[{"l":[1e300,-1,3e9,"99999999999999",1]},{"s":[{"i":1,"s":0.5}]},{}],)"
+        R"("boxes":[{"type":6,"length":2,"obpm":121}],"minTimelineLen":100000,"bpm":1e9,)"
+        R"("timeSigNumerator":0,"timelineStart":-1,"timelineEnd":1e300,"row":1,"group":2,"box":1,"length":4})");
 
     // JSON: the built-in catalogues, a project model, a tag description.
     const auto json = folderFor (root, "json_fuzzer");
