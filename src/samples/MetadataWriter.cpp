@@ -47,7 +47,7 @@ namespace
 
     int intOf (const juce::var& box, const juce::Identifier& key, int missing)
     {
-        return box.hasProperty (key) ? (int) box[key] : missing;
+        return box.hasProperty (key) ? SafeJson::toInt (box[key]) : missing;
     }
 
     TagLib::String tagText (const juce::String& text)

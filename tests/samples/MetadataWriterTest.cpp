@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 
 using namespace velmor::test;
 
@@ -111,6 +113,13 @@ TEST (MetadataWriter, WavTagsFollowTheBoxKind)
 
     const auto vorbis = MetadataWriter::buildVorbisMetadata (loopBox(), false, "{}");
     EXPECT_EQ (vorbis.getAllKeys(), juce::StringArray ({ "TITLE", "VELMOR_DATA" }));
+
+    // A damaged project's numbers are held to the int range, never overflowed.
+    auto absurd = loopBox();
+    absurd.getDynamicObject()->setProperty ("obpm", 1e300);
+    absurd.getDynamicObject()->setProperty ("color", -1e300);
+    const auto held = MetadataWriter::buildWavMetadata (absurd, true, "{}");
+    EXPECT_EQ (held["acid tempo"], juce::String (std::numeric_limits<int>::max()));
 
     struct Root { int key, note; };
     for (auto [key, note] : { Root { 14, 69 }, Root { 34, 69 }, Root { 16, 70 }, Root { 77, 71 }, Root { 0, 60 }, Root { 18, 60 } })
