@@ -151,6 +151,15 @@ void LoopPlayerProcessor::apply (const Command& c)
         case Command::cleanRuns:   doCleanPrevTBoxes(); break;
         case Command::refresh:     doRefreshTempoFactors(); break;
         case Command::playerEvent: handlePlayerEvent (c.value, c.group); break;
+        case Command::hostRestart:
+            if (hostPlaying)
+            {
+                doStopHostPlay();
+                hostPlaying = true;
+                running = false;
+                doInitPlay();
+            }
+            break;
     }
 }
 
@@ -407,6 +416,7 @@ void LoopPlayerProcessor::handleTempoClick (int newBpm)   { run (Command::of (Co
 void LoopPlayerProcessor::changeNextBpm (int newBpm)      { run (Command::of (Command::tempoChange, 0, 0, newBpm)); }
 void LoopPlayerProcessor::startLocalPlay (int newBpm)     { run (Command::of (Command::start, 0, 0, newBpm)); }
 void LoopPlayerProcessor::stopLocalPlay()                 { run (Command::of (Command::stop)); }
+void LoopPlayerProcessor::restartHostPlay()               { run (Command::of (Command::hostRestart)); }
 void LoopPlayerProcessor::clearActions()                  { run (Command::of (Command::clear)); }
 void LoopPlayerProcessor::cleanPrevTBoxes()               { run (Command::of (Command::cleanRuns)); }
 void LoopPlayerProcessor::refreshTempoFactors()           { run (Command::of (Command::refresh)); }

@@ -135,6 +135,10 @@ public:
     /** Stops playback and fades out every voice except the preview. */
     void stopLocalPlay();
 
+    /** While the host drives the transport: stops the arrangement's playback and starts it
+        again at the host's position (the play flags or the start changed). */
+    void restartHostPlay();
+
     /** Makes a playing loop voice end on its next bar line. */
     void closeSample (int slotId);
 
@@ -193,7 +197,7 @@ private:
         enum Type : uint8_t
         {
             loopClick, tempoClick, tempoChange, start, stop, closeVoice, stopGroup, queueStop,
-            syncPlay, stopNow, clear, cleanRuns, refresh, playerEvent
+            syncPlay, stopNow, clear, cleanRuns, refresh, playerEvent, hostRestart
         };
 
         Type type = clear;

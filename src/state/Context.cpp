@@ -216,6 +216,25 @@ void Context::removeUnusedBuffers()
 
 bool Context::replaceData (juce::var newModel)
 {
+    if (! swapModel (std::move (newModel)))
+        return false;
+
+    ++modelReplacements;
+    undoRedo.undoStack.clear();
+    undoRedo.redoStack.clear();
+    return true;
+}
+
+void Context::clearClipboard()
+{
+    copiedBoxes.clear();
+    copiedSlots.clear();
+    copySpanX = copySpanY = -1;
+    copiedFromCut = false;
+}
+
+bool Context::swapModel (juce::var newModel)
+{
     if (! ProgramData::isProjectModel (newModel))
         return false;
 
@@ -576,7 +595,7 @@ bool Context::installFromHistory (std::vector<juce::var>& from, bool isUndo)
     // Install a copy first: when it is refused, neither stack nor the model has changed.
     auto previous = data;
 
-    if (! replaceData (from.back().clone()))
+    if (! swapModel (from.back().clone()))
         return false;
 
     // The replaced model moves onto the other stack; `previous` is its only other holder.

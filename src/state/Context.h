@@ -167,9 +167,17 @@ public:
     void removeUnusedBuffers();
 
     /** Installs a new project model (message thread). Refuses, returning false,
-        anything that is not a project model of 8 pages of 64 boxes. Takes runsLock,
-        then sampleLock: call it (and undo, redo) without holding sampleLock. */
+        anything that is not a project model of 8 pages of 64 boxes. The undo history
+        belongs to the model it replaces and is emptied; modelReplacements counts up.
+        Takes runsLock, then sampleLock: call it (and undo, redo) without holding sampleLock. */
     bool replaceData (juce::var newModel);
+
+    /** How often replaceData installed a new project model (message thread); undo and redo,
+        which restore snapshots of the same project, do not count. */
+    int modelReplacements = 0;
+
+    /** Empties the clipboard that the page editor and the arrangement share. */
+    void clearClipboard();
 
     /** Rebuilds the arrangement cache: parses the rows at the arrangement's tempo, creates
         the voice slots that runs in other groups' columns need (and drops those no run
@@ -241,6 +249,7 @@ private:
     int tempoForParse() const;
     void updateExtraVoiceSlots();
     bool installFromHistory (std::vector<juce::var>& from, bool isUndo);
+    bool swapModel (juce::var newModel);
     juce::var currentPage() const;
     bool selectionInsidePage() const;
     std::vector<juce::var> selectedBoxes() const; // column by column; a pad the page lacks is void

@@ -290,6 +290,27 @@ TEST (Context, ReplaceDataRefusesWhatIsNotAProjectModel)
     EXPECT_EQ (ctx.data.getDynamicObject(), fresh.getDynamicObject());
 }
 
+TEST (Context, ANewProjectModelStartsWithoutHistoryAndUndoIsNoReplacement)
+{
+    Context ctx;
+    const int replacements = ctx.modelReplacements;
+
+    ctx.saveState();
+    ctx.saveState();
+    ctx.undo();
+    EXPECT_EQ (ctx.modelReplacements, replacements) << "an undo restores the same project";
+    EXPECT_EQ (ctx.undoRedo.undoStack.size(), 1u);
+    EXPECT_EQ (ctx.undoRedo.redoStack.size(), 1u);
+
+    EXPECT_FALSE (ctx.replaceData (juce::var ("not a project")));
+    EXPECT_EQ (ctx.undoRedo.undoStack.size(), 1u) << "a refused model changes nothing";
+
+    EXPECT_TRUE (ctx.replaceData (ProgramData::createDefault()));
+    EXPECT_EQ (ctx.modelReplacements, replacements + 1);
+    EXPECT_TRUE (ctx.undoRedo.undoStack.empty()) << "the old project's history is gone, whatever panel is open";
+    EXPECT_TRUE (ctx.undoRedo.redoStack.empty());
+}
+
 TEST (Context, ReadersUnderTheSampleLockNeverSeeAReplacedModelVanish)
 {
     // A loader-like reader walks the model under the sample lock while the

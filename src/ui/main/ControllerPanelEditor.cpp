@@ -16,6 +16,7 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
       padGrid (GridEngine { p.context, &p.loopPlayer, [&p] { return p.getTotalNumOutputChannels(); }, gridHooks,
                             &p.samplePlayer }),
       boxEditor (p),
+      timelineEditor (ArrangementEngine { p.context, &p.loopPlayer, &p.samplePlayer, gridHooks }),
       transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
       tempoBar (p.context, &p.loopPlayer, gridHooks),
       masterVolumeBar (p.context),
@@ -166,9 +167,7 @@ void ControllerPanelEditor::showEditor (juce::Component& editor, const juce::Ide
 
 void ControllerPanelEditor::openPageEditor()
 {
-    context.copiedBoxes.clear();
-    context.copiedSlots.clear();
-    context.copySpanX = context.copySpanY = -1;
+    context.clearClipboard();
     context.undoRedo.undoStack.clear();
     context.undoRedo.redoStack.clear();
     pageEditor.repaint();
@@ -249,13 +248,13 @@ void ControllerPanelEditor::handleCommand (ModalTypes command)
             closeMediaExplorer();
             if (! flag (id_boxEdited) && ! flag (id_pageEdited))
                 timelineEditor.setVisible (true);
-            timelineEditor.open();
+            timelineEditor.subscribeEvents();
             break;
 
         case ModalTypes::arrangerClose:
             setFlag (id_timelineActive, false);
             timelineEditor.setVisible (false);
-            timelineEditor.close();
+            timelineEditor.unsubscribeEvents();
             break;
 
         case ModalTypes::mediaExplorerOpen:

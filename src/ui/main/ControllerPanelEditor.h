@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/arrangement/TimelineEditor.h"
 #include "ui/boxes/BoxEditor.h"
 #include "ui/explorer/MediaExplorer.h"
 #include "ui/legacy/LegacyLookAndFeels.h"
@@ -62,7 +63,7 @@ public:
     LaunchpadEditor padGrid;
     BoxEditor boxEditor;
     PageEditorStandIn pageEditor;
-    TimelineEditorStandIn timelineEditor;
+    TimelineEditor timelineEditor;
     PlayerEditor transportBar;
     TempoEditor tempoBar;
     MasterVolEditor masterVolumeBar;

@@ -56,33 +56,15 @@ PlayerEditor::PlayerEditor (Context& ctx, TransportSource source)
     lastArrangement = (bool) settings.getProperty (id_timelineActive, false);
 
     if (posInfoSubscriberId == -1)
-        subscribeEvents();
+        posInfoSubscriberId = HostPosition::subscribe (host, context.timeSigNumerator);
 
     startTimer (100);
 }
 
 PlayerEditor::~PlayerEditor()
 {
-    if (posInfoSubscriberId != -1)
-        PosInfoEvents::unsubscribe (std::exchange (posInfoSubscriberId, -1));
-
+    HostPosition::unsubscribe (posInfoSubscriberId);
     stopTimer();
-}
-
-void PlayerEditor::subscribeEvents()
-{
-    // Audio thread: only the shared atomics are touched.
-    posInfoSubscriberId = PosInfoEvents::subscribe ([h = host, &ctx = context] (juce::AudioPlayHead::CurrentPositionInfo& info)
-    {
-        if (! info.isPlaying)
-            return;
-
-        if (info.ppqPosition != h->position.load())
-        {
-            h->position = info.ppqPosition;
-            h->beatsPerCycle = (float) std::max (1, ctx.timeSigNumerator.load());
-        }
-    });
 }
 
 //==============================================================================

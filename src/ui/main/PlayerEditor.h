@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/Context.h"
+#include "ui/main/HostPosition.h"
 #include "ui/widgets/Button.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,11 +45,7 @@ public:
     static float ringProgress (double ringPosition, float beatsPerCycle) noexcept;
 
     /** What the audio thread hands over: the last host position and the beats per ring turn. */
-    struct HostPosition
-    {
-        std::atomic<double> position { 0.0 };
-        std::atomic<float> beatsPerCycle { 4.0f };
-    };
+    using HostPosition = ::HostPosition;
 
     const float ringRadius = 11.0f;
     bool playing = false;
@@ -67,7 +64,6 @@ public:
 
 private:
     void timerCallback() override { tick(); }
-    void subscribeEvents();
     float beatsPerCycle() const noexcept { return host->beatsPerCycle.load(); }
 
     Context& context;

@@ -30,14 +30,3 @@ public:
 
     bool keyPressed (const juce::KeyPress&) override { return false; }
 };
-
-/** The arrangement editor. */
-class TimelineEditorStandIn : public StandInPanel
-{
-public:
-    TimelineEditorStandIn() : StandInPanel ("Arrangement") {}
-
-    bool keyPressed (const juce::KeyPress&) override { return false; }
-    void open() {}
-    void close() {}
-};

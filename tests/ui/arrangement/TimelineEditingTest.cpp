@@ -1,0 +1,472 @@
+#include "ArrangementFixture.h"
+
+#include "ui/widgets/WidgetTestSupport.h"
+
+namespace
+{
+using namespace velmor::test;
+
+juce::String rowsJson (const Context& context)
+{
+    return juce::JSON::toString (context.data[id_timeline], true);
+}
+
+// Box 7 (group 3) at bar 5 of track 2 and box 8 (group 2) at bar 3 of track 1, besides the
+// window fixture's runs.
+class ArrangementClipboard : public ArrangementWindow
+{
+protected:
+    void SetUp() override
+    {
+        ArrangementWindow::SetUp();
+
+        for (auto [box, group] : { std::pair { 7, 3 }, std::pair { 8, 2 } })
+        {
+            setBox (context, box, { { id_type, 6 }, { id_group, group }, { id_length, 1 }, { id_id, box } });
+            addLoadedSlot (context, box, 1000);
+        }
+
+        parser().dropLoop (5, 2, 7, 1);
+        parser().dropLoop (3, 1, 8, 1);
+        grid().updateTimes (true);
+    }
+
+    void select (int bar, int track, bool add = false) { grid().toggleSelect (grid().cellAt (bar, track), add); }
+    int boxAt (int bar, int track) { return grid().cellAt (bar, track).id; }
+    juce::String sampleCell (int row, int track) { return juce::JSON::toString (parser().getSample (row, track), true); }
+};
+
+TEST_F (ArrangementClipboard, CopyKeepsOffsetsFromTheFirstSelectedRun)
+{
+    select (5, 2, true);
+    select (3, 1, true);
+    window.copyBtn.onClick();
+
+    ASSERT_EQ (context.copiedBoxes.size(), 2u);
+    EXPECT_EQ (juce::JSON::toString (context.copiedBoxes[0], true),
+               R"({"type": 6, "id": 7, "offsetTime": 0, "offsetCol": 0, "length": 1, "group": 3})");
+    EXPECT_EQ (juce::JSON::toString (context.copiedBoxes[1], true),
+               R"({"type": 6, "id": 8, "offsetTime": -2, "offsetCol": -1, "length": 1, "group": 2})");
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u) << "Copy takes an undo level";
+
+    // Pasting at an empty cell puts the anchor there and the other run two bars up, a track left;
+    // a target above the first bar or left of the first track refuses the whole paste.
+    struct Case
+    {
+        const char* shows;
+        int bar, track;
+        bool pasted;
+    };
+
+    const Case cases[] = {
+        { "both targets free", 10, 3, true },
+        { "the second item would land on bar -1", 1, 3, false },
+        { "the second item would land on track -1", 10, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = rowsJson (context);
+        select (c.bar, c.track);
+        window.pasteBtn.onClick();
+
+        if (c.pasted)
+        {
+            EXPECT_EQ (boxIdOfSlot (boxAt (c.bar, c.track)), 7) << c.shows;
+            EXPECT_EQ (boxIdOfSlot (boxAt (c.bar - 2, c.track - 1)), 8) << c.shows;
+            EXPECT_FALSE (grid().selectionActive) << c.shows;
+        }
+        else
+        {
+            EXPECT_EQ (rowsJson (context), before) << c.shows;
+        }
+
+        EXPECT_EQ (context.copiedBoxes.size(), 2u) << c.shows << ": Paste keeps the clipboard";
+    }
+
+    // The same clipboard pasted again elsewhere gives a second copy.
+    select (14, 6);
+    window.pasteBtn.onClick();
+    EXPECT_EQ (boxIdOfSlot (boxAt (14, 6)), 7);
+    EXPECT_EQ (boxIdOfSlot (boxAt (12, 5)), 8);
+}
+
+TEST_F (ArrangementClipboard, ItemsWithoutABoxAreSkippedAndOccupiedTargetsRefuseAll)
+{
+    context.copiedBoxes = { juce::JSON::parse (R"({"type": 5, "id": 3, "offsetTime": 0, "offsetCol": 0, "vel": 90, "shift": 0.25})"),
+                            juce::JSON::parse (R"({"type": 5, "id": 0, "offsetTime": 1, "offsetCol": 0})") };
+
+    select (2, 8);   // the second item's target, bar 3, is free: it is skipped for its id
+    window.pasteBtn.onClick();
+    EXPECT_EQ (sampleCell (2, 8), R"({"i": 3, "v": 90, "s": 0.25})");
+    EXPECT_FALSE (parser().sampleExists (3, 8));
+
+    const auto before = rowsJson (context);
+    context.copiedBoxes[1] = juce::JSON::parse (R"({"type": 5, "id": 3, "offsetTime": -2, "offsetCol": 0})");
+    select (4, 8);   // the second item's target, bar 2, is taken now
+    window.pasteBtn.onClick();
+    EXPECT_EQ (rowsJson (context), before);
+}
+
+TEST_F (ArrangementClipboard, DeleteAndCut)
+{
+    select (5, 2, true);
+    select (3, 1, true);
+    select (0, 8, true);
+    window.delBtn.onClick();
+
+    EXPECT_EQ (boxAt (5, 2), 0);
+    EXPECT_EQ (boxAt (3, 1), 0);
+    EXPECT_EQ (sampleCell (0, 8), "{}");
+    EXPECT_FALSE (grid().selectionActive);
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u);
+
+    // Undo brings all three back; Cut copies the run and removes it.
+    window.undoBtn.onClick();
+    EXPECT_EQ (boxAt (5, 2), 7);
+    select (5, 2);
+    window.cutBtn.onClick();
+    EXPECT_EQ (boxAt (5, 2), 0);
+    ASSERT_EQ (context.copiedBoxes.size(), 1u);
+    EXPECT_EQ ((int) context.copiedBoxes[0][id_id], 7);
+}
+
+TEST_F (ArrangementClipboard, ALoopHeardInAnotherGroupIsCopiedAsItsBox)
+{
+    setBox (context, 512, { { id_type, 6 }, { id_group, 1 }, { id_length, 1 }, { id_id, 512 } });
+    addLoadedSlot (context, 512, 1000);
+    parser().dropLoop (8, 4, 512, 2);
+    grid().updateTimes (true);
+
+    const int slot = boxAt (8, 4);
+    ASSERT_GT (slot, numProjectBoxes) << "a voice of its own in group 5";
+    EXPECT_EQ (slot & 0x1FF, 0) << "masking would lose the box";
+
+    select (8, 4);
+    window.copyBtn.onClick();
+    ASSERT_EQ (context.copiedBoxes.size(), 1u);
+    EXPECT_EQ ((int) context.copiedBoxes[0][id_id], 512);
+    EXPECT_EQ ((int) context.copiedBoxes[0][id_length], 2);
+}
+
+TEST_F (ArrangementClipboard, UndoPointsExtraVoicesAtTheirBoxesBufferAndLeavesThePreview)
+{
+    setBox (context, 512, { { id_type, 6 }, { id_group, 1 }, { id_length, 1 }, { id_id, 512 } });
+    const int own = addLoadedSlot (context, 512, 1000);
+    parser().dropLoop (8, 4, 512, 2);
+    const int preview = addLoadedSlot (context, previewSlotId, 100);
+    grid().updateTimes (true);
+    const int extra = boxAt (8, 4);
+
+    select (3, 1);
+    window.delBtn.onClick();
+
+    // The box was loaded again meanwhile: its extra voice still plays the old buffer.
+    const int stale = addLoadedSlot (context, 999, 10);
+    context.getSample (extra).bufferIndex = stale;
+
+    window.undoBtn.onClick();
+    EXPECT_EQ (boxAt (3, 1), 8);
+    EXPECT_EQ (context.getSample (extra).bufferIndex, own);
+    EXPECT_EQ (context.getSample (previewSlotId).bufferIndex, preview);
+    EXPECT_FALSE (window.redoBtn.disabled);
+
+    window.redoBtn.onClick();
+    EXPECT_EQ (boxAt (3, 1), 0);
+}
+
+TEST_F (ArrangementWindow, EditButtonTogglesEditMode)
+{
+    window.editBtn.onClick();
+    EXPECT_FALSE ((bool) context.settings.getProperty (id_timelineEdited));
+    EXPECT_FALSE (window.editBtn.on);
+
+    window.unsubscribeEvents();
+    window.subscribeEvents();
+    EXPECT_FALSE ((bool) context.settings.getProperty (id_timelineEdited)) << "reopening leaves it off";
+
+    window.editBtn.onClick();
+    EXPECT_TRUE ((bool) context.settings.getProperty (id_timelineEdited));
+}
+
+//==============================================================================
+TEST_F (ArrangementWindow, PlayFlagsFollowSoloAndMute)
+{
+    auto& strip = window.soloMuteButtons;
+
+    const auto flags = [this]
+    {
+        juce::String text;
+
+        for (bool plays : context.trackPlays)
+            text << (plays ? "1" : "0");
+
+        return text;
+    };
+
+    const auto reset = [this, &strip]
+    {
+        for (int t = 0; t < 12; ++t)
+            for (bool solo : { true, false })
+                context.settings.setProperty (SoloMuteButtons::property (t, solo), false, nullptr);
+
+        strip.initMuteSoloStateFromSettings();
+        strip.applyMuteSoloPlayCalculation (false);
+    };
+
+    struct Click
+    {
+        int track;
+        bool solo;
+    };
+
+    struct Case
+    {
+        const char* shows;
+        std::vector<Click> clicks;
+        const char* plays;
+    };
+
+    const Case cases[] = {
+        { "nothing on", {}, "111111111111" },
+        { "group 3 muted", { { 2, false } }, "110111111111" },
+        { "sample track 1 soloed", { { 8, true } }, "000000001000" },
+        { "sample track 1 and group 1 soloed", { { 8, true }, { 0, true } }, "100000001000" },
+        { "group 2 soloed, then muted: the solo goes off", { { 1, true }, { 1, false } }, "101111111111" },
+        { "group 2 muted, then soloed: the mute goes off", { { 1, false }, { 1, true } }, "010000000000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        reset();
+
+        for (const auto& click : c.clicks)
+            strip.button (click.track, click.solo).onClick();
+
+        EXPECT_EQ (flags(), c.plays) << c.shows;
+    }
+
+    // Settings that hold both for a track load as a mute; the solo is written back as off.
+    reset();
+    context.settings.setProperty ("soloGroup4", true, nullptr);
+    context.settings.setProperty ("muteGroup4", true, nullptr);
+    window.unsubscribeEvents();
+    window.subscribeEvents();
+    EXPECT_FALSE ((bool) context.settings.getProperty ("soloGroup4"));
+    EXPECT_TRUE (strip.button (3, false).on);
+    EXPECT_FALSE (strip.button (3, true).on);
+    EXPECT_EQ (flags(), "111011111111");
+}
+
+TEST_F (ArrangementWindow, AToggleRestartsOwnPlaybackWhereItIs)
+{
+    transport.running = true;
+    transport.playPosition = 18.0;
+    context.settings.setProperty (id_timeSigNumerator, 4, nullptr);
+
+    {
+        context.settings.setProperty (id_timelineActive, false, nullptr);
+        PlayerEventRecorder events;
+        window.soloMuteButtons.button (0, true).onClick();
+        EXPECT_TRUE (events.types.empty()) << "no restart outside the arrangement";
+    }
+
+    context.settings.setProperty (id_timelineActive, true, nullptr);
+    PlayerEventRecorder events;
+    window.soloMuteButtons.button (0, true).onClick();
+    EXPECT_EQ (events.types, (std::vector<int> { PlayerEvent::transportStop, PlayerEvent::transportStart }));
+    EXPECT_DOUBLE_EQ ((double) context.settings.getProperty (id_timelineTempStart), 4.5);
+    EXPECT_TRUE ((bool) context.settings.getProperty (id_timelineTempStartActive));
+}
+
+//==============================================================================
+TEST (ArrangementTransport, ReadOut)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 2.5, "3:3:00" }, { 0.3125, "1:2:24" }, { -1.0, "1:1:00" }, { 0.0, "1:1:00" }, { 10.0, "11:1:00" },
+    };
+
+    for (auto [bars, text] : cases)
+        EXPECT_EQ (TimelinePlayer::positionText (bars), text) << bars;
+}
+
+TEST_F (ArrangementWindow, TransportFollowsThePlayerAndTheHost)
+{
+    auto& player = window.timelinePlayer;
+    context.settings.setProperty (id_timelineActive, true, nullptr);
+
+    transport.running = true;
+    transport.playPosition = 10.0;
+    player.tick();
+    EXPECT_FALSE (player.playBtn.isVisible());
+    EXPECT_TRUE (player.pauseBtn.isVisible());
+    EXPECT_DOUBLE_EQ (player.position, 2.5);
+
+    transport.hostPlaying = true;
+    player.tick();
+    EXPECT_TRUE (player.playBtn.isVisible()) << "Play is shown again: the own playback does not run";
+    EXPECT_TRUE (player.playBtn.disabled && player.pauseBtn.disabled && player.stopBtn.disabled);
+
+    transport = {};
+    player.tick();
+    EXPECT_FALSE (player.playBtn.disabled || player.stopBtn.disabled);
+
+    // Outside the arrangement the panel stands still.
+    context.settings.setProperty (id_timelineActive, false, nullptr);
+    transport.running = true;
+    transport.playPosition = 40.0;
+    player.tick();
+    EXPECT_TRUE (player.playBtn.isVisible());
+
+    const bool before = context.settings.getProperty (id_timelineLoop, false);
+    player.loopBtn.onClick();
+    EXPECT_EQ ((bool) context.settings.getProperty (id_timelineLoop), ! before);
+    player.loopBtn.onClick();
+    EXPECT_EQ ((bool) context.settings.getProperty (id_timelineLoop), before);
+}
+
+TEST_F (ArrangementWindow, PauseKeepsThePositionAndStopReturnsToTheStartMarker)
+{
+    PlayerEventRecorder events;
+    grid().playPosition = 6.0;
+    window.timelinePlayer.onPause();
+    EXPECT_TRUE ((bool) context.settings.getProperty (id_timelineTempStartActive));
+    EXPECT_DOUBLE_EQ ((double) context.settings.getProperty (id_timelineTempStart), 6.0);
+
+    context.settings.setProperty (id_timelineStart, 3, nullptr);
+    context.settings.setProperty (id_timelineStartActive, true, nullptr);
+    window.timelinePlayer.onStop();
+    EXPECT_FALSE ((bool) context.settings.getProperty (id_timelineTempStartActive));
+    EXPECT_DOUBLE_EQ (grid().playPosition, 3.0);
+    EXPECT_EQ (events.types, (std::vector<int> { PlayerEvent::transportStop, PlayerEvent::transportStop }));
+}
+
+//==============================================================================
+TEST (ArrangementLength, RowsGrowAndShrink)
+{
+    struct Case
+    {
+        const char* shows;
+        const char* rows;
+        int length;
+        const char* result;
+    };
+
+    const Case cases[] = {
+        { "a loop of group 2 still running stops at the first new bar", R"([{"l": [0, 0, 5, 0, 0, 0, 0, 0]}, {}])", 4,
+          R"([{"l": [0, 0, 5, 0, 0, 0, 0, 0]}, {}, {"l": [0, 0, -1, 0, 0, 0, 0, 0]}, {}])" },
+        { "stopped loops add empty rows only", R"([{"l": [3, 0, 0, 0, 0, 0, 0, 0]}, {"l": [-1]}])", 3,
+          R"([{"l": [3, 0, 0, 0, 0, 0, 0, 0]}, {"l": [-1]}, {}])" },
+        { "shrinking keeps the first rows", R"([{"l": [4]}, {}, {"s": [{"i": 2}]}])", 2, R"([{"l": [4]}, {}])" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto rows = *juce::JSON::parse (c.rows).getArray();
+        TimelineLengthEditor::resizeRows (rows, c.length);
+        EXPECT_EQ (juce::JSON::toString (juce::var (rows), true), c.result) << c.shows;
+    }
+}
+
+TEST_F (ArrangementWindow, LengthEditor)
+{
+    auto& editor = window.lengthEditor;
+    juce::String asked;
+    std::function<void (bool)> answer;
+    editor.hooks.confirm = [&] (const juce::String& title, const juce::String& text, const juce::String& button, std::function<void (bool)> a)
+    {
+        asked = title + "|" + text + "|" + button;
+        answer = std::move (a);
+    };
+    const auto type = [&editor] (const char* text)
+    {
+        editor.lengthField.editor.setText (text, false);
+        editor.textChanged();
+    };
+
+    EXPECT_EQ (editor.lengthField.editor.getText(), "16");
+
+    // Growing cuts nothing: applied at once, one snapshot.
+    type ("32");
+    EXPECT_EQ (parser().getParsedRowCount(), 32);
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u);
+
+    parser().dropLoop (14, 3, 1, 10);
+    grid().updateTimes (true);
+    ASSERT_EQ (window.minimumLength(), 24);
+
+    // The same length takes no snapshot.
+    type ("32");
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u);
+
+    // Shrinking below the runs asks first.
+    context.settings.setProperty (id_timelineStart, 20, nullptr);
+    context.settings.setProperty (id_timelineStartActive, true, nullptr);
+    context.settings.setProperty (id_timelineEnd, 20, nullptr);
+    context.settings.setProperty (id_timelineEndActive, true, nullptr);
+    type ("20");
+    EXPECT_TRUE (editor.applyButton.isVisible());
+    EXPECT_EQ (parser().getParsedRowCount(), 32);
+    editor.applyChange();
+    EXPECT_EQ (asked, "Apply Timeline Length|Reducing timeline to 20 bars will remove data in bars 21...24. Continue?|Apply");
+
+    answer (false);
+    EXPECT_EQ (parser().getParsedRowCount(), 32);
+
+    editor.applyChange();
+    answer (true);
+    EXPECT_EQ (parser().getParsedRowCount(), 20);
+    EXPECT_FALSE ((bool) context.settings.getProperty (id_timelineStartActive)) << "a start marker at bar 20 is past the end";
+    EXPECT_TRUE ((bool) context.settings.getProperty (id_timelineEndActive)) << "an end marker at 20 still fits";
+    EXPECT_EQ ((int) context.settings.getProperty (id_timelineStart), 20);
+
+    // Steps stop at 16; below that the field returns to the current length.
+    type ("8");
+    editor.applyChange();
+    EXPECT_EQ (editor.lengthField.editor.getText(), "20");
+    type ("16");
+    editor.step (-1);
+    EXPECT_EQ (editor.lengthField.editor.getText(), "16");
+}
+
+//==============================================================================
+TEST (ArrangementClipPanel, ShiftText)
+{
+    EditSampleContent panel;
+    panel.barNumber = 5;
+
+    const std::pair<int, const char*> cases[] = {
+        { 0, "5:0:000" },    { 1, "5:0:000" },    { 2, "5:0:001" },    { 1000, "5:0:400" }, { 1250, "5:0:500" },
+        { 2498, "5:0:999" }, { 2499, "5:0:999" }, { 2500, "5:1:000" }, { 3000, "5:1:200" }, { 3333, "5:1:333" },
+        { 7500, "5:3:000" }, { 9999, "5:3:999" }, { 10000, "5:4:000" },
+    };
+
+    for (auto [value, text] : cases)
+        EXPECT_EQ (panel.getShiftStrFromFloat ((float) value / 10000.0f), text) << value;
+}
+
+TEST_F (ArrangementWindow, ClipPanelWritesTheCellWithoutAnUndoStep)
+{
+    setTimeline (context, R"([{}, {}, {"s": [{"i": 3, "v": 140, "s": -0.5}]}, {}])");
+    grid().updateTimes (true);
+    grid().toggleSelect (grid().cellAt (2, 8), false);
+    window.showEditSampleDialog();   // no overlay here: only the values are taken
+
+    auto& panel = window.editSampleContent;
+    EXPECT_EQ (panel.velocityKnob.value, 127);
+    EXPECT_EQ (panel.shiftKnob.value, 0);
+    EXPECT_EQ (juce::JSON::toString (parser().getSample (2, 8), true), R"({"i": 3, "v": 140, "s": -0.5})");
+
+    const auto cell = [this] { return juce::JSON::toString (parser().getSample (2, 8), true); };
+    window.setClipVelocity (100);
+    EXPECT_EQ (cell(), R"({"i": 3, "s": -0.5})");
+    window.setClipVelocity (100);
+    EXPECT_EQ (cell(), R"({"i": 3, "s": -0.5, "v": 100})");
+    window.setClipShift (0.0f);
+    EXPECT_EQ (cell(), R"({"i": 3, "v": 100})");
+    window.setClipShift (3000 / 10000.0f);
+    EXPECT_EQ ((double) parser().getSample (2, 8)[id_s], 0.30000001192092896);
+    EXPECT_TRUE (context.undoRedo.undoStack.empty());
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include "ArrangementFixture.h"
+
+#include "ui/main/MainScreenFixture.h"
+#include "ui/widgets/WidgetTestSupport.h"
+
+namespace
+{
+using namespace velmor::test;
+
+TEST_F (ArrangementWindow, ToolbarAndChildrenInPlace)
+{
+    EXPECT_EQ (grid().getBounds(), juce::Rectangle<int> (2, 90, 462, 530));
+    EXPECT_EQ (window.copyBtn.getX(), 32);
+    EXPECT_EQ (window.redoBtn.getPosition(), juce::Point<int> (176, 8));
+    EXPECT_EQ (window.debug3Btn.getX(), 56);
+    EXPECT_EQ (window.debug3Btn.getBottom(), 662 - 4);
+    EXPECT_EQ (window.copyBtn.getWidth(), window.editBtn.getWidth());
+    EXPECT_TRUE (window.editBtn.on);
+    EXPECT_TRUE ((bool) context.settings.getProperty (id_timelineEdited));
+    EXPECT_TRUE (window.copyBtn.disabled);
+    EXPECT_FALSE (window.debugBtn.disabled);
+}
+
+TEST_F (ArrangementWindow, Keys)
+{
+    struct Case
+    {
+        const char* shows;
+        juce::KeyPress key;
+        bool enabled;
+        bool taken;
+        const char* click;   // the handler called, "" for none
+    };
+
+    const auto command = [] (int code, bool shift = false)
+    {
+        return juce::KeyPress (code, juce::ModifierKeys (juce::ModifierKeys::commandModifier
+                                                         | (shift ? juce::ModifierKeys::shiftModifier : 0)), 0);
+    };
+
+    const Case cases[] = {
+        { "Ctrl+C copies", command ('C'), true, true, "copy" },
+        { "Ctrl+c in lower case too", command ('c'), true, true, "copy" },
+        { "Ctrl+C on a disabled button is consumed", command ('C'), false, true, "" },
+        { "Ctrl+V pastes", command ('V'), true, true, "paste" },
+        { "Ctrl+X cuts", command ('X'), true, true, "cut" },
+        { "Ctrl+Z undoes", command ('Z'), true, true, "undo" },
+        { "Ctrl+Shift+Z redoes", command ('Z', true), true, true, "redo" },
+        { "Ctrl+Y redoes", command ('Y'), true, true, "redo" },
+        { "Ctrl+Shift+Y redoes", command ('Y', true), true, true, "redo" },
+        { "Delete deletes", juce::KeyPress (juce::KeyPress::deleteKey), true, true, "delete" },
+        { "Shift+Backspace deletes", juce::KeyPress (juce::KeyPress::backspaceKey, juce::ModifierKeys::shiftModifier, 0),
+          true, true, "delete" },
+        { "Delete on a disabled button is consumed", juce::KeyPress (juce::KeyPress::deleteKey), false, true, "" },
+        { "Ctrl+Delete is not handled", command (juce::KeyPress::deleteKey), true, false, "" },
+        { "a plain letter is not handled", juce::KeyPress ('c'), true, false, "" },
+        { "Ctrl+Q is not handled", command ('Q'), true, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        recordClicks();
+        clicks.clear();
+
+        for (auto* button : { &window.copyBtn, &window.pasteBtn, &window.cutBtn, &window.delBtn, &window.undoBtn, &window.redoBtn })
+            button->setDisabled (! c.enabled);
+
+        EXPECT_EQ (window.keyPressed (c.key), c.taken) << c.shows;
+        EXPECT_EQ (clicks.empty() ? juce::String() : clicks.front(), juce::String (c.click)) << c.shows;
+    }
+
+    // The page editor has the keyboard: nothing is taken, Delete included.
+    context.settings.setProperty (id_pageEdited, true, nullptr);
+    clicks.clear();
+    EXPECT_FALSE (window.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_FALSE (window.keyPressed (command ('A')));
+    EXPECT_TRUE (clicks.empty());
+}
+
+TEST_F (ArrangementWindow, ControlASelectsEachRunOnce)
+{
+    int changes = 0;
+    grid().onSelectionChanged = [&changes, windowHandler = grid().onSelectionChanged]
+    {
+        ++changes;
+        windowHandler();
+    };
+
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('A', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (grid().selectedRuns.size(), 2u);
+    EXPECT_EQ (grid().selectedRuns[0].column, 8) << "the sample in bar 0 first";
+    EXPECT_EQ (grid().focusEntry.startRow, 2) << "the loop run, taken once, is the focus";
+    EXPECT_EQ (changes, 1);
+    EXPECT_FALSE (window.copyBtn.disabled);
+
+    setTimeline (context, "[{}, {}, {}]");
+    grid().unselect();
+    grid().updateTimes (true);
+    changes = 0;
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (changes, 0) << "an arrangement without runs selects nothing";
+}
+
+TEST_F (ArrangementWindow, MinimumLength)
+{
+    struct Case { const char* shows; const char* timeline; int loopLength; bool loop; int needed; };
+    const Case cases[] = {
+        { "a one-shot loop of length 4 at bar 10, shortened to two bars", "l10:11", 4, false, 14 },
+        { "a loop of length 1 over bars 10 to 12", "l10:12", 1, true, 13 },
+        { "a sample at bar 20", "s20", 1, true, 21 },
+        { "an empty arrangement", "", 1, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        setTimeline (context, "[]");
+        juce::Array<juce::var> rows;
+
+        for (int i = 0; i < 24; ++i)
+            rows.add (juce::JSON::parse ("{\"l\": [0, 0, 0, 0, 0, 0, 0, 0], \"s\": [{}, {}, {}, {}]}"));
+
+        context.data.getDynamicObject()->setProperty (id_timeline, rows);
+        setBox (context, 1, { { id_length, c.loopLength }, { id_loop, c.loop } });
+        parse();
+
+        const juce::String spec (c.timeline);
+
+        if (spec.startsWith ("l"))
+        {
+            const int first = spec.substring (1).getIntValue(), last = spec.fromFirstOccurrenceOf (":", false, false).getIntValue();
+            parser().dropLoop (first, 0, 1, last - first + 1);
+        }
+        else if (spec.startsWith ("s"))
+        {
+            parser().dropSample (spec.substring (1).getIntValue(), 8, 3, 0, 0.0f);
+        }
+
+        grid().updateTimes (true);
+        EXPECT_EQ (window.minimumLength(), c.needed) << c.shows;
+    }
+}
+
+TEST_F (ArrangementWindow, PasteButtonFollowsTheClipboardAndStrictMode)
+{
+    const auto loopItem = [] (int group)
+    {
+        return juce::JSON::parse ("{\"type\": 6, \"id\": 7, \"offsetTime\": 0, \"offsetCol\": 0, \"length\": 2, \"group\": "
+                                  + juce::String (group) + "}");
+    };
+
+    struct Case
+    {
+        const char* shows;
+        std::vector<juce::var> clipboard;
+        int bar, track;
+        bool strict, enabled;
+    };
+
+    const Case cases[] = {
+        { "a loop item of group 3 on track 2 in strict mode", { loopItem (3) }, 8, 2, true, true },
+        { "the same on track 1", { loopItem (3) }, 8, 1, true, false },
+        { "strict mode off: any loop track", { loopItem (3) }, 8, 1, false, true },
+        { "a loop item on a sample track", { loopItem (1) }, 8, 9, false, false },
+        { "a loop item of two bars at the last bar", { loopItem (1) }, 15, 1, false, false },
+        { "a loop item over a run", { loopItem (1) }, 1, 0, false, false },
+        { "a note box of the page editor: any empty cell", { juce::JSON::parse ("{\"type\": 1, \"name\": \"N\"}") }, 8, 10,
+          false, true },
+        { "a sample item on the last bar's empty sample cell", { juce::JSON::parse ("{\"type\": 5, \"id\": 3}") }, 15, 8,
+          false, true },
+        { "an empty clipboard", {}, 8, 2, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        context.settings.setProperty (id_strictMode, c.strict, nullptr);
+        context.copiedBoxes = c.clipboard;
+        grid().unselect();
+        grid().toggleSelect (grid().cellAt (c.bar, c.track), false);
+        window.updateButtonStatuses();
+        EXPECT_EQ (! window.pasteBtn.disabled, c.enabled) << c.shows;
+    }
+
+    // A run is selected: no paste.
+    context.copiedBoxes = { juce::JSON::parse ("{\"type\": 1}") };
+    grid().toggleSelect (grid().cellAt (3, 0), false);
+    window.updateButtonStatuses();
+    EXPECT_TRUE (window.pasteBtn.disabled);
+
+    // Below the last bar nothing fits.
+    setTimeline (context, "[{}, {}, {}, {}]");
+    grid().updateTimes (true);
+    context.copiedBoxes = { juce::JSON::parse ("{\"type\": 5, \"id\": 3}") };
+    grid().toggleSelect (grid().cellAt (12, 9), false);
+    window.updateButtonStatuses();
+    EXPECT_TRUE (window.pasteBtn.disabled);
+}
+
+TEST_F (ArrangementWindow, HistoryAndClipboardLastForTheProject)
+{
+    context.saveState();
+    context.copiedBoxes = { juce::JSON::parse ("{\"type\": 1}") };
+
+    context.modalEvents.next (ModalTypes::projectRefresh);   // the transport bar's Play and Stop
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u);
+    EXPECT_EQ (context.copiedBoxes.size(), 1u);
+
+    context.replaceData (ProgramData::createDefault());
+    context.modalEvents.next (ModalTypes::projectRefresh);
+    EXPECT_TRUE (context.undoRedo.undoStack.empty());
+    EXPECT_TRUE (context.copiedBoxes.empty()) << "a new project starts without clipboard";
+
+    context.saveState();
+    context.copiedBoxes = { juce::JSON::parse ("{\"type\": 1}") };
+    window.unsubscribeEvents();
+    window.subscribeEvents();
+    EXPECT_TRUE (context.undoRedo.undoStack.empty()) << "opening the window empties both";
+    EXPECT_TRUE (context.copiedBoxes.empty());
+}
+
+TEST_F (ArrangementWindow, UndoButtonsFollowProjectChanges)
+{
+    EXPECT_TRUE (window.undoBtn.disabled);
+
+    context.saveState();   // posts ModalTypes 29
+    EXPECT_FALSE (window.undoBtn.disabled);
+    EXPECT_TRUE (window.redoBtn.disabled);
+
+    context.undo();
+    EXPECT_TRUE (window.undoBtn.disabled);
+    EXPECT_FALSE (window.redoBtn.disabled);
+}
+
+TEST_F (ArrangementWindow, DraggedOutRunsAreDeletedWithASnapshot)
+{
+    auto& g = grid();
+    g.toggleSelect (g.cellAt (0, 8), true);
+    g.toggleSelect (g.cellAt (3, 0), true);
+    ASSERT_EQ (g.selectedRuns.size(), 2u);
+
+    g.onDragOutLeft();
+    EXPECT_EQ (context.undoRedo.undoStack.size(), 1u);
+    EXPECT_EQ (column (0), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ (juce::JSON::toString (parser().getSample (0, 8), true), "{}");
+    EXPECT_FALSE (g.selectionActive);
+}
+
+TEST_F (ArrangementWindow, PaintsFrameHeadingsAndMessageInBothThemes)
+{
+    for (const char* name : { "Dark", "Light" })
+    {
+        ScopedTheme scope (name);
+        parser().dropSample (5, 9, 88, 0, 0.0f);   // no voice: "Missing Samples"
+        grid().updateTimes (true);
+        ASSERT_EQ (grid().messageText, "Missing Samples");
+
+        const auto image = paintToImage (window);
+        EXPECT_TRUE (closeColours (image.getPixelAt (300, 2), scope.theme.panelBackgroundColour)) << name;
+        EXPECT_TRUE (closeColours (image.getPixelAt (200, 45), scope.theme.timelineBackgroundColour)) << name;
+        const auto fill = scope.theme.messageBoxColour.overlaidWith (scope.theme.errorColour.withAlpha ((juce::uint8) 0x1A));
+        EXPECT_TRUE (closeColours (image.getPixelAt (455, 30), fill)) << name << ": the message box tinted in the error colour";
+    }
+}
+
+} // namespace

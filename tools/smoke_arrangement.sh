@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# End-to-end run of the arrangement window on the generated grid project (24 bars), once per theme,
+# under Xvfb with a dummy JACK server. With xdotool it opens the arrangement, drops the "Block A"
+# pad (group 4) on group 4 at bar 5, drags the Drums run two bars down, sets the start and end
+# markers on the ruler, Control-clicks the Drums and Bass runs, copies them and pastes them at
+# group 6, bar 1, types the length 20 and confirms, opens the clip panel of a sample with the
+# right button and turns its velocity knob, plays and solos group 1, and saves with the toolbar.
+# The project probe then reads the saved rows, markers and toggles. Screenshots go to the output
+# folder (<theme>-arrangement.png, -edited.png, -length-asked.png, -clip-panel.png, -playing.png).
+#
+#   tools/smoke_arrangement.sh <build folder> <output folder>
+set -u
+
+build=$1
+out=$2
+app="$build/Velmor_artefacts/RelWithDebInfo/Standalone/Velmor"
+xwindow="$build/tests/smoke/velmor_xwindow"
+probe="$build/tests/smoke/velmor_project_probe"
+mkdir -p "$out"
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+
+# The editor is 1077 wide while the arrangement shows; the window sits at (602, 20) in it, its grid
+# at (2, 90) in the window, a cell of column c (0 the ruler, 1-8 groups, 9-12 sample tracks) and
+# visible row r at (8 + 33c, 1 + 33r) in the grid.
+cell_x() { echo $((602 + 2 + 8 + 33 * $1 + 15)); }
+cell_y() { echo $((20 + 90 + 1 + 33 * $1 + 15)); }
+
+run_theme() {
+    local theme=$1 key id top h project
+    key=$(echo "$theme" | tr 'A-Z' 'a-z')
+    project="$work/$key"
+    "$build/tests/smoke/velmor_grid_project" "$project" >/dev/null || fail "could not write the project"
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    start_app "$app" "app-$key.log" "$project/grid.vlm"
+
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id ($theme)"
+    DISPLAY="$display" xdotool windowmove "$id" 0 0
+    sleep 4
+
+    editor_top() {
+        h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
+        top=$((h - 687))
+    }
+    at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
+    cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
+    shot() {
+        sleep 0.8
+        import -display "$display" -window "$id" "$out/$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        echo "screenshot: $out/$key-$1.png"
+    }
+    # Press, move in small steps, release: the grid tells clicks from drags by distance.
+    drag() {
+        at "$1" "$2"
+        DISPLAY="$display" xdotool mousedown "${5:-1}" sleep 0.2
+        local i
+        for i in 1 2 3 4 5 6; do
+            at $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6))
+            DISPLAY="$display" xdotool sleep 0.1
+        done
+        DISPLAY="$display" xdotool sleep 0.2 mouseup "${5:-1}"
+    }
+
+    editor_top
+    # "Switch to arrangement mode": x 144 of the left toolbar at (10, 28).
+    at 166 40
+    DISPLAY="$display" xdotool click 1
+    sleep 2
+    editor_top
+    shot arrangement
+
+    # Edit mode is on from the start; off and on again.
+    at 614 32
+    DISPLAY="$display" xdotool click 1 sleep 0.3 click 1
+
+    # "Block A" (pad row 5, column 0) dropped on group 4 at bar 5.
+    drag 48 $((164 + 63 * 5)) "$(cell_x 4)" "$(cell_y 4)"
+    sleep 0.5
+
+    # The Drums run (group 1, bars 1-16) grabbed at bar 6 and moved two bars down.
+    drag "$(cell_x 1)" "$(cell_y 5)" "$(cell_x 1)" "$(cell_y 7)"
+    sleep 0.5
+
+    # Markers: the ruler's left strip, upper half of bar 3 (start) and lower half of bar 13 (end).
+    at 616 $(($(cell_y 2) - 8))
+    DISPLAY="$display" xdotool sleep 0.3 click 1
+    at 616 $(($(cell_y 12) + 8))
+    DISPLAY="$display" xdotool sleep 0.3 click 1
+    shot edited
+
+    # Drums and Bass with Control, copied, pasted at group 6, bar 1.
+    cell 1 10
+    DISPLAY="$display" xdotool sleep 0.2 keydown ctrl click 1 sleep 0.2
+    cell 2 10
+    DISPLAY="$display" xdotool sleep 0.2 click 1 sleep 0.2 keyup ctrl key ctrl+c
+    cell 6 0
+    DISPLAY="$display" xdotool sleep 0.3 click 1 sleep 0.3 key ctrl+v
+    sleep 0.5
+
+    # The length field at (210 + 28, 5 + 1) of the window: 20 bars, then the confirmation's Apply
+    # (the left button, 90 x 25 at (w/2 - 95, 115) of the 297 x 153 box centred on the editor).
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 sleep 0.2 key ctrl+a type 20
+    DISPLAY="$display" xdotool sleep 0.3
+    at $((602 + 298 + 20)) $((20 + 4 + 12))
+    DISPLAY="$display" xdotool sleep 0.3 click 1
+    shot length-asked
+    at $(((1077 - 297) / 2 + 297 / 2 - 95 + 45)) $(((687 - 153) / 2 + 115 + 12))
+    DISPLAY="$display" xdotool click 1
+    sleep 0.5
+
+    # The "Hit" sample at bar 5 of sample track 1, right-clicked: the clip panel opens 450 px right
+    # of the pointer's place in the window. Its velocity knob is dragged up.
+    cell 9 4
+    DISPLAY="$display" xdotool sleep 0.3 click 3
+    sleep 0.5
+    local px=$(($(cell_x 9) - 602 + 450)) py=$(($(cell_y 4) - 20))
+    drag $((px + 32)) $((py + 28)) $((px + 32)) $((py - 12))
+    shot clip-panel
+    at 1000 60
+    DISPLAY="$display" xdotool click 1
+    sleep 0.3
+
+    # Play (the transport at (w/2 - 85, 630) of the window), solo group 1, stop.
+    at $((602 + 148 + 22)) $((20 + 630 + 14))
+    DISPLAY="$display" xdotool click 1
+    sleep 1.5
+    at $((602 + 42 + 2 + 6)) $((20 + 77 + 6))
+    DISPLAY="$display" xdotool click 1
+    sleep 1
+    shot playing
+    at $((602 + 148 + 22 + 40)) $((20 + 630 + 14))
+    DISPLAY="$display" xdotool click 1
+    sleep 0.5
+
+    # Save: x 28 of the left toolbar.
+    at 50 40
+    DISPLAY="$display" xdotool click 1
+    sleep 3
+
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+
+    local rows start end solo
+    rows=$("$probe" vlm "$project/grid.vlm" model:timeline) || fail "the saved project could not be read ($theme)"
+    echo "$rows" >"$out/$key-timeline.json"
+    start=$("$probe" vlm "$project/grid.vlm" timelineStart)
+    end=$("$probe" vlm "$project/grid.vlm" timelineEnd)
+    solo=$("$probe" vlm "$project/grid.vlm" soloGroup1)
+    echo "$theme: rows $(echo "$rows" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'), start $start, end $end, soloGroup1 $solo"
+    echo "$rows" | python3 -c '
+import json, sys
+rows = json.load(sys.stdin)
+def l(r, g):
+    cells = rows[r].get("l", [])
+    return cells[g] if g < len(cells) else 0
+def s(r, t):
+    cells = rows[r].get("s", [])
+    return cells[t] if t < len(cells) else {}
+checks = [
+    ("20 rows", len(rows) == 20),
+    ("Block A at group 4, bar 5", l(4, 3) > 0),
+    ("Drums moved to bar 3", l(2, 0) > 0 and l(0, 0) <= 0),
+    ("Drums pasted at group 6, bar 1", l(0, 5) > 0),
+    ("Bass pasted at group 7, bar 3", l(2, 6) > 0),
+    ("the clip at bar 5 has a velocity", "v" in s(4, 0)),
+]
+bad = [name for name, ok in checks if not ok]
+print("\n".join("  " + ("ok   " if ok else "FAIL ") + name for name, ok in checks))
+sys.exit(1 if bad else 0)
+' || fail "the saved arrangement is not as edited ($theme)"
+    [ "$start" = 2 ] || fail "timelineStart is $start, not 2 ($theme)"
+    [ "$end" = 13 ] || fail "timelineEnd is $end, not 13 ($theme)"
+    [ "$solo" = true ] || [ "$solo" = 1 ] || fail "soloGroup1 is $solo ($theme)"
+}
+
+run_theme Dark
+run_theme Light
+
+echo "arrangement smoke run passed"
