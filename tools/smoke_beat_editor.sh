@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# End-to-end test of the beat box editor, once with the dark and once with the light theme: opens
+# the generated project, opens the box editor from the toolbar and picks the beat box "Smoke Beat"
+# (pad 36, box 37), sets 16 steps, clicks four cells, plays the preview (two screenshots a beat
+# apart must differ in the grid: the cursor and the counter moved; two after Stop must not), and
+# saves the project from the toolbar; the saved box must hold "s" 16 and the four cells.
+# Screenshots (<theme> = dark or light): <theme>-beat-shown, -steps-open, -cells, -playing-1,
+# -playing-2, -stopped.
+#
+#   tools/smoke_beat_editor.sh <build folder> <output folder>     e.g. build/test build/test/beat-smoke
+set -u
+
+build=$1
+out=$2
+app="$build/Velmor_artefacts/RelWithDebInfo/Standalone/Velmor"
+xwindow="$build/tests/smoke/velmor_xwindow"
+probe="$build/tests/smoke/velmor_project_probe"
+mkdir -p "$out"
+
+source "$(dirname "$0")/smoke_lib.sh"
+
+smoke_init
+start_xvfb "$xwindow"
+start_jack
+
+# The box editor sits right of the pad grid, the beat editor 10 pixels down inside it.
+editor_x=604
+editor_y=30
+
+run_theme() {
+    local theme=$1 key id top h project
+    key=$(echo "$theme" | tr 'A-Z' 'a-z')
+    project="$work/project-$key"
+    "$build/tests/smoke/velmor_grid_project" "$project" >/dev/null || fail "could not write the project"
+
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    start_app "$app" "app-$key.log" "$project/grid.vlm"
+
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id ($theme)"
+    DISPLAY="$display" xdotool windowmove "$id" 0 0
+    sleep 4
+
+    at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
+    click() { at "$1" "$2"; DISPLAY="$display" xdotool click 1; sleep 0.4; }
+    # A point of the beat editor.
+    beat() { click $((editor_x + $1)) $((editor_y + $2)); }
+    shot() {
+        sleep 0.7
+        import -display "$display" -window "$id" "$out/$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        echo "screenshot: $out/$key-$1.png"
+    }
+    # The beat editor's grid, cut from a screenshot, as text of its pixels.
+    grid_pixels() {
+        import -display "$display" -window "$id" -crop "400x60+$((editor_x + 30))+$((top + editor_y + 40))" txt:- | md5sum
+    }
+
+    h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
+    top=$((h - 687))
+
+    # "Edit box" in the toolbar, then the beat box's pad.
+    click 110 40
+    sleep 1
+    click $((48 + 63 * 4)) $((164 + 63 * 4))
+    sleep 1
+    shot beat-shown
+
+    # The steps drop-down at (85, 40): its list opens below it; 16 is the eleventh entry.
+    beat 117 52
+    shot steps-open
+    DISPLAY="$display" xdotool key Escape
+    sleep 0.3
+
+    # Four cells of 24 pixels at 16 steps: track 0 step 2, track 1 step 6, track 2 steps 1 and 3.
+    local x0=39 y0=82
+    beat $((x0 + 2 * 24 + 12)) $((y0 + 0 * 12 + 6))
+    beat $((x0 + 6 * 24 + 12)) $((y0 + 1 * 12 + 6))
+    beat $((x0 + 1 * 24 + 12)) $((y0 + 2 * 12 + 6))
+    sleep 0.6
+    beat $((x0 + 3 * 24 + 12)) $((y0 + 2 * 12 + 6))
+    shot cells
+
+    # Play at (10, 40): at the project's 120 BPM a beat lasts half a second.
+    beat 22 52
+    sleep 0.3
+    local a b
+    a=$(grid_pixels)
+    shot playing-1
+    sleep 0.5
+    b=$(grid_pixels)
+    shot playing-2
+    [ "$a" != "$b" ] || fail "the cursor did not move while the preview played ($theme)"
+
+    beat 22 52
+    sleep 0.5
+    a=$(grid_pixels)
+    sleep 0.5
+    b=$(grid_pixels)
+    [ "$a" = "$b" ] || fail "the cursor moved after Stop ($theme)"
+    shot stopped
+
+    # The toolbar's Save writes the project to its file.
+    click 48 40
+    sleep 2
+
+    local data
+    data=$("$probe" vlm "$project/grid.vlm" box:37:data) || fail "could not read the saved project ($theme)"
+    echo "saved beat ($theme): $data"
+    echo "$data" | grep -q '"s": *16' || fail "the saved beat has not 16 steps ($theme)"
+    # The kick gained step 2, the snare step 6 and the hats steps 1 and 3.
+    echo "$data" | grep -q '"d": \[100, 130, 100, 130, 100, 134, 100, 134, 100\]' || fail "the kick's cells were not saved ($theme)"
+    echo "$data" | grep -q '"d": \[135, 100, 130, 100, 138, 100\]' || fail "the snare's cells were not saved ($theme)"
+
+    # Save beat at (408, 10): the save-beat dialog's panel, 1000 x 550, is centred over the
+    # 1077 x 687 editor; its Save button lies under the panel, left of the middle.
+    beat 420 22
+    shot save-dialog
+    click $((38 + 500 - 115 + 55)) $((68 + 550 + 3 + 12))
+    shot saved
+
+    # Load beat at (380, 10): the load-beat dialog's panel, 620 x 400, centred.
+    beat 392 22
+    shot load-dialog
+
+    # The presets list at (5, 35) of the panel, scrolled to its end: "Smoke Beat" is the last
+    # but one name of the collection.
+    at 330 350
+    for _ in $(seq 1 80); do DISPLAY="$display" xdotool click 5; done
+    shot load-scrolled
+
+    # That preset, its first variant (the variants list at (210, 70)), the "Groups" remap at
+    # (485, 150), then Import under the panel: the box takes the beat, remapped within group 1's
+    # kit, and the toolbar's Save writes it.
+    click 300 493
+    click 538 228
+    click 743 305
+    shot load-chosen
+    click 478 557
+    shot imported
+    click 48 40
+    sleep 2
+
+    data=$("$probe" vlm "$project/grid.vlm" box:37:data) || fail "could not read the saved project ($theme)"
+    echo "imported beat ($theme): $data"
+    echo "$data" | python3 -c '
+import json, sys
+beat = json.load(sys.stdin)
+# General MIDI kinds: the bass drums, the snares and the hi-hats.
+kinds = [{35, 36}, {38, 40}, {42, 44, 46}]
+notes = [t.get("n", 36) for t in beat["g"]]
+assert len(notes) == 3 and all(n in k for n, k in zip(notes, kinds)), notes
+' || fail "the imported beat's notes are not those of the group's kit ($theme)"
+
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+}
+
+for theme in ${SMOKE_THEMES:-Dark Light}; do
+    run_theme "$theme"
+done
+
+echo "beat editor smoke test passed"
