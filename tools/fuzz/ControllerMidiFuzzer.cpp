@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (const int layout : { 0, 1, 2, 3, 4 })
     {
+        // The decoder's settings listener takes the new layout at once.
         settings.setProperty (id_launchpadType, layout, nullptr);
-        decoder.reloadSettings();
 
         for (const auto metadata : buffer)
         {
