@@ -33,19 +33,8 @@ start_jack
 run_theme() {
     local theme=$1 key id left top h
     key=$(echo "$theme" | tr 'A-Z' 'a-z')
-    make_home
-    mkdir -p "$home/.config/Velmor"
-    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
-    start_app "$app" "app-$key.log" "$work/project/grid.vlm"
-
-    # The title turns from "New Project" to the project's name: the window is found by its process.
-    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
-    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
-    [ -n "$id" ] || fail "no window id ($theme)"
-    DISPLAY="$display" xdotool windowmove "$id" 0 0
-
-    # The project opens 500 ms after start and its samples load after that.
-    sleep 4
+    # The project opens 500 ms after start and its samples load in the wait that follows.
+    start_app_in_theme "$theme" "$work/project/grid.vlm" "app-$key.log"
     h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
     left=0
     top=$((h - 687))

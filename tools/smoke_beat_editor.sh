@@ -33,16 +33,7 @@ run_theme() {
     project="$work/project-$key"
     "$build/tests/smoke/velmor_grid_project" "$project" >/dev/null || fail "could not write the project"
 
-    make_home
-    mkdir -p "$home/.config/Velmor"
-    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
-    start_app "$app" "app-$key.log" "$project/grid.vlm"
-
-    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
-    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
-    [ -n "$id" ] || fail "no window id ($theme)"
-    DISPLAY="$display" xdotool windowmove "$id" 0 0
-    sleep 4
+    start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
     click() { at "$1" "$2"; DISPLAY="$display" xdotool click 1; sleep 0.4; }

@@ -22,32 +22,7 @@ smoke_init
 start_xvfb "$xwindow"
 start_jack
 
-window_width() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
-}
-
-window_height() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
-}
-
-# The editor inside the window: left and top offsets of its border and title bar.
-editor_offsets() {
-    local id=$1 width=$2 w h bottom
-    w=$(window_width "$id")
-    h=$(window_height "$id")
-    left=$(((w - width) / 2))
-    bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((h - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
-    if [ "$bottom" = "(0,0,0)" ]; then
-        top=$left
-    else
-        top=$((h - 687 - left))
-    fi
-}
-
-click_at() {
-    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
-    sleep "${4:-0.7}"
-}
+click_pause=0.7
 
 # Pad (column, row) of the grid: pad 0's centre at (48, 164), 63 pixels apart.
 click_pad() {

@@ -158,3 +158,48 @@ wait_exit() {
         sleep 0.1
     done
 }
+
+window_width() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
+}
+
+window_height() {
+    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
+}
+
+# The editor inside window $1 of editor width $2: sets left and top, the offsets of its border and
+# title bar.
+editor_offsets() {
+    local id=$1 width=$2 w h bottom
+    w=$(window_width "$id")
+    h=$(window_height "$id")
+    left=$(((w - width) / 2))
+    bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((h - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
+    if [ "$bottom" = "(0,0,0)" ]; then
+        top=$left
+    else
+        top=$((h - 687 - left))
+    fi
+}
+
+# Clicks editor point ($2, $3) in window $1, then waits $4 seconds (default $click_pause or 0.5).
+click_at() {
+    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
+    sleep "${4:-${click_pause:-0.5}}"
+}
+
+# A fresh home with theme $1, the app started on project file $2 logging to $3: sets id to its
+# window (found by its process: the title changes once a project opens), moved to the top left.
+start_app_in_theme() {
+    local theme=$1 project=$2 log=$3
+    make_home
+    mkdir -p "$home/.config/Velmor"
+    printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
+    start_app "$app" "$log" "$project"
+
+    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id ($theme)"
+    DISPLAY="$display" xdotool windowmove "$id" 0 0
+    sleep 4
+}

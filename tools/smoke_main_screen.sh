@@ -31,14 +31,6 @@ smoke_init
 start_xvfb "$xwindow"
 start_jack
 
-window_width() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
-}
-
-window_height() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
-}
-
 # True when the window width $1 is the editor width $2 plus a border of at most 8 pixels.
 width_fits() {
     [ -n "$1" ] && [ "$1" -ge "$2" ] && [ "$1" -le $(($2 + 8)) ]

@@ -22,14 +22,6 @@ smoke_init
 start_xvfb "$xwindow"
 start_jack
 
-window_width() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Width:/ { print $2 }'
-}
-
-window_height() {
-    xwininfo -display "$display" -id "$1" | awk '/^  Height:/ { print $2 }'
-}
-
 make_music() {
     local music="$home/Music"
     mkdir -p "$music/Drums"
@@ -38,25 +30,6 @@ make_music() {
     sox -n -r 44100 -c 2 "$music/Snare Tight.wav" synth 0.25 noise fade q 0 0.25 0.2 || fail "sox"
     sox -n -r 44100 -c 2 "$music/Drum Loop 120bpm.wav" synth 4 sine 110 tremolo 4 90 || fail "sox"
     sox -n -r 44100 -c 2 "$music/Bass Loop 100bpm.wav" synth 4.8 sawtooth 55 tremolo 1.6667 60 || fail "sox"
-}
-
-# The editor inside the window: left and top offsets of its border and title bar.
-editor_offsets() {
-    local id=$1 width=$2 w h bottom
-    w=$(window_width "$id")
-    h=$(window_height "$id")
-    left=$(((w - width) / 2))
-    bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((h - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
-    if [ "$bottom" = "(0,0,0)" ]; then
-        top=$left
-    else
-        top=$((h - 687 - left))
-    fi
-}
-
-click_at() {
-    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
-    sleep "${4:-0.5}"
 }
 
 run_theme() {

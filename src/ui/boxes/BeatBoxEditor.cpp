@@ -4,6 +4,7 @@
 #include "beats/BeatFormat.h"
 #include "state/Ids.h"
 #include "state/PosInfoEvents.h"
+#include "ui/boxes/BoxPanelParts.h"
 #include "ui/resources/Mui.h"
 
 #include <cmath>
@@ -60,14 +61,8 @@ std::vector<juce::Component*> BeatBoxEditor::trackPanelControls()
 
 void BeatBoxEditor::initTextField (juce::TextEditor& field, juce::Rectangle<int> bounds, const juce::String& tooltip)
 {
-    const auto& look = textLook.textEditorTheme;
-    field.setLookAndFeel (&textLook);
-    field.setFont (look.font.withHeight (look.fontSize));
-    field.setColour (juce::TextEditor::textColourId, look.normal.text);
-    field.setJustification (juce::Justification::centredLeft);
+    BoxPanelParts::initField (*this, field, textLook, bounds);
     field.setTooltip (tooltip);
-    field.setBounds (bounds);
-    addAndMakeVisible (field);
 }
 
 void BeatBoxEditor::initControls()
