@@ -2,7 +2,8 @@
 # Shared machinery of the end-to-end tests: a private X display, a private dummy JACK server and a
 # private home, all torn down on exit. Several of these tests run at once (ctest -j), so every
 # resource is taken in one atomic step: Xvfb locks the display it is given or exits (-displayfd
-# tells which happened); the JACK server and the home are named after a folder made by mktemp.
+# tells which happened); the JACK server takes a slot locked with flock (see start_jack); the home
+# lies in a folder made by mktemp.
 #
 # Source it, then call smoke_init, start_xvfb, start_jack and make_home as needed. Sets:
 #   work     private scratch folder (deleted on exit)
@@ -17,7 +18,9 @@ smoke_cleanup() {
     for pid in "${smoke_pids[@]}"; do
         kill "$pid" 2>/dev/null
     done
-    sleep 0.5
+    # A JACK server killed before it unregisters keeps its entry in JACK's table of servers; give
+    # every process a few seconds to end on its own first.
+    stop_tracked 100
     for pid in "${smoke_pids[@]}"; do
         kill -9 "$pid" 2>/dev/null
     done
@@ -36,6 +39,19 @@ fail() {
 # Remembers a process to kill on exit.
 smoke_track() {
     smoke_pids+=("$1")
+}
+
+# Waits up to <tenths> tenths of a second for every tracked process to end.
+stop_tracked() {
+    local pid left
+    for _ in $(seq 1 "$1"); do
+        left=0
+        for pid in "${smoke_pids[@]}"; do
+            kill -0 "$pid" 2>/dev/null && left=1
+        done
+        [ "$left" = 0 ] && return
+        sleep 0.1
+    done
 }
 
 smoke_init() {
@@ -84,16 +100,38 @@ start_xvfb() {
     DISPLAY="$display" "$xwindow" intern-wm-atoms || fail "could not prepare the display"
 }
 
-# Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) under a name of our own, with a
-# client time-out of 10 s so that clients are not dropped on a heavily loaded machine. JACK runs at
-# most 8 servers on a machine, and on a loaded machine a new server can fail to take its first
-# client: a server that ends or takes no client is replaced by a fresh one after a pause, for up to
-# about two minutes.
+# Starts a dummy JACK server (48 kHz, 256 frames, 32 playback ports) with a client time-out of 10 s,
+# so that clients are not dropped on a heavily loaded machine.
+#
+# JACK keeps one table of at most 8 servers per machine, and frees the entry of a server that died
+# without unregistering only when a server of the same name starts. So the servers take their names
+# from 8 fixed slots, each held with flock for the test's life (the server inherits the lock, so a
+# slot stays taken while its server lives); a test waits for a free slot. On a loaded machine a new
+# server can fail to take its first client: it is replaced by a fresh one after a pause.
+jack_slot_dir=/tmp/velmor-jack-slots
+
+take_jack_slot() {
+    mkdir -p "$jack_slot_dir" 2>/dev/null
+    local slot
+    for _ in $(seq 1 600); do
+        for slot in 0 1 2 3 4 5 6 7; do
+            exec {jack_slot_fd}>>"$jack_slot_dir/$slot.lock"
+            if flock -n "$jack_slot_fd"; then
+                export JACK_DEFAULT_SERVER="velmor-smoke-$slot"
+                return
+            fi
+            exec {jack_slot_fd}>&-
+        done
+        sleep 1
+    done
+    fail "no JACK slot came free in 10 minutes"
+}
+
 start_jack() {
     export JACK_NO_AUDIO_RESERVATION=1
+    take_jack_slot
     local attempt pid
     for attempt in $(seq 1 12); do
-        export JACK_DEFAULT_SERVER="velmor-$(basename "$work")-$attempt"
         jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -P 32 -C 2 >"$work/jackd.log" 2>&1 &
         pid=$!
         smoke_track "$pid"
@@ -107,7 +145,10 @@ start_jack() {
 
         echo "jackd attempt $attempt took no client: $(grep -viE 'copyright|warranty|free software|conditions|jackdmp' "$work/jackd.log" | tail -n 3 | tr '\n' ' ')" >&2
         kill "$pid" 2>/dev/null
-        sleep 0.5
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         sleep $((attempt < 6 ? attempt : 6))

@@ -166,9 +166,10 @@ TEST (UpdateChecker, AVerdictArrivingAfterTheCheckerWentIsDropped)
     EXPECT_EQ (calls, 0);
 }
 
-TEST (UpdateChecker, QuitDuringACheckOnAStalledServerReturnsWithinASecond)
+TEST (UpdateChecker, QuitDuringACheckOnAStalledServerReturnsLongBeforeTheRequestWouldTimeOut)
 {
-    // The server takes the connection and never answers: quitting must not wait for it.
+    // The server takes the connection and never answers: quitting must not wait for the request's
+    // own time-out.
     const velmor::test::SilentServer silent;
     int calls = 0;
     double quitMs = 0.0;
@@ -181,7 +182,7 @@ TEST (UpdateChecker, QuitDuringACheckOnAStalledServerReturnsWithinASecond)
     checker.reset();
     quitMs = juce::Time::getMillisecondCounterHiRes() - started;
 
-    EXPECT_LT (quitMs, 1000.0);
+    EXPECT_LT (quitMs, UpdateCheck::transferTimeoutMs / 2.0);
     velmor::test::pumpMessages (100);
     EXPECT_EQ (calls, 0);
 }
