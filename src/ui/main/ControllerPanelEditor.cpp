@@ -16,6 +16,7 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
       padGrid (GridEngine { p.context, &p.loopPlayer, [&p] { return p.getTotalNumOutputChannels(); }, gridHooks,
                             &p.samplePlayer }),
       boxEditor (p),
+      pageEditor (p, gridHooks),
       timelineEditor (ArrangementEngine { p.context, &p.loopPlayer, &p.samplePlayer, gridHooks }),
       transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
       tempoBar (p.context, &p.loopPlayer, gridHooks),
@@ -170,7 +171,7 @@ void ControllerPanelEditor::openPageEditor()
     context.clearClipboard();
     context.undoRedo.undoStack.clear();
     context.undoRedo.redoStack.clear();
-    pageEditor.repaint();
+    pageEditor.open();
 }
 
 void ControllerPanelEditor::openMediaExplorer()

@@ -2,6 +2,7 @@
 
 #include "ui/arrangement/TimelineEditor.h"
 #include "ui/boxes/BoxEditor.h"
+#include "ui/boxes/PageEditor.h"
 #include "ui/explorer/MediaExplorer.h"
 #include "ui/legacy/LegacyLookAndFeels.h"
 #include "ui/main/LaunchpadEditor.h"
@@ -62,7 +63,7 @@ public:
     GridHooks gridHooks;   // the processor's hooks, as the grid and the tempo bar call them
     LaunchpadEditor padGrid;
     BoxEditor boxEditor;
-    PageEditorStandIn pageEditor;
+    PageEditor pageEditor;
     TimelineEditor timelineEditor;
     PlayerEditor transportBar;
     TempoEditor tempoBar;

@@ -21,12 +21,3 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandInPanel)
 };
-
-/** The page editor toolbar. */
-class PageEditorStandIn : public StandInPanel
-{
-public:
-    PageEditorStandIn() : StandInPanel ("Page editor") {}
-
-    bool keyPressed (const juce::KeyPress&) override { return false; }
-};
