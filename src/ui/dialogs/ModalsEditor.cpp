@@ -5,6 +5,8 @@
 ModalsEditor::ModalsEditor (ZBAudioProcessor& p, kv::DialogOverlay& overlay)
     : dialogOverlay (overlay),
       processor (p),
+      changeTempoContent (p),
+      editBoxContent (p),
       settingsContent (p),
       aboutContent (p),
       projectInfoContent (p),
@@ -108,12 +110,22 @@ void ModalsEditor::openGenericTextDialog (juce::String title, juce::String text,
 
 void ModalsEditor::openChangeTempoDialog()
 {
-    open (changeTempoContent, [this] { show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo"); });
+    open (changeTempoContent, [this] {
+        dialogOverlay.setVisible (true);
+        changeTempoContent.init();
+        show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo");
+    });
 }
 
 void ModalsEditor::openEditBoxDialog()
 {
-    open (editBoxContent, [this] { show (editBoxContent, 580.0f, 368.0f, "Edit Box Content"); });
+    open (editBoxContent, [this] {
+        // Neutral at every opening: the form never stands for the boxes' current values.
+        dialogOverlay.setVisible (true);
+        editBoxContent.resetToDefaults();
+        editBoxContent.enableForSelection();
+        show (editBoxContent, 580.0f, 368.0f, "Edit Box Content");
+    });
 }
 
 void ModalsEditor::openSettingsDialog()

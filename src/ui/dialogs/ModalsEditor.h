@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/dialogs/ChangeTempoContent.h"
 #include "ui/dialogs/CheckForUpdatesContent.h"
-#include "ui/dialogs/PageDialogStandIns.h"
+#include "ui/dialogs/EditBoxContent.h"
 #include "ui/dialogs/ProjectInfoContent.h"
 #include "ui/dialogs/RenderContent.h"
 #include "ui/dialogs/SettingsContent.h"

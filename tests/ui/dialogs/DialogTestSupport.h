@@ -45,6 +45,13 @@ struct DialogRig
     juce::StringArray questions;
 };
 
+/** Text typed into a field: the editor tells its listeners later, so the test tells them now. */
+inline void type (kv::TextField& field, const juce::String& text)
+{
+    field.editor.setText (text, false);
+    field.onTextChange (text);
+}
+
 /** True when `content` is the overlay's one content, visible at `bounds`. */
 inline bool showsOnly (const kv::DialogOverlay& overlay, const juce::Component& content)
 {
