@@ -173,13 +173,14 @@ make_home() {
 XML
 }
 
-# Starts the app in the private home on the private display; sets app_pid.
+# Starts the app in the private home on the private display; sets app_pid. An abort prints its
+# stack into the app's log.
 #   start_app <app> <log name> [arguments...]
 start_app() {
     local app=$1 log=$2
     shift 2
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/.run" DISPLAY="$display" \
-        ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
+        ASAN_OPTIONS="detect_leaks=0:handle_abort=1:${ASAN_OPTIONS:-}" \
         "$app" "$@" >"$work/$log" 2>&1 &
     app_pid=$!
     smoke_track "$app_pid"
