@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -57,6 +58,20 @@ SamplePlayerProcessor::SamplePlayerProcessor (Context& c)
 SamplePlayerProcessor::~SamplePlayerProcessor()
 {
     sampleLoader.stopTask();
+}
+
+void SamplePlayerProcessor::clearPool()
+{
+    sampleLoader.stopPoolReaders();
+    sampleLoader.stopTask();
+    jassert (! context.isLoading());
+
+    std::vector<juce::AudioBuffer<float>> freedAudio;
+    const juce::ScopedLock sl (context.sampleLock);
+    context.sampleSlots.clear();
+
+    for (auto& buffer : context.sampleBuffers)
+        freedAudio.push_back (SampleBufferPool::release (buffer));
 }
 
 void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels)

@@ -72,6 +72,12 @@ public:
         until the next clean-up. */
     void removeVoice (int slotId);
 
+    /** Empties the voice table and the buffer pool for another project: first stops and
+        joins every worker that reads the pool (the automatic loop conversions) and the
+        loader's task, then clears both under the sample lock; the audio is freed after it.
+        Message thread. */
+    void clearPool();
+
     /** After an undo or redo: loads every sample and loop box that has no slot, with the
         box's own settings, then drops the slots and buffers nothing uses. Message thread. */
     void syncSamples();

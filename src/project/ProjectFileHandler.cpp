@@ -115,7 +115,7 @@ void ProjectFileHandler::newProject()
         if ((bool) settings.getProperty (id_timelineEndActive, false))
             settings.setProperty (id_timelineEndActive, false, nullptr);
 
-        clearAudio();
+        host.getSamplePlayer().clearPool();
 
         settings.setProperty (id_pageNo, 0, nullptr);
         settings.setProperty (id_newProjectName, newProjectName, nullptr);
@@ -451,7 +451,7 @@ void ProjectFileHandler::finishOpeningFile (const juce::Result& stateChecked)
 
     if (checked.wasOk())
     {
-        clearAudio();
+        host.getSamplePlayer().clearPool();
 
         if (! host.loadData (state, folder))
             checked = juce::Result::fail ("The project data was refused.");
@@ -547,17 +547,6 @@ void ProjectFileHandler::stopTransport()
     event.type = PlayerEvent::transportStop;
     event.group = 1;
     PlayerEvents::publish (event);
-}
-
-void ProjectFileHandler::clearAudio()
-{
-    // As in Context::removeUnusedBuffers, the audio goes after the lock.
-    std::vector<juce::AudioBuffer<float>> freedAudio;
-    const juce::ScopedLock sl (context.sampleLock);
-    context.sampleSlots.clear();
-
-    for (auto& buffer : context.sampleBuffers)
-        freedAudio.push_back (SampleBufferPool::release (buffer));
 }
 
 void ProjectFileHandler::askToDiscard (std::function<void()> onConsent)

@@ -118,7 +118,6 @@ private:
     void showSpinner (const juce::String& title, const juce::String& message = {});
     void post (ModalTypes type, const juce::var& payload = {});
     void stopTransport();
-    void clearAudio();
     void askToDiscard (std::function<void()> onConsent);
     void saveTo (const juce::File& file);
     void nameProjectAfter (const juce::String& fileName); // the project and the window take the file's name

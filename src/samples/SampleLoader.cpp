@@ -5,6 +5,7 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -244,6 +245,25 @@ void SampleLoader::stopTask()
     // What the stopped task changed is in the boxes when the stop returns.
     if (juce::MessageManager::existsAndIsCurrentThread())
         boxEdits.applyPending();
+}
+
+int SampleLoader::addPoolReader (std::function<void()> stopAndJoin)
+{
+    poolReaders.emplace_back (++lastPoolReader, std::move (stopAndJoin));
+    return lastPoolReader;
+}
+
+void SampleLoader::removePoolReader (int id)
+{
+    poolReaders.erase (std::remove_if (poolReaders.begin(), poolReaders.end(),
+                                       [id] (const auto& reader) { return reader.first == id; }),
+                       poolReaders.end());
+}
+
+void SampleLoader::stopPoolReaders()
+{
+    for (const auto& reader : poolReaders)
+        reader.second();
 }
 
 void SampleLoader::endTask()

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Context;
 
@@ -79,6 +81,13 @@ public:
     /** Stops a running task: asks it to stop, waits for its thread to end and clears busy
         and `cancelled`. */
     void stopTask();
+
+    /** Workers beside the task that read pool buffers outside the sample lock (the automatic
+        loop conversion) register how to stop and join them; stopPoolReaders runs every one,
+        so that the pool can be emptied. Message thread. */
+    int addPoolReader (std::function<void()> stopAndJoin);
+    void removePoolReader (int id);
+    void stopPoolReaders();
 
     //==============================================================================
     // Progress, read by the user interface while a task runs.
@@ -282,6 +291,9 @@ private:
     std::function<void()> completion; // the finished task's completion, posted after endTask
 
     mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles, failedFiles
+
+    std::vector<std::pair<int, std::function<void()>>> poolReaders; // message thread
+    int lastPoolReader = 0;
     juce::String title, message, errorLog;
     juce::StringArray skippedFiles, failedFiles;
 

@@ -19,14 +19,22 @@ SampleTools::SampleTools (Context& c, SamplePlayerProcessor& p)
       loader (p.sampleLoader),
       sampleHelpers (c)
 {
+    poolReaderId = loader.addPoolReader ([this] { stopConversion(); });
 }
 
 SampleTools::~SampleTools()
 {
     stopTimer();
+    loader.removePoolReader (poolReaderId);
 
     // Quitting during a run: the worker stops before its next box and is joined here.
     running = false;
+    stopConversion();
+}
+
+void SampleTools::stopConversion()
+{
+    ++runNumber;
     cancelRequested = true;
 
     if (worker.joinable())
@@ -245,25 +253,6 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
 {
     const juce::WeakReference<SampleTools> safe (this);
 
-    // The result reaches the message thread only while this object lives.
-    auto finish = [safe, onDone] (juce::Array<int> loops, const SampleSettings& settings)
-    {
-        juce::MessageManager::callAsync ([safe, onDone, loops, settings]
-        {
-            if (safe == nullptr)
-                return;
-
-            safe->running = false;
-
-            // The worker loaded the run's boxes again: voices of them in other groups play that audio.
-            safe->context.repointExtraVoices();
-            safe->followTempoChange (loops, settings);
-
-            if (onDone)
-                onDone();
-        });
-    };
-
     if (running.exchange (true))
     {
         juce::MessageManager::callAsync ([safe, onDone] { if (safe != nullptr && onDone) onDone(); });
@@ -273,10 +262,36 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
     // Counted in for the whole run, so no clean-up removes the slots and buffers it reads.
     ++context.loadingCount;
 
-    cancelRequested = true;
-    if (worker.joinable())
-        worker.join();
-    cancelRequested = false;
+    // The worker of the last run has ended; it is joined here.
+    stopConversion();
+
+    // The result reaches the message thread only while this object lives.
+    auto finish = [safe, onDone, run = runNumber] (juce::Array<int> loops, const SampleSettings& settings)
+    {
+        juce::MessageManager::callAsync ([safe, onDone, loops, settings, run]
+        {
+            if (safe == nullptr)
+                return;
+
+            safe->running = false;
+
+            // A stopped run's boxes may belong to a project that has been replaced since.
+            if (run != safe->runNumber)
+            {
+                if (onDone)
+                    onDone();
+
+                return;
+            }
+
+            // The worker loaded the run's boxes again: voices of them in other groups play that audio.
+            safe->context.repointExtraVoices();
+            safe->followTempoChange (loops, settings);
+
+            if (onDone)
+                onDone();
+        });
+    };
 
     try
     {

@@ -74,6 +74,10 @@ public:
     /** The run itself, on the message thread (the asynchronous form runs it on the worker). */
     void autoConvertToLoops (const juce::Array<int>& boxIds);
 
+    /** Stops a run under way before its next box and joins the worker; the run's completion
+        still comes but changes nothing more. The loader calls it before the pool is emptied. */
+    void stopConversion();
+
     std::atomic<bool> running { false };
     std::atomic<bool> cancelRequested { false };
 
@@ -134,6 +138,8 @@ private:
     juce::Array<int> newTempoBoxes; // loops of ended runs that wait for the loader's tempo conversion
 
     std::thread worker;
+    int runNumber = 0;   // message thread: a completion of an earlier number belongs to a stopped run
+    int poolReaderId = 0;
 
     void showSpinner (const juce::String& title, const juce::String& message);
     void launch (const juce::String& spinnerTitle, const juce::String& dialogTitle, const juce::String& pattern,

@@ -1,11 +1,16 @@
 #include "project/ProjectFileHandler.h"
+#include "samples/SampleFixtures.h"
 #include "samples/SampleHelpers.h"
+#include "samples/SampleTools.h"
 #include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 
 #include "ProjectTestHost.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
 
 using velmor::test::ProjectTestHost;
 using velmor::test::setBox;
@@ -535,4 +540,51 @@ TEST_F (ProjectFileHandlerTest, DriveLetterPathsAreLeftAloneAndNeverResolved)
     // Loading reports them as missing files.
     EXPECT_FALSE (host.player.sampleLoader.loadBox (box (1)));
     EXPECT_TRUE (host.player.sampleLoader.getErrorLog().contains ("Kick.wav"));
+}
+
+TEST_F (ProjectFileHandlerTest, NewDuringALoopConversionStopsItBeforeThePoolIsFreed)
+{
+    // The conversion decodes the box's file into its voice and then reads that buffer outside
+    // the sample lock. New is given the moment the voice has its buffer, again and again: the
+    // pool may be emptied only once the worker has been stopped and joined (a freed buffer
+    // under it is a use-after-free that ASan reports), and the stopped run changes nothing
+    // in the new project.
+    constexpr double rate = 22050.0;
+    host.context.config.cacheFolder = folder().getChildFile ("cache");
+    host.player.sampleLoader.outputSampleRate = rate;
+    const auto file = velmor::test::writeAudio (folder().getChildFile ("thing.wav"), 2, rate, (int) (rate * 20),
+                                                [] (int ch, int i) { return 0.4f * (float) std::sin (i * (0.01 + ch * 0.003)); });
+    ASSERT_TRUE (file.existsAsFile());
+
+    SampleTools tools (host.context, host.player);
+    auto& context = host.context;
+
+    auto voiceHasBuffer = [&context]
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto& slot = context.getSample (1);
+        return &slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex);
+    };
+
+    for (int run = 0; run < 12; ++run)
+    {
+        setBox (context, 1, { { id_type, (int) BoxType::sample }, { id_filePath, file.getFullPathName() } });
+        int done = 0;
+        tools.autoConvertToLoopsAsync ({ 1 }, [&done] { ++done; });
+
+        for (int i = 0; i < 2000000 && context.isLoading() && ! voiceHasBuffer(); ++i)
+            std::this_thread::yield();
+
+        host.answers = { true };
+        context.modalEvents.next (ModalTypes::fileNew);
+
+        EXPECT_FALSE (context.isLoading()) << "run " << run;
+        EXPECT_TRUE (context.sampleSlots.empty()) << "run " << run;
+
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&done] { return done > 0; }, 20000)) << "run " << run;
+        velmor::test::pumpMessages (20);
+        EXPECT_EQ (BoxObjects::getType (box (1)), 0) << "run " << run;
+        EXPECT_TRUE (context.sampleSlots.empty()) << "run " << run;
+        EXPECT_FALSE (tools.running.load());
+    }
 }
