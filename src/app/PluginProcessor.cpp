@@ -642,11 +642,14 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! standalone)
         readHostPosition();
 
+    // Blocks that do not render the beats still release their sounding notes.
     if (block.isMuted() || (! standalone && tempoConversionPending.load() && hostPlaying.load()))
     {
         if (! buffer.hasBeenCleared())
             buffer.clear();
 
+        midi.ensureSize (midiOutBytes);
+        beatPlayer.releaseSounding (midi);
         return;
     }
 
@@ -661,15 +664,16 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     samplePlayer.processBlock (buffer);
 
-    if (panel == 2)
+    if (panel != 1)
     {
         // The block's MIDI output is the instrument panel's notes; the incoming MIDI is dropped.
-        instrumentPanel.takePendingMidi (midi);
+        if (panel == 2)
+            instrumentPanel.takePendingMidi (midi);
+
+        midi.ensureSize (midiOutBytes);
+        beatPlayer.releaseSounding (midi);
         return;
     }
-
-    if (panel != 1)
-        return;
 
     // Grown once to its largest size; a no-op afterwards.
     midi.ensureSize (midiOutBytes);

@@ -641,6 +641,20 @@ void BeatPlayerProcessor::sendNote (juce::MidiBuffer& midi, const ScheduledNote&
     midi.addEvent (bytes, 3, sample);
 }
 
+void BeatPlayerProcessor::releaseSounding (juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = numScheduled; --i >= 0;)
+    {
+        if (scheduled[(size_t) i].onSent)
+        {
+            sendNote (midi, scheduled[(size_t) i], false, 0);
+            removeScheduled (i);
+        }
+    }
+}
+
 void BeatPlayerProcessor::renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi,
                                        double caughtUpBeats)
 {

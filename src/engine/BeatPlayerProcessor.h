@@ -175,6 +175,11 @@ public:
     void renderBlock (double blockStartBeat, double beatsPerSample, int numSamples, juce::MidiBuffer& midi,
                       double caughtUpBeats = 0.0);
 
+    /** For a block in which renderBlock is not called (another panel is shown, the output is
+        muted): sends the note-offs of the notes sounding at the block's first sample and
+        forgets them, so that none hangs. Audio thread; allocates nothing when `midi` has room. */
+    void releaseSounding (juce::MidiBuffer& midi);
+
     /** A copy of one buffer's playing state, for the LED step and the editors. */
     struct BufferStatus
     {

@@ -10,7 +10,8 @@
     players itself (offline rendering) once the audio callback is sure to have left them.
 
     The audio callback holds a BlockScope for the whole of every block and, while it says
-    muted, outputs silence and touches no player. muteAndWait() raises the flag and returns
+    muted, outputs silence and touches no player but the beat player, which an offline render
+    does not use and which only sends the note-offs of its sounding notes. muteAndWait() raises the flag and returns
     only when no block that missed it can still be running: either no block is running at
     all (a block that starts later sees the flag), or a block has started since and
     confirmed the mute.

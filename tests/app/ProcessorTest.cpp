@@ -584,6 +584,55 @@ TEST (Processor, TurningOffAllSoundsKeepsTheOutputSilentUntilTheNextPress)
     EXPECT_GT (peak, 0.0f) << "the next press plays";
 }
 
+// A beat note sounding when the blocks stop rendering the beats (another panel shown, the output
+// muted for a render or a tempo conversion) still gets its note-off in the next block.
+TEST (Processor, BeatNotesSoundingAcrossAPanelSwitchOrAMuteGetTheirNoteOffs)
+{
+    struct Case { const char* shows; std::function<void (ZBAudioProcessor&)> leaveBeats; };
+    const Case cases[] = {
+        { "the instrument panel is shown", [] (ZBAudioProcessor& p) { p.settings.setProperty (id_panelType, 2, nullptr); } },
+        { "another panel is shown", [] (ZBAudioProcessor& p) { p.settings.setProperty (id_panelType, 3, nullptr); } },
+        { "the output is muted", [] (ZBAudioProcessor& p) { p.context.muteOutput = true; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        auto& p = rig.p;
+        const int beatChannel = p.beatPlayer.getGroupChannel (1);
+        p.beatPlayer.startLocalPlay();
+        ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+
+        int sounding = 0; // note-ons less note-offs on the beat's channel
+        const auto run = [&]
+        {
+            rig.blocks (1);
+
+            for (const auto m : rig.midi)
+            {
+                const auto message = m.getMessage();
+
+                if (message.getChannel() == beatChannel)
+                    sounding += message.isNoteOn() ? 1 : (message.isNoteOff() ? -1 : 0);
+            }
+        };
+
+        for (int i = 0; i < 2000 && sounding == 0; ++i)
+            run();
+
+        ASSERT_EQ (sounding, 1) << c.shows << ": a note sounds at the end of a block";
+
+        c.leaveBeats (p);
+        run();
+        EXPECT_EQ (sounding, 0) << c.shows;
+
+        for (int i = 0; i < 400; ++i)
+            run();
+
+        EXPECT_EQ (sounding, 0) << c.shows << ": no note starts while the beats are not rendered";
+    }
+}
+
 // With the instrument panel shown, a block's MIDI output is the panel's notes.
 TEST (Processor, InstrumentPanelNotesReplaceTheBlocksMidi)
 {
