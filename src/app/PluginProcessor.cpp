@@ -682,10 +682,14 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     controllerPanel.ledOut.drainQueue (midi);
     controllerPanel.drainNoteQueue (midi);
 
+    // A step that finds the LED output or the grid model busy is taken in the next block.
     if (++controllerPanel.ledBlockCounter % std::max (1, controllerPanel.ledPeriodBlocks) == 0)
+        ledStepDue = true;
+
+    if (ledStepDue)
     {
         collectLedPlayState (ledPlayState);
-        refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
+        ledStepDue = ! refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
     }
 
     // The loop sequencer advances (it only tries the runs lock, skips a busy block and catches up

@@ -282,6 +282,7 @@ private:
     DeviceReady deviceReady;
 
     LedPlayState ledPlayState; // filled on the audio thread, kept here so the step allocates nothing
+    bool ledStepDue = false;   // audio thread: an LED step waits for a block in which it can be taken
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZBAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)

@@ -189,7 +189,7 @@ void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event
             if (isMessageThread())
                 handleOnMessageThread (event);
             else
-                deferredEvents.push (event); // a full queue drops it: 64 page changes within 5 ms do not happen
+                deferredEvents.push (event); // a full queue keeps it in its overflow, for the next tick
             break;
 
         default:

@@ -49,13 +49,16 @@ int groupStatus (BeatClass a, BeatClass c, int current, int pending) noexcept
 }
 } // namespace
 
-void refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel)
+bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel)
 {
+    // The grid model's lock is held by a refill on the message thread: the stop-pad step below
+    // reads the records under it, so the whole step waits for a block in which it is free.
     auto& leds = panel.ledOut;
     const juce::ScopedTryLock ledLock (leds.getLock());
+    const juce::ScopedTryLock gridLock (grid.getLock());
 
-    if (! ledLock.isLocked())
-        return;
+    if (! ledLock.isLocked() || ! gridLock.isLocked())
+        return false;
 
     const int page = panel.currentPage.load();
 
@@ -155,4 +158,6 @@ void refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, Cont
 
     if (changed)
         panel.updateStopStatuses();
+
+    return true;
 }

@@ -37,6 +37,7 @@ struct LedPlayState
 /** The controller LED step (audio thread, every LED period): rebuilds the grid model's flash
     and pulse sets for the controller's current page from the players, asks the LED output for
     the pads whose animation must change, and updates the group stop states, calling
-    updateStopStatuses once when any of them changed. Never waits: when another thread is
-    writing to the LED output, the step is left for the next period. Allocates nothing. */
-void refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel);
+    updateStopStatuses once when any of them changed. Never waits: when another thread holds the
+    LED output or the grid model, the step is not taken and false is returned (the caller takes
+    it in the next block). Allocates nothing. */
+bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel);

@@ -165,7 +165,7 @@ void LoopPlayerProcessor::apply (const Command& c)
 
 void LoopPlayerProcessor::enqueue (const Command& command) noexcept
 {
-    // A full queue drops the command: 64 commands between two blocks do not happen.
+    // A full queue keeps the command in its overflow (counted), for the next block.
     commands.push (command);
 }
 

@@ -82,8 +82,8 @@ struct TransportState
     that gets the lock moves the clock over them and carries out, at its offset 0, what
     fell in them (the first and the last bar line there, arrangement sample starts), so
     the transport never falls behind the audio. A command called on the audio
-    thread while it is busy waits in a small lock-free queue that the next block (or the
-    next command) carries out first. The message thread takes the lock. Nothing here
+    thread while it is busy waits in a small queue that the next block (or the next
+    command) carries out first; when the queue is full it waits in the queue's overflow. The message thread takes the lock. Nothing here
     allocates on the audio thread. Settings that a command changes there ("bpm",
     "timelineTempStartActive") are written to the settings tree by a message-thread timer,
     and arrangement rebuilds it asks for are made by the Context on the message thread.
@@ -190,6 +190,10 @@ public:
     TransportState getTransport() const noexcept;
     GroupActionView getCurrentAction (int group) const noexcept;   // group 1 to 8
     GroupActionView getPendingAction (int group) const noexcept;
+
+    /** Commands from the audio thread that found the lock busy and the queue full, and waited
+        in its overflow for a later block, since construction. */
+    int getCommandOverflowCount() const noexcept { return commands.getOverflowCount(); }
 
 private:
     struct Command

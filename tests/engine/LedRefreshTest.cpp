@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace
 {
 struct Rig
@@ -157,5 +160,68 @@ TEST (LedRefresh, StopStatusChangesRelightStopPadsAndTopButtons)
     EXPECT_FALSE (rig.panel.pendingStopPads[2][40]);
     EXPECT_EQ (rig.panel.ledOut.ledColors[40], 5);
     EXPECT_EQ (rig.panel.ledOut.topStates[1], 7);
+}
+
+// Holds a lock on a thread of its own (the locks are re-entrant, so the test's thread would get it).
+class HeldElsewhere
+{
+public:
+    explicit HeldElsewhere (const juce::CriticalSection& lock)
+        : thread ([this, &lock]
+          {
+              const juce::ScopedLock sl (lock);
+              taken.signal();
+              release.wait (-1);
+          })
+    {
+        taken.wait (-1);
+    }
+
+    ~HeldElsewhere()
+    {
+        release.signal();
+        thread.join();
+    }
+
+private:
+    juce::WaitableEvent taken, release;
+    std::thread thread;
+};
+
+// The audio thread never waits for the grid model (a refill on the message thread holds it while it
+// reads a page) or the LED output: the step is not taken at all and reports it, and the next call,
+// with the lock free, takes it whole.
+TEST (LedRefresh, AStepThatFindsALockBusyIsLeftWholeForTheNextBlock)
+{
+    struct Case { const char* holder; std::function<const juce::CriticalSection& (Rig&)> lock; };
+    const Case cases[] = {
+        { "a grid model refill", [] (Rig& rig) -> const juce::CriticalSection& { return rig.context.launchpadData.getLock(); } },
+        { "a writer of the LED output", [] (Rig& rig) -> const juce::CriticalSection& { return rig.panel.ledOut.getLock(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.context.launchpadData.boxes[40].type = 3;
+        rig.context.launchpadData.boxes[40].stopGroup = 2;
+        rig.state.beatsRunning = true;
+        rig.state.beatBuffers[2] = beat (1, 0, true, false, 0.0, 8.0); // group 2 ending
+        rig.state.currentActions[0] = { 2, 2, 20 };                     // loop plays: pulses
+
+        {
+            const HeldElsewhere held (c.lock (rig));
+            EXPECT_FALSE (refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel)) << c.holder;
+        }
+
+        EXPECT_EQ (rig.context.launchpadData.getStopState (2), 0) << c.holder << ": nothing of the step was taken";
+        EXPECT_FALSE (rig.context.launchpadData.pulsing[20]) << c.holder;
+        EXPECT_TRUE (rig.queuedNotesOn (2).empty()) << c.holder;
+
+        EXPECT_TRUE (refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel)) << c.holder;
+        EXPECT_EQ (rig.context.launchpadData.getStopState (2), 2) << c.holder;
+        EXPECT_TRUE (rig.panel.pendingStopPads[2][40]) << c.holder;
+        EXPECT_TRUE (rig.context.launchpadData.pulsing[20]) << c.holder;
+        EXPECT_EQ (rig.queuedNotesOn (2), (std::vector<int> { 92 })) << c.holder;
+    }
 }
 } // namespace

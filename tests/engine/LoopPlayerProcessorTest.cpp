@@ -601,6 +601,45 @@ TEST_F (LoopSimulation, CommandsQueuedWhileTheLockWasBusyAreAppliedInOrderWithou
     EXPECT_EQ (groups, expected);
 }
 
+// More presses than the queue holds while the lock is busy: none is lost. Those past the queue wait in
+// its overflow, are counted, and are carried out in the next block after the others, in order.
+TEST_F (LoopSimulation, MorePressesThanTheQueueHoldsWhileTheLockIsBusyAreAllCarriedOutInOrder)
+{
+    for (int group = 1; group <= 8; ++group)
+        loopBox (group, group);
+
+    player.startLocalPlay (-1);
+    runBlock();
+    constexpr int rounds = 20; // 160 presses
+
+    {
+        const RunsLockHeldElsewhere holder (context.runsLock);
+        std::thread audio ([&]
+        {
+            for (int round = 0; round < rounds; ++round)
+                for (int id = 1; id <= 8; ++id)
+                    player.handleLoopClick (LoopBoxInfo::fromBox (box (id)));
+        });
+        audio.join();
+    }
+
+    EXPECT_GT (player.getCommandOverflowCount(), 0);
+    events.clear();
+    runBlock();
+
+    std::vector<int> groups, expected;
+
+    for (const auto e : events)
+        if (e / 100 == PlayerEvent::stopBeatGroup)
+            groups.push_back (e % 100);
+
+    for (int round = 0; round < rounds; ++round)
+        for (int group = 1; group <= 8; ++group)
+            expected.push_back (group);
+
+    EXPECT_EQ (groups, expected);
+}
+
 // Drives the sequencer and the beat player as the audio callback does, with some blocks skipped
 // by the sequencer, and records the beat player's MIDI at absolute frames.
 class SkippedBlocks : public LoopSimulation
