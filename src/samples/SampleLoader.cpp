@@ -565,7 +565,9 @@ void SampleLoader::doOpenFolder()
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
-    files = folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf");
+    // A link back up the tree is followed once, never round and round.
+    files = folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*.wav;*.aif;*.aiff;*.mp3;*.ogg;*.caf",
+                                   juce::File::FollowSymlinks::noCycles);
 
     if (task == importSampleFolder)
         doOpenSampleFile();

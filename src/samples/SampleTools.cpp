@@ -94,7 +94,7 @@ void SampleTools::openLoopDirectory (int box, std::function<void (SampleFile)> c
             [this, box, forward] (const juce::FileChooser& chooser) { folderChosen (true, box, chooser.getResult(), forward); });
 }
 
-void SampleTools::filesChosen (bool loop, int box, const juce::Array<juce::File>& results,
+bool SampleTools::filesChosen (bool loop, int box, const juce::Array<juce::File>& results,
                                std::function<void (SampleFile)> callback)
 {
     setLastLoopFolder (results);
@@ -103,42 +103,67 @@ void SampleTools::filesChosen (bool loop, int box, const juce::Array<juce::File>
     {
         if (callback)
             callback (SampleFile());
-        return;
+        return true;
     }
 
-    if (loop)
-        loader.openLoopFile (box, results, [callback] (SampleFile record) { if (callback) callback (record); });
-    else
-        loader.openSampleFile (box, results, [callback] (SampleFile record, juce::Array<int>) { if (callback) callback (record); });
+    auto request = [this, loop, box, results, callback]
+    {
+        if (loop)
+            return loader.openLoopFile (box, results, [callback] (SampleFile record) { if (callback) callback (record); });
+
+        return loader.openSampleFile (box, results, [callback] (SampleFile record, juce::Array<int>) { if (callback) callback (record); });
+    };
+
+    return requestImport (std::move (request));
 }
 
-void SampleTools::folderChosen (bool loop, int box, const juce::File& result,
+bool SampleTools::folderChosen (bool loop, int box, const juce::File& result,
                                 std::function<void (SampleFile, juce::Array<int>)> callback)
 {
     if (result.getFullPathName().isEmpty() || ! result.isDirectory())
     {
         if (callback)
             callback (SampleFile(), {});
-        return;
+        return true;
     }
 
     setLastLoopFolder (result);
-    const auto path = result.getFullPathName().replaceCharacter ('\\', '/');
 
-    if (loop)
-        loader.openLoopFolder (box, path, [callback] (SampleFile record) { if (callback) callback (record, {}); });
-    else
-        loader.openSampleFolder (box, path, [callback] (SampleFile record, juce::Array<int> ids) { if (callback) callback (record, ids); });
+    // The path as it stands: a backslash is a file-name character here, not a separator.
+    const auto path = result.getFullPathName();
+
+    auto request = [this, loop, box, path, callback]
+    {
+        if (loop)
+            return loader.openLoopFolder (box, path, [callback] (SampleFile record) { if (callback) callback (record, {}); });
+
+        return loader.openSampleFolder (box, path, [callback] (SampleFile record, juce::Array<int> ids) { if (callback) callback (record, ids); });
+    };
+
+    return requestImport (std::move (request));
+}
+
+bool SampleTools::requestImport (std::function<bool()> request)
+{
+    if (request())
+        return true;
+
+    // Refused by the busy loader: the owner may try the same request again later.
+    if (onImportRefused)
+        onImportRefused (std::move (request));
+
+    return false;
 }
 
 juce::File SampleTools::getLastLoopFolder()
 {
     const auto value = context.settings.getProperty (id_lastLoopFolder).toString();
 
-    if (value.isNotEmpty() && value.containsChar ('/') && ! value.containsChar ('\\'))
+    // Backslashes are file-name characters here: a folder with one in its name is still a folder.
+    if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
     {
-        const juce::File folder = juce::File::isAbsolutePath (value) ? juce::File (value) : juce::File();
-        return folder != juce::File() && folder.isDirectory() ? folder : juce::File();
+        const juce::File folder (value);
+        return folder.isDirectory() ? folder : juce::File();
     }
 
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -158,7 +183,10 @@ void SampleTools::setLastLoopFolder (const juce::Array<juce::File>& files)
 
 void SampleTools::setLastLoopFolder (const juce::File& file)
 {
-    const auto parent = file.getFullPathName().upToLastOccurrenceOf ("/", false, false);
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    const auto parent = file.getParentDirectory().getFullPathName();
 
     if (parent.isNotEmpty())
         context.settings.setProperty (id_lastLoopFolder, parent, nullptr);

@@ -43,13 +43,19 @@ public:
     void setLastLoopFolder (const juce::Array<juce::File>& files);
     void setLastLoopFolder (const juce::File& file);
 
-    /** Completion of a file dialog (public so that a test can stand in for the user). */
-    void filesChosen (bool loop, int box, const juce::Array<juce::File>& results,
+    /** Completion of a file dialog (public so that a test can stand in for the user). False
+        when the busy loader refused the import (onImportRefused then has it). */
+    bool filesChosen (bool loop, int box, const juce::Array<juce::File>& results,
                       std::function<void (SampleFile)> callback);
 
     /** Completion of a folder dialog; callback takes the record and, for samples, the box ids. */
-    void folderChosen (bool loop, int box, const juce::File& result,
+    bool folderChosen (bool loop, int box, const juce::File& result,
                        std::function<void (SampleFile, juce::Array<int>)> callback);
+
+    /** Gets an import that the busy loader refused: calling `request` asks the loader again
+        and returns true once it took the import (see LoaderRetry). Unset, a refused import
+        is dropped. */
+    std::function<void (std::function<bool()> request)> onImportRefused;
 
     //==============================================================================
     // Box conversion
@@ -141,6 +147,7 @@ private:
     int runNumber = 0;   // message thread: a completion of an earlier number belongs to a stopped run
     int poolReaderId = 0;
 
+    bool requestImport (std::function<bool()> request);
     void showSpinner (const juce::String& title, const juce::String& message);
     void launch (const juce::String& spinnerTitle, const juce::String& dialogTitle, const juce::String& pattern,
                  bool folders, std::function<void (const juce::FileChooser&)> done);

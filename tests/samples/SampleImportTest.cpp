@@ -239,3 +239,68 @@ TEST (ImportDialogs, RememberTheLastFolderAndAnswerACancelledDialog)
     ASSERT_TRUE (pumpUntil ([&] { return done; }));
     EXPECT_EQ (context.settings[id_lastLoopFolder].toString(), files.get().getFullPathName());
 }
+
+TEST (ImportDialogs, FolderPathsKeepTheirBackslashes)
+{
+    TempFolder files, cache;
+    Context context;
+    context.config.cacheFolder = cache.get();
+    SamplePlayerProcessor player (context);
+    SampleTools tools (context, player);
+
+    // On this system a backslash is an ordinary character of a file name.
+    const auto odd = files / "drums\\live";
+    ASSERT_TRUE (odd.createDirectory());
+    const auto inside = odd.getChildFile ("kit");
+    ASSERT_TRUE (inside.createDirectory());
+
+    context.settings.setProperty (id_lastLoopFolder, odd.getFullPathName(), nullptr);
+    EXPECT_EQ (tools.getLastLoopFolder(), odd) << "a stored folder with a backslash is used";
+
+    tools.setLastLoopFolder (inside);
+    EXPECT_EQ (context.settings[id_lastLoopFolder].toString(), odd.getFullPathName()) << "the parent keeps its name";
+    tools.setLastLoopFolder (juce::Array<juce::File> { inside.getChildFile ("a.wav") });
+    EXPECT_EQ (context.settings[id_lastLoopFolder].toString(), inside.getFullPathName());
+}
+
+TEST (ImportDialogs, ARefusedImportIsHandedBackForALaterTry)
+{
+    ImportRig rig;
+    SamplePlayerProcessor player (rig.context);
+    SampleTools tools (rig.context, player);
+    const auto file = audioFile (rig.files, "a.wav", 1);
+
+    std::function<bool()> again;
+    tools.onImportRefused = [&] (std::function<bool()> request) { again = std::move (request); };
+
+    // The loader is busy (as while another task runs): the import is refused, not dropped.
+    player.sampleLoader.busy = true;
+
+    bool done = false;
+    EXPECT_FALSE (tools.filesChosen (true, 5, { file }, [&] (SampleFile r) { done = r.path == file.getFullPathName(); }));
+    ASSERT_TRUE (again != nullptr);
+    EXPECT_EQ (rig.context.settings[id_lastLoopFolder].toString(), rig.files.get().getFullPathName())
+        << "the chosen folder is remembered at once";
+
+    EXPECT_FALSE (again()) << "still busy";
+    player.sampleLoader.busy = false;
+    EXPECT_TRUE (again());
+    ASSERT_TRUE (pumpUntil ([&] { return done; }));
+    EXPECT_EQ (rig.type (5), 6);
+}
+
+TEST (FileImport, FolderImportsFollowNoLinkCycles)
+{
+    ImportRig rig;
+    auto kit = rig.files / "kit";
+    kit.createDirectory();
+    audioFile (rig.files, "kit/a.wav", 1);
+
+    // kit/loop points back at kit: followed without cycles the tree holds one file.
+    ASSERT_TRUE (kit.createSymbolicLink (kit.getChildFile ("loop"), true));
+
+    ImportRig::Result result;
+    rig.loader.openSampleFolder (200, kit.getFullPathName(), [&] (SampleFile r, juce::Array<int> ids) { result = { true, r, ids }; });
+    ASSERT_TRUE (pumpUntil ([&] { return result.called; }));
+    EXPECT_EQ (result.ids.size(), 1);
+}

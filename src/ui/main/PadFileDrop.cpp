@@ -182,8 +182,10 @@ void PadFileDrop::tick()
     retry.tick();
 }
 
-juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const juce::StringArray& failed)
+juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const juce::StringArray& failed, bool loops)
 {
+    const juce::String kind = loops ? "loops" : "samples";
+
     // One paragraph per reason: the names themselves for one or two, else their count.
     auto paragraph = [] (const juce::StringArray& list, const juce::String& heading, const juce::String& counted)
     {
@@ -201,8 +203,8 @@ juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const j
         return text;
     };
 
-    const auto tooLong = paragraph (names, "The following samples exceeded the 32-second limit and were skipped:",
-                                    " samples exceeded the 32-second limit and were skipped.");
+    const auto tooLong = paragraph (names, "The following " + kind + " exceeded the 32-second limit and were skipped:",
+                                    " " + kind + " exceeded the 32-second limit and were skipped.");
     const auto unloadable = paragraph (failed, "The following files could not be loaded and were skipped:",
                                        " files could not be loaded and were skipped.");
 

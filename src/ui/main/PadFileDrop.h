@@ -66,12 +66,15 @@ public:
     void tick();
 
     /** The report of files skipped for length (`names`, without extension) and of files that
-        could not be loaded (`failed`, with extension); empty for none. */
-    static juce::String skippedReport (const juce::StringArray& names, const juce::StringArray& failed = {});
+        could not be loaded (`failed`, with extension); empty for none. `loops` names the
+        skipped files loops instead of samples (the loop box editor's imports). */
+    static juce::String skippedReport (const juce::StringArray& names, const juce::StringArray& failed = {},
+                                       bool loops = false);
 
     static constexpr const char* loadingTitle = "Loading samples";
     static constexpr const char* analyzingTitle = "Analyzing samples...";
     static constexpr const char* skippedTitle = "Samples Skipped";
+    static constexpr const char* loopsSkippedTitle = "Loops Skipped";
 
     juce::StringArray skippedFiles, failedFiles;
     std::function<void()> repaintGrid;

@@ -125,6 +125,13 @@ TEST (PadFileDrop, SkippedFilesReport)
                "3 files could not be loaded and were skipped.");
 }
 
+TEST (PadFileDrop, SkippedLoopsReportNamesLoops)
+{
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "one", "two" }, {}, true),
+               "The following loops exceeded the 32-second limit and were skipped:\n\n- one\n- two\n");
+    EXPECT_EQ (PadFileDrop::skippedReport ({ "a", "b", "c" }, {}, true), "3 loops exceeded the 32-second limit and were skipped.");
+}
+
 TEST (PadFileDrop, ImportRunsFromDropToReport)
 {
     Drop t;
