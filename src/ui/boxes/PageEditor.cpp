@@ -103,6 +103,7 @@ PageEditor::PageEditor (ZBAudioProcessor& p, GridHooks& h, GridLoader* standIn)
 PageEditor::~PageEditor()
 {
     stopTimer();
+    statusRefresh.stopTimer();
 
     if (modalSubscriptionId != -1)
         context.modalEvents.unsubscribe (std::exchange (modalSubscriptionId, -1));
@@ -127,11 +128,7 @@ void PageEditor::subscribeEvents()
             return;
 
         // Published on the message thread; the buttons follow once the change has run its course.
-        juce::Timer::callAfterDelay (1, [safe = juce::Component::SafePointer<PageEditor> (this)]
-        {
-            if (safe != nullptr)
-                safe->updateButtonStatuses();
-        });
+        statusRefresh.startTimer (1);
     });
 }
 

@@ -99,6 +99,16 @@ private:
     LoaderRetry retry;
     int modalSubscriptionId = -1;
 
+    /** Re-evaluates the buttons once, shortly after a project change; it goes with the editor. */
+    struct StatusRefresh : juce::Timer
+    {
+        explicit StatusRefresh (PageEditor& e) : editor (e) {}
+        void timerCallback() override { stopTimer(); editor.updateButtonStatuses(); }
+        PageEditor& editor;
+    };
+
+    StatusRefresh statusRefresh { *this };
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PageEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageEditor)
 };

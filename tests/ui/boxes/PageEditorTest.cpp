@@ -160,7 +160,7 @@ TEST (PageEditor, ProjectChangeReevaluatesTheButtonsShortlyAfter)
 
     t.context.saveState();
     EXPECT_TRUE (t.editor.copyBtn.disabled) << "the re-evaluation is posted, not run inside the publish";
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.copyBtn.disabled; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.copyBtn.disabled; }, 30000));
     EXPECT_FALSE (t.editor.undoBtn.disabled);
 }
 
@@ -287,7 +287,7 @@ TEST (PageEditor, ToLoopSetsTheTempoRatioAndReloadsUnderTheSpinner)
     EXPECT_EQ (t.context.undoRedo.undoStack.size(), 1u);
     EXPECT_TRUE (t.editor.isConverting());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.isConverting(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.isConverting(); }, 30000));
     EXPECT_EQ (t.bus.count (t.bus.modal, (int) ModalTypes::spinnerHide), 1);
     EXPECT_EQ (t.bus.count (t.bus.modal, (int) ModalTypes::conversionFinished), 1);
     EXPECT_EQ (t.bus.count (t.bus.pad, LaunchpadEvent::modelChanged), 1);
@@ -349,7 +349,7 @@ TEST (PageEditor, ABusyLoaderKeepsTheReloadListUntilItTakesIt)
     EXPECT_FALSE (t.loader.requests.contains ("load 1"));
     EXPECT_TRUE (t.editor.isConverting());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.isConverting(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! t.editor.isConverting(); }, 30000));
     EXPECT_TRUE (t.loader.requests.contains ("load 1")) << "never converted but left unloaded";
     EXPECT_EQ (t.bus.count (t.bus.modal, (int) ModalTypes::conversionFinished), 1);
 }

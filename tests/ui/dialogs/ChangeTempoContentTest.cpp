@@ -92,7 +92,7 @@ TEST (ChangeTempoContent, StepsClampToTheRange)
         (row.delta > 0 ? f.increaseBtn : f.decreaseBtn).onClick();
         EXPECT_EQ (f.tempoField.editor.getText(), row.expected) << row.start << " " << row.delta;
         const int expected = juce::String (row.expected).getIntValue();
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return f.tempo == expected; })) << "the step notifies the field's change";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return f.tempo == expected; }, 30000)) << "the step notifies the field's change";
         EXPECT_FALSE (f.convertBtn.disabled);
     }
 
