@@ -5,6 +5,8 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
+static_assert (BoxVoiceStates::numBoxes == numProjectBoxes, "one voice state per box");
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -72,6 +74,8 @@ void SamplePlayerProcessor::clearPool()
 
     for (auto& buffer : context.sampleBuffers)
         freedAudio.push_back (SampleBufferPool::release (buffer));
+
+    publishVoiceStates();
 }
 
 void SamplePlayerProcessor::prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels)
@@ -99,6 +103,42 @@ void SamplePlayerProcessor::stopAllVoices()
 
     for (auto& slot : context.sampleSlots)
         slot.playing = slot.tailPlaying = false;
+
+    publishVoiceStates();
+}
+
+void SamplePlayerProcessor::publishVoiceStates() noexcept
+{
+    auto& states = context.voiceStates;
+    std::array<bool, BoxVoiceStates::numBoxes + 1> seen {};
+
+    for (const auto& slot : context.sampleSlots)
+    {
+        const auto id = (size_t) slot.id;
+
+        if (slot.id < 1 || slot.id > BoxVoiceStates::numBoxes || seen[id])
+            continue;
+
+        seen[id] = true;
+        states.playing[id] = slot.playing;
+        states.position[id] = std::max (0, slot.position);
+        states.end[id] = std::max (0, slot.end);
+        states.outputPair[id] = slot.outputPair;
+    }
+
+    // Boxes whose slot went since the last time read as having none.
+    for (size_t id = 1; id < seen.size(); ++id)
+    {
+        if (seen[id] || ! publishedVoices[id])
+            continue;
+
+        states.playing[id] = false;
+        states.position[id] = 0;
+        states.end[id] = 0;
+        states.outputPair[id] = 0;
+    }
+
+    publishedVoices = seen;
 }
 
 //==============================================================================
@@ -276,6 +316,7 @@ void SamplePlayerProcessor::removeVoice (int slotId)
     auto& slots = context.sampleSlots;
     slots.erase (std::remove_if (slots.begin(), slots.end(), [slotId] (const SampleData& s) { return s.id == slotId; }),
                  slots.end());
+    publishVoiceStates();
 }
 
 //==============================================================================
@@ -293,6 +334,7 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
         anySounded = mixSlot (slot, buffer, numFrames, master) || anySounded;
 
     voicesActive.store (anySounded, std::memory_order_relaxed);
+    publishVoiceStates();
 
     float peakLeft = 0.0f, peakRight = 0.0f;
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/BoxVoiceStates.h"
 #include "engine/SampleData.h"
 #include "samples/SampleLoader.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 class Context;
@@ -28,7 +30,8 @@ public:
         fade and declick lengths and the start-up check period, and stops every voice. */
     void prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels);
 
-    /** Clears the main voice and the tail of every slot. */
+    /** Clears the main voice and the tail of every slot. The mixer publishes what the pad grid
+        shows of the box voices (the Context's voiceStates) after every block and here. */
     void stopAllVoices();
 
     /** Mixes one block of every sounding voice into buffer, which holds the processor's
@@ -116,6 +119,10 @@ private:
     const SampleBuffer* playableBuffer (const SampleData& slot) const noexcept;
     bool mixSlot (SampleData& slot, juce::AudioBuffer<float>& output, int numFrames, float master) noexcept;
     void runStartupCheck() noexcept;
+
+    /** Writes the Context's voiceStates from the voice table; callers hold the sample lock. */
+    void publishVoiceStates() noexcept;
+    std::array<bool, BoxVoiceStates::numBoxes + 1> publishedVoices {}; // under the sample lock
 
     Context& context;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/MediaDatabase.h"
+#include "engine/BoxVoiceStates.h"
 #include "engine/LaunchpadData.h"
 #include "engine/SampleData.h"
 #include "project/TimelineParser.h"
@@ -147,6 +148,9 @@ public:
     // Largest output magnitudes (channels 0 and 1) of the last mixed block, for the master-volume bar.
     std::atomic<float> outputPeakLeft { 0.0f };
     std::atomic<float> outputPeakRight { 0.0f };
+
+    // The box voices as the pad grid shows them: written by the sample mixer, read by any thread.
+    BoxVoiceStates voiceStates;
     juce::Array<int> boxIcons;
 
     std::function<void (juce::var)> onTimelineDragStart;

@@ -550,53 +550,38 @@ void LaunchpadEditor::updateAllMediaBoxes()
 //==============================================================================
 bool LaunchpadEditor::voicePlaying (int boxId)
 {
-    const juce::ScopedLock sl (context.sampleLock);
-    return context.getSample (boxId).playing;
+    return boxId >= 1 && boxId <= BoxVoiceStates::numBoxes && context.voiceStates.playing[(size_t) boxId];
 }
 
-void LaunchpadEditor::refreshVoices()
+void LaunchpadEditor::readVoiceStates()
 {
+    // The table the mixer publishes, read without the sample lock; only pads whose voice
+    // changed are repainted.
+    const auto& states = context.voiceStates;
     const int first = BoxObjects::boxId (pageNo(), 0);
-    std::array<bool, numPads> seen {};
-    std::array<int, numPads * 2> playing {};
-    int numPlaying = 0;
+    playingCells.clear();
 
+    for (int pad = 0; pad < numPads; ++pad)
     {
-        const juce::ScopedLock sl (context.sampleLock);
-        const auto& dummy = context.dummySlot;
-        voices.fill ({ { dummy.playing, (juce::uint32) std::max (0, dummy.position), (juce::uint32) std::max (0, dummy.end) },
-                       dummy.outputPair });
+        const int boxId = first + pad;
+        const auto id = (size_t) boxId;
+        const auto now = boxId < 1 || boxId > BoxVoiceStates::numBoxes
+                             ? VoiceView {}
+                             : VoiceView { { states.playing[id], (juce::uint32) std::max (0, (int) states.position[id]),
+                                             (juce::uint32) std::max (0, (int) states.end[id]) },
+                                           states.outputPair[id] };
+        auto& shown = voices[(size_t) pad];
 
-        for (const auto& slot : context.sampleSlots)
+        if (now.play.playing)
+            playingCells.push_back (pad);
+
+        if (now.play.playing != shown.play.playing || now.play.position != shown.play.position
+            || now.play.end != shown.play.end || now.outputPair != shown.outputPair)
         {
-            const int pad = slot.id - first;
-
-            if (! isPad (pad))
-                continue;
-
-            if (! seen[(size_t) pad])
-            {
-                seen[(size_t) pad] = true;
-                voices[(size_t) pad] = { { slot.playing, (juce::uint32) std::max (0, slot.position),
-                                           (juce::uint32) std::max (0, slot.end) },
-                                         slot.outputPair };
-            }
-
-            if (slot.playing && numPlaying < (int) playing.size())
-                playing[(size_t) numPlaying++] = pad;
+            shown = now;
+            forceRepaintBox (pad);
         }
     }
-
-    std::vector<int> now (playing.begin(), playing.begin() + numPlaying);
-
-    for (int pad : now)
-        forceRepaintBox (pad);
-
-    for (int pad : playingCells)
-        if (! holds (now, pad))
-            forceRepaintBox (pad);
-
-    playingCells = std::move (now);
 }
 
 bool LaunchpadEditor::readyFor (int index) const
@@ -664,7 +649,7 @@ void LaunchpadEditor::tick()
 
         repaint (groupRowArea (getWidth(), getHeight()));
         refreshAll = false;
-        refreshVoices();
+        readVoiceStates();
         return;
     }
 
@@ -755,7 +740,7 @@ void LaunchpadEditor::tick()
     }
 
     // 9. Playing voices.
-    refreshVoices();
+    readVoiceStates();
 
     // 10. Keyboard focus.
     if (! focusTaken && isShowing())

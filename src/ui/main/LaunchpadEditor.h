@@ -255,7 +255,7 @@ private:
     void postProjectChanged();
     void publish (int type, int index, int velocity);
     LaunchpadMediaBox::DisplayState displayStateOf (int index, bool forced) const;
-    void refreshVoices();
+    void readVoiceStates();
     bool voicePlaying (int boxId);
     bool readyFor (int index) const;
 

@@ -84,6 +84,14 @@ struct GridRig
         return GridGeometry::cellOrigin (pad) + juce::Point<int> (dx, dy);
     }
 
+    /** One block of the mixer, which publishes the voice states the grid reads. */
+    void mixBlock()
+    {
+        juce::AudioBuffer<float> out (32, 64);
+        out.clear();
+        mixer.processBlock (out);
+    }
+
     void move (juce::Point<int> p) { grid.mouseMove (mouseOn (grid, p, p)); }
 
     void press (juce::Point<int> p, juce::ModifierKeys mods = {})

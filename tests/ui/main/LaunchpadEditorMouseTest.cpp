@@ -94,6 +94,7 @@ TEST (LaunchpadEditorMouse, StopSquareOfAPlayingPad)
         rig.parsePage();
         addLoadedSlot (rig.context, 6, 1000);
         rig.context.sampleSlots.back().playing = true;
+        rig.mixBlock();
 
         rig.press (GridRig::padPoint (5, c.dx, c.dy));
         rig.release (GridRig::padPoint (5, c.dx, c.dy));
@@ -111,7 +112,10 @@ TEST (LaunchpadEditorMouse, StopSquareOfAPlayingLoopStopsItsGroup)
     rig.parsePage();
     addLoadedSlot (rig.context, 6, 1000);
     rig.player.playSync (6, 1, 2, 0, true);
-    rig.context.sampleSlots.back().playing = true;
+    rig.context.sampleSlots.back().playing = true;   // with the transport stopped, from frame 0 to the end
+    rig.context.sampleSlots.back().position = 0;
+    rig.context.sampleSlots.back().end = 1000;
+    rig.mixBlock();
 
     rig.press (GridRig::padPoint (5, 4, 4));
     rig.release (GridRig::padPoint (5, 4, 4));

@@ -2,6 +2,8 @@
 
 #include "ui/theme/Themes.h"
 
+#include <thread>
+
 namespace
 {
 using velmor::test::GridRig;
@@ -112,16 +114,58 @@ TEST (LaunchpadEditorTimer, OnlyVoicesOfTheShownPageAnimate)
 {
     GridRig rig;
     rig.context.settings.setProperty (id_pageNo, 1, nullptr);
-    addLoadedSlot (rig.context, 64 + 6, 100);       // page 1, pad 5
+    addLoadedSlot (rig.context, 64 + 6, 1000);      // page 1, pad 5
     rig.context.sampleSlots.back().playing = true;
-    addLoadedSlot (rig.context, 3, 100);            // page 0
+    addLoadedSlot (rig.context, 3, 1000);           // page 0
     rig.context.sampleSlots.back().playing = true;
+    rig.mixBlock();
     rig.grid.tick();
     rig.grid.tick();
 
     EXPECT_EQ (rig.grid.playingCells, std::vector<int> { 5 });
     EXPECT_TRUE (rig.grid.voices[5].play.playing);
     EXPECT_FALSE (rig.grid.voices[2].play.playing);
+}
+
+// The grid reads the voice states the mixer publishes after each block, never the voice table:
+// a tick completes while another thread holds the sample lock, and shows the last block's states.
+TEST (LaunchpadEditorTimer, VoicesComeFromTheTableTheMixerPublishes)
+{
+    GridRig rig;
+    addLoadedSlot (rig.context, 8, 1000);           // page 0, pad 7
+    rig.context.sampleSlots.back().playing = true;
+    rig.grid.tick();
+    EXPECT_FALSE (rig.grid.voices[7].play.playing) << "no block has been mixed since it started";
+
+    rig.mixBlock();
+    {
+        juce::WaitableEvent taken, release;
+        std::thread holder ([&]
+        {
+            const juce::ScopedLock sl (rig.context.sampleLock);
+            taken.signal();
+            release.wait (-1);
+        });
+        taken.wait (-1);
+        rig.grid.tick();
+        release.signal();
+        holder.join();
+    }
+
+    EXPECT_TRUE (rig.grid.voices[7].play.playing);
+    EXPECT_EQ (rig.grid.voices[7].play.position, 64u) << "one block played";
+    EXPECT_EQ (rig.grid.voices[7].play.end, 1000u);
+    EXPECT_EQ (rig.grid.playingCells, std::vector<int> { 7 });
+
+    rig.mixBlock();
+    rig.grid.tick();
+    EXPECT_EQ (rig.grid.voices[7].play.position, 128u);
+
+    rig.mixer.removeVoice (8);
+    rig.grid.tick();
+    EXPECT_FALSE (rig.grid.voices[7].play.playing) << "a voice taken out reads as none";
+    EXPECT_EQ (rig.grid.voices[7].play.end, 0u);
+    EXPECT_TRUE (rig.grid.playingCells.empty());
 }
 
 TEST (LaunchpadEditorTimer, GroupStatesFollowTheModel)
@@ -147,6 +191,7 @@ TEST (LaunchpadEditorPaint, UnknownKindShowsErrAndReadyFollowsTheOutputPair)
     rig.context.launchpadData.updateBox (6, sample);
     addLoadedSlot (rig.context, 7, 100);
     rig.context.sampleSlots.back().outputPair = 5;   // 4 output channels: pairs 0 and 1 only
+    rig.mixBlock();
     rig.context.launchpadInEvents.publish (LaunchpadEvent { 2, 6, 127, 0 });
     rig.grid.tick();
 
