@@ -1,6 +1,7 @@
-// The whole audio callback: 64 voices mixed into 16 stereo pairs, controller presses decoded,
-// the LED queue drained and the LED step run every period with pads changing between flashing and
-// steady (48 kHz, 256-frame blocks).
+// The whole audio callback: 64 voices mixed into 16 stereo pairs, controller presses of real boxes
+// of every kind (sample, loop, note, beat, stop) decoded and carried out, the loop sequencer and the
+// beat player running, the LED queue drained and the LED step run every period with pads changing
+// between flashing and steady (48 kHz, 256-frame blocks).
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
@@ -33,8 +34,10 @@ void BM_ProcessBlock (benchmark::State& state)
     p.prepareToPlay (sampleRate, blockFrames);
     velmor::test::startLoopingVoices (p.context, p.samplePlayer, voices, p.getTotalNumOutputChannels(), sampleRate, blockFrames);
 
-    for (int pad = 0; pad < 64; ++pad)
-        p.context.launchpadData.boxes[(size_t) pad].type = 1 + pad % 7;
+    velmor::test::fillPageWithEveryKind (p.context);
+
+    // The sequencer's transport and the beat player run from the start.
+    p.beatPlayer.startLocalPlay();
 
     juce::AudioBuffer<float> out (p.getTotalNumOutputChannels(), blockFrames);
     juce::MidiBuffer midi;
@@ -44,11 +47,11 @@ void BM_ProcessBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        // A controller press and release every fourth block.
+        // A controller press and release every fourth block, over the 40 boxes of the page.
         midi.clear();
         if (block % 4 == 0)
         {
-            const int pad = (block / 4) % 64;
+            const int pad = (block / 4) % 40;
             midi.addEvent (juce::MidiMessage::noteOn (1, LaunchpadData::padNote (pad), (juce::uint8) 100), 10);
             midi.addEvent (juce::MidiMessage::noteOff (1, LaunchpadData::padNote (pad)), 200);
         }
@@ -65,6 +68,9 @@ void BM_ProcessBlock (benchmark::State& state)
 
     if (! p.samplePlayer.voicesActive)
         state.SkipWithError ("the voices stopped sounding");
+
+    if (! p.loopPlayer.getTransport().running || ! p.beatPlayer.running.load())
+        state.SkipWithError ("the sequencer or the beat player stopped");
 
     state.counters["budget_pct"] = 100.0 * elapsed.count() / ((double) state.iterations() * blockSeconds);
     state.counters["voices"] = voices;

@@ -410,6 +410,7 @@ TEST (Processor, TheRenderMuteWaitsForABlockThatStartedBeforeIt)
 TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 {
     Rig rig;
+    velmor::test::fillPageWithEveryKind (rig.p.context);
 
     // A beat, its preview and a loop play while the blocks are counted.
     rig.p.beatPlayer.startLocalPlay();
@@ -417,18 +418,26 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
     rig.p.beatTestPlayer.start (juce::JSON::parse (quarterBeat), 120);
     rig.p.loopPlayer.handleLoopClick (loopBox (6, 2));
 
-    // Warm-up past the first bar line: the host's MIDI buffer grows once to its largest size.
-    for (int i = 0; i < 500; ++i)
-        rig.block (i % 64);
-
-    const int allocations = allocationsDuring ([&]
+    // The callback runs on a thread of its own, as a device's does, and the controller presses
+    // every box of the page in turn: sample, loop, note, beat and stop boxes. Warm-up past the
+    // first bar line: the host's MIDI buffer grows once to its largest size.
+    constexpr int pressedPads = 40;
+    int allocations = 0;
+    std::thread audio ([&]
     {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 500; ++i)
+            rig.block (i % pressedPads);
+
+        allocations = allocationsDuring ([&]
         {
-            rig.block (i % 64);
-            rig.p.controllerPanel.ledOut.boxOn (i % 64, i % 120);
-        }
+            for (int i = 0; i < 200; ++i)
+            {
+                rig.block (i % pressedPads);
+                rig.p.controllerPanel.ledOut.boxOn (i % 64, i % 120);
+            }
+        });
     });
+    audio.join();
 
     if (allocations < 0)
         GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds";
@@ -436,6 +445,8 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (rig.p.controllerPanel.ledBlockCounter, 200);
     EXPECT_GT (rig.p.beatTestPlayer.position.load(), 1.0) << "the preview played along";
+    EXPECT_EQ (rig.events, 3 * 700) << "every press, release and top-row press reached the bus";
+    EXPECT_TRUE (rig.p.beatPlayer.running.load());
 }
 
 // Loops go to the sequencer, which advances only in the controller panel's blocks; a queued loop's
