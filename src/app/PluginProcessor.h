@@ -169,8 +169,10 @@ public:
     inline static const juce::String defaultProjectNotes { "You can add your project notes here." };
 
     //==============================================================================
+    // The modules, built in this order on the message thread and destroyed in reverse; each
+    // states its own thread contract.
     Context context;
-    juce::ValueTree& settings;
+    juce::ValueTree& settings;                  // the Context's settings tree: message thread
     MidiMappings midiMappings;
     Beats beats;
     VirtualDrummerProcessor virtualDrummer;
@@ -184,33 +186,31 @@ public:
     ControllerPanelProcessor controllerPanel;   // reaches the players above, so it comes after them
     OutputMute outputMute { context.muteOutput }; // every audio callback holds a block scope of it
 
+    // Message-write (at construction, or by tests before audio runs), audio-read.
     bool standalone = true;
-    std::atomic<bool> audioPrepared { false };
+
+    // Any thread: atomics.
+    std::atomic<bool> audioPrepared { false };   // written by prepareToPlay, on the device's thread
+
+    // Audio-write, message-read: host values written by the audio callback when hosted, taken
+    // over by the timer.
+    std::atomic<double> hostBpm { 0.0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> hostPositionChanged { false };
+
+    // Message-write, audio-read: the output stays silent while the host plays until a tempo
+    // conversion has run.
+    std::atomic<bool> tempoConversionPending { false };
+
+    // Message thread only.
     bool loadingStarted = false;
     int deviceWaitCount = 0;
+    bool tempoConversionRunning = false;
 
     std::function<void (const juce::String& title, const juce::String& text)> alert;
     std::function<void (const juce::String& title, const juce::String& text, const juce::String& buttonText,
                         std::function<void (bool)> onResult)> confirm;
     std::function<void()> onThemeChanged;
-    kv::Theme* currentTheme = nullptr;
-
-    // Host values, written by the audio callback when hosted, taken over by the timer.
-    std::atomic<double> hostBpm { 0.0 };
-    std::atomic<int> hostTimeSigNumerator { 0 }, hostTimeSigDenominator { 0 };
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<bool> hostPositionChanged { false };
-    double lastBpm = 100.0;
-    int lastTimeSigNumerator = 4, lastTimeSigDenominator = 4;
-    double tempoChangeTime = 0.0;   // milliseconds; when the wait for a conversion (re)started
-    std::atomic<bool> tempoConversionPending { false };
-    bool tempoConversionRunning = false;
-    int tempoConversionSerial = 0;      // the running conversion; an older completion is stale
-    int tempoConversionStopCount = 0;   // the loader's stop count when it started
-    bool lastHostPlaying = false;
-    std::atomic<bool> poolRatePending { false }; // a preparation found a load running
-
-    const std::vector<juce::Identifier> stateSettingIds;
 
     /** Runs a call on the message thread after a delay (juce::Timer::callAfterDelay when
         empty); tests put a clock of their own here. */
@@ -227,7 +227,9 @@ public:
     bool commandLineProjectTaken = false;
 
     UpdateChecker updateChecker;
-    juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;
+
+    // Constant after construction: any thread.
+    const std::vector<juce::Identifier> stateSettingIds;
 
 private:
     static BusesProperties makeBuses();
@@ -276,13 +278,29 @@ private:
     juce::Result loadState (const juce::String& stateText, const juce::String& folder);
     void reportRefusedState (const juce::String& what, const juce::Result& why);
 
+    // Message thread only.
     int deviceWaitSeries = 0;
     bool waitingForDevice = false;
     LoadWatch loadWatch;
     DeviceReady deviceReady;
+    kv::Theme* currentTheme = nullptr;
+    double lastBpm = 100.0;
+    int lastTimeSigNumerator = 4, lastTimeSigDenominator = 4;
+    double tempoChangeTime = 0.0;       // milliseconds; when the wait for a conversion (re)started
+    int tempoConversionSerial = 0;      // the running conversion; an older completion is stale
+    int tempoConversionStopCount = 0;   // the loader's stop count when it started
+    bool lastHostPlaying = false;
 
-    LedPlayState ledPlayState; // filled on the audio thread, kept here so the step allocates nothing
-    bool ledStepDue = false;   // audio thread: an LED step waits for a block in which it can be taken
+    // Audio-write, message-read.
+    std::atomic<int> hostTimeSigNumerator { 0 }, hostTimeSigDenominator { 0 };
+
+    // Any thread: atomics. A preparation found a load running and left the pool's rate to the timer.
+    std::atomic<bool> poolRatePending { false };
+
+    // Audio only.
+    juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;
+    LedPlayState ledPlayState;   // filled by the LED step, kept here so the step allocates nothing
+    bool ledStepDue = false;     // an LED step waits for a block in which it can be taken
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZBAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)

@@ -26,17 +26,26 @@ public:
     explicit SamplePlayerProcessor (Context& context);
     ~SamplePlayerProcessor();
 
+    //==============================================================================
+    // Message thread, with the audio stopped.
+
     /** Takes the device's rate, block size and total output channel count, recomputes the
         fade and declick lengths and the start-up check period, and stops every voice. */
     void prepareToPlay (double newSampleRate, int newBlockSize, int numOutputChannels);
 
-    /** Clears the main voice and the tail of every slot. The mixer publishes what the pad grid
-        shows of the box voices (the Context's voiceStates) after every block and here. */
-    void stopAllVoices();
+    //==============================================================================
+    // Audio thread.
 
     /** Mixes one block of every sounding voice into buffer, which holds the processor's
         output channels. Audio thread only; allocates nothing. */
     void processBlock (juce::AudioBuffer<float>& buffer);
+
+    //==============================================================================
+    // Any thread: each takes the sample lock for its own duration.
+
+    /** Clears the main voice and the tail of every slot. The mixer publishes what the pad grid
+        shows of the box voices (the Context's voiceStates) after every block and here. */
+    void stopAllVoices();
 
     /** Starts the slot's main voice at source frame start, up to end (0 = the buffer's end),
         at output frame blockOffset of the next block. A playing voice becomes the tail.
@@ -75,6 +84,9 @@ public:
         until the next clean-up. */
     void removeVoice (int slotId);
 
+    //==============================================================================
+    // Message thread.
+
     /** Empties the voice table and the buffer pool for another project: first stops and
         joins every worker that reads the pool (the automatic loop conversions) and the
         loader's task, then clears both under the sample lock; the audio is freed after it.
@@ -89,26 +101,30 @@ public:
         properties, conversion key, cache file name and whether the files exist. Changes nothing. */
     juce::String debugSample (int slotId);
 
+    //==============================================================================
+    // Any thread holding the sample lock.
+
     /** The end-fade length for a voice of this buffer ending at `end`: declickFrames when
         the audio just before a cut end is loud, else 0. Callers hold the sample lock. */
     int declickLengthFor (const SampleBuffer& buffer, int end) const noexcept;
 
     //==============================================================================
-    int blockSize = 64;                          // block length given by the device
-    double sampleRate = 44100.0;                 // device rate
-    int outputChannels = 2;                      // the processor's total output channels
+    // Any thread: atomics.
     std::atomic<bool> startupPending { false };  // the start-up load has begun
     std::atomic<bool> loadingAllSamples { false };
     std::atomic<bool> voicesActive { false };    // some voice sounded in the last block
-    juce::int64 blockCounter = 0;                // blocks mixed so far
-    int readyCheckPeriod = 4;                    // the start-up check runs every this many blocks
-    double fadeTime = 0.01;                      // seconds of the end fade and of tails
-    int fadeFrames = 1000;
-    double declickTime = 0.005;                  // seconds of the declick fade
-    int declickFrames = 220;
     std::atomic<bool> samplesReady { false };    // the start-up load has finished and audio runs
 
-    /** The loader thread; the start-up check reports the samples ready once it is idle. */
+    // Message-write (prepareToPlay, with the audio stopped), audio-read.
+    double sampleRate = 44100.0;                 // device rate
+    int outputChannels = 2;                      // the processor's total output channels
+    int readyCheckPeriod = 4;                    // the start-up check runs every this many blocks
+    int fadeFrames = 1000;                       // frames of the end fade and of tails
+    int declickFrames = 220;                     // frames of the declick fade
+
+    /** The loader thread; the start-up check reports the samples ready once it is idle. Its
+        requests come from the message thread; it changes the voice table and the pool under
+        the sample lock. */
     SampleLoader sampleLoader;
 
 private:
@@ -122,7 +138,17 @@ private:
 
     /** Writes the Context's voiceStates from the voice table; callers hold the sample lock. */
     void publishVoiceStates() noexcept;
-    std::array<bool, BoxVoiceStates::numBoxes + 1> publishedVoices {}; // under the sample lock
+
+    // Message-write (prepareToPlay), audio-read.
+    int blockSize = 64;                          // block length given by the device
+    double fadeTime = 0.01;                      // seconds of the end fade and of tails
+    double declickTime = 0.005;                  // seconds of the declick fade
+
+    // Audio only.
+    juce::int64 blockCounter = 0;                // blocks mixed so far
+
+    // Under the sample lock: the mixer's block and the stops, on any thread.
+    std::array<bool, BoxVoiceStates::numBoxes + 1> publishedVoices {}; // boxes with a slot at the last publication
 
     Context& context;
 
