@@ -319,6 +319,29 @@ void SamplePlayerProcessor::removeVoice (int slotId)
     publishVoiceStates();
 }
 
+void SamplePlayerProcessor::stopVoices (const std::vector<int>& slotIds)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (const int id : slotIds)
+        if (auto* slot = findSlot (id))
+            slot->playing = slot->tailPlaying = false;
+}
+
+void SamplePlayerProcessor::moveVoices (const std::vector<std::pair<int, int>>& renames)
+{
+    // The slots are found first: a pointer list the size of the renames, built before the lock.
+    std::vector<SampleData*> slots (renames.size(), nullptr);
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (size_t k = 0; k < renames.size(); ++k)
+        slots[k] = findSlot (renames[k].first);
+
+    for (size_t k = 0; k < renames.size(); ++k)
+        if (slots[k] != nullptr && isSlotId (renames[k].second))
+            slots[k]->id = renames[k].second;
+}
+
 //==============================================================================
 void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
 {

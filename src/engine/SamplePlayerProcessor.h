@@ -8,6 +8,8 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 class Context;
 struct SampleBuffer;
@@ -92,6 +94,13 @@ public:
         loader's task, then clears both under the sample lock; the audio is freed after it.
         Message thread. */
     void clearPool();
+
+    /** Silences the main voice and the tail of every listed slot at once, in one lock. */
+    void stopVoices (const std::vector<int>& slotIds);
+
+    /** After boxes moved: each slot with a listed old id (old, new) takes its new id. All are
+        found before any is renamed, so an exchange and chains of moves stay apart. */
+    void moveVoices (const std::vector<std::pair<int, int>>& renames);
 
     /** After an undo or redo: loads every sample and loop box that has no slot, with the
         box's own settings, then drops the slots and buffers nothing uses. Message thread. */

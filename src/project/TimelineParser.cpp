@@ -155,8 +155,18 @@ juce::var TimelineParser::getSample (int row, int column)
 
 void TimelineParser::createDefaultTimeline()
 {
-    if (auto* object = model.getDynamicObject())
-        object->setProperty (id_timeline, listOfEmptyObjects (defaultRowCount));
+    auto* object = model.getDynamicObject();
+
+    if (object == nullptr)
+        return;
+
+    // The audio thread looks keys of the model up under the sample lock: the model takes a
+    // copy of its keys with the new one, built before the lock, and the old ones go after it.
+    auto properties = object->getProperties();
+    properties.set (id_timeline, listOfEmptyObjects (defaultRowCount));
+
+    const juce::ScopedLock sl (sampleLock);
+    std::swap (object->getProperties(), properties);
 }
 
 //==============================================================================

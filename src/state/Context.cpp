@@ -89,6 +89,50 @@ bool isExtraVoiceId (int id) noexcept
 {
     return id > numProjectBoxes && id <= lastBoxSlotId;
 }
+
+// The element of its page's array that holds box `id`, or nullptr.
+juce::var* boxSlot (const juce::var& model, int id)
+{
+    if (! BoxObjects::isBoxId (id))
+        return nullptr;
+
+    auto* pages = model[id_pages].getArray();
+    const int page = BoxObjects::pageOfBox (id), pad = BoxObjects::padOfBox (id);
+
+    if (pages == nullptr || ! juce::isPositiveAndBelow (page, pages->size()))
+        return nullptr;
+
+    auto* pads = pages->getReference (page).getArray();
+    return pads != nullptr && juce::isPositiveAndBelow (pad, pads->size()) ? &pads->getReference (pad) : nullptr;
+}
+
+juce::var emptyBox()
+{
+    auto* box = new juce::DynamicObject();
+    box->setProperty (id_type, (int) BoxType::empty);
+    return juce::var (box);
+}
+
+// The path a box's "filePath" takes in the rewrite, or an empty string when it stays.
+juce::String rewrittenPath (const juce::var& box, const juce::File& folder, bool toRelative)
+{
+    const auto& stored = box[id_filePath];
+
+    if (! stored.isString())
+        return {};
+
+    const auto path = stored.toString();
+
+    if (path.isEmpty() || isAbsoluteStoredPath (path) != toRelative)
+        return {};
+
+    // A path of another system (a drive letter, a network share) is no path here: it
+    // is kept as it stands and never taken from the working folder or this folder.
+    if (Context::isForeignAbsolutePath (path) || (toRelative && ! juce::File::isAbsolutePath (path)))
+        return {};
+
+    return toRelative ? juce::File (path).getRelativePathFrom (folder) : folder.getChildFile (path).getFullPathName();
+}
 } // namespace
 
 /** Makes, on the message thread, the rebuilds that other threads asked for. */
@@ -364,18 +408,226 @@ void Context::repointExtraVoices()
 }
 
 //==============================================================================
+juce::var Context::stagedBox (const Staged& staged, int id) const
+{
+    if (const auto it = staged.boxes.find (id); it != staged.boxes.end())
+        return it->second.properties.isObject() ? it->second.properties : it->second.object;
+
+    return BoxObjects::getBoxById (data, id);
+}
+
+void Context::install (Staged& staged)
+{
+    // Everything was built before the lock; what the swaps take out stays in `staged`
+    // and is freed by the caller after it.
+    const juce::ScopedLock sl (sampleLock);
+
+    for (auto& [id, box] : staged.boxes)
+    {
+        auto* slot = boxSlot (data, id);
+
+        if (slot == nullptr)
+            continue;
+
+        if (box.object.isObject())
+            slot->swapWith (box.object);
+
+        if (auto* fresh = box.properties.getDynamicObject())
+        {
+            if (auto* live = slot->getDynamicObject())
+                std::swap (live->getProperties(), fresh->getProperties());
+            else
+                slot->swapWith (box.properties);
+        }
+    }
+
+    if (staged.timeline.isArray())
+        if (auto* root = data.getDynamicObject())
+            if (auto* timeline = root->getProperties().getVarPointer (id_timeline))
+                timeline->swapWith (staged.timeline);
+}
+
+bool Context::setBox (int id, const juce::var& box)
+{
+    if (! BoxObjects::isBoxId (id) || ! box.isObject())
+        return false;
+
+    setBoxes ({ { id, box } });
+    return true;
+}
+
+void Context::setBoxes (const BoxPlacements& boxes)
+{
+    Staged staged;
+
+    for (const auto& [id, box] : boxes)
+        if (BoxObjects::isBoxId (id) && box.isObject())
+            staged.boxes[id].object = box;
+
+    install (staged);
+}
+
+bool Context::editBox (int id, const std::function<void (juce::DynamicObject&)>& edit)
+{
+    return changeBox (BoxObjects::getBoxById (data, id), edit);
+}
+
+bool Context::changeBox (const juce::var& box, const std::function<void (juce::DynamicObject&)>& edit)
+{
+    auto* live = box.getDynamicObject();
+
+    if (live == nullptr)
+        return false;
+
+    auto copy = box.clone();
+    edit (*copy.getDynamicObject());
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+        std::swap (live->getProperties(), copy.getDynamicObject()->getProperties());
+    }
+
+    // The old properties, now in `copy`, are freed here.
+    return true;
+}
+
+void Context::putBoxes (const BoxPlacements& boxes, const IdPairs& renames)
+{
+    Staged staged;
+
+    for (const auto& [id, box] : boxes)
+        if (BoxObjects::isBoxId (id) && box.isObject())
+            staged.boxes[id].object = box;
+
+    if (! renames.empty())
+    {
+        stageChokes (staged, renames);
+        stageTimeline (staged, renames);
+    }
+
+    install (staged);
+}
+
+void Context::clearBoxes (const std::vector<int>& ids)
+{
+    Staged staged;
+
+    for (const int id : ids)
+        if (BoxObjects::isBoxId (id))
+            staged.boxes[id].object = emptyBox();
+
+    install (staged);
+}
+
+void Context::moveBoxes (const IdPairs& moves)
+{
+    std::vector<juce::var> lifted;
+    IdPairs renames;
+
+    for (const auto& [from, to] : moves)
+    {
+        if (! BoxObjects::isBoxId (from) || ! BoxObjects::isBoxId (to))
+            continue;
+
+        const auto box = BoxObjects::getBoxById (data, from);
+        lifted.push_back (box.isObject() ? box : emptyBox());
+
+        if (const int oldId = BoxObjects::getInt (box, id_id, 0); oldId != 0)
+            renames.emplace_back (oldId, to);
+    }
+
+    // The lists are rewritten as they stand before the move; the moved boxes keep theirs.
+    Staged staged;
+    stageChokes (staged, renames);
+    stageTimeline (staged, renames);
+
+    size_t j = 0;
+
+    for (const auto& [from, to] : moves)
+        if (BoxObjects::isBoxId (from) && BoxObjects::isBoxId (to))
+            staged.boxes[from] = { emptyBox(), {} };
+
+    for (const auto& [from, to] : moves)
+    {
+        if (! BoxObjects::isBoxId (from) || ! BoxObjects::isBoxId (to))
+            continue;
+
+        auto box = lifted[j++];
+        Staged::Box placed { box, {} };
+
+        if (BoxObjects::getInt (box, id_id, 0) != 0)
+        {
+            placed.properties = box.clone();
+            placed.properties.getDynamicObject()->setProperty (id_id, to);
+        }
+
+        staged.boxes[to] = placed;
+    }
+
+    install (staged);
+}
+
+void Context::swapBoxes (int a, int b)
+{
+    if (a != b)
+        moveBoxes ({ { a, b }, { b, a } });
+}
+
+bool Context::setTimeline (const juce::var& rows)
+{
+    auto* root = data.getDynamicObject();
+
+    if (! rows.isArray() || root == nullptr)
+        return false;
+
+    // A model without an arrangement takes a copy of its properties with one added.
+    if (! root->hasProperty (id_timeline))
+    {
+        auto properties = root->getProperties();
+        properties.set (id_timeline, rows);
+
+        const juce::ScopedLock sl (sampleLock);
+        std::swap (root->getProperties(), properties);
+        return true;
+    }
+
+    Staged staged;
+    staged.timeline = rows;
+    install (staged);
+    return true;
+}
+
 void Context::updateChokeIDs (const IdPairs& pairs)
 {
-    forEachSampleOrLoopBox (data, [&pairs] (const juce::var& box, int id)
+    Staged staged;
+    stageChokes (staged, pairs);
+    install (staged);
+}
+
+void Context::updateTimelineBoxIDs (const IdPairs& pairs)
+{
+    Staged staged;
+    stageTimeline (staged, pairs);
+    install (staged);
+}
+
+void Context::stageChokes (Staged& staged, const IdPairs& pairs) const
+{
+    for (int id = 1; id <= numProjectBoxes; ++id)
     {
         // A moved box keeps its own list.
         if (findPair (pairs, id) != nullptr)
-            return;
+            continue;
+
+        const auto box = stagedBox (staged, id);
+
+        if (! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
+            continue;
 
         const auto* choke = box[id_choke].getArray();
 
         if (choke == nullptr)
-            return;
+            continue;
 
         juce::Array<juce::var> remapped;
         bool replaced = false;
@@ -388,25 +640,38 @@ void Context::updateChokeIDs (const IdPairs& pairs)
             remapped.add (pair != nullptr ? pair->second : number);
         }
 
-        if (replaced)
-            box.getDynamicObject()->setProperty (id_choke, remapped);
-    });
+        if (! replaced)
+            continue;
+
+        auto copy = box.clone();
+        copy.getDynamicObject()->setProperty (id_choke, remapped);
+        staged.boxes[id].properties = copy;
+    }
 }
 
-void Context::updateTimelineBoxIDs (const IdPairs& pairs)
+void Context::stageTimeline (Staged& staged, const IdPairs& pairs) const
 {
-    const auto* rows = data[id_timeline].getArray();
+    auto timeline = (staged.timeline.isArray() ? staged.timeline : data[id_timeline]).clone();
+    const auto* rows = timeline.getArray();
 
     if (rows == nullptr)
         return;
 
+    bool changed = false;
+
+    // The copy is rewritten in place: no other thread knows it yet.
     for (const auto& row : *rows)
     {
         if (auto* loops = row[id_l].getArray())
         {
             for (auto& cell : *loops)
+            {
                 if (const auto* pair = findPair (pairs, SafeJson::toInt (cell)))
+                {
                     cell = pair->second;
+                    changed = true;
+                }
+            }
         }
 
         if (const auto* samples = row[id_s].getArray())
@@ -419,10 +684,16 @@ void Context::updateTimelineBoxIDs (const IdPairs& pairs)
                     continue;
 
                 if (const auto* pair = findPair (pairs, SafeJson::toInt (object->getProperty (id_i))))
+                {
                     object->setProperty (id_i, pair->second);
+                    changed = true;
+                }
             }
         }
     }
+
+    if (changed)
+        staged.timeline = timeline;
 }
 
 juce::var Context::currentPage() const
@@ -478,16 +749,18 @@ void Context::copySelection()
     copySpanY = selEndRow - selStartRow;
 
     const auto boxes = selectedBoxes();
+
+    for (const auto& box : boxes)
+        copiedBoxes.push_back (box.clone());
+
+    // The slots are copied under the lock into room made before it.
+    copiedSlots.reserve (boxes.size());
     const juce::ScopedLock sl (sampleLock);
 
     for (const auto& box : boxes)
-    {
-        copiedBoxes.push_back (box.clone());
-
         if (const auto id = BoxObjects::getInt (box, id_id, 0); id > 0)
-            if (const auto* slot = findSlot (sampleSlots, id))
+            if (const auto* slot = findSlot (sampleSlots, id); slot != nullptr && copiedSlots.size() < copiedSlots.capacity())
                 copiedSlots.push_back (*slot);
-    }
 }
 
 bool Context::isBoxTypeSelected (BoxType type)
@@ -529,7 +802,19 @@ bool Context::rewriteBoxPaths (bool toRelative)
     if (folder.getFullPathName().isEmpty())
         return false;
 
-    rewriteStoredPaths (data, folder, toRelative);
+    Staged staged;
+
+    forEachSampleOrLoopBox (data, [&] (const juce::var& box, int id)
+    {
+        if (const auto path = rewrittenPath (box, folder, toRelative); path.isNotEmpty())
+        {
+            auto copy = box.clone();
+            copy.getDynamicObject()->setProperty (id_filePath, path);
+            staged.boxes[id].properties = copy;
+        }
+    });
+
+    install (staged);
     return true;
 }
 
@@ -537,23 +822,8 @@ void Context::rewriteStoredPaths (const juce::var& model, const juce::File& fold
 {
     forEachSampleOrLoopBox (model, [&folder, toRelative] (const juce::var& box, int)
     {
-        const auto& stored = box[id_filePath];
-
-        if (! stored.isString())
-            return;
-
-        const auto path = stored.toString();
-
-        if (path.isEmpty() || isAbsoluteStoredPath (path) != toRelative)
-            return;
-
-        // A path of another system (a drive letter, a network share) is no path here: it
-        // is kept as it stands and never taken from the working folder or this folder.
-        if (isForeignAbsolutePath (path) || (toRelative && ! juce::File::isAbsolutePath (path)))
-            return;
-
-        box.getDynamicObject()->setProperty (id_filePath, toRelative ? juce::File (path).getRelativePathFrom (folder)
-                                                                     : folder.getChildFile (path).getFullPathName());
+        if (const auto path = rewrittenPath (box, folder, toRelative); path.isNotEmpty())
+            box.getDynamicObject()->setProperty (id_filePath, path);
     });
 }
 

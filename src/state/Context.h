@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -64,9 +65,11 @@ public:
     Context();
     ~Context();
 
-    //==============================================================================
-    juce::String pendingOpenPath;
+    /* Members by thread contract. "message" is the message thread; "audio-read" means the
+       audio thread reads it, under the lock named, or as an atomic. */
 
+    //==============================================================================
+    // Any thread.
     /** Loads in progress: the sample loader's task and automatic loop conversions each
         count themselves in for their whole run. While any runs, the clean-ups do nothing,
         so no slot or buffer is removed under a load; one producer finishing never opens
@@ -74,14 +77,18 @@ public:
     std::atomic<int> loadingCount { 0 };
     bool isLoading() const noexcept { return loadingCount.load() > 0; }
 
-    /** Imported files longer than this many seconds are skipped. */
-    const double lengthLimit = 32.0;
-
-    /** Lock order: runsLock before sampleLock, never the other way round. */
-    juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers and replacing `data`
+    /** Lock order: runsLock before sampleLock, never the other way round. Other threads hold
+        either only to swap in what they built before, never to build or free. */
+    juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers, the model's boxes and arrangement, replacing `data`
     juce::CriticalSection runsLock;   // guards the arrangement cache, the loop sequencer and replacing `data`
 
-    // Settings the audio thread reads, mirrored by the processor's settings listener.
+    // Set before the first block, constant after.
+    const double lengthLimit = 32.0;   // imported files longer than this many seconds are skipped
+    bool standalone = true;
+    bool appSandboxed = false;
+
+    //==============================================================================
+    // Message-write, audio-read (atomics): settings mirrored by the processor's settings listener.
     std::atomic<float> sampleOverallVol { 1.0f };
     std::atomic<int> panelType { 0 };
     std::atomic<bool> blockControllerInput { false };
@@ -95,64 +102,76 @@ public:
     std::atomic<int> timelineEnd { 0 };
     std::atomic<bool> timelineLoop { false };
 
-    bool standalone = true;
-    bool appSandboxed = false;
-
+    //==============================================================================
+    // Engine- and loader-write, audio-read, under sampleLock: the buffer pool and the voice
+    // table. UI code changes them only through SamplePlayerProcessor's operations.
     std::vector<SampleBuffer> sampleBuffers;
     std::vector<SampleData> sampleSlots;
+    SampleData dummySlot;   // what getSample answers for an unknown id
 
-    // Page clipboard and selection (message thread).
+    //==============================================================================
+    // Message only: the page clipboard and selection.
     std::vector<juce::var> copiedBoxes;
-    SampleData dummySlot;
     std::vector<SampleData> copiedSlots;
     int copySpanX = -1, copySpanY = -1;
     bool copiedFromCut = false;   // the next paste moves the boxes: their ids are renamed
     bool selectionActive = false;
     int selStartCol = -1, selStartRow = -1, selEndCol = -1, selEndRow = -1;
 
-    /** The project model. Only the message thread replaces it, and only through
-        replaceData(), which swaps it while holding runsLock and sampleLock. Other
-        threads (audio, loader) read it only while holding one of those locks, and
-        keep no copy of it or its objects after releasing the lock, so they never
-        see a half-replaced model and never free one. */
+    //==============================================================================
+    /** Message-write, audio-read under sampleLock: the project model. Only the message thread
+        changes it: replaceData() swaps a whole model in while holding runsLock and sampleLock,
+        and the edit operations below swap in boxes and arrangements built before the lock.
+        Other threads (audio, loader) read it only while holding one of those locks, and keep
+        no copy of it or its objects after releasing the lock, so they never see a half-written
+        model and never free one. */
     juce::var data;
-    juce::var restoreSnapshot;
 
+    // Message only.
+    juce::var restoreSnapshot;
+    juce::String pendingOpenPath;
     ModalEvents modalEvents;
     juce::ValueTree settings;
     juce::Array<bool> trackPlays;     // play mask: loop groups 1 to 8, then sample tracks 1 to 4
     TimelineParser timelineParser;
-    LaunchpadData launchpadData;
+    LaunchpadData launchpadData;      // the grid model; its own lock guards it
     LaunchpadInEvents launchpadInEvents;
     UndoRedo undoRedo;
 
-    /** The arrangement cache that updateTimes() rebuilds. timelineRuns, the full grid with
-        its texts, is read on the message thread (painter, renderer). The sequencer reads
-        timelinePlayback and timelineSamples, which hold plain values only, while it holds
-        runsLock; updateTimes swaps new ones in under that lock and frees the old ones
-        after releasing it, off the audio thread. */
+    /** Message-write, audio-read under runsLock: the arrangement cache that updateTimes()
+        rebuilds. timelineRuns, the full grid with its texts, is read on the message thread
+        (painter, renderer). The sequencer reads timelinePlayback and timelineSamples, which
+        hold plain values only, while it holds runsLock; updateTimes swaps new ones in under
+        that lock and frees the old ones after releasing it, off the audio thread. */
     TimelineGrid timelineRuns;
     TimelinePlayback timelinePlayback;
     std::vector<TimelineSample> timelineSamples;
     int timelineSampleIndex = 0;   // the sequencer's cursor into timelineSamples (under runsLock)
     int timelineSampleCount = 0;
+
+    // Message only.
     Encryption encryption;
     Config config;
 
-    /** The media explorer's analysis database, loaded once at start-up by
-        startMediaDatabaseLoader() and saved by the destructor when it changed. */
+    /** Loader-write, then message: the media explorer's analysis database, loaded once at
+        start-up by startMediaDatabaseLoader() (mediaDatabaseLoaded says when) and saved by the
+        destructor when it changed. */
     MediaDatabase mediaDatabase;
     std::atomic<bool> mediaDatabaseLoaded { false };
+
+    // Any-write, audio-read.
     std::atomic<bool> muteOutput { false };
 
-    // Largest output magnitudes (channels 0 and 1) of the last mixed block, for the master-volume bar.
+    // Audio-write, message-read: largest output magnitudes (channels 0 and 1) of the last
+    // mixed block, for the master-volume bar.
     std::atomic<float> outputPeakLeft { 0.0f };
     std::atomic<float> outputPeakRight { 0.0f };
 
-    // The box voices as the pad grid shows them: written by the sample mixer, read by any thread.
+    // Audio-write, any-read: the box voices as the pad grid shows them, written by the sample mixer.
     BoxVoiceStates voiceStates;
-    juce::Array<int> boxIcons;
 
+    // Message only.
+    juce::Array<int> boxIcons;
     std::function<void (juce::var)> onTimelineDragStart;
     std::function<void (int, int)> onTimelineDragMove;
     std::function<void()> onTimelineDrop;
@@ -200,6 +219,46 @@ public:
     void repointExtraVoices();
 
     //==============================================================================
+    /* Edits of the project model (message thread). The audio thread reads the box objects
+       and the arrangement under sampleLock; every edit below builds its new objects first,
+       swaps them in under that lock for the swap only and frees the old ones after it.
+       Nothing else writes an object of the live model. */
+
+    /** A box id (1 to 512) and the object to put there. */
+    using BoxPlacements = std::vector<std::pair<int, juce::var>>;
+
+    /** Puts the object `box` itself at box `id`: the model holds it from now on. False for
+        an id outside 1 to 512 or a box that is not an object. */
+    bool setBox (int id, const juce::var& box);
+
+    /** Puts several boxes in one swap; pairs with a bad id or no object are skipped. */
+    void setBoxes (const BoxPlacements& boxes);
+
+    /** Applies `edit` to a copy of box `id`, then swaps the copy's properties into the box,
+        which stays the same object. False when there is no such box object. */
+    bool editBox (int id, const std::function<void (juce::DynamicObject&)>& edit);
+
+    /** The same for a box object the caller holds (an editor's box), wherever it is. */
+    bool changeBox (const juce::var& box, const std::function<void (juce::DynamicObject&)>& edit);
+
+    /** A paste: the boxes are put as they are, and the ids renamed by the paste (old, new)
+        are rewritten in the choke lists and the arrangement, all in one swap. */
+    void putBoxes (const BoxPlacements& boxes, const IdPairs& renames);
+
+    /** Empties the boxes: each becomes a new object of "type" 0. */
+    void clearBoxes (const std::vector<int>& ids);
+
+    /** Moves boxes (from, to): every source is emptied, then every target takes its source
+        box, which keeps its object; a box with an "id" other than 0 takes its new one, and
+        the choke lists and the arrangement follow, all in one swap. */
+    void moveBoxes (const IdPairs& moves);
+
+    /** Exchanges two boxes, as moveBoxes does with the moves (a, b) and (b, a). */
+    void swapBoxes (int a, int b);
+
+    /** Installs `rows` (an array) as the arrangement, in one swap; false for anything else. */
+    bool setTimeline (const juce::var& rows);
+
     /** Rewrites the "choke" lists of the other sample and loop boxes after boxes moved. */
     void updateChokeIDs (const IdPairs& pairs);
 
@@ -218,8 +277,9 @@ public:
     /** Stores sample and loop paths absolute again; false when "docFolder" is not set. */
     bool convertToAbsPaths();
 
-    /** The rewrite of both conversions on any model: every sample and loop "filePath" made
-        relative to `folder` or absolute from it. Paths of another system are left alone. */
+    /** The rewrite of both conversions, in place, on a model no other thread reads (a copy):
+        every sample and loop "filePath" made relative to `folder` or absolute from it. Paths
+        of another system are left alone. */
     static void rewriteStoredPaths (const juce::var& model, const juce::File& folder, bool toRelative);
 
     /** True for a path that is absolute on another system only (a drive letter or a network
@@ -259,6 +319,20 @@ private:
     std::vector<juce::var> selectedBoxes() const; // column by column; a pad the page lacks is void
     juce::File docFolder() const;
     bool rewriteBoxPaths (bool toRelative);
+
+    /** What one edit swaps in: per box id, an object to put there and properties to give
+        it; the arrangement to install when it is an array. */
+    struct Staged
+    {
+        struct Box { juce::var object, properties; };
+        std::map<int, Box> boxes;
+        juce::var timeline;
+    };
+
+    juce::var stagedBox (const Staged&, int id) const;
+    void stageChokes (Staged&, const IdPairs& pairs) const;
+    void stageTimeline (Staged&, const IdPairs& pairs) const;
+    void install (Staged&);
 
     std::thread mediaDatabaseLoader;
     std::atomic<bool> timesRequested { false };
