@@ -326,6 +326,8 @@ void SamplePlayerProcessor::stopVoices (const std::vector<int>& slotIds)
     for (const int id : slotIds)
         if (auto* slot = findSlot (id))
             slot->playing = slot->tailPlaying = false;
+
+    publishVoiceStates();
 }
 
 void SamplePlayerProcessor::moveVoices (const std::vector<std::pair<int, int>>& renames)
@@ -340,6 +342,8 @@ void SamplePlayerProcessor::moveVoices (const std::vector<std::pair<int, int>>& 
     for (size_t k = 0; k < renames.size(); ++k)
         if (slots[k] != nullptr && isSlotId (renames[k].second))
             slots[k]->id = renames[k].second;
+
+    publishVoiceStates();
 }
 
 //==============================================================================
