@@ -7,8 +7,9 @@
 #   audio-settings.png        "Audio Settings" of the Edit menu: all 16 output pairs offered
 #   main-light.png            a first start in the light theme, exactly 603 x 687 too
 #   open-chooser-light.png    the toolbar's "Open project": the file chooser, its names readable
-#   playing.png               the grid project (velmor_grid_project) with the loop "Groove"
-#                             clicked: output pair 1's JACK ports carry sound, pair 3 stays silent
+#   playing.png               the grid project (velmor_grid_project) with the loops "Groove",
+#                             "Out 2" and "Out 16" clicked: the JACK ports of output pairs 1, 2 and
+#                             16 carry sound, pair 3 stays silent
 #   sounds-off.png            the toolbar's "All sounds off": every output silent for the next
 #                             bars
 # The project run ends with SIGTERM, which must end the app with status 0 after it saved its state.
@@ -182,8 +183,10 @@ run_project() {
     # The samples load after the project opened.
     sleep 4
 
-    # "Groove" (pad 5, output pair 1).
+    # "Groove" (pad 5, output pair 1), "Out 2" and "Out 16" (pads 12 and 13, pairs 2 and 16).
     click_pad "$id" 5 0
+    click_pad "$id" 4 1
+    click_pad "$id" 5 1
     # The loop starts at the next bar line: two seconds at 120 bpm.
     sleep 3
     screenshot playing.png
@@ -195,7 +198,8 @@ run_project() {
             *:out_5|*:out_6) awk -v p="$peak" 'BEGIN { exit !(p == 0) }' || wrong="$wrong $port plays $peak with no box on pair 3;" ;;
             *) awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || wrong="$wrong $port is silent while its loop plays;" ;;
         esac
-    done < <(levels 2 Velmor:out_1 Velmor:out_2 Velmor:out_5 Velmor:out_6)
+    done < <(levels 2 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_5 Velmor:out_6 \
+                      Velmor:out_31 Velmor:out_32)
     [ -z "$wrong" ] || fail "$wrong"
 
     # "All sounds off" sits at x 176 of the toolbar.

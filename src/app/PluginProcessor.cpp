@@ -472,6 +472,7 @@ void ZBAudioProcessor::turnOffAllSounds()
         loopPlayer.stopGroupNow (group);
 
     beatPlayer.stopAllNow();
+    beatTestPlayer.stop();
     samplePlayer.stopAllVoices();
 }
 
@@ -569,7 +570,13 @@ void ZBAudioProcessor::resamplePool (double newRate)
 
 bool ZBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    // Every pair stays: the standalone player's set-up asks to disable all buses but the first,
+    // which would leave boxes on pairs 2 to 16 playing into channels that do not exist.
+    if (! layouts.inputBuses.isEmpty() || layouts.outputBuses.size() != numOutputPairs)
+        return false;
+
+    return std::all_of (layouts.outputBuses.begin(), layouts.outputBuses.end(),
+                        [] (const juce::AudioChannelSet& set) { return set == juce::AudioChannelSet::stereo(); });
 }
 
 void ZBAudioProcessor::readHostPosition()

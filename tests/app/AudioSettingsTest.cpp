@@ -1,57 +1,13 @@
 #include "app/AudioSettings.h"
 
+#include "support/FakeDevice.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int numOutputs = 32;
-
-// A device with 32 outputs that opens at once and never calls back.
-class FakeDevice : public juce::AudioIODevice
-{
-public:
-    FakeDevice() : juce::AudioIODevice ("Fake", "Fake") {}
-
-    juce::StringArray getOutputChannelNames() override
-    {
-        juce::StringArray names;
-
-        for (int i = 1; i <= numOutputs; ++i)
-            names.add ("out " + juce::String (i));
-
-        return names;
-    }
-
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
-    int getDefaultBufferSize() override { return 256; }
-
-    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
-    {
-        active = outputs;
-        opened = true;
-        return {};
-    }
-
-    void close() override { opened = false; }
-    bool isOpen() override { return opened; }
-    void start (juce::AudioIODeviceCallback*) override { playing = true; }
-    void stop() override { playing = false; }
-    bool isPlaying() override { return playing; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 256; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return active; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    juce::BigInteger active;
-    bool opened = false, playing = false;
-};
+using velmor::test::FakeDevice;
+constexpr int numOutputs = FakeDevice::numOutputs;
 
 class FakeType : public juce::AudioIODeviceType
 {

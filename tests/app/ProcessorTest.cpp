@@ -6,12 +6,14 @@
 #include "state/BoxObjects.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FakeDevice.h"
 #include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 #include "support/TestHome.h"
 #include "support/VoiceFixture.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <chrono>
 #include <map>
@@ -40,6 +42,42 @@ TEST (Processor, HasSixteenStereoOutputsAndNoInputs)
     }
 
     EXPECT_EQ (p.getTotalNumOutputChannels(), 32);
+}
+
+// The standalone app plays the processor through JUCE's player, whose set-up asks for the first
+// bus alone: every pair must still reach its own two device channels.
+TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
+{
+    ZBAudioProcessor p;
+    velmor::test::FakeDevice device;
+    juce::BigInteger outputs;
+    outputs.setRange (0, device.numOutputs, true);
+    device.open ({}, outputs, device.sampleRate, device.blockSize);
+    juce::AudioProcessorPlayer player;
+    player.audioDeviceAboutToStart (&device);
+    player.setProcessor (&p);
+
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 32) << "the pairs behind the first were disabled";
+    velmor::test::startLoopingVoices (p.context, p.samplePlayer, 16, 32, device.sampleRate, device.blockSize);
+
+    juce::AudioBuffer<float> out (device.numOutputs, device.blockSize);
+    std::vector<float> peaks ((size_t) device.numOutputs, 0.0f);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        out.clear();
+        player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), device.numOutputs,
+                                                 device.blockSize, {});
+
+        for (int ch = 0; ch < device.numOutputs; ++ch)
+            peaks[(size_t) ch] = std::max (peaks[(size_t) ch], out.getMagnitude (ch, 0, device.blockSize));
+    }
+
+    player.setProcessor (nullptr);
+    player.audioDeviceStopped();
+
+    for (int ch = 0; ch < device.numOutputs; ++ch)
+        EXPECT_GT (peaks[(size_t) ch], 0.0f) << "device channel " << ch + 1 << " (pair " << ch / 2 + 1 << ") is silent";
 }
 
 TEST (Processor, InstanceNumbersCountUpAndAreGivenBack)
@@ -642,6 +680,59 @@ TEST (Processor, BeatNotesSoundingAcrossAPanelSwitchOrAMuteGetTheirNoteOffs)
 
         EXPECT_EQ (sounding, 0) << c.shows << ": no note starts while the beats are not rendered";
     }
+}
+
+// "Turn off All Sounds" while the beat editor previews a beat and auditions a note: the preview
+// stops (its play button reads it), every note it sounds is released, and no note follows.
+TEST (Processor, TurningOffAllSoundsStopsTheBeatPreview)
+{
+    Rig rig;
+    auto& p = rig.p;
+    auto& preview = p.beatTestPlayer;
+    preview.buffer.group = 2;
+    preview.start (juce::JSON::parse (quarterBeat), 120);
+    const int channel = p.beatPlayer.getGroupChannel (2);
+
+    std::map<int, int> sounding;
+    int noteOns = 0;
+
+    const auto run = [&] (int blocks)
+    {
+        noteOns = 0;
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            rig.blocks (1);
+
+            for (const auto m : rig.midi)
+            {
+                const auto message = m.getMessage();
+
+                if (message.getChannel() != channel)
+                    continue;
+
+                if (message.isNoteOn())
+                    ++noteOns, ++sounding[message.getNoteNumber()];
+                else if (message.isNoteOff())
+                    --sounding[message.getNoteNumber()];
+            }
+        }
+    };
+
+    run (200);
+    ASSERT_GT (noteOns, 0) << "the preview plays";
+    preview.audition (0.0f, 100, 40, 2);
+    run (1);
+    ASSERT_GT (preview.getNumSounding(), 0);
+
+    p.turnOffAllSounds();
+    EXPECT_FALSE (preview.playing) << "the editor's play button would still show Stop";
+    run (3 * 375);
+    EXPECT_EQ (noteOns, 0) << "the preview went on";
+    EXPECT_EQ (preview.getNumSounding(), 0);
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_LE (count, 0) << "note " << note << " was left sounding";
 }
 
 // With the instrument panel shown, a block's MIDI output is the panel's notes.

@@ -351,6 +351,10 @@ void BeatBoxEditor::handleModalEvent (ModalTypes type, const juce::var& payload)
 
 void BeatBoxEditor::timerCallback()
 {
+    // "Turn off All Sounds" stops the preview behind the editor's back.
+    if (playButton.icon == juce::String (kv::Mui::_stop) && ! processor.beatTestPlayer.playing)
+        showPreviewStopped();
+
     const auto position = playPosition.load();
 
     if (position != lastPosition)

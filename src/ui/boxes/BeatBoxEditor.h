@@ -98,6 +98,9 @@ public:
     /** Stops the preview and gives back the controls a preview disables. */
     void stopPlaying();
 
+    /** Gives back the play button and the controls a preview disables. */
+    void showPreviewStopped();
+
     /** True when the track is silenced by its own mute or by another track's solo. */
     bool isSilent (int row) const;
 

@@ -410,9 +410,12 @@ void BeatBoxEditor::enable (MyButtonBase& button, bool shouldBeEnabled)
 
 void BeatBoxEditor::stopPlaying()
 {
-    auto& player = processor.beatTestPlayer;
-    player.stop();
+    processor.beatTestPlayer.stop();
+    showPreviewStopped();
+}
 
+void BeatBoxEditor::showPreviewStopped()
+{
     playButton.icon = kv::Mui::_play_arrow;
     playButton.repaint();
     refreshTrackButtons();
