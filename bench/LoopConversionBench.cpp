@@ -1,3 +1,5 @@
+#include "BenchLoops.h"
+
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
 
@@ -152,30 +154,6 @@ Measured runTool (const juce::StringArray& args)
     return waitFor (pid, start);
 }
 
-// A drum-like loop: decaying noise bursts on every beat over a low tone, 120 bpm.
-juce::File writeLoop (const juce::File& file)
-{
-    const int frames = (int) (sampleRate * loopSeconds);
-    juce::AudioBuffer<float> audio (2, frames);
-    juce::Random random (42);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const int sinceBeat = i % (int) (sampleRate / 2);
-        const float hit = (float) std::exp (-sinceBeat / 2000.0) * (random.nextFloat() * 2.0f - 1.0f);
-        const float tone = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 55.0 * i / sampleRate);
-        audio.setSample (0, i, 0.5f * hit + tone);
-        audio.setSample (1, i, 0.4f * hit + tone);
-    }
-
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
-    stream.release();
-    writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 // Reads a 32 s stereo 48 kHz loop, converts it by 1.25 and writes the result, as the
 // rubberband tool does with the same engine (R3, offline), and then loads it again from
 // the conversion cache. Each runs in a process of its own: times and peaks are its own.
@@ -186,7 +164,7 @@ void BM_LoopConversion (benchmark::State& state)
     const auto folder = home.getHome().getChildFile ("bench");
     const auto cache = folder.getChildFile ("cache");
     cache.createDirectory();
-    const auto source = writeLoop (folder.getChildFile ("loop.wav"));
+    const auto source = velmor::bench::writeDrumLoop (folder.getChildFile ("loop.wav"), sampleRate, loopSeconds, 42, 55.0);
     const auto props = [] { auto* o = new juce::DynamicObject(); o->setProperty ("tempoRatio", ratio); return juce::var (o); }();
 
     Measured ours, tool, cached;

@@ -2,7 +2,13 @@
 
 #include <sys/stat.h>
 
+#if JUCE_LINUX
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
+
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace
@@ -122,6 +128,31 @@ int DecodeLimits::framesToLoad (const juce::AudioFormatReader& reader, juce::int
     }
 
     return fits ((double) frames, channels, reader.sampleRate) ? frameCount ((double) frames) : 0;
+}
+
+void DecodeLimits::adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept
+{
+   #if JUCE_LINUX
+    constexpr std::uintptr_t largePage = (std::uintptr_t) 2 << 20;
+    const int channels = buffer.getNumChannels();
+
+    if (channels == 0 || buffer.getNumSamples() == 0)
+        return;
+
+    // The channels lie one after the other in a single block.
+    const auto first = reinterpret_cast<std::uintptr_t> (buffer.getReadPointer (0));
+    const auto end = reinterpret_cast<std::uintptr_t> (buffer.getReadPointer (channels - 1) + buffer.getNumSamples());
+    const auto page = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+
+    if (end - first < 2 * largePage || page == 0)
+        return;
+
+    const auto from = (first + page - 1) / page * page;
+    const auto to = end / page * page;
+    madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
+   #else
+    juce::ignoreUnused (buffer);
+   #endif
 }
 
 bool DecodeLimits::readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames,

@@ -62,6 +62,10 @@ namespace DecodeLimits
         file's size) or the audio does not fit the bounds above. */
     int framesToLoad (const juce::AudioFormatReader& reader, juce::int64 fileSize);
 
+    /** Asks the system to back a freshly sized buffer of several MiB with large pages, so that
+        its first writes take a few page faults instead of thousands. Does nothing elsewhere. */
+    void adviseLargePages (juce::AudioBuffer<float>& buffer) noexcept;
+
     /** Reads `frames` frames from the start into `buffer` (sized by the caller) in blocks,
         asking `stop` between them. False when a read failed or a stop was asked. */
     bool readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames,

@@ -13,6 +13,7 @@
 namespace
 {
     constexpr int cacheStreamBuffer = 32768;
+    constexpr int cacheBitsPerSample = 32; // float: a cached load copies, it does not unpack
     constexpr int digestLength = 64;
     const juce::String cacheExtension (".wav");
     const juce::String partialSuffix (".part");
@@ -155,7 +156,8 @@ void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& 
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), buffer.sampleRate, (unsigned int) buffer.audio.getNumChannels(), 24, {}, 0));
+            wav.createWriterFor (stream.get(), buffer.sampleRate, (unsigned int) buffer.audio.getNumChannels(),
+                                 cacheBitsPerSample, {}, 0));
 
         if (writer == nullptr)
         {

@@ -250,6 +250,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
                 buffer.sampleRate = fileRate = reader->sampleRate;
                 buffer.length = frames;
                 buffer.audio.setSize (buffer.numChannels, buffer.length);
+                DecodeLimits::adviseLargePages (buffer.audio);
 
                 if (! DecodeLimits::readInBlocks (*reader, buffer.audio, frames, [this] { return stopRequested(); }))
                     return false;
@@ -272,6 +273,13 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
                 convertTempoAndTranspose (buffer, loopFillRatio (properties, ratio, buffer.length, buffer.sampleRate),
                                           transpose);
+
+                if (stopRequested())
+                    return false;
+
+                // Cached at the device's rate, so that the next load reads it as it plays.
+                fileConvert (buffer, outputSampleRate.load());
+                fileRate = buffer.sampleRate;
 
                 if (stopRequested())
                     return false;

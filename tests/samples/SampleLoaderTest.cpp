@@ -371,6 +371,45 @@ TEST (LoadFileFromDisk, ConversionIsCachedAndTheCacheIsReadBack)
     EXPECT_TRUE (rig.bufferOf (513)->cacheFile.isEmpty());
 }
 
+// A cached conversion is kept as the device plays it (32-bit float at the device's rate), so a
+// later load of it neither unpacks integers nor resamples, and gives the very same audio.
+TEST (LoadFileFromDisk, ConversionIsCachedAsFloatAtTheDeviceRate)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 48000.0;
+    const auto file = writeAudio (rig.files / "loop.wav", 2, 44100.0, 44100, sine (220.0, 44100.0));
+    const auto props = properties ({ { "tempoRatio", 1.25 } });
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 513, props, false));
+    const auto cached = rig.loader.getTargetCacheFile (file, props);
+
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (cached));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+    }
+
+    // A fresh loader, as at the next start, finds the file in the cache.
+    LoaderRig next;
+    next.context.config.cacheFolder = rig.cache.get();
+    next.loader.outputSampleRate = 48000.0;
+    ASSERT_TRUE (next.loader.loadFileFromDisk (file.getFullPathName(), 513, props, false));
+    const auto* converted = rig.bufferOf (513);
+    const auto* reloaded = next.bufferOf (513);
+    ASSERT_TRUE (converted != nullptr && reloaded != nullptr);
+    EXPECT_TRUE (reloaded->fromCache);
+    EXPECT_EQ (reloaded->sampleRate, 48000.0);
+    ASSERT_EQ (reloaded->length, converted->length);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < converted->length; ++i)
+            ASSERT_EQ (reloaded->audio.getSample (ch, i), converted->audio.getSample (ch, i)) << "channel " << ch << ", frame " << i;
+}
+
 TEST (LoadFileFromDisk, BadProcessingValuesAreRefused)
 {
     LoaderRig rig;
