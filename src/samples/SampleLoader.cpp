@@ -2,6 +2,7 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
+#include "samples/LoaderThreads.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 
@@ -394,8 +395,7 @@ void SampleLoader::doLoadList()
 
 int SampleLoader::helperThreadsFor (int groups)
 {
-    const int cores = (int) std::thread::hardware_concurrency();
-    return juce::jlimit (0, maxHelperThreads, std::min (groups, cores) - 1);
+    return LoaderThreads::helpersFor (groups, LoaderThreads::availableCores());
 }
 
 bool SampleLoader::loadListedBoxes()

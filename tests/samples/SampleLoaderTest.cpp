@@ -1,5 +1,6 @@
 #include "SampleFixtures.h"
 
+#include "samples/LoaderThreads.h"
 #include "state/Ids.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -408,6 +409,25 @@ TEST (LoadFileFromDisk, ConversionIsCachedAsFloatAtTheDeviceRate)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < converted->length; ++i)
             ASSERT_EQ (reloaded->audio.getSample (ch, i), converted->audio.getSample (ch, i)) << "channel " << ch << ", frame " << i;
+}
+
+// Loading all boxes runs one thread per core at most, and never more than there are files.
+TEST (LoadList, HelperThreadsScaleWithTheCores)
+{
+    struct Case { int groups, cores, helpers; const char* shows; };
+    const Case cases[] = {
+        { 64, 8, 7, "eight cores: the loader and seven helpers" },
+        { 64, 32, 31, "every core of a large machine" },
+        { 64, 2, 1, "two cores" },
+        { 64, 1, 0, "one core: the loader alone" },
+        { 3, 8, 2, "no more threads than files" },
+        { 0, 8, 0, "nothing to load" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (LoaderThreads::helpersFor (c.groups, c.cores), c.helpers) << c.shows;
+
+    EXPECT_GE (LoaderThreads::availableCores(), 1);
 }
 
 TEST (LoadFileFromDisk, BadProcessingValuesAreRefused)
