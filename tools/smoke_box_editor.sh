@@ -24,16 +24,6 @@ start_jack
 
 click_pause=0.7
 
-# Pad (column, row) of the grid: pad 0's centre at (48, 164), 63 pixels apart.
-click_pad() {
-    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3)) 1
-}
-
-# The panels sit at (604, 30) of the editor.
-click_panel() {
-    click_at "$1" $((604 + $2)) $((30 + $3)) "${4:-0.7}"
-}
-
 shot() {
     import -display "$display" -window root "$out/box-$theme-$1.png" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/box-$theme-$1.png"

@@ -230,6 +230,17 @@ click_at() {
     sleep "${4:-${click_pause:-0.5}}"
 }
 
+# Pad (column $2, row $3) of the grid in window $1: pad 0's centre at (48, 164), 63 pixels apart.
+click_pad() {
+    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3)) 1
+}
+
+# Point ($2, $3) of the box editor's panel in window $1 (the panels sit at (604, 30) of the
+# editor), then waits $4 seconds (default 0.7).
+click_panel() {
+    click_at "$1" $((604 + $2)) $((30 + $3)) "${4:-0.7}"
+}
+
 # A fresh home with theme $1, the app started on project file $2 logging to $3: sets id to its
 # window (found by its process: the title changes once a project opens), moved to the top left.
 start_app_in_theme() {

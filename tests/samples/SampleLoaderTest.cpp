@@ -209,6 +209,29 @@ TEST (LoadFileFromDisk, TwoLoadsOfOneIdAtOnceLeaveOneSlot)
     }
 }
 
+TEST (LoadFileFromDisk, ABoxLoadedByItsEditorWhileTheLoaderLoadsItKeepsOneSlot)
+{
+    // The box editors load a box that has no slot yet on the message thread (loadBox), while
+    // the loader's thread may be loading the same box.
+    LoaderRig rig;
+    const auto a = writeAudio (rig.files / "a.wav", 1, 44100.0, 4410, sine (60.0, 44100.0)).getFullPathName();
+    const auto b = writeAudio (rig.files / "b.wav", 1, 44100.0, 4410, sine (90.0, 44100.0)).getFullPathName();
+    const auto box = properties ({ { "type", 5 }, { "id", 7 }, { "filePath", b } });
+    rig.context.data[id_pages][0].getArray()->set (6, box);   // box 7: the clean-ups keep its slot
+
+    for (int round = 0; round < 20; ++round)
+    {
+        std::thread loaderThread ([&] { rig.loader.loadFileFromDisk (a, 7, {}, true); });
+        rig.loader.loadBox (box);
+        loaderThread.join();
+
+        const juce::ScopedLock sl (rig.context.sampleLock);
+        const auto& slots = rig.context.sampleSlots;
+        ASSERT_EQ (std::count_if (slots.begin(), slots.end(), [] (const SampleData& s) { return s.id == 7; }), 1)
+            << "round " << round;
+    }
+}
+
 TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
 {
     LoaderRig rig;

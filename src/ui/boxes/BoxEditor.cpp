@@ -26,16 +26,18 @@ bool isPadEvent (int type)
 }
 
 BoxEditor::BoxEditor (ZBAudioProcessor& p, GridLoader* standIn)
-    : stopBoxEditor (p.context),
-      tempoBoxEditor (p.context, p.context.standalone),
-      noteBoxEditor (p.context, p.midiMappings),
-      beatBoxEditor (p),
-      processor (p),
+    : processor (p),
       context (p.context),
       settings (p.context.settings),
       ownTools (makeTools (p, standIn)),
       ownLoader (makeLoader (p, standIn, ownTools.get())),
       loader (standIn != nullptr ? *standIn : *ownLoader),
+      stopBoxEditor (p.context),
+      tempoBoxEditor (p.context, p.context.standalone),
+      noteBoxEditor (p.context, p.midiMappings),
+      beatBoxEditor (p),
+      loopBoxEditor (p, loader),
+      sampleBoxEditor (p, loader),
       inbox (std::make_shared<GridInbox>())
 {
     setOpaque (true);
@@ -53,8 +55,8 @@ BoxEditor::BoxEditor (ZBAudioProcessor& p, GridLoader* standIn)
     emptyBoxEditor.onNewNote = [this] { newBox (BoxType::note); };
 
     sampleBoxEditor.onClearBox = [this] { clearBox(); };
-    sampleBoxEditor.onConvert = [this] { convertToLoop(); };
-    loopBoxEditor.onConvert = [this] { convertToSample(); };
+    sampleBoxEditor.onConvertToLoop = [this] { convertToLoop(); };
+    loopBoxEditor.onConvertToSample = [this] { convertToSample(); };
     loopBoxEditor.onClearBox = [this] { clearBox(); };
 }
 
@@ -252,12 +254,12 @@ void BoxEditor::initPanel()
 
         case BoxType::sample:
             sampleBoxEditor.setVisible (true);
-            sampleBoxEditor.showBox (BoxObjects::boxId (pageNumber, padIndex));
+            sampleBoxEditor.init (box, padIndex);
             break;
 
         case BoxType::loop:
             loopBoxEditor.setVisible (true);
-            loopBoxEditor.showBox (BoxObjects::getInt (box, id_id, 0));
+            loopBoxEditor.init (box, padIndex);
             break;
 
         case BoxType::tempo:

@@ -2,9 +2,10 @@
 
 #include "state/Context.h"
 #include "ui/boxes/BeatBoxEditor.h"
-#include "ui/boxes/BoxPanelStandIns.h"
 #include "ui/boxes/EmptyBoxEditor.h"
+#include "ui/boxes/LoopBoxEditor.h"
 #include "ui/boxes/NoteBoxEditor.h"
+#include "ui/boxes/SampleBoxEditor.h"
 #include "ui/boxes/StopBoxEditor.h"
 #include "ui/boxes/TempoBoxEditor.h"
 #include "ui/main/GridInbox.h"
@@ -35,6 +36,14 @@ class BoxEditor : public juce::Component,
                   private juce::Timer,
                   private juce::AsyncUpdater
 {
+    // First: the panels are built with them.
+    ZBAudioProcessor& processor;
+    Context& context;
+    juce::ValueTree& settings;
+    std::unique_ptr<SampleTools> ownTools;
+    std::unique_ptr<GridLoader> ownLoader;
+    GridLoader& loader;
+
 public:
     static constexpr int noPanel = 100;
     static constexpr int timerMs = 100;
@@ -107,8 +116,8 @@ public:
     TempoBoxEditor tempoBoxEditor;
     NoteBoxEditor noteBoxEditor;
     BeatBoxEditor beatBoxEditor;
-    BoxPanelStandIn loopBoxEditor { "Loop box editor" };
-    BoxPanelStandIn sampleBoxEditor { "Sample box editor" };
+    LoopBoxEditor loopBoxEditor;
+    SampleBoxEditor sampleBoxEditor;
 
 private:
     void timerCallback() override;
@@ -123,12 +132,6 @@ private:
     void convertToLoopFallBack();
     void startReload();
 
-    ZBAudioProcessor& processor;
-    Context& context;
-    juce::ValueTree& settings;
-    std::unique_ptr<SampleTools> ownTools;
-    std::unique_ptr<GridLoader> ownLoader;
-    GridLoader& loader;
     std::shared_ptr<GridInbox> inbox;
     LoaderRetry retry;
     bool converting = false;

@@ -13,6 +13,11 @@ bool SampleLoaderAccess::loadBox (const juce::var& box)
     return loader.loadBox (box);
 }
 
+void SampleLoaderAccess::updateParams (int id, int vol, int pan, int out)
+{
+    loader.updateParams (id, vol, pan, out);
+}
+
 bool SampleLoaderAccess::isBusy()
 {
     return loader.busy.load();

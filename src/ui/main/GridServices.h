@@ -80,6 +80,9 @@ public:
 
     /** Runs loop detection over new sample boxes; `done` comes on the message thread. */
     virtual void detectLoops (juce::Array<int> boxIds, std::function<void()> done) = 0;
+
+    /** Gains and output pair of box `id`'s voices (SampleLoader::updateParams). */
+    virtual void updateParams (int id, int vol, int pan, int out) = 0;
 };
 
 /** The real loader and the grid's own SampleTools behind GridLoader. */
@@ -104,6 +107,7 @@ public:
     juce::StringArray getSkippedFiles() override;
     juce::StringArray getFailedFiles() override;
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override;
+    void updateParams (int id, int vol, int pan, int out) override;
 
 private:
     SampleLoader& loader;

@@ -66,6 +66,7 @@ public:
     bool isBusy() override { return false; }
     juce::StringArray getSkippedFiles() override { return {}; }
     juce::StringArray getFailedFiles() override { return {}; }
+    void updateParams (int, int, int, int) override {}
 
     void detectLoops (juce::Array<int>, std::function<void()> done) override
     {

@@ -132,11 +132,12 @@ TEST (BoxEditor, ATempoBoxWithoutBpmShows120AndGainsNone)
 
 TEST (BoxEditor, NewBoxesComeFromTheTemplates)
 {
+    // The loop and sample panels mark a box without a file as an error when they show it.
     const std::pair<BoxType, const char*> cases[] {
         { BoxType::note, R"({"type": 1, "color": 14, "preset": 1, "name": "CR 1", "no": 49, "group": 1})" },
         { BoxType::beat, R"({"type": 2, "color": 1, "name": "New", "group": 1, "data": {"g": [{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}]}, "id": 140})" },
-        { BoxType::loop, R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "obpm": 100, "id": 140})" },
-        { BoxType::sample, R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 0, "off": false, "id": 140})" },
+        { BoxType::loop, R"({"type": 6, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100, "obpm": 100, "id": 140, "error": true})" },
+        { BoxType::sample, R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "group": 0, "off": false, "id": 140, "error": true})" },
     };
 
     for (const auto& [type, expected] : cases)
@@ -292,7 +293,7 @@ TEST (BoxEditorActions, SampleToLoopFollowsTheConverter)
 
         rig.press (1);
         rig.modals.clear();
-        rig.host.sampleBoxEditor.onConvert();
+        rig.host.sampleBoxEditor.onConvertToLoop();
 
         EXPECT_EQ (rig.loader.requests.contains ("reload 2"), c.reload);
         EXPECT_EQ (rig.host.isConverting(), c.reload);
@@ -330,7 +331,10 @@ TEST (BoxEditorActions, SampleToLoopFollowsTheConverter)
         }
         else
         {
-            EXPECT_EQ (box[id_filePath].toString(), "") << "from \"lastSample\"";
+            // The sample panel mirrored the box it showed into "lastSample".
+            EXPECT_EQ (box[id_filePath].toString(), rig.settings.getProperty (id_lastSample)[id_filePath].toString())
+                << "from \"lastSample\"";
+            EXPECT_EQ (box[id_type], juce::var (5));
         }
     }
 }
@@ -342,7 +346,7 @@ TEST (BoxEditorActions, ARefusedReloadIsAskedAgainUntilTheLoaderTakesIt)
     rig.loader.refusals = 2;
 
     rig.press (1);
-    rig.host.sampleBoxEditor.onConvert();
+    rig.host.sampleBoxEditor.onConvertToLoop();
     EXPECT_FALSE (rig.loader.requests.contains ("reload 2"));
 
     rig.host.tick();
@@ -370,7 +374,7 @@ TEST (BoxEditorActions, LoopToSampleFollowsTheConverter)
 
         rig.press (0);
         rig.pads.clear();
-        rig.host.loopBoxEditor.onConvert();
+        rig.host.loopBoxEditor.onConvertToSample();
 
         EXPECT_EQ (rig.loader.requests, juce::StringArray { "convert 1 to 5" }) << "no reload";
         EXPECT_EQ (rig.host.panelKind, result == 3 ? 6 : 5);

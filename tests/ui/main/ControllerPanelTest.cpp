@@ -120,8 +120,7 @@ TEST (ControllerPanel, CommandsAreCarriedOutLaterOnTheMessageThread)
     processor.context.modalEvents.next (ModalTypes::boxEditorOpen);
     EXPECT_FALSE (panel.boxEditor.isVisible()) << "never on the publishing call";
 
-    pumpMessages (20);
-    EXPECT_TRUE (panel.boxEditor.isVisible());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return panel.boxEditor.isVisible(); }, 20000));
     EXPECT_TRUE ((bool) processor.settings[id_boxEdited]);
 }
 

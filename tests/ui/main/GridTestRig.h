@@ -116,8 +116,14 @@ public:
         detectDone = std::move (done);
     }
 
+    void updateParams (int id, int vol, int pan, int out) override
+    {
+        params.add (juce::String (id) + " " + juce::String (vol) + " " + juce::String (pan) + " " + juce::String (out));
+    }
+
     int refusals = 0;
     bool busy = false;
+    juce::StringArray params;   // "id vol pan out" of each updateParams
     juce::StringArray requests;   // the accepted requests of the forms above, e.g. "clear cache"
     std::vector<int> loaded, parsed;
     int bpmRequests = 0, bpmTarget = 0, importFirst = 0;
