@@ -135,8 +135,10 @@ public:
     /** Bars of a loop lasting `seconds` at `bpm`, in the project's metre. */
     int getBarsNo (double bpm, double seconds, const SampleSettings& settings) const;
 
-    /** Stores a loaded buffer in the first free pool entry (or a new one); returns its index. */
-    int createSampleBuffer (SampleBuffer& buffer);
+    /** Reads the file at `path` into `buffer` with the processing that `properties` ask for
+        (from the conversion cache when it holds it). False when it cannot be read or a stop
+        was requested. */
+    bool decodeFile (const juce::String& path, const juce::var& properties, bool force, SampleBuffer& buffer);
 
     /** Decodes `file` into slot `slotId` and describes it for an import. */
     SampleFile parseSampleFile (const juce::File& file, int slotId);

@@ -141,10 +141,10 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         return false;
 
     int reuseIndex = -1;
+    const auto hash = force ? juce::String() : getSampleDSPHash (path, properties, context.timeSigNumerator.load());
 
     if (! force)
     {
-        const auto hash = getSampleDSPHash (path, properties, context.timeSigNumerator.load());
         const juce::ScopedLock sl (context.sampleLock);
         reuseIndex = SampleBufferPool::findLive (context.sampleBuffers, hash);
     }
@@ -172,171 +172,32 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         }
     }
 
-    if (reuseIndex < 0)
+    // The decoded audio enters the pool with its slot under one lock: a clean-up after another
+    // load of this id would otherwise free it as unused before the slot points at it.
+    SampleBuffer buffer;
+    bool decoded = false;
+
+    for (;;)
     {
-        if (stopRequested() || ! juce::File::isAbsolutePath (path))
-            return false;
-
-        const juce::File file (path);
-
-        // Only a regular file: opening a FIFO or a device could block for ever.
-        if (! DecodeLimits::isRegularFile (file))
-            return false;
-
-        setMessage (file.getFileName());
-        setTitle ("Loading file");
-
-        const bool hasTranspose = BoxObjects::hasKey (properties, id_transpose);
-        const bool hasTempoRatio = BoxObjects::hasKey (properties, id_tempoRatio);
-        const bool hasStretch = BoxObjects::hasKey (properties, id_stretch);
-        const bool hasLpf = BoxObjects::hasKey (properties, id_lpf);
-        const bool hasHpf = BoxObjects::hasKey (properties, id_hpf);
-        const int lpf = hasLpf ? wholeNumber (properties[id_lpf]) : 0;
-        const int hpf = hasHpf ? wholeNumber (properties[id_hpf]) : 0;
-        const bool conversion = hasTranspose || hasTempoRatio;
-        const auto filterMode = filterModeOf (hasLpf, hasHpf, lpf, hpf);
-        const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
-        const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
-        const double speed = hasStretch ? (double) properties[id_stretch] : 1.0;
-
-        try
+        if (reuseIndex < 0 && ! decoded)
         {
-            auto fileToRead = file;
-            bool fromCache = false;
-            juce::File cacheFile;
-
-            if (conversion)
-            {
-                cacheFile = getTargetCacheFile (file, properties);
-
-                if (force && cacheFile.existsAsFile())
-                    cacheFile.deleteFile();
-
-                if (cacheFile.existsAsFile())
-                {
-                    fileToRead = cacheFile;
-                    fromCache = true;
-                }
-            }
-
-            SampleBuffer buffer;
-            double fileRate = 0.0;
-            {
-                const auto reader = DecodeLimits::openReader (formatManager, fileToRead);
-                const int frames = reader != nullptr ? DecodeLimits::framesToLoad (*reader, fileToRead.getSize()) : 0;
-
-                if (frames <= 0)
-                    return false;
-
-                if (! stagesFit (frames, (int) reader->numChannels, reader->sampleRate,
-                                 conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
-                                 hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load()))
-                    return false;
-
-                if (stopRequested())
-                    return false;
-
-                buffer.fromCache = fromCache;
-                buffer.dspHash = getSampleDSPHash (path, properties, context.timeSigNumerator.load());
-                buffer.numChannels = (int) reader->numChannels;
-                auto tags = reader->metadataValues;
-
-                if (! fromCache)
-                    MetadataWriter::readExtraTags (fileToRead, tags);
-
-                readTags (buffer, tags);
-
-                buffer.path = path;
-                buffer.sampleRate = fileRate = reader->sampleRate;
-                buffer.length = frames;
-                buffer.audio.setSize (buffer.numChannels, buffer.length);
-                DecodeLimits::adviseLargePages (buffer.audio);
-
-                if (! DecodeLimits::readInBlocks (*reader, buffer.audio, frames, [this] { return stopRequested(); }))
-                    return false;
-
-                // A float file can hold NaN or infinities, which would reach the output as they are.
-                DecodeLimits::zeroNonFinite (buffer.audio, buffer.length);
-            }
-
-            if (stopRequested())
+            if (! decodeFile (path, properties, force, buffer))
                 return false;
 
-            if (conversion && ! fromCache)
-            {
-                if (stopRequested())
-                    return false;
-
-                // A ratio that is not a positive number would give no audio or an endless one.
-                if (! std::isfinite (ratio) || ratio <= 0.0 || ! std::isfinite (transpose))
-                    return false;
-
-                convertTempoAndTranspose (buffer, loopFillRatio (properties, ratio, buffer.length, buffer.sampleRate),
-                                          transpose);
-
-                if (stopRequested())
-                    return false;
-
-                // Cached at the device's rate, so that the next load reads it as it plays.
-                fileConvert (buffer, outputSampleRate.load());
-                fileRate = buffer.sampleRate;
-
-                if (stopRequested())
-                    return false;
-
-                saveCacheData (buffer, file, properties);
-            }
-
-            if (hasStretch)
-            {
-                if (! std::isfinite (speed) || speed <= 0.0)
-                    return false;
-
-                stretchSample (buffer, speed);
-            }
-
-            if (filterMode == lowPass || filterMode == bandPass)
-                applyLowPassFilter (buffer, (float) (double) properties[id_lpf]);
-
-            if (filterMode == highPass || filterMode == bandPass)
-                applyHighPassFilter (buffer, (float) (double) properties[id_hpf]);
-
-            if (filterMode == bandReject)
-            {
-                SampleBuffer low (buffer), high (buffer);
-                applyLowPassFilter (low, (float) (double) properties[id_lpf]);
-                applyHighPassFilter (high, (float) (double) properties[id_hpf]);
-
-                // Every channel gets its own sum; a mono file fills its one channel.
-                buffer.audio.clear();
-
-                for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
-                {
-                    buffer.audio.addFrom (ch, 0, low.audio, ch, 0, buffer.length);
-                    buffer.audio.addFrom (ch, 0, high.audio, ch, 0, buffer.length);
-                }
-            }
-
-            const double outputRate = outputSampleRate.load();
-
-            if (outputRate != fileRate)
-                fileConvert (buffer, outputRate);
-
-            buffer.duration = buffer.length / outputRate;
-
-            if (conversion)
-                buffer.cacheFile = getTargetCacheFile (juce::File (path), properties).getFullPathName();
-
-            reuseIndex = createSampleBuffer (buffer);
+            decoded = true;
         }
-        catch (const std::exception&)
-        {
-            return false;
-        }
-    }
 
-    {
         const juce::ScopedLock sl (context.sampleLock);
+
+        if (decoded)
+        {
+            reuseIndex = SampleBufferPool::store (context.sampleBuffers, buffer);
+        }
+        else if (reuseIndex = SampleBufferPool::findLive (context.sampleBuffers, hash); reuseIndex < 0)
+        {
+            // The shared entry was let go meanwhile: decode the file after all.
+            continue;
+        }
 
         if (! SampleBufferPool::contains (context.sampleBuffers, reuseIndex)
             || context.sampleBuffers[(size_t) reuseIndex].audio.getNumSamples() < 1)
@@ -361,6 +222,8 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         {
             slots.push_back (slot);
         }
+
+        break;
     }
 
     // The clean-ups read the boxes: on the message thread (at once when this is it).
@@ -374,6 +237,168 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
     }
 
     return true;
+}
+
+bool SampleLoader::decodeFile (const juce::String& path, const juce::var& properties, bool force, SampleBuffer& buffer)
+{
+    if (stopRequested() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+
+    // Only a regular file: opening a FIFO or a device could block for ever.
+    if (! DecodeLimits::isRegularFile (file))
+        return false;
+
+    setMessage (file.getFileName());
+    setTitle ("Loading file");
+
+    const bool hasTranspose = BoxObjects::hasKey (properties, id_transpose);
+    const bool hasTempoRatio = BoxObjects::hasKey (properties, id_tempoRatio);
+    const bool hasStretch = BoxObjects::hasKey (properties, id_stretch);
+    const bool hasLpf = BoxObjects::hasKey (properties, id_lpf);
+    const bool hasHpf = BoxObjects::hasKey (properties, id_hpf);
+    const int lpf = hasLpf ? wholeNumber (properties[id_lpf]) : 0;
+    const int hpf = hasHpf ? wholeNumber (properties[id_hpf]) : 0;
+    const bool conversion = hasTranspose || hasTempoRatio;
+    const auto filterMode = filterModeOf (hasLpf, hasHpf, lpf, hpf);
+    const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
+    const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
+    const double speed = hasStretch ? (double) properties[id_stretch] : 1.0;
+
+    try
+    {
+        auto fileToRead = file;
+        bool fromCache = false;
+        juce::File cacheFile;
+
+        if (conversion)
+        {
+            cacheFile = getTargetCacheFile (file, properties);
+
+            if (force && cacheFile.existsAsFile())
+                cacheFile.deleteFile();
+
+            if (cacheFile.existsAsFile())
+            {
+                fileToRead = cacheFile;
+                fromCache = true;
+            }
+        }
+
+        double fileRate = 0.0;
+        {
+            const auto reader = DecodeLimits::openReader (formatManager, fileToRead);
+            const int frames = reader != nullptr ? DecodeLimits::framesToLoad (*reader, fileToRead.getSize()) : 0;
+
+            if (frames <= 0)
+                return false;
+
+            if (! stagesFit (frames, (int) reader->numChannels, reader->sampleRate,
+                             conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
+                             hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load()))
+                return false;
+
+            if (stopRequested())
+                return false;
+
+            buffer.fromCache = fromCache;
+            buffer.dspHash = getSampleDSPHash (path, properties, context.timeSigNumerator.load());
+            buffer.numChannels = (int) reader->numChannels;
+            auto tags = reader->metadataValues;
+
+            if (! fromCache)
+                MetadataWriter::readExtraTags (fileToRead, tags);
+
+            readTags (buffer, tags);
+
+            buffer.path = path;
+            buffer.sampleRate = fileRate = reader->sampleRate;
+            buffer.length = frames;
+            buffer.audio.setSize (buffer.numChannels, buffer.length);
+            DecodeLimits::adviseLargePages (buffer.audio);
+
+            if (! DecodeLimits::readInBlocks (*reader, buffer.audio, frames, [this] { return stopRequested(); }))
+                return false;
+
+            // A float file can hold NaN or infinities, which would reach the output as they are.
+            DecodeLimits::zeroNonFinite (buffer.audio, buffer.length);
+        }
+
+        if (stopRequested())
+            return false;
+
+        if (conversion && ! fromCache)
+        {
+            if (stopRequested())
+                return false;
+
+            // A ratio that is not a positive number would give no audio or an endless one.
+            if (! std::isfinite (ratio) || ratio <= 0.0 || ! std::isfinite (transpose))
+                return false;
+
+            convertTempoAndTranspose (buffer, loopFillRatio (properties, ratio, buffer.length, buffer.sampleRate),
+                                      transpose);
+
+            if (stopRequested())
+                return false;
+
+            // Cached at the device's rate, so that the next load reads it as it plays.
+            fileConvert (buffer, outputSampleRate.load());
+            fileRate = buffer.sampleRate;
+
+            if (stopRequested())
+                return false;
+
+            saveCacheData (buffer, file, properties);
+        }
+
+        if (hasStretch)
+        {
+            if (! std::isfinite (speed) || speed <= 0.0)
+                return false;
+
+            stretchSample (buffer, speed);
+        }
+
+        if (filterMode == lowPass || filterMode == bandPass)
+            applyLowPassFilter (buffer, (float) (double) properties[id_lpf]);
+
+        if (filterMode == highPass || filterMode == bandPass)
+            applyHighPassFilter (buffer, (float) (double) properties[id_hpf]);
+
+        if (filterMode == bandReject)
+        {
+            SampleBuffer low (buffer), high (buffer);
+            applyLowPassFilter (low, (float) (double) properties[id_lpf]);
+            applyHighPassFilter (high, (float) (double) properties[id_hpf]);
+
+            // Every channel gets its own sum; a mono file fills its one channel.
+            buffer.audio.clear();
+
+            for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
+            {
+                buffer.audio.addFrom (ch, 0, low.audio, ch, 0, buffer.length);
+                buffer.audio.addFrom (ch, 0, high.audio, ch, 0, buffer.length);
+            }
+        }
+
+        const double outputRate = outputSampleRate.load();
+
+        if (outputRate != fileRate)
+            fileConvert (buffer, outputRate);
+
+        buffer.duration = buffer.length / outputRate;
+
+        if (conversion)
+            buffer.cacheFile = getTargetCacheFile (juce::File (path), properties).getFullPathName();
+
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
 double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, int frames, double sampleRate) const
@@ -398,12 +423,6 @@ double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, i
     // the rounding of the product that sizes the output.
     const double filled = std::round (frames * ratio * exactTempo / originalTempo);
     return (filled + 0.5) / frames;
-}
-
-int SampleLoader::createSampleBuffer (SampleBuffer& buffer)
-{
-    const juce::ScopedLock sl (context.sampleLock);
-    return SampleBufferPool::store (context.sampleBuffers, buffer);
 }
 
 int SampleLoader::getBarsNo (double bpm, double seconds, const SampleSettings& settings) const

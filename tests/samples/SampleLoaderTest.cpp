@@ -209,6 +209,30 @@ TEST (LoadFileFromDisk, TwoLoadsOfOneIdAtOnceLeaveOneSlot)
     }
 }
 
+TEST (LoadFileFromDisk, ASharedEntryLetGoDuringTheLoadIsDecodedAgain)
+{
+    LoaderRig rig;
+    const auto path = writeAudio (rig.files / "a.wav", 1, 44100.0, 4410, sine (60.0, 44100.0)).getFullPathName();
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, previewSlotId, {}, false));
+
+    // The reload finds the entry to share; before it binds its slot, a clean-up after another
+    // load of this id lets the entry go.
+    rig.loader.stopVoice = [&rig] (int slotId)
+    {
+        const juce::ScopedLock sl (rig.context.sampleLock);
+        std::erase_if (rig.context.sampleSlots, [slotId] (const SampleData& s) { return s.id == slotId; });
+        rig.context.removeUnusedBuffers();
+    };
+
+    rig.loader.setMessage ("untouched");
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, previewSlotId, {}, false));
+    EXPECT_EQ (rig.loader.getMessage(), "a.wav");
+
+    const auto* buffer = rig.bufferOf (previewSlotId);
+    ASSERT_NE (buffer, nullptr);
+    EXPECT_EQ (buffer->length, 4410);
+}
+
 TEST (LoadFileFromDisk, ABoxLoadedByItsEditorWhileTheLoaderLoadsItKeepsOneSlot)
 {
     // The box editors load a box that has no slot yet on the message thread (loadBox), while
