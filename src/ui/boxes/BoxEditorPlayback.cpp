@@ -122,9 +122,10 @@ void BoxEditorPlayback::requestReload (const juce::String& spinnerTitle, bool fo
     if (spinnerTitle.isNotEmpty() && engine.showSpinner)
         engine.showSpinner (spinnerTitle);
 
-    auto attempt = [this, force, thumb, onTaken]
+    // The box asked for, even when the panel shows another by the time the loader takes it.
+    auto attempt = [this, box = boxObject, force, thumb, onTaken]
     {
-        if (! loader.reloadBox (boxObject, force))
+        if (! loader.reloadBox (box, force))
             return false;
 
         // Taken: from now on the timer waits for the loader to finish it.

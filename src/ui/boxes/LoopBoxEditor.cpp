@@ -214,11 +214,6 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     {
         writeBox (id_error, true);
         playDuration = 0.0;
-        thumbLoaded = false;
-    }
-    else
-    {
-        thumbLoaded = false;
     }
 
     durationCombo.selectItem (length, false);
@@ -229,12 +224,10 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     disableDSPButtons();
     updateFrequencyChart();
 
-    fileWatchTicks = 0;
-    fileModTime = exists ? juce::File (fullPath).getLastModificationTime().toMilliseconds() : 0;
     setDspEnabled (exists);
-    startTimer (timerMs);
     checkTimes();
     initialised = true;
+    startPlayback();
 }
 
 void LoopBoxEditor::checkTimes()
@@ -296,7 +289,7 @@ void LoopBoxEditor::onBpmEditorUpdate()
     }
 
     checkTimes();
-    panelImageDirty = true;
+    waveform.markDirty();
     reparsePage();
     repaint();
 }
@@ -363,8 +356,7 @@ void LoopBoxEditor::durationChosen (int bars)
     publishRedraw();
     checkTimes();
     pushVoiceParams();
-    panelImageDirty = true;
-    needsRepaint = true;
+    showWaveform (true);
 }
 
 void LoopBoxEditor::loopClicked()
@@ -390,29 +382,21 @@ void LoopBoxEditor::tempoSwitchedOff()
     bpm = sourceBpm;
 }
 
-void LoopBoxEditor::disarmWait()
-{
-    waitingForBar = false;
-    blinkOn = false;
-    blinkTicks = 0;
-    playBtn.setAlpha (1.0f);
-}
-
 void LoopBoxEditor::playClicked()
 {
-    if (waitingForBar)
-        disarmWait();
+    // A second press while the start waits for the next bar calls it off.
+    if (playback->waitingForBar)
+        playback->disarm();
     else
         handlePlayBtn();
 }
 
 void LoopBoxEditor::stopClicked()
 {
-    if (waitingForBar)
+    if (playback->waitingForBar)
     {
-        disarmWait();
-        playBtn.setVisible (true);
-        stopBtn.setVisible (false);
+        playback->disarm();
+        showPlaying (false);
         return;
     }
 

@@ -66,6 +66,9 @@ public:
     /** Also stores the playback tempo "bpm". */
     void applyFilters (bool reload) override;
 
+    /** Also remembers whether the loop was playing, to play it again after the import. */
+    void handleOpenBtn (bool folder) override;
+
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -85,10 +88,6 @@ public:
     double playDuration = 1.0;
     bool lengthMatches = true;
     double durationFraction = 1.0, durationSamples = 0.0, fileSeconds = 0.0, readSeconds = 0.0;
-    bool waitingForBar = false;
-    double waitBar = -1.0;
-    bool blinkOn = false;
-    int blinkTicks = 0;
     juce::String name { "Not loaded" };
     int length = 1, group = 1;
     bool loop = true;
@@ -105,7 +104,12 @@ private:
     void initLoopCheckbox();
     void initBpmTextEditor();
     void initGroupCombo();
-    void disarmWait();
+
+    void syncOwnPlayback() override;
+    void fillWaveform() override;
+    void takeReloadedLengths() override;
+    void reshowBox (const SampleFile& file) override;
+    void setOwnControlsEnabled (bool enabled) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopBoxEditor)
 };

@@ -88,7 +88,7 @@ void SampleBoxEditor::init (const juce::var& box, int padIndex)
         loadIfMissing();
         const auto voice = processor.samplePlayer.voiceInfo (boxId);
         numSamples = voice.exists ? voice.length : 0;
-        panelImageDirty = true;
+        waveform.markDirty();
         repaint();
     }
     else
@@ -102,11 +102,9 @@ void SampleBoxEditor::init (const juce::var& box, int padIndex)
     disableDSPButtons();
     updateFrequencyChart();
 
-    fileWatchTicks = 0;
-    fileModTime = exists ? juce::File (fullPath).getLastModificationTime().toMilliseconds() : 0;
     setDspEnabled (exists);
-    startTimer (timerMs);
     initialised = true;
+    startPlayback();
 }
 
 void SampleBoxEditor::leaveBox()
@@ -203,9 +201,11 @@ void SampleBoxEditor::playClicked()
     if (out >= availablePairs() || processor.samplePlayer.voiceInfo (boxId).sounding)
         return;
 
+    // Changed sound settings are applied first; the sample starts once the reload is done.
     if (dspDirty)
     {
-        playAfterReload = true;
+        playback->playAfterReload = true;
+        playback->resumePosition = 0.0;
         applyFilters (true);
         return;
     }

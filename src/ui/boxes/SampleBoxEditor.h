@@ -55,5 +55,9 @@ public:
 private:
     void initOffBoxesEditor();
 
+    void fillWaveform() override;
+    void reshowBox (const SampleFile& file) override;
+    void setOwnControlsEnabled (bool enabled) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBoxEditor)
 };

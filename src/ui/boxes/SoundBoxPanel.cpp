@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
+#include "samples/SampleTools.h"
 #include "state/Ids.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/GridServices.h"
@@ -39,6 +40,8 @@ SoundBoxPanel::SoundBoxPanel (ZBAudioProcessor& p, GridLoader& l, bool loopPanel
         externalApp = std::make_unique<juce::ChildProcess>();
         return externalApp->start (command, 0);
     };
+
+    wirePlayback();
 }
 
 SoundBoxPanel::~SoundBoxPanel()
@@ -605,11 +608,16 @@ void SoundBoxPanel::leaveBox()
             processor.loopPlayer.stopLocalPlay();
     }
 
-    if (! reloadPending)
-        stopTimer();
+    // A start armed for the next bar is called off.
+    playback->disarm();
+    playBtn.setAlpha (1.0f);
 
     initialised = false;
+    playback->initialised = false;
     boxObject = juce::var();
+
+    if (! hasWorkPending())
+        stopTimer();
 }
 
 //==============================================================================
@@ -874,6 +882,7 @@ void SoundBoxPanel::saveMetaClicked()
 void SoundBoxPanel::resized()
 {
     const int w = getWidth();
+    waveform.setBounds (15, 69, std::max (0, w - 30), WaveformPanel::panelHeight + WaveformPanel::footHeight);
     const int buttonW = kv::roundHalfAway (openFileBtn.getComponentWidth());
     const int buttonH = kv::roundHalfAway (openFileBtn.props->height + 2.0f * openFileBtn.props->marginY);
     const auto natural = [] (kv::Button& b)

@@ -2,7 +2,10 @@
 
 #include "samples/SampleFile.h"
 #include "state/BoxObjects.h"
+#include "ui/boxes/BoxEditorPlayback.h"
+#include "ui/boxes/BoxFileImport.h"
 #include "ui/boxes/FiltersChart.h"
+#include "ui/boxes/WaveformPanel.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/IconPicker.h"
@@ -18,6 +21,7 @@
 
 class Context;
 class GridLoader;
+class SampleTools;
 class ZBAudioProcessor;
 
 /**
@@ -144,8 +148,9 @@ public:
     /** Chooses files (or a folder) and imports them from this box on. */
     virtual void handleOpenBtn (bool folder);
 
-    /** Reads the waveform of the box's file again (an empty path clears it). */
-    void reloadThumb();
+    /** Reads the waveform of the box's file again (an empty path or a missing file clears
+        it); `fresh` forgets what the thumbnail and its cache hold of the file first. */
+    void reloadThumb (bool fresh = false);
 
     //==============================================================================
     /** Set by the host. */
@@ -167,20 +172,8 @@ public:
     juce::String fullPath;
     int vol = 100, pan = 0, out = 0, colour = 1, icon = 0;
     SoundSettings dsp, appliedDsp;
-    bool reloadPending = false, dspDirty = false, playAfterReload = false;
-    double resumePosition = 0.0;
-    juce::int64 fileModTime = 0;
-    int fileWatchTicks = 0;
-    bool thumbLoaded = false, needsRepaint = false, isPlaying = false;
-    int playPosition = 1;
+    bool dspDirty = false, isPlaying = false;
     double numSamples = 1.0;
-    juce::Image panelImage;
-    bool panelImageDirty = true;
-    int panelImageThemeId = 0;
-    SampleFile loadedFile;
-    juce::StringArray skippedFiles;
-    bool loadingFile = false, loadedFileReady = false, thumbReloadPending = false;
-    std::unique_ptr<juce::FileChooser> fileChooser;
 
     // Controls, in the order the twins use them.
     kv::Panel soundPanel { 6 };
@@ -198,6 +191,16 @@ public:
     kv::Knob volKnob { 0 }, panKnob { 0 }, hiPassKnob { 0 }, loPassKnob { 0 };
     kv::Knob tempoKnob { 0 }, transposeKnob { 0 }, transposeFineKnob { 0 };
     FiltersChart filtersChart;
+    WaveformPanel waveform;
+
+    // The timer's playback and the import, through the editor's own SampleTools.
+    std::unique_ptr<SampleTools> tools;
+    std::unique_ptr<BoxEditorPlayback> playback;
+    std::unique_ptr<BoxFileImport> fileImport;
+
+    /** A reload or an import of this panel has still to finish: the timer runs on for it,
+        also after the panel was left. */
+    bool hasWorkPending() const;
 
 protected:
     SoundBoxPanel (ZBAudioProcessor& processor, GridLoader& loader, bool isLoop);
@@ -284,6 +287,44 @@ protected:
 
     /** Marks the sound settings changed and offers Apply and Cancel. */
     void soundChanged();
+
+    // The timer, the waveform and the import (SoundBoxPlayback.cpp).
+    void wirePlayback();
+
+    /** init's last step: the playback takes the box shown and its file's time; the timer starts. */
+    void startPlayback();
+
+    /** Hands the shown box's values to the playback before it acts on them. */
+    void syncPlayback();
+    virtual void syncOwnPlayback() {}
+
+    /** One timer tick: the playback's, then the waveform follows. */
+    void tickPlayback();
+
+    /** The waveform takes the play state and the twin's lengths; repaints when they changed. */
+    void showWaveform (bool repaintNow);
+    virtual void fillWaveform() = 0;
+
+    void showPlaying (bool playing);
+
+    /** A reload completed: the lengths, the spectrum and the waveform follow the new buffer. */
+    void reloaded();
+    virtual void takeReloadedLengths() {}
+
+    /** The import's result reached the panel. */
+    void importDone (const SampleFile& file);
+
+    /** The result describes the file placed in the box shown. */
+    bool isForThisBox (const SampleFile& file) const;
+
+    /** Shows the box again after an import filled it from `file`. */
+    virtual void reshowBox (const SampleFile& file) = 0;
+
+    /** The twin's own controls that need audio. */
+    virtual void setOwnControlsEnabled (bool) {}
+
+    /** Writes the pending sound settings into the box and the last-used object. */
+    void writeSoundKeys();
 
     void reparsePage();
     void publishRedraw();

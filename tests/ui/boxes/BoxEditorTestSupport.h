@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PluginProcessor.h"
+#include "samples/SampleBuffer.h"
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
 #include "ui/boxes/BoxEditor.h"
@@ -22,6 +23,34 @@ inline juce::var parseJson (const juce::String& text)
 inline juce::String jsonOf (const juce::var& value)
 {
     return juce::JSON::toString (value, true);
+}
+
+/** A voice slot for `id` whose buffer holds `frames` frames lasting `seconds`. */
+inline void addVoice (Context& context, int id, int frames, double seconds, bool playing = false, int acidTempo = 0)
+{
+    SampleBuffer buffer;
+    buffer.audio.setSize (1, frames);
+    buffer.audio.clear();
+    buffer.length = frames;
+    buffer.numChannels = 1;
+    buffer.sampleRate = 44100.0;
+    buffer.duration = seconds;
+    buffer.acidTempo = acidTempo;
+    buffer.path = "/loops/a.wav";
+
+    const juce::ScopedLock sl (context.sampleLock);
+    SampleData slot;
+    slot.bufferIndex = SampleBufferPool::store (context.sampleBuffers, buffer);
+    slot.end = frames;
+    slot.id = id;
+    slot.playing = playing;
+    context.sampleSlots.push_back (slot);
+}
+
+inline bool voicePlays (Context& context, int id)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    return context.getSample (id).playing;
 }
 
 /** A processor, a fake loader and an open box editor host, 464 by 677, with the buses recorded. */

@@ -1,7 +1,6 @@
 #include "BoxEditorTestSupport.h"
 
 #include "engine/LoopPlayerProcessor.h"
-#include "samples/SampleBuffer.h"
 #include "ui/boxes/BoxPanelParts.h"
 
 #include <gtest/gtest.h>
@@ -12,34 +11,6 @@ using namespace velmor::test;
 
 namespace
 {
-
-/** A voice slot for `id` whose buffer holds `frames` frames lasting `seconds`. */
-void addVoice (Context& context, int id, int frames, double seconds, bool playing = false, int acidTempo = 0)
-{
-    SampleBuffer buffer;
-    buffer.audio.setSize (1, frames);
-    buffer.audio.clear();
-    buffer.length = frames;
-    buffer.numChannels = 1;
-    buffer.sampleRate = 44100.0;
-    buffer.duration = seconds;
-    buffer.acidTempo = acidTempo;
-    buffer.path = "/loops/a.wav";
-
-    const juce::ScopedLock sl (context.sampleLock);
-    SampleData slot;
-    slot.bufferIndex = SampleBufferPool::store (context.sampleBuffers, buffer);
-    slot.end = frames;
-    slot.id = id;
-    slot.playing = playing;
-    context.sampleSlots.push_back (slot);
-}
-
-bool voicePlays (Context& context, int id)
-{
-    const juce::ScopedLock sl (context.sampleLock);
-    return context.getSample (id).playing;
-}
 
 juce::StringArray labelsOf (kv::Select& select)
 {
