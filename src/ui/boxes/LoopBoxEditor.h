@@ -107,7 +107,7 @@ private:
 
     void syncOwnPlayback() override;
     void fillWaveform() override;
-    void takeReloadedLengths() override;
+    void takeBufferLengths (double seconds) override;
     void reshowBox (const SampleFile& file) override;
     void setOwnControlsEnabled (bool enabled) override;
 

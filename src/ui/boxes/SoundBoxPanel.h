@@ -309,7 +309,10 @@ protected:
 
     /** A reload completed: the lengths, the spectrum and the waveform follow the new buffer. */
     void reloaded();
-    virtual void takeReloadedLengths() {}
+    void followBuffer();
+
+    /** The twin takes the lengths of the box's buffer (numSamples is set). */
+    virtual void takeBufferLengths (double /*seconds*/) {}
 
     /** The import's result reached the panel. */
     void importDone (const SampleFile& file);

@@ -3,6 +3,7 @@
 
 #include "app/PluginProcessor.h"
 #include "engine/SlotAudio.h"
+#include "engine/SlotBufferInfo.h"
 #include "samples/SampleTools.h"
 #include "state/Ids.h"
 #include "ui/boxes/BoxEditorServices.h"
@@ -101,15 +102,6 @@ void SoundBoxPanel::startPlayback()
     startTimer (timerMs);
 }
 
-void SoundBoxPanel::syncPlayback()
-{
-    playback->boxId = boxId;
-    playback->boxObject = boxObject;
-    playback->fullPath = fullPath;
-    playback->initialised = initialised;
-    syncOwnPlayback();
-}
-
 void SoundBoxPanel::tickPlayback()
 {
     // A panel left goes on only to finish its reload or import.
@@ -128,7 +120,24 @@ void SoundBoxPanel::tickPlayback()
         return;
     }
 
+    followBuffer();
     showWaveform (false);
+}
+
+void SoundBoxPanel::followBuffer()
+{
+    // A buffer that came after the box was shown (the project was still loading) or that
+    // another reload replaced: the lengths, the spectrum and the waveform follow it.
+    const auto buffer = SlotBufferInfo::of (context, boxId);
+
+    if (buffer.length <= 0 || buffer.length == (int) numSamples || playback->reloadPending)
+        return;
+
+    numSamples = buffer.length;
+    takeBufferLengths (buffer.seconds);
+    syncPlayback();
+    updateFrequencyChart();
+    waveform.markDirty();
 }
 
 void SoundBoxPanel::showPlaying (bool playing)
@@ -164,7 +173,7 @@ void SoundBoxPanel::reloaded()
         return;
 
     numSamples = playback->numSamples;
-    takeReloadedLengths();
+    takeBufferLengths (playback->fileSeconds);
     updateFrequencyChart();
     waveform.markDirty();
     showWaveform (true);
@@ -342,8 +351,19 @@ void SampleBoxEditor::reshowBox (const SampleFile&)
 }
 
 //==============================================================================
+void SoundBoxPanel::syncPlayback()
+{
+    playback->boxId = boxId;
+    playback->boxObject = boxObject;
+    playback->fullPath = fullPath;
+    playback->initialised = initialised;
+    playback->numSamples = numSamples;
+    syncOwnPlayback();
+}
+
 void LoopBoxEditor::syncOwnPlayback()
 {
+    playback->fileSeconds = fileSeconds;
     playback->length = length;
     playback->group = group;
     playback->loop = loop;
@@ -353,9 +373,9 @@ void LoopBoxEditor::syncOwnPlayback()
     playback->durationSamples = durationSamples;
 }
 
-void LoopBoxEditor::takeReloadedLengths()
+void LoopBoxEditor::takeBufferLengths (double seconds)
 {
-    fileSeconds = playback->fileSeconds;
+    fileSeconds = seconds;
     checkTimes();
 }
 

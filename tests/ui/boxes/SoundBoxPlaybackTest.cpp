@@ -236,6 +236,26 @@ TEST (SoundBoxPlayback, TheWaveformShowsTheLoopsBarsAndAClickPlaysItFromThere)
     EXPECT_EQ (rig.processor.samplePlayer.voiceInfo (3).position, 44100);
 }
 
+TEST (SoundBoxPlayback, ABufferLoadedAfterTheLoopWasShownGivesItsLengths)
+{
+    HostRig rig;
+    putBox (rig, kinds[0], "a.wav");
+    rig.press (2);
+    auto& loop = rig.host.loopBoxEditor;
+    ticks (loop, 1);
+    ASSERT_DOUBLE_EQ (loop.fileSeconds, 0.0);
+
+    // The project's load puts the voice in later.
+    addVoice (rig.context, 3, 88200, 2.0);
+    ticks (loop, 1);
+    EXPECT_DOUBLE_EQ (loop.numSamples, 88200.0);
+    EXPECT_DOUBLE_EQ (loop.fileSeconds, 2.0);
+    EXPECT_DOUBLE_EQ (loop.playDuration, 2.0);
+    EXPECT_DOUBLE_EQ (loop.playback->durationSamples, 88200.0) << "a click plays from the right frame";
+    EXPECT_DOUBLE_EQ (loop.waveform.lengthSeconds, 2.0);
+    EXPECT_TRUE (loop.filtersChart.isSpectrumShown());
+}
+
 //==============================================================================
 TEST (SoundBoxPlayback, ALoopImportedAtAnotherTempoTakesTheProjectTempoWithoutItsOldSoundSettings)
 {
