@@ -2,10 +2,15 @@
 # End-to-end test of the loop and sample box editors, once with the dark and once with the light
 # theme, on the generated grid project (velmor_grid_project). With xdotool it opens the box editor,
 # picks the loop "Groove" (pad 5, box 6), types the name "Smoke loop", picks a colour, chooses group
-# 3, types the tempo 120 and Tab, switches the tempo knob on and presses Apply; then picks the
-# sample "Kick" (pad 4, box 5), ticks "Stop on Note Off", types the choke list "5,600" and Tab, and
-# saves with the toolbar. The saved project must hold the loop's name, colour, group 3, "obpm" 120
-# and a "tempoRatio", and the sample's "off" true and "choke" [5].
+# 3, types the tempo 120 and Tab, switches the tempo knob on and presses Apply; presses Play and
+# Stop; writes the loop's file anew and sees its cache file deleted within 2 s and a new one written
+# by the reload; switches the low-pass knob on, drags it to 2 kHz and presses Apply. Then it picks
+# "Slow loop" (pad 10, box 11) and imports three files through the chooser (the folder typed in
+# its path box, the files Ctrl-clicked), which fill box 11 and the next free boxes 15 and 16. Then
+# it picks the sample "Kick" (pad 4, box 5), ticks "Stop on Note Off", types the choke list "5,600"
+# and Tab, and saves with the toolbar. The saved project must hold the loop's name, colour, group
+# 3, "obpm" 120, a "tempoRatio" and "lpf" 2000, the three imported loops, and the sample's "off"
+# true and "choke" [5].
 # Screenshots: sound-<theme>-<step>.png.
 #
 #   tools/smoke_sound_box_editors.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
@@ -39,6 +44,81 @@ type_text() {
 key() {
     DISPLAY="$display" xdotool key "$@"
     sleep 0.5
+}
+
+# Drags in window $1 from panel point ($2, $3) by ($4, $5) pixels, in two moves.
+drag_panel() {
+    local x=$((left + 604 + $2)) y=$((top + 30 + $3))
+    DISPLAY="$display" xdotool mousemove --window "$1" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 \
+        mousemove --window "$1" $((x + $4 / 2)) $((y + $5 / 2)) sleep 0.3 \
+        mousemove --window "$1" $((x + $4)) $((y + $5)) sleep 0.3 mouseup 1
+    sleep 0.7
+}
+
+# Clicks point ($2, $3) of window $1 (a dialog), with the keys $4 held (none when empty).
+click_window() {
+    local keys=${4:-}
+    [ -z "$keys" ] || DISPLAY="$display" xdotool keydown "$keys"
+    DISPLAY="$display" xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
+    [ -z "$keys" ] || DISPLAY="$display" xdotool keyup "$keys"
+    sleep 0.5
+}
+
+# The shown loop "Groove" plays a converted copy of its file from the cache. Its file written anew
+# (Kick's sound, through a temporary file moved over it): the editor's file watch must delete the
+# cache file within 2 s, and the reload writes a new one (its name holds the file's new time).
+rewrite_loop_file() {
+    local project=$1 cache old fresh=""
+    cache=$(find "$home" -type d -name cache | head -n 1)
+    [ -n "$cache" ] || fail "no cache folder ($theme)"
+    old=$(ls -t "$cache" | grep '\.wav$' | head -n 1)
+    [ -n "$old" ] || fail "the converted loop has no cache file ($theme)"
+
+    cp "$project/Kick.wav" "$project/groove.tmp" && mv "$project/groove.tmp" "$project/Groove 120bpm.wav" ||
+        fail "could not write the loop's file ($theme)"
+    for _ in $(seq 1 20); do
+        [ -e "$cache/$old" ] || break
+        sleep 0.1
+    done
+    [ ! -e "$cache/$old" ] || fail "the cache file $old was not deleted within 2 s of the file's change ($theme)"
+
+    for _ in $(seq 1 100); do
+        fresh=$(ls -t "$cache" | grep '\.wav$' | head -n 1)
+        [ -n "$fresh" ] && [ "$fresh" != "$old" ] && break
+        sleep 0.1
+    done
+    [ -n "$fresh" ] && [ "$fresh" != "$old" ] || fail "the reload wrote no new cache file ($theme)"
+    echo "cache: $old deleted, $fresh written after the file changed ($theme)"
+    sleep 1
+}
+
+# "Slow loop" (pad 10): its open-file button (0, 0) opens JUCE's chooser (600 by 500); the folder
+# is typed into its path box (62), then the first three files of its list (rows 22 pixels apart
+# from y 96, sorted by name: Bass, Drums, Groove) are clicked with Ctrl held, and Open (546, 475).
+import_three_files() {
+    local folder="$work/$theme-import" dialog
+    "$gridproject" "$folder" >/dev/null || fail "could not write the files to import ($theme)"
+    rm -f "$folder/grid.vlm"
+
+    click_pad "$id" 2 1
+    sleep 1
+    click_panel "$id" 12 12 2
+    dialog=$(DISPLAY="$display" xdotool search --onlyvisible --name 'Select loop audio file' | head -n 1)
+    [ -n "$dialog" ] || fail "the chooser did not open ($theme)"
+    shot 10-chooser
+
+    click_window "$dialog" 162 63
+    key ctrl+a
+    type_text "$folder"
+    key Return
+    sleep 1
+    click_window "$dialog" 100 96
+    click_window "$dialog" 100 118 ctrl
+    click_window "$dialog" 100 140 ctrl
+    shot 11-chooser-files
+    click_window "$dialog" 546 475
+    sleep 4
+    shot 12-imported
 }
 
 run_theme() {
@@ -85,9 +165,28 @@ run_theme() {
     click_panel "$id" 400 $((480 + 10)) 2
     shot 5-loop-applied
 
+    # Play (10, 40): with the transport stopped the loop starts at once, the stop button takes
+    # the play button's place and the cursor runs over the waveform. Then Stop.
+    click_panel "$id" 20 50 1.5
+    shot 6-loop-playing
+    click_panel "$id" 20 50
+
+    rewrite_loop_file "$project"
+    shot 7-loop-reloaded
+
+    # The low-pass knob's switch (the knob at (40, 510)), then a drag from the knob's centre 100
+    # pixels left and 70 down: 170 steps from 20 kHz down to 2 kHz. Apply.
+    click_panel "$id" $((40 + switch_dx)) $((510 + switch_dy))
+    drag_panel "$id" 68 538 -100 70
+    shot 8-loop-low-pass
+    click_panel "$id" 400 $((480 + 10)) 2
+    shot 9-loop-low-pass-applied
+
+    import_three_files
+
     # The sample "Kick".
     click_pad "$id" 4 0
-    shot 6-sample
+    shot 13-sample
 
     # "Stop on Note Off", below "Enable Velocity" at (110, 410).
     click_panel "$id" 150 "$off_y"
@@ -97,7 +196,7 @@ run_theme() {
     key ctrl+a
     type_text "5,600"
     key Tab
-    shot 7-sample-set
+    shot 14-sample-set
 
     # The toolbar's "Save" (x 28) writes the opened project.
     click_at "$id" 50 40 3
@@ -107,15 +206,16 @@ run_theme() {
     [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
 
-    local vlm="$project/grid.vlm" name colour group obpm ratio off choke
+    local vlm="$project/grid.vlm" name colour group obpm ratio lpf off choke box expected type path
     name=$("$probe" vlm "$vlm" box:6:name)
     colour=$("$probe" vlm "$vlm" box:6:color)
     group=$("$probe" vlm "$vlm" box:6:group)
     obpm=$("$probe" vlm "$vlm" box:6:obpm)
     ratio=$("$probe" vlm "$vlm" box:6:tempoRatio)
+    lpf=$("$probe" vlm "$vlm" box:6:lpf)
     off=$("$probe" vlm "$vlm" box:5:off)
     choke=$("$probe" vlm "$vlm" box:5:choke | tr -d ' \n')
-    echo "loop: name '$name' colour $colour group $group obpm $obpm tempoRatio $ratio; sample: off $off choke $choke ($theme)"
+    echo "loop: name '$name' colour $colour group $group obpm $obpm tempoRatio $ratio lpf $lpf; sample: off $off choke $choke ($theme)"
     [ "$name" = "Smoke loop" ] || fail "the loop's name is '$name' ($theme)"
     [ "$colour" = "$colour_value" ] || fail "the loop's colour is '$colour', not $colour_value ($theme)"
     [ "$group" = 3 ] || fail "the loop's group is '$group', not 3 ($theme)"
@@ -123,6 +223,17 @@ run_theme() {
     [ -n "$ratio" ] && [ "$ratio" != "null" ] || fail "the loop has no tempoRatio ($theme)"
     [ "$off" = true ] || [ "$off" = 1 ] || fail "the sample's off is '$off' ($theme)"
     [ "$choke" = "[5]" ] || fail "the sample's choke is '$choke', not [5] ($theme)"
+    [ "$lpf" = 2000 ] || fail "the loop's lpf is '$lpf', not 2000 ($theme)"
+
+    for box in 11:"Bass 120bpm.wav" 15:"Drums 120bpm.wav" 16:"Groove 120bpm.wav"; do
+        expected=${box#*:}
+        box=${box%%:*}
+        type=$("$probe" vlm "$vlm" box:$box:type)
+        path=$("$probe" vlm "$vlm" box:$box:filePath)
+        echo "imported: box $box type $type file '$path' ($theme)"
+        [ "$type" = 6 ] || fail "box $box is of type '$type', not a loop ($theme)"
+        [ "${path##*/}" = "$expected" ] || fail "box $box holds '$path', not $expected ($theme)"
+    done
 }
 
 # Points of the popups and small controls, read off the screenshots (both themes lay them out alike).
