@@ -25,7 +25,6 @@ const juce::Identifier& groupChannelId (int group) noexcept
 }
 
 constexpr int previewChannel = 4;
-constexpr int deferredEventPeriodMs = 5;
 
 /** What a pad press needs of its box, read while the project model is held and used after. */
 struct PressedBox
@@ -117,9 +116,6 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, Players p)
     {
         handleEditorNote (on, note, velocity, group);
     });
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (deferredEventPeriodMs);
 }
 
 ControllerPanelProcessor::ControllerPanelProcessor (Context& c)
@@ -134,7 +130,6 @@ ControllerPanelProcessor::~ControllerPanelProcessor()
     MidiEvents::unsubscribe (midiEventsId);
     launchpadInId = midiEventsId = -1;
 
-    stopTimer();
     settings.removeListener (this);
 }
 
@@ -189,7 +184,10 @@ void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event
             if (isMessageThread())
                 handleOnMessageThread (event);
             else
-                deferredEvents.push (event); // a full queue keeps it in its overflow, for the next tick
+            {
+                deferredEvents.push (event); // a full queue keeps it in its overflow, for the next wake
+                deferredEventsWake.signal();
+            }
             break;
 
         default:
@@ -197,7 +195,7 @@ void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event
     }
 }
 
-void ControllerPanelProcessor::timerCallback()
+void ControllerPanelProcessor::handleDeferredEvents()
 {
     LaunchpadEvent event;
 

@@ -4,6 +4,7 @@
 #include "engine/HandOffQueue.h"
 #include "engine/LaunchpadFunctions.h"
 #include "engine/LaunchpadOut.h"
+#include "state/WakeSignal.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -35,10 +36,9 @@ class SamplePlayerProcessor;
     message thread. Pad and top-row presses are handled where they arrive and allocate nothing.
     Page changes, the start-up refresh and redraws touch the settings tree, the grid model's
     texts and its subscribers (components), so on any other thread they wait in a small queue
-    that a message-thread timer empties within a few milliseconds.
+    that the message thread empties as soon as it is woken for them.
 */
-class ControllerPanelProcessor : private juce::ValueTree::Listener,
-                                 private juce::Timer
+class ControllerPanelProcessor : private juce::ValueTree::Listener
 {
 public:
     static constexpr int numPages = 8;
@@ -111,7 +111,7 @@ private:
     void lightTopRow();
     void readSetting (const juce::Identifier& property);
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void timerCallback() override;
+    void handleDeferredEvents();
 
     Context& context;
     juce::ValueTree settings;
@@ -122,6 +122,7 @@ private:
 
     // Events that must be handled on the message thread, from the thread that published them.
     HandOffQueue<LaunchpadEvent, 64> deferredEvents;
+    WakeSignal deferredEventsWake { [this] { handleDeferredEvents(); } };
 
     // Settings a press reads, kept by the settings listener so any thread may read them.
     std::atomic<bool> boxEdited { false };

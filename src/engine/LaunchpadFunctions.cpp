@@ -123,12 +123,10 @@ LaunchpadFunctions::LaunchpadFunctions (juce::ValueTree& settingsTree)
 
     reloadSettings();
     settings.addListener (this);
-    startTimer (30);
 }
 
 LaunchpadFunctions::~LaunchpadFunctions()
 {
-    stopTimer();
     settings.removeListener (this);
 }
 
@@ -213,11 +211,12 @@ void LaunchpadFunctions::setKeyboardPart (int part)
         return;
     }
 
-    // Off the message thread: the timer writes the settings tree there.
-    pendingKeyboardPart.store (part);
+    // Off the message thread: the message thread, woken, writes the settings tree.
+    if (pendingKeyboardPart.exchange (part) != part)
+        pendingPartWake.signal();
 }
 
-void LaunchpadFunctions::timerCallback()
+void LaunchpadFunctions::applyPendingPart()
 {
     const int part = pendingKeyboardPart.exchange (-1);
 

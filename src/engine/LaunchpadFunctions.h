@@ -1,6 +1,7 @@
 #pragma once
 
 #include "state/LaunchpadInEvents.h"
+#include "state/WakeSignal.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -16,11 +17,11 @@
 
     Called on the audio thread. The settings it needs ("launchpadType", "kbdPartNo") are
     mirrored into atomics by a settings listener, so decoding never touches the settings tree;
-    a keyboard-part change made on the audio thread is left in an atomic that a message-thread
-    timer writes into the settings tree (posting a message from the audio thread could allocate).
+    a keyboard-part change made on the audio thread is left in an atomic, and a WakeSignal
+    has the message thread write it into the settings tree (posting a message from the
+    audio thread could allocate).
 */
-class LaunchpadFunctions : private juce::ValueTree::Listener,
-                           private juce::Timer
+class LaunchpadFunctions : private juce::ValueTree::Listener
 {
 public:
     static constexpr int tableSize = 127;
@@ -52,13 +53,14 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
-    void timerCallback() override;
+    void applyPendingPart();
 
     juce::ValueTree& settings;
     std::atomic<int> launchpadType { 1 };
     std::atomic<int> keyboardPart { 0 };
     std::atomic<int> pendingKeyboardPart { -1 };
-    bool writingPart = false; // message thread: the timer is writing the audio thread's part
+    WakeSignal pendingPartWake { [this] { applyPendingPart(); } };
+    bool writingPart = false; // message thread: the audio thread's part is being written
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadFunctions)
 };

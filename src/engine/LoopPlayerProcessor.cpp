@@ -82,14 +82,10 @@ LoopPlayerProcessor::LoopPlayerProcessor (Context& c, juce::ValueTree& s, Sample
         if (type == ModalTypes::settingsApplied)
             run (Command::of (Command::refresh));
     });
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer (30);
 }
 
 LoopPlayerProcessor::~LoopPlayerProcessor()
 {
-    stopTimer();
 
     if (playerEventsId != -1)
         PlayerEvents::unsubscribe (playerEventsId);
@@ -251,8 +247,8 @@ void LoopPlayerProcessor::setSettingsBpm (int newBpm)
 
     if (isMessageThread())
         settings.setProperty (id_bpm, newBpm, nullptr);
-    else
-        pendingSettingsBpm.store (newBpm);
+    else if (pendingSettingsBpm.exchange (newBpm) != newBpm)
+        pendingSettingsWake.signal();
 }
 
 void LoopPlayerProcessor::clearTempStart()
@@ -261,11 +257,11 @@ void LoopPlayerProcessor::clearTempStart()
 
     if (isMessageThread())
         settings.setProperty (id_timelineTempStartActive, false, nullptr);
-    else
-        pendingTempStartClear.store (true);
+    else if (! pendingTempStartClear.exchange (true))
+        pendingSettingsWake.signal();
 }
 
-void LoopPlayerProcessor::timerCallback()
+void LoopPlayerProcessor::applyPendingSettings()
 {
     if (const int newBpm = pendingSettingsBpm.exchange (-1); newBpm != -1)
         settings.setProperty (id_bpm, newBpm, nullptr);

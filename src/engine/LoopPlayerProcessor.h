@@ -3,6 +3,7 @@
 #include "engine/HandOffQueue.h"
 #include "project/TimelinePlayback.h"
 #include "state/PlayerEvents.h"
+#include "state/WakeSignal.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -85,14 +86,13 @@ struct TransportState
     thread while it is busy waits in a small queue that the next block (or the next
     command) carries out first; when the queue is full it waits in the queue's overflow. The message thread takes the lock. Nothing here
     allocates on the audio thread. Settings that a command changes there ("bpm",
-    "timelineTempStartActive") are written to the settings tree by a message-thread timer,
+    "timelineTempStartActive") are written to the settings tree on the message thread, woken,
     and arrangement rebuilds it asks for are made by the Context on the message thread.
 
     PlayerEvents are published on the thread of the command while the lock is held:
     handlers must not wait for a lock that another thread may hold while it calls here.
 */
-class LoopPlayerProcessor : private juce::ValueTree::Listener,
-                            private juce::Timer
+class LoopPlayerProcessor : private juce::ValueTree::Listener
 {
 public:
     static constexpr int numGroups = TimelineTracks::numLoopGroups;
@@ -235,7 +235,7 @@ private:
     void publishViews() noexcept;
     void setSettingsBpm (int newBpm);
     void clearTempStart();
-    void timerCallback() override;
+    void applyPendingSettings();
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void readSettings (const juce::Identifier& property);
 
@@ -330,9 +330,10 @@ private:
     std::atomic<double> settingsTimelineTempStart { 0.0 };
     std::atomic<bool> settingsTimelineTempStartActive { false };
 
-    // Settings changes made off the message thread, written by the timer
+    // Settings changes made off the message thread, written there once it is woken
     std::atomic<int> pendingSettingsBpm { -1 };
     std::atomic<bool> pendingTempStartClear { false };
+    WakeSignal pendingSettingsWake { [this] { applyPendingSettings(); } };
 
     // What readers see
     std::atomic<bool> viewRunning { false }, viewHostPlaying { false };

@@ -22,8 +22,8 @@ class Context;
     a new tempo, or empty the conversion cache. A request made while a task runs is
     refused: nothing is recorded and none of its callbacks is ever called. Completions
     reach the message thread as posted calls that own copies of their data. Loading all
-    boxes or a list of boxes spreads the boxes over up to three helper threads beside the
-    loader's own; the helpers end, and are joined, with the task.
+    boxes or a list of boxes spreads them over helper threads, one thread per usable core in
+    all and never more than files; the helpers end, and are joined, with the task.
 
     loadFileFromDisk, the file loading routine, may also run on other threads at the
     same time (the preview loader, the automatic loop conversion, the message thread):

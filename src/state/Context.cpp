@@ -135,19 +135,6 @@ juce::String rewrittenPath (const juce::var& box, const juce::File& folder, bool
 }
 } // namespace
 
-/** Makes, on the message thread, the rebuilds that other threads asked for. */
-class Context::TimesRequestTimer : private juce::Timer
-{
-public:
-    explicit TimesRequestTimer (Context& c) : context (c) { startTimer (30); }
-    ~TimesRequestTimer() override { stopTimer(); }
-
-private:
-    void timerCallback() override { context.updateTimesIfRequested(); }
-
-    Context& context;
-};
-
 Context::Context()
     : appSandboxed (runsInAppSandbox()),
       data (ProgramData::createDefault()),
@@ -159,15 +146,10 @@ Context::Context()
       boxIcons (defaultBoxIcons())
 {
     trackPlays.insertMultiple (0, true, TimelineTracks::numTracks);
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        timesRequestTimer = std::make_unique<TimesRequestTimer> (*this);
 }
 
 Context::~Context()
 {
-    timesRequestTimer.reset();
-
     if (mediaDatabaseLoader.joinable())
         mediaDatabaseLoader.join();
 
@@ -297,7 +279,10 @@ void Context::updateTimes()
 {
     if (! isMessageThread())
     {
-        timesRequested.store (true);
+        // The message thread makes the rebuild once woken.
+        if (! timesRequested.exchange (true))
+            timesRequestWake.signal();
+
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "state/BoxObjects.h"
 #include "state/Config.h"
 #include "state/Encryption.h"
+#include "state/WakeSignal.h"
 #include "state/EventBuses.h"
 #include "state/ProgramData.h"
 #include "state/UndoRedo.h"
@@ -307,8 +308,6 @@ public:
     void startMediaDatabaseLoader();
 
 private:
-    class TimesRequestTimer;
-
     void rebuildTimelineCache();
     int tempoForParse() const;
     void updateExtraVoiceSlots();
@@ -336,7 +335,7 @@ private:
 
     std::thread mediaDatabaseLoader;
     std::atomic<bool> timesRequested { false };
-    std::unique_ptr<TimesRequestTimer> timesRequestTimer;
+    WakeSignal timesRequestWake { [this] { updateTimesIfRequested(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Context)
 };

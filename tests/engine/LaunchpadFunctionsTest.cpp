@@ -162,7 +162,7 @@ TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsO
     EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 32)
         << "the new part plays at once";
 
-    // The message thread's timer picks the change up within a few tens of milliseconds.
+    // The message thread, woken, picks the change up.
     for (int i = 0; i < 400 && ! settings.hasProperty (id_kbdPartNo); ++i)
     {
         juce::dispatchNextMessageOnSystemQueue (true);
@@ -172,7 +172,7 @@ TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsO
     EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo, -1)), 1);
 }
 
-// The timer writes the part the audio thread decoded; while that write is under way the audio
+// The message thread writes the part the audio thread decoded; while that write is under way the audio
 // thread decodes a newer part. The write's echo through the settings listener must not bring
 // the older part back.
 TEST (LaunchpadFunctions, theNewestKeyboardPartWinsOverTheEchoOfAnOlderOne)
@@ -212,7 +212,7 @@ TEST (LaunchpadFunctions, theNewestKeyboardPartWinsOverTheEchoOfAnOlderOne)
     }
 
     settings.removeListener (&newerPart);
-    ASSERT_FALSE (newerPart.armed) << "the timer wrote the first part";
+    ASSERT_FALSE (newerPart.armed) << "the message thread wrote the first part";
     EXPECT_EQ (decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 1), 0).index, 0)
         << "part 0, decoded last, plays at once";
 }

@@ -26,7 +26,7 @@ MasterVolEditor::MasterVolEditor (Context& ctx) : context (ctx), settings (ctx.s
                              : 100);
     volumeKnob.onChange = [this] (int value) { settings.setProperty (id_sampleMasterVol, value, nullptr); };
 
-    startTimer (33);
+    startTimer (movingMs);
 }
 
 MasterVolEditor::~MasterVolEditor()
@@ -40,19 +40,35 @@ float MasterVolEditor::nextLevel (float level, float peak) noexcept
     return (std::isnan (next) || next < 0.0f) ? 0.0f : std::min (next, 1.5f);
 }
 
+int MasterVolEditor::litRows (float level, int height) noexcept
+{
+    return (int) (juce::jlimit (0.0f, 1.0f, std::isnan (level) ? 0.0f : level) * (float) height);
+}
+
 void MasterVolEditor::tick()
 {
     const std::array<float, 2> peaks { context.outputPeakLeft.load(), context.outputPeakRight.load() };
+    bool changed = false, moving = false;
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        if (peaks[ch] >= 1.0f)
+        if (peaks[ch] >= 1.0f && ! clipFlags[ch])
+        {
             clipFlags[ch] = true;
+            changed = true;
+        }
 
+        const auto before = litRows (meterLevels[ch], meterHeight);
         meterLevels[ch] = nextLevel (meterLevels[ch], peaks[ch]);
+        changed = changed || litRows (meterLevels[ch], meterHeight) != before;
+        moving = moving || peaks[ch] > 0.0f || litRows (meterLevels[ch], meterHeight) > 0;
     }
 
-    repaint();
+    if (changed)
+        repaint (meterXLeft, 0, meterXRight + meterWidth - meterXLeft, getHeight());
+
+    if (const int period = moving ? movingMs : quietMs; period != getTimerInterval())
+        startTimer (period);
 }
 
 void MasterVolEditor::resized()
@@ -76,7 +92,7 @@ void MasterVolEditor::mouseDown (const juce::MouseEvent& e)
         && pos.y < clipLampTop + 5)
     {
         clipFlags = { false, false };
-        repaint();
+        repaint (meterXLeft, 0, meterXRight + meterWidth - meterXLeft, getHeight());
     }
 }
 
@@ -107,7 +123,7 @@ void MasterVolEditor::drawMeter (juce::Graphics& g, int x, int y, int w, int h, 
     g.setColour (theme().meterColour);
     g.fillRect (x, y, w, h);
 
-    const int lit = (int) (juce::jlimit (0.0f, 1.0f, std::isnan (level) ? 0.0f : level) * (float) h);
+    const int lit = litRows (level, h);
 
     for (int r = h - lit; r < h && lit > 0; ++r)
     {

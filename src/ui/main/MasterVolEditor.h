@@ -11,8 +11,9 @@
     The master volume bar: a knob for "sampleOverallVol" (0 to 200 %, 100 by default), the
     "MST VOL" caption and a two-channel peak meter with a clip lamp above each channel.
 
-    The mixer leaves the output peaks in the Context's atomics after each block; the 33 ms
-    timer reads them on the message thread.
+    The mixer leaves the output peaks in the Context's atomics after each block; a timer reads
+    them on the message thread, every 33 ms while the meter moves and every 100 ms while it is
+    dark and the output silent, and repaints the meter only when a lit row or a lamp changed.
 */
 class MasterVolEditor : public juce::Component,
                         private juce::Timer
@@ -25,8 +26,16 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    static constexpr int movingMs = 33, quietMs = 100;
+
     /** One timer step; tests call it directly. */
     void tick();
+
+    /** The timer's current period: movingMs or quietMs. */
+    int tickIntervalMs() const { return getTimerInterval(); }
+
+    /** Rows of a meter column `height` rows high that `level` lights. */
+    static int litRows (float level, int height) noexcept;
 
     /** One smoothing step of a meter level towards a peak, clamped to 0 .. 1.5. */
     static float nextLevel (float level, float peak) noexcept;

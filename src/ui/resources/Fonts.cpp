@@ -3,6 +3,8 @@
 #include "FontData.h"
 
 #include <array>
+#include <atomic>
+#include <mutex>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>
@@ -46,47 +48,47 @@ namespace
         return files;
     }
 
-    struct FontSet
+    // Each row is built by its first reader, on its thread; the others stay unbuilt until they
+    // are asked for. Read-only once built.
+    struct FontRows
     {
+        std::array<std::once_flag, Fonts::numFonts> once;
         std::array<juce::Typeface::Ptr, Fonts::numFonts> typefaces;
         std::array<juce::Font, Fonts::numFonts> fonts;
+        std::array<std::atomic<bool>, Fonts::numFonts> built {};
+        std::mutex problemsLock;
         juce::StringArray problems;
     };
 
-    std::array<juce::Font, Fonts::numFonts> makeFonts (const std::array<juce::Typeface::Ptr, Fonts::numFonts>& typefaces)
+    FontRows& fontRows()
     {
-        return [&]<size_t... row> (std::index_sequence<row...>) {
-            return std::array<juce::Font, Fonts::numFonts> { juce::Font (typefaces[row])... };
-        }(std::make_index_sequence<Fonts::numFonts>());
+        static FontRows rows;
+        return rows;
     }
 
-    FontSet buildFontSet()
+    FontRows& builtRow (size_t row)
     {
-        std::array<juce::Typeface::Ptr, Fonts::numFonts> typefaces;
-        juce::StringArray problems;
+        auto& rows = fontRows();
 
-        for (size_t row = 0; row < typefaces.size(); ++row)
+        std::call_once (rows.once[row], [&rows, row]
         {
             const auto& file = fontFiles()[row];
             auto loaded = Fonts::loadTypeface (file.fileName, file.data, (size_t) juce::jmax (0, file.size),
                                                file.monospaced);
-            typefaces[row] = loaded.typeface;
+            rows.typefaces[row] = loaded.typeface;
+            rows.fonts[row] = juce::Font (loaded.typeface);
 
             if (loaded.problem.isNotEmpty())
             {
                 juce::Logger::writeToLog (loaded.problem);
-                problems.add (loaded.problem);
+                const std::lock_guard<std::mutex> lock (rows.problemsLock);
+                rows.problems.add (loaded.problem);
             }
-        }
 
-        return { typefaces, makeFonts (typefaces), problems };
-    }
+            rows.built[row] = true;
+        });
 
-    // Built by the first reader, on its thread; C++ guarantees one build even with racing readers.
-    const FontSet& fontSet()
-    {
-        static const FontSet set = buildFontSet();
-        return set;
+        return rows;
     }
 
     // JUCE's FreeType reader dereferences a face that failed to open, so data is checked first.
@@ -129,17 +131,29 @@ namespace
 
 juce::Typeface::Ptr Fonts::TypefaceRef::get() const
 {
-    return fontSet().typefaces[checkedRow (row)];
+    const auto r = checkedRow (row);
+    return builtRow (r).typefaces[r];
 }
 
 const juce::Font& Fonts::FontRef::get() const
 {
-    return fontSet().fonts[checkedRow (row)];
+    const auto r = checkedRow (row);
+    return builtRow (r).fonts[r];
 }
 
 juce::StringArray Fonts::getLoadProblems()
 {
-    return fontSet().problems;
+    for (size_t row = 0; row < (size_t) numFonts; ++row)
+        builtRow (row);
+
+    auto& rows = fontRows();
+    const std::lock_guard<std::mutex> lock (rows.problemsLock);
+    return rows.problems;
+}
+
+bool Fonts::isBuilt (int row) noexcept
+{
+    return fontRows().built[checkedRow (row)].load();
 }
 
 Fonts::Loaded Fonts::loadTypeface (const juce::String& fileName, const void* data, size_t size, bool monospaced)

@@ -7,8 +7,9 @@ namespace kv
 
 /** The seventeen embedded typefaces and a font (height 14) on each.
 
-    The members name a row and build every typeface and font on first use, from the font files
-    embedded in the program; nothing is built during static initialisation. Read-only afterwards.
+    The members name a row, whose typeface and font are built on the row's first use from the
+    font file embedded in the program; nothing is built during static initialisation, and a row
+    nobody asks for is never built. Read-only afterwards.
 
     A font member converts to `const juce::Font&`, so it is copied or passed like a font:
         juce::Font f = kv::Fonts::roboto500;            // then f.setHeight (18.0f)
@@ -87,6 +88,9 @@ public:
     /** What went wrong loading the embedded fonts, one line per typeface that was replaced;
         empty when all of them loaded. Builds the fonts if they are not built yet. */
     static juce::StringArray getLoadProblems();
+
+    /** True once the row's typeface and font have been built. */
+    static bool isBuilt (int row) noexcept;
 
     /** The outcome of making one typeface from font data. */
     struct Loaded

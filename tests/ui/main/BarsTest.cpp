@@ -246,6 +246,37 @@ TEST (MasterVolumeBar, MeterColumnRows)
     EXPECT_TRUE (near (half.getPixelAt (4, 40), background, 1));
 }
 
+// The meter is read often only while it moves: a dark meter over a silent output is looked at
+// three times as rarely, and sound brings the fast reading back.
+TEST (MasterVolumeBar, QuietMeterIsReadRarely)
+{
+    Context context;
+    MasterVolEditor bar (context);
+    bar.setBounds (0, 0, 110, 50);
+
+    context.outputPeakLeft = 0.5f;
+    bar.tick();
+    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::movingMs);
+
+    context.outputPeakLeft = 0.0f;
+    int ticks = 0;
+
+    for (; ticks < 200 && bar.tickIntervalMs() != MasterVolEditor::quietMs; ++ticks)
+    {
+        bar.tick();
+        EXPECT_TRUE (ticks == 0 || bar.tickIntervalMs() == MasterVolEditor::quietMs
+                     || MasterVolEditor::litRows (bar.meterLevels[0], bar.meterHeight) > 0)
+            << "slowed while the meter still shows a level";
+    }
+
+    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::quietMs) << "the meter went dark after the sound";
+    EXPECT_EQ (MasterVolEditor::litRows (bar.meterLevels[0], bar.meterHeight), 0);
+
+    context.outputPeakRight = 0.01f;
+    bar.tick();
+    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::movingMs) << "sound brings the fast reading back";
+}
+
 TEST (MasterVolumeBar, LayoutFollowsTheKnob)
 {
     Context context;

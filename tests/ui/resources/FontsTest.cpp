@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <thread>
 #include <vector>
@@ -245,3 +246,30 @@ TEST (Mui, aGlyphDrawnInTheIconFontPaintsPixels)
 }
 
 } // namespace
+
+// A font is built when it is first used, not with the others: the start-up builds only what the
+// first screen shows.
+TEST (Fonts, aRowIsBuiltOnItsFirstUseAlone)
+{
+    int unbuilt = -1;
+
+    for (int row = kv::Fonts::numFonts; --row >= 0 && unbuilt < 0;)
+        if (! kv::Fonts::isBuilt (row))
+            unbuilt = row;
+
+    if (unbuilt < 0)
+        GTEST_SKIP() << "every row was built by an earlier test of this process";
+
+    std::array<bool, kv::Fonts::numFonts> before {};
+
+    for (int row = 0; row < kv::Fonts::numFonts; ++row)
+        before[(size_t) row] = kv::Fonts::isBuilt (row);
+
+    const juce::Font font = kv::Fonts::fontAt (unbuilt);
+    EXPECT_GT (font.getHeight(), 0.0f);
+    EXPECT_TRUE (kv::Fonts::isBuilt (unbuilt));
+
+    for (int row = 0; row < kv::Fonts::numFonts; ++row)
+        if (row != unbuilt)
+            EXPECT_EQ (kv::Fonts::isBuilt (row), before[(size_t) row]) << "row " << row << " was built along";
+}
