@@ -56,7 +56,7 @@ void forEachSampleOrLoopBox (const juce::var& model, Fn&& fn)
     {
         auto box = BoxObjects::getBoxById (model, id);
 
-        if (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
+        if (BoxObjects::isSoundBox (box))
             fn (box, id);
     }
 }
@@ -104,6 +104,18 @@ juce::var* boxSlot (const juce::var& model, int id)
 
     auto* pads = pages->getReference (page).getArray();
     return pads != nullptr && juce::isPositiveAndBelow (pad, pads->size()) ? &pads->getReference (pad) : nullptr;
+}
+
+// A new object with the box's keys; the objects they hold (a beat's data, its tracks) are
+// shared, so editors that hold them keep editing what the model holds.
+juce::var shallowCopy (const juce::var& box)
+{
+    auto* copy = new juce::DynamicObject();
+
+    if (auto* object = box.getDynamicObject())
+        copy->getProperties() = object->getProperties();
+
+    return juce::var (copy);
 }
 
 juce::var emptyBox()
@@ -464,7 +476,7 @@ bool Context::changeBox (const juce::var& box, const std::function<void (juce::D
     if (live == nullptr)
         return false;
 
-    auto copy = box.clone();
+    auto copy = shallowCopy (box);
     edit (*copy.getDynamicObject());
 
     {
@@ -506,6 +518,11 @@ void Context::clearBoxes (const std::vector<int>& ids)
 
 void Context::moveBoxes (const IdPairs& moves)
 {
+    relocate (moves, false);
+}
+
+void Context::relocate (const IdPairs& moves, bool everyBoxTakesItsId)
+{
     std::vector<juce::var> lifted;
     IdPairs renames;
 
@@ -540,9 +557,9 @@ void Context::moveBoxes (const IdPairs& moves)
         auto box = lifted[j++];
         Staged::Box placed { box, {} };
 
-        if (BoxObjects::getInt (box, id_id, 0) != 0)
+        if (everyBoxTakesItsId || BoxObjects::getInt (box, id_id, 0) != 0)
         {
-            placed.properties = box.clone();
+            placed.properties = shallowCopy (box);
             placed.properties.getDynamicObject()->setProperty (id_id, to);
         }
 
@@ -555,7 +572,7 @@ void Context::moveBoxes (const IdPairs& moves)
 void Context::swapBoxes (int a, int b)
 {
     if (a != b)
-        moveBoxes ({ { a, b }, { b, a } });
+        relocate ({ { a, b }, { b, a } }, true);
 }
 
 bool Context::setTimeline (const juce::var& rows)
@@ -606,7 +623,7 @@ void Context::stageChokes (Staged& staged, const IdPairs& pairs) const
 
         const auto box = stagedBox (staged, id);
 
-        if (! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop)))
+        if (! BoxObjects::isSoundBox (box))
             continue;
 
         const auto* choke = box[id_choke].getArray();
@@ -628,7 +645,7 @@ void Context::stageChokes (Staged& staged, const IdPairs& pairs) const
         if (! replaced)
             continue;
 
-        auto copy = box.clone();
+        auto copy = shallowCopy (box);
         copy.getDynamicObject()->setProperty (id_choke, remapped);
         staged.boxes[id].properties = copy;
     }

@@ -235,8 +235,8 @@ public:
     /** Puts several boxes in one swap; pairs with a bad id or no object are skipped. */
     void setBoxes (const BoxPlacements& boxes);
 
-    /** Applies `edit` to a copy of box `id`, then swaps the copy's properties into the box,
-        which stays the same object. False when there is no such box object. */
+    /** Applies `edit` to a shallow copy of box `id` (its keys; the objects they hold are
+        shared), then swaps the copy's properties into the box, which stays the same object. False when there is no such box object. */
     bool editBox (int id, const std::function<void (juce::DynamicObject&)>& edit);
 
     /** The same for a box object the caller holds (an editor's box), wherever it is. */
@@ -254,7 +254,8 @@ public:
         the choke lists and the arrangement follow, all in one swap. */
     void moveBoxes (const IdPairs& moves);
 
-    /** Exchanges two boxes, as moveBoxes does with the moves (a, b) and (b, a). */
+    /** Exchanges two boxes, as moveBoxes does with the moves (a, b) and (b, a); here both
+        boxes take the ids of their new places, an empty one too. */
     void swapBoxes (int a, int b);
 
     /** Installs `rows` (an array) as the arrangement, in one swap; false for anything else. */
@@ -328,6 +329,7 @@ private:
         juce::var timeline;
     };
 
+    void relocate (const IdPairs& moves, bool everyBoxTakesItsId);
     juce::var stagedBox (const Staged&, int id) const;
     void stageChokes (Staged&, const IdPairs& pairs) const;
     void stageTimeline (Staged&, const IdPairs& pairs) const;
