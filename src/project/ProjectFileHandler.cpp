@@ -253,7 +253,7 @@ void ProjectFileHandler::saveTo (const juce::File& file)
         settings.setProperty (id_fileName, oldName, nullptr);
 
         for (const auto& [box, path] : oldPaths)
-            box.getDynamicObject()->setProperty (id_filePath, path);
+            context.changeBox (box, [&path] (juce::DynamicObject& o) { o.setProperty (id_filePath, path); });
 
         return;
     }

@@ -222,23 +222,14 @@ void TimelineLengthEditor::performApply (int length)
         if (! context.data.hasProperty (id_timeline))
             context.timelineParser.createDefaultTimeline();
 
-        // A new array: the rows stay the same objects, the list that the model holds is swapped
-        // under the locks that other threads read the model with.
+        // A new array: the rows stay the same objects; the model takes the list in one swap.
         juce::Array<juce::var> rows;
 
         if (const auto* current = context.data[id_timeline].getArray())
             rows = *current;
 
         resizeRows (rows, length);
-        juce::var list (rows);
-        const auto previous = context.data[id_timeline];   // freed after the locks are released
-
-        if (auto* model = context.data.getDynamicObject())
-        {
-            const juce::ScopedLock runs (context.runsLock);
-            const juce::ScopedLock samples (context.sampleLock);
-            model->setProperty (id_timeline, list);
-        }
+        context.setTimeline (juce::var (rows));
     }
 
     // Markers past the new end are switched off; their bars stay.

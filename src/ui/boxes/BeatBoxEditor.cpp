@@ -385,19 +385,6 @@ void BeatBoxEditor::setBoxProperty (const juce::Identifier& key, const juce::var
 
 void BeatBoxEditor::writeModel (const juce::var& object, const juce::Identifier& key, juce::var value)
 {
-    auto* o = object.getDynamicObject();
-
-    if (o == nullptr)
-        return;
-
-    {
-        // The audio thread reads the boxes under this lock; the value was built before it, and
-        // the one it replaces is let go after it.
-        const juce::ScopedLock sl (processor.context.sampleLock);
-
-        if (auto* slot = o->getProperties().getVarPointer (key))
-            std::swap (*slot, value);
-        else
-            o->setProperty (key, value);
-    }
+    // The box or one of its objects keeps its identity: the editor's references stay good.
+    processor.context.changeBox (object, [&] (juce::DynamicObject& o) { o.setProperty (key, value); });
 }

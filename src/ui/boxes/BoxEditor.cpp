@@ -330,7 +330,7 @@ void BoxEditor::refresh()
 
 void BoxEditor::stopCurrentBox()
 {
-    PageEditCommands::stopBoxSample (context, &processor.loopPlayer, box);
+    PageEditCommands::stopBoxSample (&processor.samplePlayer, &processor.loopPlayer, box);
 }
 
 void BoxEditor::setBoxToLastLoop()

@@ -23,12 +23,7 @@ namespace BoxPanelParts
 
     void changeBox (Context& context, const juce::var& box, const std::function<void (const juce::var&)>& change)
     {
-        if (box.getDynamicObject() == nullptr)
-            return;
-
-        // The audio thread reads box objects under the sample lock.
-        const juce::ScopedLock lock (context.sampleLock);
-        change (box);
+        context.changeBox (box, [&] (juce::DynamicObject& copy) { change (juce::var (&copy)); });
     }
 
     void setProperty (Context& context, const juce::var& box, const juce::Identifier& key, const juce::var& value)

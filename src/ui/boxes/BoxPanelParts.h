@@ -18,8 +18,8 @@ namespace BoxPanelParts
         and text colour. The owner detaches the look-and-feel before the field goes. */
     void initField (juce::Component& parent, juce::TextEditor& field, MyLookAndFeel& look, juce::Rectangle<int> bounds);
 
-    /** Changes the box object in the project model (in place: those who hold it see the
-        change), out of the audio thread's way. */
+    /** Changes the box object through Context::changeBox: `change` edits a copy, whose
+        properties the box then takes; those who hold the box see the change. */
     void changeBox (Context&, const juce::var& box, const std::function<void (const juce::var& box)>& change);
 
     /** Sets one property of the box, as changeBox does. */

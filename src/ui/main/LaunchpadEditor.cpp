@@ -8,7 +8,6 @@
 #include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/GridColors.h"
-#include "ui/main/VoiceCommands.h"
 #include "ui/theme/Themes.h"
 
 #include <algorithm>
@@ -35,16 +34,14 @@ kv::Theme& theme()
 
 const juce::Colour captionColour { 0xffdddddd };
 
-// The 64 boxes of a page of the model, or nullptr when the model has no such page.
-juce::Array<juce::var>* pageArray (const juce::var& model, int page)
+bool isMediaBox (const juce::var& box)
 {
-    auto* pages = model[id_pages].getArray();
+    return BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop);
+}
 
-    if (pages == nullptr || ! juce::isPositiveAndBelow (page, pages->size()))
-        return nullptr;
-
-    auto* boxes = pages->getReference (page).getArray();
-    return boxes != nullptr && boxes->size() == LaunchpadEditor::numPads ? boxes : nullptr;
+bool isMediaType (int type) noexcept
+{
+    return type == (int) BoxType::sample || type == (int) BoxType::loop;
 }
 
 // Stands in for the sample loader when the grid has none: every request is refused.
@@ -169,7 +166,7 @@ LaunchpadEditor::LaunchpadEditor (GridEngine e)
       sampleTools (makeSampleTools (engine)),
       ownLoader (makeOwnLoader (engine, sampleTools.get())),
       loader (engine.loader != nullptr ? *engine.loader : *ownLoader),
-      commands (context, loader, engine.loopPlayer,
+      commands (context, loader, engine.samplePlayer, engine.loopPlayer,
                 GridMarks { pressedPads, dropAllowed, dropClipped, editedBox, extendingSelection }, engine.hooks),
       drop (context, loader, engine.hooks)
 {
@@ -777,25 +774,25 @@ void LaunchpadEditor::paintPad (juce::Graphics& g, float x, float y, int index,
     const auto record = grid.getBox (index);
     const auto& voice = voices[(size_t) index];
     auto c = drawContext (g, x, y, index, look.hover, selected, dimmed, look.pressed);
-    c.ready = (record.type == 5 || record.type == 6) ? readyFor (index) : true;
+    c.ready = isMediaType (record.type) ? readyFor (index) : true;
 
-    switch (record.type)
+    switch (static_cast<BoxType> (record.type))
     {
-        case 0:
+        case BoxType::empty:
             emptyPainter.paint (c, record, SafeJson::toInt (settings.getProperty (id_launchpadType, 1)),
                                 grid.padNoteNames[(size_t) index]);
             break;
-        case 1: notePainter.paint (c, record, record.noteNo); break;
-        case 2: beatPainter.paint (c, record, { look.flashOn, look.pulsing, look.pulseLevel }); break;
-        case 3: stopPainter.paint (c, record, { grid.getStopState (record.stopGroup), look.flashOn }); break;
-        case 4: programPainter.paint (c, record, { look.flashOn, look.pulsing, look.pulseLevel }); break;
-        case 5: samplePainter.paint (c, record, voice.play); break;
-        case 6:
+        case BoxType::note: notePainter.paint (c, record, record.noteNo); break;
+        case BoxType::beat: beatPainter.paint (c, record, { look.flashOn, look.pulsing, look.pulseLevel }); break;
+        case BoxType::stop: stopPainter.paint (c, record, { grid.getStopState (record.stopGroup), look.flashOn }); break;
+        case BoxType::program: programPainter.paint (c, record, { look.flashOn, look.pulsing, look.pulseLevel }); break;
+        case BoxType::sample: samplePainter.paint (c, record, voice.play); break;
+        case BoxType::loop:
             loopPainter.paint (c, record, voice.play,
                                { look.flashOn, look.pulsing, look.pulseLevel, look.loopPlayerRunning,
                                  look.loopPlayerTempo });
             break;
-        case 7: tempoPainter.paint (c, record); break;
+        case BoxType::tempo: tempoPainter.paint (c, record); break;
 
         default:
         {
@@ -1021,16 +1018,16 @@ void LaunchpadEditor::mouseDown (const juce::MouseEvent& e)
         const auto record = grid.getBox (hoverPad);
         const int boxId = BoxObjects::boxId (pageNo(), hoverPad);
 
-        if ((record.type == 5 || record.type == 6) && voicePlaying (boxId))
+        if (isMediaType (record.type) && voicePlaying (boxId))
         {
-            if (record.type == 6)
+            if (record.type == (int) BoxType::loop)
             {
                 if (engine.loopPlayer != nullptr)
                     engine.loopPlayer->stopGroupNow (record.loopGroup);
             }
-            else
+            else if (engine.samplePlayer != nullptr)
             {
-                silenceVoice (context, boxId);
+                engine.samplePlayer->stopNow (boxId);
             }
 
             return;
@@ -1326,9 +1323,7 @@ void LaunchpadEditor::moveLiftedBoxes()
 {
     const int page = pageNo();
     const size_t count = draggedBoxes.size();
-    std::vector<juce::var> lifted;
-    std::vector<std::pair<int, int>> slotRenames;
-    Context::IdPairs pairs;
+    Context::IdPairs moves, voiceRenames;
 
     for (size_t j = 0; j < count; ++j)
         stopBoxSample (pageBox (draggedBoxes[j]));
@@ -1337,57 +1332,16 @@ void LaunchpadEditor::moveLiftedBoxes()
     {
         const auto box = pageBox (draggedBoxes[j]);
         const int newId = BoxObjects::boxId (page, pressedPads[j]);
-        const int oldId = BoxObjects::getInt (box, id_id, 0);
-        const int type = BoxObjects::getType (box);
+        moves.emplace_back (BoxObjects::boxId (page, draggedBoxes[j]), newId);
 
-        if ((type == 5 || type == 6) && oldId != 0)
-            slotRenames.emplace_back (oldId, newId);
-
-        if (oldId != 0)
-            pairs.emplace_back (oldId, newId);
-
-        lifted.push_back (box);
+        if (const int oldId = BoxObjects::getInt (box, id_id, 0); oldId != 0 && isMediaBox (box))
+            voiceRenames.emplace_back (oldId, newId);
     }
 
-    context.updateChokeIDs (pairs);
-    context.updateTimelineBoxIDs (pairs);
+    context.moveBoxes (moves);
 
-    {
-        // The audio thread reads boxes and slots under these locks.
-        const juce::ScopedLock runs (context.runsLock);
-        const juce::ScopedLock samples (context.sampleLock);
-
-        for (size_t j = 0; j < count; ++j)
-            if (auto* object = lifted[j].getDynamicObject(); object != nullptr && object->hasProperty (id_id)
-                                                            && BoxObjects::getInt (lifted[j], id_id, 0) != 0)
-                object->setProperty (id_id, BoxObjects::boxId (page, pressedPads[j]));
-
-        if (auto* boxes = pageArray (context.data, page))
-        {
-            for (int source : draggedBoxes)
-            {
-                auto* empty = new juce::DynamicObject();
-                empty->setProperty (id_type, 0);
-                boxes->set (source, juce::var (empty));
-            }
-
-            for (size_t j = 0; j < count; ++j)
-                boxes->set (pressedPads[j], lifted[j]);
-        }
-
-        // Every slot is found before any is renamed, so chains of moves stay apart.
-        std::vector<SampleData*> slots;
-
-        for (const auto& [oldId, newId] : slotRenames)
-        {
-            auto& slot = context.getSample (oldId);
-            slots.push_back (&slot == &context.dummySlot ? nullptr : &slot);
-        }
-
-        for (size_t k = 0; k < slots.size(); ++k)
-            if (slots[k] != nullptr)
-                slots[k]->id = slotRenames[k].second;
-    }
+    if (engine.samplePlayer != nullptr)
+        engine.samplePlayer->moveVoices (voiceRenames);
 
     clearSelection();
     editedBox = -1;
@@ -1419,43 +1373,11 @@ void LaunchpadEditor::swapLiftedBox()
         const int sId = BoxObjects::boxId (page, s), qId = BoxObjects::boxId (page, q);
         stopBoxSample (pageBox (q));
 
-        // Choke lists and the arrangement follow the exchange, as after a move.
-        const Context::IdPairs pairs { { sId, qId }, { qId, sId } };
-        context.updateChokeIDs (pairs);
-        context.updateTimelineBoxIDs (pairs);
+        // The voices go with their boxes, choke lists and the arrangement with their ids.
+        context.swapBoxes (sId, qId);
 
-        const juce::ScopedLock runs (context.runsLock);
-        const juce::ScopedLock samples (context.sampleLock);
-
-        if (auto* boxes = pageArray (context.data, page))
-        {
-            auto fromS = boxes->getReference (s), fromQ = boxes->getReference (q);
-
-            if (! fromQ.isObject())
-            {
-                fromQ = new juce::DynamicObject();
-                fromQ.getDynamicObject()->setProperty (id_type, 0);
-            }
-
-            if (auto* object = fromS.getDynamicObject())
-                object->setProperty (id_id, qId);
-
-            fromQ.getDynamicObject()->setProperty (id_id, sId);
-
-            auto& slotS = context.getSample (sId);
-            auto& slotQ = context.getSample (qId);
-            auto* carriedS = &slotS == &context.dummySlot ? nullptr : &slotS;
-            auto* carriedQ = &slotQ == &context.dummySlot ? nullptr : &slotQ;
-
-            if (carriedS != nullptr)
-                carriedS->id = qId;
-
-            if (carriedQ != nullptr)
-                carriedQ->id = sId;
-
-            boxes->set (s, fromQ);
-            boxes->set (q, fromS);
-        }
+        if (engine.samplePlayer != nullptr)
+            engine.samplePlayer->moveVoices ({ { sId, qId }, { qId, sId } });
     }
 
     pressedPads.clear();

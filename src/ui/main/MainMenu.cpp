@@ -5,7 +5,6 @@
 #include "app/PluginProcessor.h"
 #include "app/UpdateCheck.h"
 #include "state/Ids.h"
-#include "ui/main/VoiceCommands.h"
 
 MainMenu::MainMenu (ZBAudioProcessor& p)
     : processor (p), themes (kv::Themes::getInstance()), gridTesting (p)
@@ -242,15 +241,8 @@ void MainMenu::openAudioSettings()
 {
     processor.loopPlayer.stopLocalPlay();
 
-    auto& c = processor.context;
-    silenceVoice (c, previewSlotId);
-    {
-        const juce::ScopedLock lock (c.sampleLock);
-        auto& slots = c.sampleSlots;
-        const auto preview = std::find_if (slots.begin(), slots.end(), [] (const SampleData& s) { return s.id == previewSlotId; });
-        if (preview != slots.end())
-            slots.erase (preview);
-    }
+    // The preview's voice goes: the device may change under it.
+    processor.samplePlayer.removeVoice (previewSlotId);
 
     AudioSettings::show();
 }

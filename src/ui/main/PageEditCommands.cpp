@@ -1,10 +1,10 @@
 #include "ui/main/PageEditCommands.h"
 
 #include "engine/LoopPlayerProcessor.h"
+#include "engine/SamplePlayerProcessor.h"
 #include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
-#include "ui/main/VoiceCommands.h"
 
 namespace
 {
@@ -15,23 +15,15 @@ namespace
         return BoxObjects::getInt (box, id_type, missingType);
     }
 
-    void putBox (const juce::var& model, int page, int pad, const juce::var& box)
+    bool isMediaType (int type) noexcept
     {
-        if (auto* pages = model[id_pages].getArray(); pages != nullptr && juce::isPositiveAndBelow (page, pages->size()))
-            if (auto* boxes = pages->getReference (page).getArray(); boxes != nullptr && juce::isPositiveAndBelow (pad, boxes->size()))
-                boxes->set (pad, box);
-    }
-
-    juce::var emptyBox()
-    {
-        auto* box = new juce::DynamicObject();
-        box->setProperty (id_type, 0);
-        return juce::var (box);
+        return type == (int) BoxType::sample || type == (int) BoxType::loop;
     }
 }
 
-PageEditCommands::PageEditCommands (Context& c, GridLoader& l, LoopPlayerProcessor* player, GridMarks m, GridHooks& hooks)
-    : converter (c, l, hooks), context (c), loader (l), loopPlayer (player), marks (m)
+PageEditCommands::PageEditCommands (Context& c, GridLoader& l, SamplePlayerProcessor* samples, LoopPlayerProcessor* loops,
+                                    GridMarks m, GridHooks& hooks)
+    : converter (c, l, hooks), context (c), loader (l), samplePlayer (samples), loopPlayer (loops), marks (m)
 {
 }
 
@@ -153,18 +145,18 @@ void PageEditCommands::deleteSelected()
 
 void PageEditCommands::stopBoxSample (const juce::var& box)
 {
-    stopBoxSample (context, loopPlayer, box);
+    stopBoxSample (samplePlayer, loopPlayer, box);
 }
 
-void PageEditCommands::stopBoxSample (Context& context, LoopPlayerProcessor* loopPlayer, const juce::var& box)
+void PageEditCommands::stopBoxSample (SamplePlayerProcessor* samplePlayer, LoopPlayerProcessor* loopPlayer, const juce::var& box)
 {
-    const int type = BoxObjects::getType (box);
     const int id = BoxObjects::getInt (box, id_id, 0);
 
-    if ((type != 5 && type != 6) || id <= 0)
+    if (! isMediaType (BoxObjects::getType (box)) || id <= 0)
         return;
 
-    silenceVoice (context, id);
+    if (samplePlayer != nullptr)
+        samplePlayer->stopNow (id);
 
     const int group = BoxObjects::getInt (box, id_group, 0);
 
@@ -190,8 +182,10 @@ void PageEditCommands::delSelection()
                 fn (BoxObjects::padIndex (x, y));
     };
 
+    std::vector<int> cleared;
     forEachCell ([&] (int pad) { stopBoxSample (BoxObjects::getBox (context.data, page, pad)); });
-    forEachCell ([&] (int pad) { putBox (context.data, page, pad, emptyBox()); });
+    forEachCell ([&] (int pad) { cleared.push_back (BoxObjects::boxId (page, pad)); });
+    context.clearBoxes (cleared);
 
     clearSelection();
     postProjectChanged();
@@ -295,17 +289,16 @@ void PageEditCommands::paste()
     if (! blocked)
     {
         Context::IdPairs renames;
+        Context::BoxPlacements pasted;
         juce::Array<juce::var> toLoad;
 
         for (const auto& p : placements)
         {
             auto copy = p.box.clone();
-            const int type = typeOf (copy);
+            const int newId = BoxObjects::boxId (page, p.pad);
 
-            if (type == 5 || type == 6)
+            if (isMediaType (typeOf (copy)))
             {
-                const int newId = BoxObjects::boxId (page, p.pad);
-
                 if (context.copiedFromCut)
                     renames.emplace_back (BoxObjects::getInt (copy, id_id, 0), newId);
 
@@ -315,15 +308,11 @@ void PageEditCommands::paste()
                 toLoad.add (copy);
             }
 
-            putBox (context.data, page, p.pad, copy);
+            pasted.emplace_back (newId, copy);
         }
 
-        if (context.copiedFromCut && ! renames.empty())
-        {
-            context.updateChokeIDs (renames);
-            context.updateTimelineBoxIDs (renames);
-        }
-
+        // A paste after a cut moves the boxes: choke lists and the arrangement follow them.
+        context.putBoxes (pasted, context.copiedFromCut ? renames : Context::IdPairs {});
         context.copiedFromCut = false;
 
         for (const auto& box : toLoad)

@@ -8,6 +8,7 @@
 
 class Context;
 class LoopPlayerProcessor;
+class SamplePlayerProcessor;
 
 /**
     The page edit commands of the pad grid: deselect, copy, cut, paste with its preview,
@@ -20,8 +21,8 @@ class LoopPlayerProcessor;
 class PageEditCommands
 {
 public:
-    PageEditCommands (Context& context, GridLoader& loader, LoopPlayerProcessor* loopPlayer,
-                      GridMarks marks, GridHooks& hooks);
+    PageEditCommands (Context& context, GridLoader& loader, SamplePlayerProcessor* samplePlayer,
+                      LoopPlayerProcessor* loopPlayer, GridMarks marks, GridHooks& hooks);
 
     /** ModalTypes 6 (settings applied), 25 (page editor closed) and 28 (edit message). */
     void handleModal (ModalTypes type, const juce::var& payload);
@@ -43,7 +44,7 @@ public:
     /** Silences a sample or loop box's own voice at once and idles its loop group when
         the group plays this box. */
     void stopBoxSample (const juce::var& box);
-    static void stopBoxSample (Context& context, LoopPlayerProcessor* loopPlayer, const juce::var& box);
+    static void stopBoxSample (SamplePlayerProcessor* samplePlayer, LoopPlayerProcessor* loopPlayer, const juce::var& box);
 
     /** The grid's "launchpadType", stored on settings applied. */
     int launchpadType = 1;
@@ -63,6 +64,7 @@ private:
 
     Context& context;
     GridLoader& loader;
+    SamplePlayerProcessor* samplePlayer;
     LoopPlayerProcessor* loopPlayer;
     GridMarks marks;
 

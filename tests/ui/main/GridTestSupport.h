@@ -113,7 +113,7 @@ struct GridRig
     Context context;
     SamplePlayerProcessor mixer { context };
     LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
-    LaunchpadEditor grid { GridEngine { context, &player, [] { return 4; }, {}, {} } };
+    LaunchpadEditor grid { GridEngine { context, &player, [] { return 4; }, {}, &mixer } };
     std::vector<LaunchpadEvent> events;
     std::vector<ModalTypes> modals;
     juce::Point<int> downAt;

@@ -80,7 +80,7 @@ struct PageEdit
     std::vector<int> pressedPads;
     bool dropAllowed = true, dropClipped = false, rectangleDrag = false;
     int editedBox = -1;
-    PageEditCommands commands { context, loader, nullptr, { pressedPads, dropAllowed, dropClipped, editedBox, rectangleDrag },
+    PageEditCommands commands { context, loader, nullptr, nullptr, { pressedPads, dropAllowed, dropClipped, editedBox, rectangleDrag },
                                 log.hooks };
     const int subscription = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var payload)
     {
@@ -265,7 +265,7 @@ TEST (PageEditCommands, DeletingAPlayingLoopStopsItsVoiceAndIdlesItsGroup)
     std::vector<int> pads;
     bool allowed = true, clipped = false, drag = false;
     int edited = -1;
-    PageEditCommands commands (context, loader, &player, { pads, allowed, clipped, edited, drag }, log.hooks);
+    PageEditCommands commands (context, loader, &mixer, &player, { pads, allowed, clipped, edited, drag }, log.hooks);
 
     for (const auto& [id, group] : { std::pair { 1, 1 }, std::pair { 2, 2 } })
     {
