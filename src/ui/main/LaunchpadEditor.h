@@ -100,7 +100,8 @@ private:
     the audio thread: the grid's handler then only queues them in the GridInbox, which the
     timer drains; the position, player and page-model handlers only set flags there. Painting
     reads grid records through LaunchpadData::getBox copies and voice state from a snapshot
-    that each tick takes under the sample lock.
+    that each tick takes. The grid changes the project model and the voice table only through
+    the Context's and the sample player's operations; it takes no audio lock itself.
 */
 class LaunchpadEditor : public juce::Component,
                         public juce::Timer,
@@ -174,28 +175,30 @@ public:
     /** Called with every ModalEvents command on the message thread: the page edit commands. */
     std::function<void (ModalTypes, const juce::var&)> onModalEvent;
 
+    /* Members by thread contract. All are message only: the audio thread's handlers reach
+       the grid only through `inbox`, and the voice state shown comes from the engine. */
+
     //==============================================================================
+    // Message only: what the grid works on.
     GridEngine engine;
     Context& context;
     juce::ValueTree& settings;
     LaunchpadData& grid;
     LaunchpadInEvents& launchpadEvents;
+
+    // Any-write, message-read: what the bus handlers deliver, drained by the timer.
     const std::shared_ptr<GridInbox> inbox;
 
+    //==============================================================================
+    // Message only: pointer, selection and timer state.
     bool active = false;
-    int launchpadType = 1;
     bool focusTaken = false;
     std::vector<int> pressedPads, pressedTop, pressedSide;
-    int hoverTop = -1, hoverSide = -1, hoverPad = -1;
-    bool overStopSquare = false;
-    bool editingBox = false;
+    int hoverPad = -1;
     int editedBox = -1;
-    int keyboardPart = 0;
-    int lastPressType = 100, lastPressIndex = 0;
+    int lastPressType = 100;
     bool refreshAll = false;
     bool hostPlaying = false;
-    bool loopPlayerRunning = false;
-    int loopPlayerTempo = 120;
 
     // Animation.
     int tickCount = 0;
@@ -205,17 +208,9 @@ public:
     std::array<int, 8> groupStates {};
     std::vector<int> flashingCells, pulsingCells, playingCells;
 
-    // Mouse, selection and dragging.
-    juce::Point<int> lastMousePos;
-    bool pressPageEdited = false, pressTimelineMode = false;
     bool dragging = false;
-    int dragSource = -1, dragTarget = -1;
     std::vector<int> draggedBoxes;
     bool dropAllowed = true, dropClipped = false;
-    bool pressInSelection = false;
-    juce::Point<int> dragAnchor, dragOffset;
-    bool extendingSelection = false;
-    std::array<int, 4> savedSelection { -1, -1, -1, -1 };
 
     int launchpadSubscription = -1, pageModelSubscription = -1, playerSubscription = -1,
         modalSubscription = -1, positionSubscription = -1;
@@ -231,7 +226,7 @@ public:
     std::vector<std::unique_ptr<LaunchpadPageBox>> pageButtons;
     std::vector<std::unique_ptr<LaunchpadMediaBox>> padCells;
 
-    /** Voice state of the shown page's pads, taken at each tick. */
+    /** Message only: voice state of the shown page's pads, taken at each tick. */
     struct VoiceView
     {
         VoicePlayState play;
@@ -272,6 +267,23 @@ private:
 
     LaunchpadBoxBase::BoxDrawContext drawContext (juce::Graphics&, float x, float y, int index, bool hover,
                                                   bool selected, bool dimmed, bool pressed) const;
+
+    // Message only, used by the grid alone.
+    int launchpadType = 1;
+    int hoverTop = -1, hoverSide = -1;
+    bool overStopSquare = false;
+    bool editingBox = false;
+    int keyboardPart = 0;
+    int lastPressIndex = 0;
+    bool loopPlayerRunning = false;
+    int loopPlayerTempo = 120;
+    juce::Point<int> lastMousePos;
+    bool pressPageEdited = false, pressTimelineMode = false;
+    int dragSource = -1, dragTarget = -1;
+    bool pressInSelection = false;
+    juce::Point<int> dragAnchor, dragOffset;
+    bool extendingSelection = false;
+    std::array<int, 4> savedSelection { -1, -1, -1, -1 };
 
     LaunchpadEmptyBox emptyPainter;
     LaunchpadSampleBox samplePainter;
