@@ -3,7 +3,6 @@
 #include "app/PluginProcessor.h"
 #include "samples/MetadataWriter.h"
 #include "samples/SampleTools.h"
-#include "state/BoxSwap.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
 #include "ui/main/LoopTempoConverter.h"
@@ -291,7 +290,7 @@ void PageEditor::convertToLoop()
             {
                 object->setProperty (id_tempoRatio, (double) sourceTempo / (double) projectTempo);
                 object->setProperty (id_bpm, projectTempo);
-                BoxSwap::setBoxes (context, { { id, edited } });
+                context.setBoxes ({ { id, edited } });
             }
 
             reload.add (boxIdValue);

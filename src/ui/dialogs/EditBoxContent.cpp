@@ -3,7 +3,6 @@
 #include "analysis/Instruments.h"
 #include "analysis/KeyScale.h"
 #include "app/PluginProcessor.h"
-#include "state/BoxSwap.h"
 #include "state/Ids.h"
 #include "ui/boxes/PageEditor.h"
 #include "ui/dialogs/DialogContent.h"
@@ -472,7 +471,7 @@ void EditBoxContent::onApply()
             edited.emplace_back (id, copy);
         }
 
-        BoxSwap::setBoxes (context, edited);
+        context.setBoxes (edited);
 
         for (const auto& [id, box] : edited)
         {
