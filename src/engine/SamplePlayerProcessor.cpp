@@ -538,8 +538,7 @@ void SamplePlayerProcessor::syncSamples()
             const juce::ScopedLock sl (context.sampleLock);
             box = BoxObjects::getBoxById (context.data, id);
 
-            if (! (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
-                || findSlot (id) != nullptr)
+            if (! BoxObjects::isSoundBox (box) || findSlot (id) != nullptr)
                 continue;
         }
 

@@ -186,7 +186,7 @@ void SampleLoader::setJobs (const juce::Array<int>& ids)
     {
         auto box = boxForListedId (context.data, id);
 
-        if (BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop))
+        if (BoxObjects::isSoundBox (box))
             jobs.push_back ({ box, copyOfBox (box) });
     }
 }
@@ -751,7 +751,7 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const Sa
 {
     const auto stored = copy[id_filePath].toString();
 
-    if (stored.isEmpty() || ! (BoxObjects::isType (copy, BoxType::sample) || BoxObjects::isType (copy, BoxType::loop)))
+    if (stored.isEmpty() || ! BoxObjects::isSoundBox (copy))
         return {};
 
     BoxLoad load;

@@ -209,7 +209,7 @@ int SampleTools::convertSBox (int boxId, BoxType newType)
 
     const int type = BoxObjects::getType (box);
 
-    if (type != (int) BoxType::sample && type != (int) BoxType::loop)
+    if (! BoxObjects::isSoundType (type))
         return 3;
 
     if (type == (int) newType)

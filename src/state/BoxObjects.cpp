@@ -65,6 +65,11 @@ namespace BoxObjects
         return getType (box) == static_cast<int> (type);
     }
 
+    bool isSoundBox (const juce::var& box)
+    {
+        return isSoundType (getType (box));
+    }
+
     int getInt (const juce::var& box, const juce::Identifier& key, int fallback)
     {
         return hasKey (box, key) ? SafeJson::toInt (box[key]) : fallback;

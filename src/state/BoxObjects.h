@@ -40,6 +40,14 @@ namespace BoxObjects
     int getType (const juce::var& box);
     bool isType (const juce::var& box, BoxType type);
 
+    /** Sample and loop boxes: those that play audio files through voice slots. */
+    constexpr bool isSoundType (int type) noexcept
+    {
+        return type == static_cast<int> (BoxType::sample) || type == static_cast<int> (BoxType::loop);
+    }
+
+    bool isSoundBox (const juce::var& box);
+
     /** An integer key, `fallback` when absent. */
     int getInt (const juce::var& box, const juce::Identifier& key, int fallback = 0);
 

@@ -76,14 +76,7 @@ void BoxEditor::resized()
 
 void BoxEditor::paint (juce::Graphics& g)
 {
-    const auto& theme = kv::Themes::getInstance().getCurrent();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-
-    g.fillAll (theme.panelBackgroundColour);
-    g.setColour (theme.sectionFillColour);
-    g.fillRoundedRectangle (0.5f, 40.5f, w - 1.0f, h - 94.0f, 6.0f);
-    g.setColour (theme.sectionBorderColour);
-    g.drawRoundedRectangle (0.5f, 40.5f, w - 1.5f, h - 94.5f, 6.0f, 1.0f);
+    BoxPanelParts::paintSection (g, *this, 40.0f, 54.0f);
 }
 
 void BoxEditor::paintOverChildren (juce::Graphics& g)

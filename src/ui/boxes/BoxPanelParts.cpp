@@ -10,6 +10,18 @@ namespace BoxPanelParts
         g.fillAll (kv::Themes::getInstance().getCurrent().panelBackgroundColour);
     }
 
+    void paintSection (juce::Graphics& g, const juce::Component& panel, float top, float bottomGap)
+    {
+        const auto& theme = kv::Themes::getInstance().getCurrent();
+        const auto w = (float) panel.getWidth(), h = (float) panel.getHeight() - top - bottomGap;
+
+        fillBackground (g, panel);
+        g.setColour (theme.sectionFillColour);
+        g.fillRoundedRectangle (0.5f, top + 0.5f, w - 1.0f, h, 6.0f);
+        g.setColour (theme.sectionBorderColour);
+        g.drawRoundedRectangle (0.5f, top + 0.5f, w - 1.5f, h - 0.5f, 6.0f, 1.0f);
+    }
+
     void initField (juce::Component& parent, juce::TextEditor& field, MyLookAndFeel& look, juce::Rectangle<int> bounds)
     {
         const auto& style = look.textEditorTheme;

@@ -14,6 +14,10 @@ namespace BoxPanelParts
     /** Fills the whole component with the current theme's panel background. */
     void fillBackground (juce::Graphics&, const juce::Component&);
 
+    /** Fills the panel's background and draws its rounded section, from `top` down to
+        `bottomGap` pixels above the panel's bottom edge. */
+    void paintSection (juce::Graphics&, const juce::Component& panel, float top, float bottomGap);
+
     /** Makes `field` a visible child of `parent` at `bounds`, drawn with `look` in its font
         and text colour. The owner detaches the look-and-feel before the field goes. */
     void initField (juce::Component& parent, juce::TextEditor& field, MyLookAndFeel& look, juce::Rectangle<int> bounds);

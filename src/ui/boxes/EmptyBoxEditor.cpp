@@ -59,13 +59,8 @@ void EmptyBoxEditor::resized()
 void EmptyBoxEditor::paint (juce::Graphics& g)
 {
     const auto& theme = kv::Themes::getInstance().getCurrent();
-    const auto w = (float) getWidth(), h = (float) getHeight();
 
-    BoxPanelParts::fillBackground (g, *this);
-    g.setColour (theme.sectionFillColour);
-    g.fillRoundedRectangle (0.5f, 30.5f, w - 1.0f, h - 44.0f, 6.0f);
-    g.setColour (theme.sectionBorderColour);
-    g.drawRoundedRectangle (0.5f, 30.5f, w - 1.5f, h - 44.5f, 6.0f, 1.0f);
+    BoxPanelParts::paintSection (g, *this, 30.0f, 14.0f);
 
     g.setColour (theme.textColour);
     g.setFont (theme.fontRegular.withHeight (15.4f));

@@ -5,6 +5,7 @@
 #include "samples/SampleTools.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
+#include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/LoopTempoConverter.h"
 #include "ui/theme/Themes.h"
 
@@ -46,11 +47,6 @@ constexpr int retryTicks = 30000 / PageEditor::timerMs;
 bool isFaulty (const juce::var& box)
 {
     return BoxObjects::getFlag (box, id_error);
-}
-
-bool isMediaBox (const juce::var& box)
-{
-    return BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop);
 }
 }
 
@@ -355,7 +351,7 @@ void PageEditor::saveMetadata()
     int count = 0;
 
     for (const auto& [id, box] : PageSelection::boxes (context))
-        if (isMediaBox (box) && isWritable (box))
+        if (BoxObjects::isSoundBox (box) && isWritable (box))
             ++count;
 
     if (count == 0 || ! hooks.confirm)
@@ -374,7 +370,7 @@ void PageEditor::saveMetadata()
 
         for (const auto& [id, box] : PageSelection::boxes (self->context))
         {
-            if (isMediaBox (box) && self->isWritable (box)
+            if (BoxObjects::isSoundBox (box) && self->isWritable (box)
                 && MetadataWriter::writeMetadata (self->fullPath (box), box, BoxObjects::isType (box, BoxType::loop)).isNotEmpty())
                 ++failures;
         }
@@ -459,14 +455,7 @@ void PageEditor::resized()
 
 void PageEditor::paint (juce::Graphics& g)
 {
-    const auto& theme = kv::Themes::getInstance().getCurrent();
-    const auto w = (float) getWidth(), h = (float) getHeight();
-
-    g.fillAll (theme.panelBackgroundColour);
-    g.setColour (theme.sectionFillColour);
-    g.fillRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f);
-    g.setColour (theme.sectionBorderColour);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.5f, h - 1.5f, 6.0f, 1.0f);
+    BoxPanelParts::paintSection (g, *this, 0.0f, 1.0f);
 }
 
 void PageEditor::paintOverChildren (juce::Graphics& g)

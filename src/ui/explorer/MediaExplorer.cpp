@@ -1,6 +1,7 @@
 #include "ui/explorer/MediaExplorer.h"
 
 #include "app/PluginProcessor.h"
+#include "ui/boxes/BoxPanelParts.h"
 #include "ui/explorer/ExplorerLook.h"
 #include "ui/explorer/MediaFiles.h"
 
@@ -340,13 +341,9 @@ void MediaExplorer::resized()
 void MediaExplorer::paint (juce::Graphics& g)
 {
     const auto& t = theme();
-    const int W = getWidth(), H = getHeight();
+    const int W = getWidth();
 
-    g.fillAll (t.panelBackgroundColour);
-    g.setColour (t.sectionFillColour);
-    g.fillRoundedRectangle (0.5f, 40.5f, (float) W - 1.0f, (float) H - 94.0f, 6.0f);
-    g.setColour (t.sectionBorderColour);
-    g.drawRoundedRectangle (0.5f, 40.5f, (float) W - 1.5f, (float) H - 94.5f, 6.0f, 1.0f);
+    BoxPanelParts::paintSection (g, *this, 40.0f, 54.0f);
 
     g.setFont (t.fontBold.withHeight (11.0f));
     g.setColour (t.explorerBorderColour);

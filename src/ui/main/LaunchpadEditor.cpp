@@ -34,16 +34,6 @@ kv::Theme& theme()
 
 const juce::Colour captionColour { 0xffdddddd };
 
-bool isMediaBox (const juce::var& box)
-{
-    return BoxObjects::isType (box, BoxType::sample) || BoxObjects::isType (box, BoxType::loop);
-}
-
-bool isMediaType (int type) noexcept
-{
-    return type == (int) BoxType::sample || type == (int) BoxType::loop;
-}
-
 // Stands in for the sample loader when the grid has none: every request is refused.
 class NoGridLoader : public GridLoader
 {
@@ -774,7 +764,7 @@ void LaunchpadEditor::paintPad (juce::Graphics& g, float x, float y, int index,
     const auto record = grid.getBox (index);
     const auto& voice = voices[(size_t) index];
     auto c = drawContext (g, x, y, index, look.hover, selected, dimmed, look.pressed);
-    c.ready = isMediaType (record.type) ? readyFor (index) : true;
+    c.ready = BoxObjects::isSoundType (record.type) ? readyFor (index) : true;
 
     switch (static_cast<BoxType> (record.type))
     {
@@ -1018,7 +1008,7 @@ void LaunchpadEditor::mouseDown (const juce::MouseEvent& e)
         const auto record = grid.getBox (hoverPad);
         const int boxId = BoxObjects::boxId (pageNo(), hoverPad);
 
-        if (isMediaType (record.type) && voicePlaying (boxId))
+        if (BoxObjects::isSoundType (record.type) && voicePlaying (boxId))
         {
             if (record.type == (int) BoxType::loop)
             {
@@ -1334,7 +1324,7 @@ void LaunchpadEditor::moveLiftedBoxes()
         const int newId = BoxObjects::boxId (page, pressedPads[j]);
         moves.emplace_back (BoxObjects::boxId (page, draggedBoxes[j]), newId);
 
-        if (const int oldId = BoxObjects::getInt (box, id_id, 0); oldId != 0 && isMediaBox (box))
+        if (const int oldId = BoxObjects::getInt (box, id_id, 0); oldId != 0 && BoxObjects::isSoundBox (box))
             voiceRenames.emplace_back (oldId, newId);
     }
 

@@ -14,11 +14,6 @@ namespace
     {
         return BoxObjects::getInt (box, id_type, missingType);
     }
-
-    bool isMediaType (int type) noexcept
-    {
-        return type == (int) BoxType::sample || type == (int) BoxType::loop;
-    }
 }
 
 PageEditCommands::PageEditCommands (Context& c, GridLoader& l, SamplePlayerProcessor* samples, LoopPlayerProcessor* loops,
@@ -152,7 +147,7 @@ void PageEditCommands::stopBoxSample (SamplePlayerProcessor* samplePlayer, LoopP
 {
     const int id = BoxObjects::getInt (box, id_id, 0);
 
-    if (! isMediaType (BoxObjects::getType (box)) || id <= 0)
+    if (! BoxObjects::isSoundType (BoxObjects::getType (box)) || id <= 0)
         return;
 
     if (samplePlayer != nullptr)
@@ -297,7 +292,7 @@ void PageEditCommands::paste()
             auto copy = p.box.clone();
             const int newId = BoxObjects::boxId (page, p.pad);
 
-            if (isMediaType (typeOf (copy)))
+            if (BoxObjects::isSoundType (typeOf (copy)))
             {
                 if (context.copiedFromCut)
                     renames.emplace_back (BoxObjects::getInt (copy, id_id, 0), newId);
