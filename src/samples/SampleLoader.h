@@ -260,8 +260,6 @@ private:
     BoxLoad loadBoxFile (const juce::var& copy, const SampleSettings& settings);
     void reportBoxLoad (const juce::var& box, const BoxLoad& load);
 
-    static constexpr int maxHelperThreads = 3;
-
     // The loader whose task the calling thread helps with, if any.
     static thread_local const SampleLoader* helpingLoader;
 
