@@ -18,13 +18,7 @@ namespace
 void paintBackground (juce::Graphics& g, const juce::Component& panel, int boxId)
 {
     const auto& theme = kv::Themes::getInstance().getCurrent();
-    const auto w = (float) panel.getWidth(), h = (float) panel.getHeight();
-
-    g.fillAll (theme.panelBackgroundColour);
-    g.setColour (theme.sectionFillColour);
-    g.fillRoundedRectangle (0.5f, 30.5f, w - 1.0f, h - 44.0f, 6.0f);
-    g.setColour (theme.sectionBorderColour);
-    g.drawRoundedRectangle (0.5f, 30.5f, w - 1.5f, h - 44.5f, 6.0f, 1.0f);
+    BoxPanelParts::paintSection (g, panel, 30.0f, 14.0f);
     g.setColour (theme.textColour);
     g.setFont (theme.fontRegular.withHeight (13.6f));
     g.drawText ("Box ID: " + juce::String (boxId), 10, 584, panel.getWidth(), 30, juce::Justification::centredLeft, true);
