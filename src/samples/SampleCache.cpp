@@ -175,6 +175,56 @@ void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& 
         partial.deleteFile();
 }
 
+void SampleLoader::noteCacheFileWritten (int slotId, const SampleBuffer& buffer)
+{
+    if (buffer.fromCache || buffer.cacheFile.isEmpty() || ! juce::File (buffer.cacheFile).existsAsFile())
+        return;
+
+    const juce::ScopedLock sl (writtenLock);
+    writtenCacheFiles.emplace_back (slotId, buffer.cacheFile);
+}
+
+void SampleLoader::forgetWrittenCacheFiles()
+{
+    const juce::ScopedLock sl (writtenLock);
+    writtenCacheFiles.clear();
+}
+
+void SampleLoader::deleteStaleCacheFiles (int slotId)
+{
+    std::vector<std::pair<int, juce::String>> written;
+    {
+        const juce::ScopedLock sl (writtenLock);
+        written.swap (writtenCacheFiles);
+    }
+
+    juce::StringArray stale;
+
+    for (const auto& [id, path] : written)
+        if (id == slotId)
+            stale.add (path);
+
+    stale.removeString (stale[stale.size() - 1]);
+    juce::String current;
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        const auto& slot = context.getSample (slotId);
+
+        if (&slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+            current = context.sampleBuffers[(size_t) slot.bufferIndex].cacheFile;
+    }
+
+    // Only files the cache wrote, inside the cache folder, are ever deleted.
+    for (const auto& path : stale)
+    {
+        const juce::File file (path);
+
+        if (path != current && file.existsAsFile() && file.getParentDirectory() == getCacheFolder()
+            && isCacheFileName (file.getFileName()))
+            file.deleteFile();
+    }
+}
+
 juce::int64 SampleLoader::getCacheSize() const
 {
     const auto folder = getCacheFolder();

@@ -209,6 +209,14 @@ public:
     /** Deletes the cache file of the audio that slot `slotId` plays. */
     void deleteBoxCacheFile (int slotId);
 
+    /** Forgets the cache files written so far (a box editor shows a box). Message thread. */
+    void forgetWrittenCacheFiles();
+
+    /** Deletes the cache files written for slot `slotId` since they were last forgotten, except
+        the last one and the one the slot plays now: what the sound settings tried before left
+        behind. The list is then empty. Message thread. */
+    void deleteStaleCacheFiles (int slotId);
+
     /** True for a file name the cache writes: a digest with ".wav", or its temporary form. */
     static bool isCacheFileName (const juce::String& fileName);
 
@@ -225,6 +233,13 @@ public:
     BoxEdits boxEdits;
 
 private:
+    // Cache files written and the slots they were written for; loader threads add to it.
+    juce::CriticalSection writtenLock;
+    std::vector<std::pair<int, juce::String>> writtenCacheFiles;
+
+    /** Adds the cache file that decoding `buffer` for `slotId` wrote to the list. */
+    void noteCacheFileWritten (int slotId, const SampleBuffer& buffer);
+
     void run() override;
     void runTask();
     void endTask();

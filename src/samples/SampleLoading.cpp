@@ -184,6 +184,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
             if (! decodeFile (path, properties, force, buffer))
                 return false;
 
+            noteCacheFileWritten (slotId, buffer);
             decoded = true;
         }
 

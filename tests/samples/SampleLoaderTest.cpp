@@ -419,6 +419,46 @@ TEST (LoadFileFromDisk, ConversionIsCachedAndTheCacheIsReadBack)
     EXPECT_TRUE (rig.bufferOf (513)->cacheFile.isEmpty());
 }
 
+// The cache files a box editor's tries left: those written for the shown box after it was shown,
+// except the last, go when it is left; other boxes' files and older ones stay.
+TEST (LoadFileFromDisk, StaleCacheFilesOfASlotAreDeletedButTheLast)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+    const auto file = writeAudio (rig.files / "loop.wav", 1, 44100.0, 8820, sine (220.0, 44100.0));
+    const auto load = [&rig, &file] (int slot, double ratio)
+    {
+        const auto props = properties ({ { "tempoRatio", ratio } });
+        EXPECT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), slot, props, false));
+        return rig.loader.getTargetCacheFile (file, props);
+    };
+
+    const auto before = load (513, 1.1);
+    rig.loader.forgetWrittenCacheFiles();
+    const auto first = load (513, 1.25);
+    const auto second = load (513, 1.5);
+    const auto otherSlot = load (514, 1.75);
+    const auto last = load (513, 0.8);
+    rig.loader.deleteStaleCacheFiles (513);
+
+    const struct { const char* shows; juce::File file; bool kept; } cases[] {
+        { "written before the box was shown", before, true },
+        { "a first try", first, false },
+        { "a second try", second, false },
+        { "another slot's", otherSlot, true },
+        { "the last, which the slot plays", last, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.existsAsFile(), c.kept) << c.shows;
+
+    // The list went with them: one more try, and leaving again keeps it and what was kept.
+    load (513, 1.25);
+    rig.loader.deleteStaleCacheFiles (513);
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (last.existsAsFile());
+}
+
 // A cached conversion is kept as the device plays it (32-bit float at the device's rate), so a
 // later load of it neither unpacks integers nor resamples, and gives the very same audio.
 TEST (LoadFileFromDisk, ConversionIsCachedAsFloatAtTheDeviceRate)

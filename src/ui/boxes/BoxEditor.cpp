@@ -288,6 +288,7 @@ void BoxEditor::destructPrevPanel()
         case (int) BoxType::sample:
             processor.samplePlayer.stopNow (sampleBoxEditor.boxId);
             sampleBoxEditor.leaveBox();
+            loader.deleteStaleCacheFiles (sampleBoxEditor.boxId);
             break;
 
         case (int) BoxType::loop:
@@ -296,6 +297,7 @@ void BoxEditor::destructPrevPanel()
                 processor.samplePlayer.stopNow (loopBoxEditor.boxId);
 
             loopBoxEditor.leaveBox();
+            loader.deleteStaleCacheFiles (loopBoxEditor.boxId);
             break;
 
         case (int) BoxType::tempo:

@@ -222,6 +222,8 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     appliedDsp = dsp;
     dspDirty = false;
     disableDSPButtons();
+    // Only the cache files written while this box is shown are stale when it is left.
+    loader.forgetWrittenCacheFiles();
     updateFrequencyChart();
 
     setDspEnabled (exists);

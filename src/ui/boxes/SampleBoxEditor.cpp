@@ -100,6 +100,8 @@ void SampleBoxEditor::init (const juce::var& box, int padIndex)
     appliedDsp = dsp;
     dspDirty = false;
     disableDSPButtons();
+    // Only the cache files written while this box is shown are stale when it is left.
+    loader.forgetWrittenCacheFiles();
     updateFrequencyChart();
 
     setDspEnabled (exists);

@@ -18,6 +18,16 @@ void SampleLoaderAccess::updateParams (int id, int vol, int pan, int out)
     loader.updateParams (id, vol, pan, out);
 }
 
+void SampleLoaderAccess::forgetWrittenCacheFiles()
+{
+    loader.forgetWrittenCacheFiles();
+}
+
+void SampleLoaderAccess::deleteStaleCacheFiles (int slotId)
+{
+    loader.deleteStaleCacheFiles (slotId);
+}
+
 bool SampleLoaderAccess::isBusy()
 {
     return loader.busy.load();

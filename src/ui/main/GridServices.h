@@ -83,6 +83,10 @@ public:
 
     /** Gains and output pair of box `id`'s voices (SampleLoader::updateParams). */
     virtual void updateParams (int id, int vol, int pan, int out) = 0;
+
+    /** SampleLoader::forgetWrittenCacheFiles and deleteStaleCacheFiles. */
+    virtual void forgetWrittenCacheFiles() = 0;
+    virtual void deleteStaleCacheFiles (int slotId) = 0;
 };
 
 /** The real loader and the grid's own SampleTools behind GridLoader. */
@@ -108,6 +112,8 @@ public:
     juce::StringArray getFailedFiles() override;
     void detectLoops (juce::Array<int> boxIds, std::function<void()> done) override;
     void updateParams (int id, int vol, int pan, int out) override;
+    void forgetWrittenCacheFiles() override;
+    void deleteStaleCacheFiles (int slotId) override;
 
 private:
     SampleLoader& loader;

@@ -54,6 +54,8 @@ public:
     juce::StringArray getSkippedFiles() override { return {}; }
     juce::StringArray getFailedFiles() override { return {}; }
     void updateParams (int, int, int, int) override {}
+    void forgetWrittenCacheFiles() override {}
+    void deleteStaleCacheFiles (int) override {}
 
     void detectLoops (juce::Array<int>, std::function<void()> done) override
     {

@@ -721,4 +721,20 @@ TEST (SoundBoxEditors, LeavingAPanelAppliesPendingSoundSettingsAndConvertingDrop
     EXPECT_FALSE (rig.boxAt (0, 2).hasProperty (id_transpose));
 }
 
+TEST (SoundBoxEditors, ShowingABoxForgetsTheCacheFilesWrittenAndLeavingItDeletesTheStaleOnes)
+{
+    for (const auto* json : { R"({"type":5,"id":3})", R"({"type":6,"id":3})" })
+    {
+        SCOPED_TRACE (json);
+        HostRig rig;
+        rig.put (0, 2, json);
+        rig.put (0, 3, R"({"type":7,"bpm":120})");
+
+        rig.press (2);
+        EXPECT_EQ (rig.loader.cacheFileCalls.joinIntoString (","), "forget");
+        rig.press (3);
+        EXPECT_EQ (rig.loader.cacheFileCalls.joinIntoString (","), "forget,delete stale 3");
+    }
+}
+
 } // namespace

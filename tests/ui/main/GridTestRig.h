@@ -121,9 +121,13 @@ public:
         params.add (juce::String (id) + " " + juce::String (vol) + " " + juce::String (pan) + " " + juce::String (out));
     }
 
+    void forgetWrittenCacheFiles() override { cacheFileCalls.add ("forget"); }
+    void deleteStaleCacheFiles (int slotId) override { cacheFileCalls.add ("delete stale " + juce::String (slotId)); }
+
     int refusals = 0;
     bool busy = false;
     juce::StringArray params;   // "id vol pan out" of each updateParams
+    juce::StringArray cacheFileCalls;   // "forget" and "delete stale <slot id>"
     juce::StringArray requests;   // the accepted requests of the forms above, e.g. "clear cache"
     std::vector<int> loaded, parsed;
     int bpmRequests = 0, bpmTarget = 0, importFirst = 0;
