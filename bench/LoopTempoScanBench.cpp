@@ -24,12 +24,24 @@ constexpr int loopFrames = 44100;   // one second, one bar at 240 bpm
 struct ParsesEverything : GridLoader
 {
     bool loadBox (const juce::var&) override { return true; }
+    bool isBusy() override { return false; }
     bool parsesCleanly (const juce::File&, int) override { return true; }
     juce::File resolve (const juce::String& path) override { return juce::File ("/loops").getChildFile (path); }
     bool updateBpm (juce::Array<int>, int, std::function<void()>) override { return true; }
     bool openSampleFile (int, juce::Array<juce::File>, ImportDone) override { return true; }
+    bool openSampleFolder (int, juce::String, ImportDone) override { return true; }
+    bool openLoopFile (int, juce::Array<juce::File>, LoopImportDone) override { return true; }
+    bool openLoopFolder (int, juce::String, LoopImportDone) override { return true; }
+    bool reloadBox (const juce::var&, bool) override { return true; }
+    int convertBox (int, BoxType) override { return 0; }
+    bool loadBoxes (juce::Array<int>) override { return true; }
+    bool clearCache() override { return true; }
     juce::StringArray getSkippedFiles() override { return {}; }
+    juce::StringArray getFailedFiles() override { return {}; }
     void detectLoops (juce::Array<int>, std::function<void()>) override {}
+    void updateParams (int, int, int, int) override {}
+    void forgetWrittenCacheFiles() override {}
+    void deleteStaleCacheFiles (int) override {}
 };
 
 void fillWithLoops (Context& context, const juce::File& folder)
