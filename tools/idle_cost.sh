@@ -18,9 +18,7 @@ settle=5
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 ticks=$(getconf CLK_TCK)
 project="$work/Sixty Four.vlm"

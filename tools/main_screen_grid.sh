@@ -24,9 +24,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 "$build/tests/smoke/velmor_grid_project" "$work/project" >/dev/null || fail "could not write the project"
 

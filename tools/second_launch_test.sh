@@ -11,9 +11,7 @@ probe=$3
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 make_home
 
 settings="$home/.config/Velmor.settings"

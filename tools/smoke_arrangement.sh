@@ -20,9 +20,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 # The editor is 1077 wide while the arrangement shows; the window sits at (602, 20) in it, its grid
 # at (2, 90) in the window, a cell of column c (0 the ruler, 1-8 groups, 9-12 sample tracks) and

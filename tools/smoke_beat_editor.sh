@@ -19,9 +19,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 # The box editor sits right of the pad grid, the beat editor 10 pixels down inside it.
 editor_x=604

@@ -18,16 +18,11 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 click_pause=0.7
 
-shot() {
-    import -display "$display" -window root "$out/box-$theme-$1.png" || fail "screenshot failed ($theme)"
-    echo "screenshot: $out/box-$theme-$1.png"
-}
+shot() { screenshot "box-$theme-$1.png"; }
 
 run_theme() {
     theme=$1

@@ -22,9 +22,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 # Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
 # so these are window coordinates too. Dialog contents sit centred in the editor.

@@ -5,7 +5,8 @@
 # tells which happened); the JACK server takes a slot locked with flock (see start_jack); the home
 # lies in a folder made by mktemp.
 #
-# Source it, then call smoke_init, start_xvfb, start_jack and make_home as needed. Sets:
+# Source it, then call smoke_start (or smoke_init, start_xvfb and start_jack) and make_home as
+# needed. Sets:
 #   work     private scratch folder (deleted on exit)
 #   display  the X display, e.g. ":103"
 #   home     the private HOME (its .config holds the holder settings that select JACK)
@@ -57,6 +58,21 @@ stop_tracked() {
 smoke_init() {
     work=$(mktemp -d /tmp/velmor-smoke.XXXXXX)
     trap smoke_cleanup EXIT
+}
+
+# The usual start of a test: its scratch folder, an X server and a JACK server.
+#   smoke_start <velmor_xwindow>
+smoke_start() {
+    smoke_init
+    start_xvfb "$1"
+    start_jack
+}
+
+# Saves a screenshot of the whole screen as $out/<name>.
+#   screenshot <name>
+screenshot() {
+    import -display "$display" -window root "$out/$1" || fail "screenshot $1 failed"
+    echo "screenshot: $out/$1"
 }
 
 # Starts Xvfb on a display number from 100 up and prepares the WM atoms. Each try names its number;

@@ -28,9 +28,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 # True when the window width $1 is the editor width $2 plus a border of at most 8 pixels.
 width_fits() {

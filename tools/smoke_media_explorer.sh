@@ -18,9 +18,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 make_music() {
     local music="$home/Music"

@@ -19,9 +19,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 click_pause=0.8
 
@@ -35,8 +33,7 @@ move_to() {
 
 shot() {
     sleep 0.5
-    import -display "$display" -window root "$out/page-$theme-$1.png" || fail "screenshot failed ($theme)"
-    echo "screenshot: $out/page-$theme-$1.png"
+    screenshot "page-$theme-$1.png"
 }
 
 # The page editor sits at (604, 60); its toolbar buttons are b = 68 pixels square. Centres:

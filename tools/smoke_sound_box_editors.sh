@@ -25,16 +25,11 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 
 click_pause=0.7
 
-shot() {
-    import -display "$display" -window root "$out/sound-$theme-$1.png" || fail "screenshot failed ($theme)"
-    echo "screenshot: $out/sound-$theme-$1.png"
-}
+shot() { screenshot "sound-$theme-$1.png"; }
 
 type_text() {
     DISPLAY="$display" xdotool type --delay 80 "$1"

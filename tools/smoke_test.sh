@@ -15,9 +15,7 @@ mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 make_home
 start_app "$app" app.log
 

@@ -14,9 +14,7 @@ runs=${4:-3}
 
 source "$(dirname "$0")/smoke_lib.sh"
 
-smoke_init
-start_xvfb "$xwindow"
-start_jack
+smoke_start "$xwindow"
 make_home
 
 project="$work/Sixty Four.vlm"

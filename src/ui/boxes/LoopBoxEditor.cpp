@@ -219,14 +219,7 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     durationCombo.selectItem (length, false);
     reloadThumb();
 
-    appliedDsp = dsp;
-    dspDirty = false;
-    disableDSPButtons();
-    // Only the cache files written while this box is shown are stale when it is left.
-    loader.forgetWrittenCacheFiles();
-    updateFrequencyChart();
-
-    setDspEnabled (exists);
+    takeSoundSettings (exists);
     checkTimes();
     initialised = true;
     startPlayback();
@@ -350,11 +343,9 @@ void LoopBoxEditor::groupChosen (int newGroup)
 
 void LoopBoxEditor::durationChosen (int bars)
 {
-    if (! initialised)
+    if (! keepSetting (length, id_length, bars))
         return;
 
-    length = bars;
-    writeBoth (id_length, bars);
     publishRedraw();
     checkTimes();
     pushVoiceParams();
@@ -363,14 +354,11 @@ void LoopBoxEditor::durationChosen (int bars)
 
 void LoopBoxEditor::loopClicked()
 {
-    if (! initialised)
-        return;
-
-    loopCheckbox.toggle();
-    loop = loopCheckbox.on;
-    writeBoth (id_loop, loop);
-    reparsePage();
-    publishRedraw();
+    if (toggleSetting (loopCheckbox, loop, id_loop))
+    {
+        reparsePage();
+        publishRedraw();
+    }
 }
 
 void LoopBoxEditor::takeTempoKnob (int value)

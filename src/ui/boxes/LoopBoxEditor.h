@@ -69,10 +69,7 @@ public:
     /** Also remembers whether the loop was playing, to play it again after the import. */
     void handleOpenBtn (bool folder) override;
 
-    void timerCallback() override;
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
     void resized() override;
 
     /** Set by the host. */

@@ -97,14 +97,7 @@ void SampleBoxEditor::init (const juce::var& box, int padIndex)
         numSamples = 0;
     }
 
-    appliedDsp = dsp;
-    dspDirty = false;
-    disableDSPButtons();
-    // Only the cache files written while this box is shown are stale when it is left.
-    loader.forgetWrittenCacheFiles();
-    updateFrequencyChart();
-
-    setDspEnabled (exists);
+    takeSoundSettings (exists);
     initialised = true;
     startPlayback();
 }
@@ -173,24 +166,14 @@ void SampleBoxEditor::convertClicked()
 
 void SampleBoxEditor::offClicked()
 {
-    if (! initialised)
-        return;
-
-    offCheckbox.toggle();
-    off = offCheckbox.on;
-    writeBoth (id_off, off);
-    pushVoiceParams();
+    if (toggleSetting (offCheckbox, off, id_off))
+        pushVoiceParams();
 }
 
 void SampleBoxEditor::velocityClicked()
 {
-    if (! initialised)
-        return;
-
-    velocityCheckbox.toggle();
-    enableVel = velocityCheckbox.on;
-    writeBoth (id_enableVel, enableVel);
-    pushVoiceParams();
+    if (toggleSetting (velocityCheckbox, enableVel, id_enableVel))
+        pushVoiceParams();
 }
 
 void SampleBoxEditor::takeTempoKnob (int value)

@@ -35,10 +35,7 @@ public:
     void stopClicked();
     void convertClicked();
 
-    void timerCallback() override;
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
     void resized() override;
 
     /** Set by the host. */

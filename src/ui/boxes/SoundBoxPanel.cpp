@@ -562,6 +562,17 @@ void SoundBoxPanel::readSoundKeys()
     writeLast (id_transpose, dsp.transposeOn ? juce::var ((double) dsp.transpose) : juce::var());
 }
 
+void SoundBoxPanel::takeSoundSettings (bool fileExists)
+{
+    appliedDsp = dsp;
+    dspDirty = false;
+    disableDSPButtons();
+    // Only the cache files written while this box is shown are stale when it is left.
+    loader.forgetWrittenCacheFiles();
+    updateFrequencyChart();
+    setDspEnabled (fileExists);
+}
+
 void SoundBoxPanel::showSoundSettings (const SoundSettings& s)
 {
     hiPassKnob.setValue (s.hpf);
@@ -636,22 +647,23 @@ void SoundBoxPanel::nameTyped()
 
 void SoundBoxPanel::colourChosen (int value)
 {
-    if (! initialised)
-        return;
-
-    colour = value;
-    writeBoth (id_color, value);
-    publishRedraw();
+    if (keepSetting (colour, id_color, value))
+        publishRedraw();
 }
 
 void SoundBoxPanel::iconChosen (int value)
 {
-    if (! initialised)
-        return;
+    if (keepSetting (icon, id_icon, value))
+        publishRedraw();
+}
 
-    icon = value;
-    writeBoth (id_icon, value);
-    publishRedraw();
+bool SoundBoxPanel::toggleSetting (kv::Button& box, bool& member, const juce::Identifier& key)
+{
+    if (! initialised)
+        return false;
+
+    box.toggle();
+    return keepSetting (member, key, box.on);
 }
 
 void SoundBoxPanel::pushVoiceParams()
@@ -664,24 +676,20 @@ void SoundBoxPanel::pushVoiceParams()
 
 void SoundBoxPanel::volumeChanged (int value)
 {
-    if (! initialised)
-        return;
-
-    vol = value;
-    writeBoth (id_vol, value);
-    pushVoiceParams();
-    repaint();
+    if (keepSetting (vol, id_vol, value))
+    {
+        pushVoiceParams();
+        repaint();
+    }
 }
 
 void SoundBoxPanel::panChanged (int value)
 {
-    if (! initialised)
-        return;
-
-    pan = value;
-    writeBoth (id_pan, value);
-    pushVoiceParams();
-    repaint();
+    if (keepSetting (pan, id_pan, value))
+    {
+        pushVoiceParams();
+        repaint();
+    }
 }
 
 void SoundBoxPanel::outputChosen (int pair)

@@ -62,6 +62,10 @@ public:
     ~SoundBoxPanel() override;
 
     void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    /** One tick: the playback's, then the waveform follows. */
+    void timerCallback() override;
 
     //==============================================================================
     // Showing a box.
@@ -273,11 +277,31 @@ protected:
     /** Loads the box into its voice slot when it has none; sets or clears its "error". */
     void loadIfMissing();
 
+    /** The end of showing a box: its sound settings are the applied ones (Apply and Cancel
+        off), the chart is drawn and the knobs work when its file exists. */
+    void takeSoundSettings (bool fileExists);
+
     /** Sets the knobs, their switches and the chart from `settings`. */
     void showSoundSettings (const SoundSettings& settings);
 
     /** Writes a key into the box and the last-used object; a void value removes it. */
     void writeBoth (const juce::Identifier& key, const juce::var& value);
+
+    /** A control's new value: kept in `member` and written as `key` to the box and the
+        last-used object. False, with nothing changed, while no box is shown. */
+    template <typename Value>
+    bool keepSetting (Value& member, const juce::Identifier& key, Value value)
+    {
+        if (! initialised)
+            return false;
+
+        member = value;
+        writeBoth (key, value);
+        return true;
+    }
+
+    /** A checkbox clicked: toggled, then kept as keepSetting does. */
+    bool toggleSetting (kv::Button& box, bool& member, const juce::Identifier& key);
 
     /** Writes a key into the box only; a void value removes it. */
     void writeBox (const juce::Identifier& key, const juce::var& value);
@@ -297,9 +321,6 @@ protected:
     /** Hands the shown box's values to the playback before it acts on them. */
     void syncPlayback();
     virtual void syncOwnPlayback() {}
-
-    /** One timer tick: the playback's, then the waveform follows. */
-    void tickPlayback();
 
     /** The waveform takes the play state and the twin's lengths; repaints when they changed. */
     void showWaveform (bool repaintNow);

@@ -33,14 +33,6 @@ void paintLabels (juce::Graphics& g, std::initializer_list<std::tuple<int, int, 
     for (const auto& [x, row, width, text] : labels)
         g.drawText (text, x, 235 + row * 28, width, 25, juce::Justification::centredLeft, true);
 }
-
-void paintHeading (juce::Graphics& g)
-{
-    const auto& theme = kv::Themes::getInstance().getCurrent();
-    g.setColour (theme.hintTextColour);
-    g.setFont (theme.fontBold.withHeight (16.0f));
-    g.drawText ("D S P", 200, 480, 60, 25, juce::Justification::centred, false);
-}
 }
 
 //==============================================================================
@@ -96,7 +88,15 @@ void SoundBoxPanel::startPlayback()
     startTimer (timerMs);
 }
 
-void SoundBoxPanel::tickPlayback()
+void SoundBoxPanel::paintOverChildren (juce::Graphics& g)
+{
+    const auto& theme = kv::Themes::getInstance().getCurrent();
+    g.setColour (theme.hintTextColour);
+    g.setFont (theme.fontBold.withHeight (16.0f));
+    g.drawText ("D S P", 200, 480, 60, 25, juce::Justification::centred, false);
+}
+
+void SoundBoxPanel::timerCallback()
 {
     // A panel left goes on only to finish its reload or import.
     if (initialised)
@@ -397,11 +397,6 @@ void LoopBoxEditor::handlePlayBtn()
     playback->play();
 }
 
-void LoopBoxEditor::timerCallback()
-{
-    tickPlayback();
-}
-
 void LoopBoxEditor::paint (juce::Graphics& g)
 {
     paintBackground (g, *this, boxId);
@@ -409,13 +404,6 @@ void LoopBoxEditor::paint (juce::Graphics& g)
                       { 15, 3, 100, "Outputs:" }, { 15, 4, 100, "Instr. type:" }, { 15, 5, 120, "Original Tempo:" },
                       { 272, 3, 110, "Key:" }, { 272, 4, 110, "Group No:" }, { 272, 5, 110, "Duration [bars]:" } });
 }
-
-void LoopBoxEditor::paintOverChildren (juce::Graphics& g)
-{
-    paintHeading (g);
-}
-
-void LoopBoxEditor::mouseDown (const juce::MouseEvent&) {}
 
 //==============================================================================
 void SampleBoxEditor::fillWaveform()
@@ -426,11 +414,6 @@ void SampleBoxEditor::fillWaveform()
     waveform.lengthSeconds = numSamples > 0.0 ? numSamples / rate : 0.0;
 }
 
-void SampleBoxEditor::timerCallback()
-{
-    tickPlayback();
-}
-
 void SampleBoxEditor::paint (juce::Graphics& g)
 {
     paintBackground (g, *this, boxId);
@@ -438,10 +421,3 @@ void SampleBoxEditor::paint (juce::Graphics& g)
                       { 15, 3, 100, "Outputs:" }, { 15, 4, 100, "Instr. type:" }, { 15, 5, 90, "Choke samples:" },
                       { 272, 3, 110, "Key:" } });
 }
-
-void SampleBoxEditor::paintOverChildren (juce::Graphics& g)
-{
-    paintHeading (g);
-}
-
-void SampleBoxEditor::mouseDown (const juce::MouseEvent&) {}
