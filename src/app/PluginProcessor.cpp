@@ -657,6 +657,7 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         midi.ensureSize (midiOutBytes);
         beatPlayer.releaseSounding (midi);
+        beatTestPlayer.releaseSounding (midi);
         return;
     }
 
@@ -679,6 +680,7 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         midi.ensureSize (midiOutBytes);
         beatPlayer.releaseSounding (midi);
+        beatTestPlayer.releaseSounding (midi);
         return;
     }
 

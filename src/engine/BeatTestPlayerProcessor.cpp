@@ -167,6 +167,18 @@ void BeatTestPlayerProcessor::releaseAll (juce::MidiBuffer& midi)
     numScheduled = 0;
 }
 
+void BeatTestPlayerProcessor::releaseSounding (juce::MidiBuffer& midi)
+{
+    for (int i = numScheduled; --i >= 0;)
+    {
+        if (scheduled[(size_t) i].onSent)
+        {
+            send (midi, scheduled[(size_t) i], false, 0);
+            scheduled[(size_t) i] = scheduled[(size_t) --numScheduled];
+        }
+    }
+}
+
 int BeatTestPlayerProcessor::getNumSounding() const noexcept
 {
     int n = 0;

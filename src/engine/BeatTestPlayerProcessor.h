@@ -130,6 +130,10 @@ public:
         preview plays. Allocates nothing when `midi` has room. */
     void renderBlock (int numSamples, juce::MidiBuffer& midi);
 
+    /** Audio thread: turns off the notes still sounding, for a block that does not render the
+        preview (another panel shown, the output muted). The preview keeps its place. */
+    void releaseSounding (juce::MidiBuffer& midi);
+
     /** Notes turned on and not yet off (audio thread; for tests). */
     int getNumSounding() const noexcept;
 

@@ -634,9 +634,24 @@ TEST (Processor, TurningOffAllSoundsKeepsTheOutputSilentUntilTheNextPress)
 }
 
 // A beat note sounding when the blocks stop rendering the beats (another panel shown, the output
-// muted for a render or a tempo conversion) still gets its note-off in the next block.
+// muted for a render or a tempo conversion) still gets its note-off in the next block, whether the
+// beat player or the beat preview plays it.
 TEST (Processor, BeatNotesSoundingAcrossAPanelSwitchOrAMuteGetTheirNoteOffs)
 {
+    struct Player { const char* name; std::function<void (ZBAudioProcessor&)> start; };
+    const Player players[] = {
+        { "beat player", [] (ZBAudioProcessor& p)
+          {
+              p.beatPlayer.startLocalPlay();
+              ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+          } },
+        { "beat preview", [] (ZBAudioProcessor& p)
+          {
+              p.beatTestPlayer.buffer.group = 1;
+              p.beatTestPlayer.start (juce::JSON::parse (quarterBeat), 120);
+          } },
+    };
+
     struct Case { const char* shows; std::function<void (ZBAudioProcessor&)> leaveBeats; };
     const Case cases[] = {
         { "the instrument panel is shown", [] (ZBAudioProcessor& p) { p.settings.setProperty (id_panelType, 2, nullptr); } },
@@ -644,13 +659,14 @@ TEST (Processor, BeatNotesSoundingAcrossAPanelSwitchOrAMuteGetTheirNoteOffs)
         { "the output is muted", [] (ZBAudioProcessor& p) { p.context.muteOutput = true; } },
     };
 
+    for (const auto& player : players)
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (player.name);
         Rig rig;
         auto& p = rig.p;
         const int beatChannel = p.beatPlayer.getGroupChannel (1);
-        p.beatPlayer.startLocalPlay();
-        ASSERT_TRUE (p.beatPlayer.queueBeat (1, juce::JSON::parse (quarterBeat), true, 3, 0));
+        player.start (p);
 
         int sounding = 0; // note-ons less note-offs on the beat's channel
         const auto run = [&]
