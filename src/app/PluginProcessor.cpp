@@ -125,7 +125,7 @@ ZBAudioProcessor::ZBAudioProcessor()
     seedMirrors();
     context.startMediaDatabaseLoader();
 
-    startTimer (30);
+    startTimer (timerMs);
     settings.addListener (this);
     StartupTimes::mark ("processor built");
 }
@@ -317,6 +317,10 @@ void ZBAudioProcessor::timerCallback()
 {
     followHostTempo (juce::Time::getMillisecondCounterHiRes());
     resamplePoolAfterLoad();
+
+    // The app has no host to follow; a preparation starts the timer again when it has to.
+    if (standalone && ! poolRatePending.load())
+        stopTimer();
 }
 
 void ZBAudioProcessor::resamplePoolAfterLoad()
@@ -496,7 +500,9 @@ void ZBAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // load must not have the pool changed under it: the timer converts once it is over.
     poolRatePending.store (context.isLoading());
 
-    if (! poolRatePending.load())
+    if (poolRatePending.load())
+        poolRateWake.signal();
+    else
         resamplePool (sampleRate);
 
     samplePlayer.prepareToPlay (sampleRate, samplesPerBlock, getTotalNumOutputChannels());

@@ -17,6 +17,7 @@
 #include "project/OutputMute.h"
 #include "samples/SampleThumbnails.h"
 #include "state/Context.h"
+#include "state/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -100,6 +101,10 @@ public:
     /** Converts the buffer pool to the device's rate when a preparation found a load running
         and left the pool to it (30 ms timer). Does nothing while a load runs. */
     void resamplePoolAfterLoad();
+
+    /** The 30 ms timer runs while hosted, and in the app only while a rate change waits for a
+        load to end. */
+    using juce::Timer::isTimerRunning;
 
     /** The LED period in blocks for a device: max(1, round(0.05 * rate / block size)). */
     static int ledPeriodFor (double sampleRate, int blockSize) noexcept;
@@ -296,6 +301,10 @@ private:
 
     // Any thread: atomics. A preparation found a load running and left the pool's rate to the timer.
     std::atomic<bool> poolRatePending { false };
+
+    // Starts the timer for a pending rate change (signalled by the preparation, on any thread).
+    WakeSignal poolRateWake { [this] { if (! isTimerRunning()) startTimer (timerMs); } };
+    static constexpr int timerMs = 30;
 
     // Audio only.
     juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;

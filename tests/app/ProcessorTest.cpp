@@ -316,6 +316,35 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     EXPECT_EQ (pool[3].sampleRate, 22050.0);
 }
 
+// In the app the timer only runs while a rate change waits for a load: it stops when nothing
+// waits, a preparation during a load starts it again, and it converts the pool once the load ends.
+TEST (Processor, TheAppsTimerRunsOnlyWhileARateChangeWaitsForTheLoad)
+{
+    ZBAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.isTimerRunning(); }))
+        << "the timer goes on with nothing to wait for";
+
+    p.context.sampleBuffers.emplace_back();
+    auto& buffer = p.context.sampleBuffers.back();
+    buffer.audio.setSize (1, 4410);
+    buffer.length = 4410;
+    buffer.numChannels = 1;
+    buffer.sampleRate = 44100.0;
+    buffer.path = "/a.wav";
+
+    ++p.context.loadingCount;
+    p.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return p.isTimerRunning(); }));
+    velmor::test::pumpMessages (100);
+    EXPECT_EQ (p.context.sampleBuffers.back().sampleRate, 44100.0) << "not while the load runs";
+    EXPECT_TRUE (p.isTimerRunning());
+
+    --p.context.loadingCount;
+    EXPECT_TRUE (velmor::test::pumpMessagesUntil ([&] { return p.context.sampleBuffers.back().sampleRate == 48000.0; }));
+    EXPECT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! p.isTimerRunning(); }));
+}
+
 // A beat of one track hitting every quarter of a bar with note 36.
 constexpr const char* quarterBeat = R"({"s": 16, "q": 16, "g": [{"n": 36, "d": [100, 134, 100, 134, 100, 134, 100]}]})";
 
