@@ -46,6 +46,7 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
 {
+    heldWindowEvents = nullptr;     // before the window it is attached to
     pluginHolder = nullptr;
     mainWindow = nullptr;
 }
@@ -112,7 +113,7 @@ void CustomStandaloneFilterApp::initialise (const String&)
 
     if (mainWindow != nullptr)
     {
-        heldWindowEvents = std::make_unique<HeldWindowEvents>();
+        heldWindowEvents = std::make_unique<HeldWindowEvents> (*mainWindow);
         mainWindow->setVisible (true);
         StartupTimes::mark ("window shown");
         takeProjectFromCommandLine();

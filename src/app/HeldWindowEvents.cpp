@@ -9,19 +9,9 @@
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
-HeldWindowEvents::HeldWindowEvents()
+HeldWindowEvents::HeldWindowEvents (juce::Component& window)
+    : vBlank (&window, [] { deliver(); })
 {
-    startTimer (intervalMs);
-}
-
-HeldWindowEvents::~HeldWindowEvents()
-{
-    stopTimer();
-}
-
-void HeldWindowEvents::timerCallback()
-{
-    deliver();
 }
 
 int HeldWindowEvents::deliver()

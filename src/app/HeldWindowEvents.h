@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /**
     Hands on window-system events that wait unseen in the X client library's queue.
@@ -9,25 +9,24 @@
     reply made on the message thread (a timer asking whether the window is showing, a repaint)
     also reads whatever events have arrived and keeps them in the library's queue; the socket is
     then empty, so JUCE is not woken for them until some other event comes. On a busy machine a
-    close request sent to the window was held this way for good. This timer looks at the queue
-    and, when events wait there, runs JUCE's own handler of the connection.
+    close request sent to the window was held this way for good. At each vertical blank of the
+    window's display (JUCE's window already wakes for it) this looks at the queue and, when
+    events wait there, runs JUCE's own handler of the connection.
 
-    Does nothing without an X display and on other platforms. Message thread only.
+    Does nothing without an X display and on other platforms. Message thread only; the window
+    outlives this object.
 */
-class HeldWindowEvents : private juce::Timer
+class HeldWindowEvents
 {
 public:
-    static constexpr int intervalMs = 20;
-
-    HeldWindowEvents();
-    ~HeldWindowEvents() override;
+    explicit HeldWindowEvents (juce::Component& window);
 
     /** Runs the handler of the X connection when events wait in the library's queue; returns
         how many waited. */
     static int deliver();
 
 private:
-    void timerCallback() override;
+    juce::VBlankAttachment vBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeldWindowEvents)
 };

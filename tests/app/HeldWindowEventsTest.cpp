@@ -51,7 +51,7 @@ int sendCloseAndReadItAhead (juce::Component& window)
 }
 } // namespace
 
-// Without the timer the request waits in the queue until some other event comes, which on an
+// Without it the request waits in the queue until some other event comes, which on an
 // idle display is never.
 TEST (HeldWindowEvents, ACloseRequestReadAheadByAnotherRequestStillReachesTheWindow)
 {
@@ -65,7 +65,7 @@ TEST (HeldWindowEvents, ACloseRequestReadAheadByAnotherRequestStillReachesTheWin
 
     ASSERT_GT (sendCloseAndReadItAhead (window), 0);
 
-    HeldWindowEvents held;
+    HeldWindowEvents held { window };
     EXPECT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window.closeRequests > 0; }, 5000));
     EXPECT_EQ (window.closeRequests, 1);
 }
