@@ -2,11 +2,12 @@
 
 #include "ui/legacy/Shapes.h"
 #include "ui/legacy/ThemesOld.h"
+#include "ui/widgets/FocusCaret.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Text editors of the older box editors: the legacy text-editor colours, no outline. */
-class MyLookAndFeel : public juce::LookAndFeel_V4, public Shapes
+class MyLookAndFeel : public kv::FocusCaretLookAndFeel, public Shapes
 {
 public:
     MyLookAndFeel();
@@ -19,7 +20,7 @@ public:
 };
 
 /** Path fields of the loop and sample box editors: a flat background, no outline. */
-class PathLookAndFeel : public juce::LookAndFeel_V4, public Shapes
+class PathLookAndFeel : public kv::FocusCaretLookAndFeel, public Shapes
 {
 public:
     PathLookAndFeel();
@@ -33,7 +34,7 @@ public:
 };
 
 /** The arrangement editor's fields: text editors and labels get no background or outline. */
-class TimeEditorLookAndFeel : public juce::LookAndFeel_V4, public Shapes
+class TimeEditorLookAndFeel : public kv::FocusCaretLookAndFeel, public Shapes
 {
 public:
     void fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) override {}
@@ -44,7 +45,7 @@ public:
 };
 
 /** Tooltips of the controller panel: light grey text on black. */
-class TooltipLookAndFeel : public juce::LookAndFeel_V4
+class TooltipLookAndFeel : public kv::FocusCaretLookAndFeel
 {
 public:
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;

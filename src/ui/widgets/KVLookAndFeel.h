@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/FocusCaret.h"
 #include "ui/widgets/KvGraphics.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +16,7 @@ namespace kv
     After a theme switch the owner calls updateLookAndFeel, sets the look-and-feel on its
     component again and repaints. The default typeface only reaches fonts through the default
     look-and-feel (juce::LookAndFeel::setDefaultLookAndFeel). Message thread only. */
-class KVLookAndFeel : public juce::LookAndFeel_V4, public KvGraphics
+class KVLookAndFeel : public FocusCaretLookAndFeel, public KvGraphics
 {
 public:
     KVLookAndFeel();
