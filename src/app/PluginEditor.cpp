@@ -36,7 +36,7 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     setLookAndFeel (&lookAndFeel);
 
     showPanel();
-    startTimer (100);
+    startTimer (startupTimerMs);
     settings->addListener (this);
     subscribeEvents();
 
@@ -303,22 +303,26 @@ void ZBAudioProcessorEditor::timerCallback()
         return;
     }
 
-    if (processor.loadingStarted)
+    if (! processor.loadingStarted)
     {
-        context->modalEvents.next (ModalTypes::spinnerHide);
+        // No start-up load (a first start restores no state): the spinner of one restarts the timer.
         stopTimer();
-        processor.checkLoadingErrors();
+        return;
+    }
 
-        if ((bool) settings->getProperty (id_timelineActive, false))
-            context->modalEvents.next (ModalTypes::arrangerOpen);
-        else if ((bool) settings->getProperty (id_timelineEdited, false))
-            settings->setProperty (id_timelineEdited, false, nullptr);
+    context->modalEvents.next (ModalTypes::spinnerHide);
+    stopTimer();
+    processor.checkLoadingErrors();
 
-        if ((bool) settings->getProperty (id_mediaExplorerActive, false))
-        {
-            settings->setProperty (id_mediaExplorerActive, false, nullptr);
-            context->modalEvents.next (ModalTypes::mediaExplorerOpen);
-        }
+    if ((bool) settings->getProperty (id_timelineActive, false))
+        context->modalEvents.next (ModalTypes::arrangerOpen);
+    else if ((bool) settings->getProperty (id_timelineEdited, false))
+        settings->setProperty (id_timelineEdited, false, nullptr);
+
+    if ((bool) settings->getProperty (id_mediaExplorerActive, false))
+    {
+        settings->setProperty (id_mediaExplorerActive, false, nullptr);
+        context->modalEvents.next (ModalTypes::mediaExplorerOpen);
     }
 }
 
@@ -343,6 +347,10 @@ void ZBAudioProcessorEditor::handleModalEvent (ModalTypes type, const juce::var&
             const auto message = texts.getProperty ("message", {}).toString();
             spinnerVisible = true;
             spinner.show (title, message);
+
+            if (! processor.loadingStarted && ! isTimerRunning())
+                startTimer (startupTimerMs);
+
             break;
         }
 

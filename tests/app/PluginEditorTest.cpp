@@ -395,6 +395,32 @@ TEST (PluginEditor, StartUpTimerRefreshesTheSpinnerThenFinishes)
     EXPECT_TRUE (reports[0].contains ("missing-kick"));
 }
 
+// A first start restores no state and starts no load: the timer stops at its first tick, and the
+// spinner of a start-up load (a project opened later) starts it again to finish that start-up.
+TEST (PluginEditor, StartUpTimerStopsWithoutALoadAndTheLoadsSpinnerRestartsIt)
+{
+    Editor e;
+    ASSERT_FALSE (e.processor.loadingStarted);
+    e.editor->timerCallback();
+    EXPECT_FALSE (e.editor->isTimerRunning());
+
+    std::vector<std::function<void()>> retries;
+    e.processor.callAfterDelay = [&] (int, std::function<void()> call) { retries.push_back (std::move (call)); };
+    e.processor.initModules();   // no device prepared: the processor waits for it under its spinner
+    EXPECT_TRUE (e.editor->isTimerRunning());
+
+    e.processor.prepareToPlay (48000.0, 256);
+    retries.back()();
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return ! e.processor.isLoadingSamples(); }, 20000));
+    e.editor->timerCallback();
+    EXPECT_FALSE (e.editor->isTimerRunning());
+    EXPECT_FALSE (e.editor->spinner.isVisible()) << "the start-up was finished";
+
+    e.processor.showSpinner ("Saving", "Please wait...");
+    EXPECT_FALSE (e.editor->isTimerRunning()) << "a later spinner is not a start-up";
+    e.processor.releaseResources();
+}
+
 TEST (PluginEditor, StartUpWaitsWhileTheProcessorWaitsForTheAudioDevice)
 {
     Editor e;
