@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
+
 namespace
 {
     constexpr int deviceWaitMs = 20;
@@ -279,6 +283,13 @@ void SampleLoader::endTask()
     setTitle ({});
     setMessage ({});
     cancelled = false;
+
+   #if defined (__GLIBC__)
+    // The decoders' and converters' scratch memory, freed in the helper threads' own heaps,
+    // would otherwise stay resident for good.
+    malloc_trim (0);
+   #endif
+
     busy = false;
 }
 
