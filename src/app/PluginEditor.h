@@ -40,7 +40,8 @@ private:
     The one component of the main window: shows the main panel ("panelType" 1) or the instrument
     panel (2) with the legacy modal layer, the dialog, widget and alert overlays and the busy
     spinner above it, applies the window zoom "windowScale", finishes start-up with a 100 ms timer
-    (stopped while no start-up load runs) and installs the processor's alert and confirmation hooks while it lives. Message thread only.
+    (stopped while no start-up load runs) and installs the processor's alert and confirmation
+    hooks while it lives. Message thread only.
 */
 class ZBAudioProcessorEditor : public juce::AudioProcessorEditor,
                                public juce::ValueTree::Listener,
