@@ -205,24 +205,38 @@ void SampleLoader::deleteStaleCacheFiles (int slotId)
             stale.add (path);
 
     stale.removeString (stale[stale.size() - 1]);
-    juce::String current;
-    {
-        const juce::ScopedLock sl (context.sampleLock);
-        const auto& slot = context.getSample (slotId);
+    const auto current = slotCacheFile (slotId, false);
 
-        if (&slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
-            current = context.sampleBuffers[(size_t) slot.bufferIndex].cacheFile;
-    }
-
-    // Only files the cache wrote, inside the cache folder, are ever deleted.
     for (const auto& path : stale)
-    {
-        const juce::File file (path);
+        if (path != current)
+            deleteOwnCacheFile (path);
+}
 
-        if (path != current && file.existsAsFile() && file.getParentDirectory() == getCacheFolder()
-            && isCacheFileName (file.getFileName()))
-            file.deleteFile();
-    }
+juce::String SampleLoader::slotCacheFile (int slotId, bool clear)
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    const auto& slot = context.getSample (slotId);
+
+    if (&slot == &context.dummySlot || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+        return {};
+
+    auto& entry = context.sampleBuffers[(size_t) slot.bufferIndex];
+    const auto path = entry.cacheFile;
+
+    if (clear)
+        entry.cacheFile.clear();
+
+    return path;
+}
+
+void SampleLoader::deleteOwnCacheFile (const juce::String& path) const
+{
+    // Only a file the cache wrote, inside the cache folder, is ever deleted.
+    const juce::File file (path);
+
+    if (path.isNotEmpty() && file.existsAsFile() && file.getParentDirectory() == getCacheFolder()
+        && isCacheFileName (file.getFileName()))
+        file.deleteFile();
 }
 
 juce::int64 SampleLoader::getCacheSize() const
@@ -242,22 +256,6 @@ juce::int64 SampleLoader::getCacheSize() const
 
 void SampleLoader::deleteBoxCacheFile (int slotId)
 {
-    const juce::ScopedLock sl (context.sampleLock);
-    const auto& slot = context.getSample (slotId);
-
-    if (&slot == &context.dummySlot || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
-        return;
-
-    auto& entry = context.sampleBuffers[(size_t) slot.bufferIndex];
-
-    if (entry.cacheFile.isEmpty())
-        return;
-
-    // Only a file the cache wrote, inside the cache folder, is ever deleted.
-    const juce::File file (entry.cacheFile);
-
-    if (file.existsAsFile() && file.getParentDirectory() == getCacheFolder() && isCacheFileName (file.getFileName()))
-        file.deleteFile();
-
-    entry.cacheFile.clear();
+    // The file is deleted after the sample lock, which the audio thread takes.
+    deleteOwnCacheFile (slotCacheFile (slotId, true));
 }

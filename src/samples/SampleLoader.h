@@ -240,6 +240,13 @@ private:
     /** Adds the cache file that decoding `buffer` for `slotId` wrote to the list. */
     void noteCacheFileWritten (int slotId, const SampleBuffer& buffer);
 
+    /** The cache file of the audio that slot `slotId` plays (empty when none), taken under the
+        sample lock; `clear` also clears it from the pool entry. */
+    juce::String slotCacheFile (int slotId, bool clear);
+
+    /** Deletes `path` when it is a file the cache wrote, inside the cache folder. */
+    void deleteOwnCacheFile (const juce::String& path) const;
+
     void run() override;
     void runTask();
     void endTask();
