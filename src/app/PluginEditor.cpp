@@ -161,7 +161,7 @@ void ZBAudioProcessorEditor::showPanel()
         grid.unsubscribeEvents();
         grid.deactivate();
         stopSampleLoader();
-        panel.leftToolbar.stopTimer();
+        panel.leftToolbar.ticker.stop();
         removeAllChildren();
         setSize (instrumentPanelEditor.width, instrumentPanelEditor.height);
         instrumentPanelEditor.setBounds (getLocalBounds());
@@ -178,7 +178,7 @@ void ZBAudioProcessorEditor::showPanel()
         panel.setBounds (getLocalBounds());
         grid.activate();
         grid.subscribeEvents();
-        panel.leftToolbar.startTimer (200);
+        panel.leftToolbar.ticker.start (200);
         addAndMakeVisible (panel);
     }
 

@@ -608,7 +608,8 @@ void ZBAudioProcessor::readHostPosition()
         hostTimeSigDenominator.store (sig->denominator);
     }
 
-    hostPlaying.store (position->getIsPlaying());
+    if (hostPlaying.exchange (position->getIsPlaying()) != position->getIsPlaying())
+        context.activity.ring();
 
     if (bpm.hasValue() || sig.hasValue())
         hostPositionChanged.store (true);
@@ -704,7 +705,11 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (ledStepDue)
     {
         collectLedPlayState (ledPlayState);
-        ledStepDue = ! refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel);
+        bool shownChanged = false;
+        ledStepDue = ! refreshControllerLeds (ledPlayState, context.launchpadData, controllerPanel, &shownChanged);
+
+        if (shownChanged)
+            context.activity.ring();
     }
 
     // The loop sequencer advances (it only tries the runs lock, skips a busy block and catches up

@@ -49,7 +49,8 @@ int groupStatus (BeatClass a, BeatClass c, int current, int pending) noexcept
 }
 } // namespace
 
-bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel)
+bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel,
+                            bool* shownChanged)
 {
     // The grid model's lock is held by a refill on the message thread: the stop-pad step below
     // reads the records under it, so the whole step waits for a block in which it is free.
@@ -61,6 +62,14 @@ bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, Cont
         return false;
 
     const int page = panel.currentPage.load();
+
+    std::array<bool, LaunchpadData::numPads> flashedBefore {}, pulsedBefore {};
+
+    for (size_t p = 0; p < flashedBefore.size(); ++p)
+    {
+        flashedBefore[p] = grid.flashing[p];
+        pulsedBefore[p] = grid.pulsing[p];
+    }
 
     // 1 to 4: the sets, from nothing.
     grid.flashing.fill (false);
@@ -158,6 +167,14 @@ bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, Cont
 
     if (changed)
         panel.updateStopStatuses();
+
+    if (shownChanged != nullptr)
+    {
+        *shownChanged = changed;
+
+        for (size_t p = 0; p < flashedBefore.size(); ++p)
+            *shownChanged = *shownChanged || flashedBefore[p] != grid.flashing[p] || pulsedBefore[p] != grid.pulsing[p];
+    }
 
     return true;
 }

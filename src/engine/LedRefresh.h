@@ -39,5 +39,7 @@ struct LedPlayState
     the pads whose animation must change, and updates the group stop states, calling
     updateStopStatuses once when any of them changed. Never waits: when another thread holds the
     LED output or the grid model, the step is not taken and false is returned (the caller takes
-    it in the next block). Allocates nothing. */
-bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel);
+    it in the next block). Allocates nothing. When `shownChanged` is given, it is set to whether
+    a flash or pulse flag or a stop state came out different from before the step. */
+bool refreshControllerLeds (const LedPlayState& state, LaunchpadData& grid, ControllerPanelProcessor& panel,
+                            bool* shownChanged = nullptr);

@@ -192,12 +192,14 @@ void LoopPlayerProcessor::publish (PlayerEvent::Type type, int group)
 
 void LoopPlayerProcessor::publishViews() noexcept
 {
-    viewRunning.store (running);
-    viewHostPlaying.store (hostPlaying);
-    viewBpm.store (bpm);
-    viewNextBpm.store (nextBpm);
+    // The views rest while the transport stands: a change to what they show wakes them.
+    bool moved = viewRunning.exchange (running) != running;
+    moved = viewHostPlaying.exchange (hostPlaying) != hostPlaying || moved;
+    moved = viewBpm.exchange (bpm) != bpm || moved;
+    moved = viewNextBpm.exchange (nextBpm) != nextBpm || moved;
     viewBlockSize.store (blockSize);
-    viewPlayPosition.store (playPosition);
+    // A position that moves while running is polled; one set while stopped is news.
+    moved = (viewPlayPosition.exchange (playPosition) != playPosition && ! running) || moved;
     viewCaughtUpBeats.store (caughtUpBeats);
     viewNextBar.store (nextBar);
     viewBeatsPerBar.store (beatsPerBar);
@@ -207,9 +209,13 @@ void LoopPlayerProcessor::publishViews() noexcept
 
     for (size_t g = 0; g < (size_t) numGroups; ++g)
     {
-        currentViews[g].store (packView (currentActions[g]));
-        pendingViews[g].store (packView (pendingActions[g]));
+        const auto current = packView (currentActions[g]), pending = packView (pendingActions[g]);
+        moved = currentViews[g].exchange (current) != current || moved;
+        moved = pendingViews[g].exchange (pending) != pending || moved;
     }
+
+    if (moved)
+        context.activity.ring();
 }
 
 TransportState LoopPlayerProcessor::getTransport() const noexcept

@@ -111,6 +111,7 @@ void SamplePlayerProcessor::publishVoiceStates() noexcept
 {
     auto& states = context.voiceStates;
     std::array<bool, BoxVoiceStates::numBoxes + 1> seen {};
+    bool started = false;
 
     for (const auto& slot : context.sampleSlots)
     {
@@ -120,9 +121,13 @@ void SamplePlayerProcessor::publishVoiceStates() noexcept
             continue;
 
         seen[id] = true;
+        const int end = std::max (0, slot.end);
+        // Positions move every block while a voice plays, and the views poll while one does.
+        started = started || states.playing[id] != slot.playing || states.end[id] != end
+               || states.outputPair[id] != slot.outputPair;
         states.playing[id] = slot.playing;
         states.position[id] = std::max (0, slot.position);
-        states.end[id] = std::max (0, slot.end);
+        states.end[id] = end;
         states.outputPair[id] = slot.outputPair;
     }
 
@@ -132,6 +137,7 @@ void SamplePlayerProcessor::publishVoiceStates() noexcept
         if (seen[id] || ! publishedVoices[id])
             continue;
 
+        started = true;
         states.playing[id] = false;
         states.position[id] = 0;
         states.end[id] = 0;
@@ -139,6 +145,9 @@ void SamplePlayerProcessor::publishVoiceStates() noexcept
     }
 
     publishedVoices = seen;
+
+    if (started)
+        context.activity.ring();
 }
 
 //==============================================================================
@@ -360,7 +369,11 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
     for (auto& slot : context.sampleSlots)
         anySounded = mixSlot (slot, buffer, numFrames, master) || anySounded;
 
-    voicesActive.store (anySounded, std::memory_order_relaxed);
+    if (anySounded && ! voicesActive.exchange (true, std::memory_order_relaxed))
+        context.activity.ring();
+    else if (! anySounded)
+        voicesActive.store (false, std::memory_order_relaxed);
+
     publishVoiceStates();
 
     float peakLeft = 0.0f, peakRight = 0.0f;
@@ -371,8 +384,11 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
         peakRight = numChannels > 1 ? buffer.getMagnitude (1, 0, numFrames) : peakLeft;
     }
 
-    context.outputPeakLeft.store (peakLeft, std::memory_order_relaxed);
-    context.outputPeakRight.store (peakRight, std::memory_order_relaxed);
+    const float lastLeft = context.outputPeakLeft.exchange (peakLeft, std::memory_order_relaxed);
+    const float lastRight = context.outputPeakRight.exchange (peakRight, std::memory_order_relaxed);
+
+    if (! (lastLeft > 0.0f || lastRight > 0.0f) && (peakLeft > 0.0f || peakRight > 0.0f))
+        context.activity.ring();
 
     runStartupCheck();
 }

@@ -158,6 +158,7 @@ Context::Context()
       boxIcons (defaultBoxIcons())
 {
     trackPlays.insertMultiple (0, true, TimelineTracks::numTracks);
+    activity.watch (settings);
 }
 
 Context::~Context()

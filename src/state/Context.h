@@ -7,6 +7,7 @@
 #include "project/TimelineParser.h"
 #include "project/TimelinePlayback.h"
 #include "samples/SampleBuffer.h"
+#include "state/ActivityBell.h"
 #include "state/BoxObjects.h"
 #include "state/Config.h"
 #include "state/Encryption.h"
@@ -170,6 +171,10 @@ public:
 
     // Audio-write, any-read: the box voices as the pad grid shows them, written by the sample mixer.
     BoxVoiceStates voiceStates;
+
+    // Any-ring, message-listen: wakes the views that rest while nothing moves. The engine rings
+    // when a voice, the transport or the output starts moving; changes to `settings` ring too.
+    ActivityBell activity;
 
     // Message only.
     juce::Array<int> boxIcons;

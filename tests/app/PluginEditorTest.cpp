@@ -103,13 +103,13 @@ TEST (PluginEditor, PanelSwitchesNeverDoubleTheGridSubscriptions)
                         grid.positionSubscription, grid.modalSubscription })
             EXPECT_EQ (id, -1);
         EXPECT_FALSE (grid.active);
-        EXPECT_FALSE (grid.isTimerRunning());
-        EXPECT_FALSE (toolbar.isTimerRunning());
+        EXPECT_FALSE (grid.ticker.isStarted());
+        EXPECT_FALSE (toolbar.ticker.isStarted());
 
         e.set (id_panelType, 1);
         EXPECT_TRUE (grid.active);
-        EXPECT_EQ (grid.getTimerInterval(), 50);
-        EXPECT_EQ (toolbar.getTimerInterval(), 200);
+        EXPECT_EQ (grid.ticker.getInterval(), 50);
+        EXPECT_EQ (toolbar.ticker.getInterval(), 200);
         for (int id : { grid.launchpadSubscription, grid.pageModelSubscription, grid.playerSubscription,
                         grid.positionSubscription, grid.modalSubscription })
             EXPECT_NE (id, -1);

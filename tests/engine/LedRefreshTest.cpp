@@ -66,15 +66,18 @@ TEST (LedRefresh, QueuedThingsFlashPlayingThingsPulseOnTheCurrentPageOnly)
     EXPECT_TRUE (rig.panel.ledOut.pulsing[10] && rig.panel.ledOut.flashing[30]);
 
     rig.queuedNotesOn (1);
-    refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel);
+    bool shownChanged = true;
+    refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel, &shownChanged);
     EXPECT_TRUE (rig.queuedNotesOn (2).empty()) << "an unchanged state sends nothing";
+    EXPECT_FALSE (shownChanged) << "and shows nothing new";
 
     // The loop starts playing: its pad pulses; then it stops: back to steady.
     rig.state.pendingActions[1] = {};
     rig.state.currentActions[1] = { 2, 2, 21 };
-    refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel);
+    refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel, &shownChanged);
     EXPECT_TRUE (rig.panel.ledOut.pulsing[21]);
     EXPECT_FALSE (rig.panel.ledOut.flashing[21]);
+    EXPECT_TRUE (shownChanged) << "the grid has a new pulse to show";
 
     rig.state.currentActions[1] = {};
     refreshControllerLeds (rig.state, rig.context.launchpadData, rig.panel);

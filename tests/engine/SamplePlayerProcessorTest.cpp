@@ -1,6 +1,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "samples/SampleBuffer.h"
 #include "state/Context.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,42 @@ TEST (SamplePlayerProcessor, PrepareToPlayStopsEveryVoice)
     EXPECT_FALSE (slot.playing);
     EXPECT_FALSE (slot.tailPlaying);
     EXPECT_EQ (rig.player.outputChannels, 4);
+}
+
+// The views rest while nothing sounds: the mixer rings the activity bell when a voice starts
+// or stops, not for every block a voice plays on.
+TEST (SamplePlayerProcessor, RingsTheActivityBellWhenAVoiceStartsOrStops)
+{
+    struct Counter : ActivityBell::Listener
+    {
+        void activityStarted() override { ++calls; }
+        int calls = 0;
+    } counter;
+
+    Rig rig;
+    rig.context.activity.addListener (&counter);
+    rig.player.prepareToPlay (44100.0, 512, 2);
+    rig.addSource ({ Source::constant, 100000 }, 0, 1.0f, 1.0f);
+    juce::AudioBuffer<float> out (2, 512);
+    const auto mix = [&] { out.clear(); rig.player.processBlock (out); };
+    const auto callsAfterPumping = [&] { velmor::test::pumpMessages (50); return counter.calls; };
+
+    mix();
+    const int idle = callsAfterPumping();
+
+    ASSERT_TRUE (rig.player.playSample (slotId, 127, 0, 0, 0, false));
+    mix();
+    EXPECT_GT (callsAfterPumping(), idle) << "a voice started";
+
+    const int playing = counter.calls;
+    for (int i = 0; i < 5; ++i)
+        mix();
+    EXPECT_EQ (callsAfterPumping(), playing) << "nothing new while it plays on";
+
+    rig.player.stopNow (slotId);
+    mix();
+    EXPECT_GT (callsAfterPumping(), playing) << "the voice stopped";
+    rig.context.activity.removeListener (&counter);
 }
 
 TEST (SamplePlayerProcessor, UnknownSlotsAndSlotsWithoutBufferChangeNothing)

@@ -147,6 +147,7 @@ void ControllerPanelEditor::editorOpenedOrClosed()
     const bool editing = flag (id_boxEdited) || flag (id_pageEdited);
     setFlag (id_blockControllerInput, editing);
     padGrid.focusTaken = editing;
+    padGrid.ticker.wake();
 }
 
 void ControllerPanelEditor::showEditor (juce::Component& editor, const juce::Identifier& property, bool open)
@@ -195,6 +196,7 @@ void ControllerPanelEditor::openMediaExplorer()
     timelineEditor.setVisible (false);
     setFlag (id_blockControllerInput, false);
     padGrid.focusTaken = false;
+    padGrid.ticker.wake();
     mediaExplorer.updateToolbarState();
     mediaExplorer.repaint();
 }

@@ -204,14 +204,14 @@ LaunchpadEditor::~LaunchpadEditor()
         button->removeMouseListener (this);
 
     unsubscribeEvents();
-    stopTimer();
+    ticker.stop();
 }
 
 //==============================================================================
 void LaunchpadEditor::activate()
 {
     active = true;
-    startTimer (50);
+    ticker.start (50);
     launchpadType = (int) settings.getProperty (id_launchpadType, 1);
     subscribeEvents();
 }
@@ -220,28 +220,31 @@ void LaunchpadEditor::deactivate()
 {
     unsubscribeEvents();
     active = false;
-    stopTimer();
+    ticker.stop();
 }
 
 void LaunchpadEditor::subscribeEvents()
 {
     const auto box = inbox;
     const juce::Component::SafePointer<LaunchpadEditor> safe (this);
+    auto* bell = &context.activity;   // the Context outlives the grid and its handlers
 
     if (launchpadSubscription == -1)
     {
         // Controller presses arrive on the audio thread and only enter the inbox; on the
         // message thread the queue is applied first, so events keep their order.
-        launchpadSubscription = launchpadEvents.subscribe ([box, safe] (LaunchpadEvent& event)
+        launchpadSubscription = launchpadEvents.subscribe ([box, safe, bell] (LaunchpadEvent& event)
         {
             if (! isMessageThread())
             {
                 box->push (event);
+                bell->ring();
                 return;
             }
 
             if (auto* editor = safe.getComponent())
             {
+                editor->ticker.wake();
                 editor->applyQueuedEvents();
                 editor->applyGridEvent (event);
             }
@@ -249,19 +252,28 @@ void LaunchpadEditor::subscribeEvents()
     }
 
     if (pageModelSubscription == -1)
-        pageModelSubscription = grid.subscribe ([box] { box->refreshRequested = true; });
+        pageModelSubscription = grid.subscribe ([box, bell]
+        {
+            box->refreshRequested = true;
+            bell->ring();
+        });
 
     if (playerSubscription == -1)
-        playerSubscription = PlayerEvents::subscribe ([box] (PlayerEvent&) { box->refreshRequested = true; });
+        playerSubscription = PlayerEvents::subscribe ([box, bell] (PlayerEvent&)
+        {
+            box->refreshRequested = true;
+            bell->ring();
+        });
 
     if (positionSubscription == -1)
     {
-        positionSubscription = PosInfoEvents::subscribe ([box] (juce::AudioPlayHead::CurrentPositionInfo& info)
+        positionSubscription = PosInfoEvents::subscribe ([box, bell] (juce::AudioPlayHead::CurrentPositionInfo& info)
         {
             if (info.isPlaying != box->hostPlaying.load())
             {
                 box->hostPlaying = info.isPlaying;
                 box->refreshRequested = true;
+                bell->ring();
             }
         });
     }
@@ -274,8 +286,12 @@ void LaunchpadEditor::subscribeEvents()
                 return;
 
             if (auto* editor = safe.getComponent())
+            {
+                editor->ticker.wake();
+
                 if (editor->onModalEvent)
                     editor->onModalEvent (type, payload);
+            }
         });
     }
 }
@@ -450,6 +466,8 @@ bool LaunchpadEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void LaunchpadEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    ticker.wake();
+
     if (const int boxId = emptyDropBoxAt ({ x, y }); boxId >= 1)
         drop.importFiles (boxId, PadFileDrop::collectDroppedFiles (files));
 }
@@ -484,6 +502,7 @@ void LaunchpadEditor::itemDragExit (const SourceDetails&)
 
 void LaunchpadEditor::itemDropped (const SourceDetails& details)
 {
+    ticker.wake();
     dragOverCell = -1;
     repaint();
 
@@ -583,6 +602,23 @@ bool LaunchpadEditor::readyFor (int index) const
 //==============================================================================
 void LaunchpadEditor::tick()
 {
+    if (step() && isQuiet())
+        ticker.rest();
+}
+
+bool LaunchpadEditor::isQuiet() const
+{
+    const auto idle = [] (int state) { return state == 0; };
+
+    return inbox->getNumQueued() == 0 && ! inbox->refreshRequested.load() && ! refreshAll
+        && ! commands.converter.isBusy() && ! drop.isBusy() && ! loopPlayerRunning && ! hostPlaying
+        && std::all_of (groupStates.begin(), groupStates.end(), idle) && flashingCells.empty()
+        && pulsingCells.empty() && playingCells.empty() && pressedPads.empty() && pressedTop.empty()
+        && pressedSide.empty() && focusTaken;
+}
+
+bool LaunchpadEditor::step()
+{
     applyQueuedEvents();
     hostPlaying = inbox->hostPlaying.load();
 
@@ -640,7 +676,7 @@ void LaunchpadEditor::tick()
         repaint (groupRowArea (getWidth(), getHeight()));
         refreshAll = false;
         readVoiceStates();
-        return;
+        return false;
     }
 
     // 4. Group states.
@@ -738,6 +774,8 @@ void LaunchpadEditor::tick()
         grabKeyboardFocus();
         focusTaken = true;
     }
+
+    return true;
 }
 
 //==============================================================================
@@ -958,6 +996,8 @@ void LaunchpadEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 
 void LaunchpadEditor::mouseDown (const juce::MouseEvent& e)
 {
+    ticker.wake();
+
     if (e.eventComponent != this)
         return;
 
@@ -1110,6 +1150,8 @@ void LaunchpadEditor::handleTimelineMouseDn (juce::Point<int>)
 
 void LaunchpadEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    ticker.wake();
+
     if (e.eventComponent != this)
         return;
 
@@ -1231,6 +1273,7 @@ std::vector<int> LaunchpadEditor::getDraggedBoxes (int target)
 //==============================================================================
 void LaunchpadEditor::mouseUp (const juce::MouseEvent& e)
 {
+    ticker.wake();
     const auto pos = e.getEventRelativeTo (this).getPosition();
 
     if (dragging)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ActivityBell.h"
 #include "state/Context.h"
 #include "ui/main/GridGeometry.h"
 #include "ui/main/GridInbox.h"
@@ -104,7 +105,6 @@ private:
     the Context's and the sample player's operations; it takes no audio lock itself.
 */
 class LaunchpadEditor : public juce::Component,
-                        public juce::Timer,
                         public juce::FileDragAndDropTarget,
                         public juce::DragAndDropTarget
 {
@@ -125,8 +125,13 @@ public:
     void subscribeEvents();
     void unsubscribeEvents();
 
-    /** One timer step; tests call it directly. */
+    /** One timer step; tests call it directly. A step that finds nothing moving (no voice,
+        transport, blink, pulse, held button, queued event or loader job) rests the timer until
+        the Context's activity bell rings or the grid's own input wakes it. */
     void tick();
+
+    /** True when the last step found nothing that moves. */
+    bool isQuiet() const;
 
     /** Applies one grid event on the message thread (what the bus handler does there). */
     void applyGridEvent (const LaunchpadEvent& event);
@@ -234,11 +239,15 @@ public:
     };
     std::array<VoiceView, numPads> voices {};
 
-private:
-    void timerCallback() override { tick(); }
+    /** Started by activate, stopped by deactivate. */
+    RestingTimer ticker { context.activity, [this] { tick(); } };
 
+private:
     /** The drop cell under a point: the box id of an empty pad of the shown page, else 0. */
     int emptyDropBoxAt (juce::Point<int> point);
+
+    /** The tick's work; false when a full refresh ended it early. */
+    bool step();
 
     int pageNo() const;
     bool settingFlag (const juce::Identifier& id) const;

@@ -5,7 +5,7 @@
 #include "state/PlayerEvents.h"
 
 LeftToolbarEditor::LeftToolbarEditor (ZBAudioProcessor& p)
-    : processor (p), settings (p.context.settings)
+    : ticker (p.context.activity, [this] { tick(); }), processor (p), settings (p.context.settings)
 {
     setOpaque (true);
 
@@ -47,8 +47,6 @@ LeftToolbarEditor::LeftToolbarEditor (ZBAudioProcessor& p)
 
 LeftToolbarEditor::~LeftToolbarEditor()
 {
-    stopTimer();
-
     if (commandSubscriptionId != -1)
         processor.context.modalEvents.unsubscribe (std::exchange (commandSubscriptionId, -1));
 }
@@ -175,7 +173,7 @@ void LeftToolbarEditor::clickArrangement()
     post (command);
 }
 
-void LeftToolbarEditor::timerCallback()
+void LeftToolbarEditor::tick()
 {
     const bool sounding = processor.samplePlayer.voicesActive.load();
 
@@ -192,4 +190,7 @@ void LeftToolbarEditor::timerCallback()
         if (! disabled && setting (id_timelineActive))
             showOn (arrangementButton, true);
     }
+
+    if (! sounding && ! disabled)
+        ticker.rest();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ActivityBell.h"
 #include "state/ModalEvents.h"
 #include "ui/widgets/Button.h"
 
@@ -10,11 +11,12 @@ class ZBAudioProcessor;
 /**
     The row of seven icon buttons under the menu bar: open, save, media explorer | edit box, edit
     page, arrangement | sounds off. The buttons post ModalEvents commands that the main panel
-    carries out, and show the panel state by listening to the same commands. A 200 ms timer,
+    carries out, and show the panel state by listening to the same commands. A 200 ms tick,
     started and stopped by the top-level editor, lights the sounds-off button while anything is
-    audible and disables the arrangement button while a transport plays. Message thread only.
+    audible and disables the arrangement button while a transport plays; while neither, it rests
+    until the Context's activity bell rings. Message thread only.
 */
-class LeftToolbarEditor : public juce::Component, public juce::Timer
+class LeftToolbarEditor : public juce::Component
 {
 public:
     explicit LeftToolbarEditor (ZBAudioProcessor& processor);
@@ -22,7 +24,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override;
+
+    /** One timer step; tests call it directly. */
+    void tick();
 
     int commandSubscriptionId = -1;
     bool arrangementButtonDisabled = false;
@@ -33,6 +37,9 @@ public:
     kv::Button arrangementButton { 5 };
     kv::Button mediaExplorerButton { 5 };
     kv::Button soundsOffButton { 5 };
+
+    /** Started and stopped by the top-level editor. */
+    RestingTimer ticker;
 
 private:
     void post (ModalTypes command);

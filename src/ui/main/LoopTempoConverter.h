@@ -50,6 +50,9 @@ public:
     /** One grid timer tick: retries a refused job and keeps the spinner up or hides it. */
     void tick();
 
+    /** True while a job runs or waits for the loader: the grid keeps ticking. */
+    bool isBusy() const noexcept { return conversionRunning || retry.isWaiting(); }
+
     bool conversionRunning = false;
     bool conversionDone = false;
 

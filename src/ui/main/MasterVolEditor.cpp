@@ -26,13 +26,10 @@ MasterVolEditor::MasterVolEditor (Context& ctx) : context (ctx), settings (ctx.s
                              : 100);
     volumeKnob.onChange = [this] (int value) { settings.setProperty (id_sampleMasterVol, value, nullptr); };
 
-    startTimer (movingMs);
+    ticker.start (movingMs);
 }
 
-MasterVolEditor::~MasterVolEditor()
-{
-    stopTimer();
-}
+MasterVolEditor::~MasterVolEditor() = default;
 
 float MasterVolEditor::nextLevel (float level, float peak) noexcept
 {
@@ -67,8 +64,8 @@ void MasterVolEditor::tick()
     if (changed)
         repaint (meterXLeft, 0, meterXRight + meterWidth - meterXLeft, getHeight());
 
-    if (const int period = moving ? movingMs : quietMs; period != getTimerInterval())
-        startTimer (period);
+    if (! moving)
+        ticker.rest();
 }
 
 void MasterVolEditor::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ActivityBell.h"
 #include "state/Context.h"
 #include "ui/widgets/Knob.h"
 
@@ -12,11 +13,11 @@
     "MST VOL" caption and a two-channel peak meter with a clip lamp above each channel.
 
     The mixer leaves the output peaks in the Context's atomics after each block; a timer reads
-    them on the message thread, every 33 ms while the meter moves and every 100 ms while it is
-    dark and the output silent, and repaints the meter only when a lit row or a lamp changed.
+    them on the message thread every 33 ms while the meter moves, and repaints the meter only when
+    a lit row or a lamp changed. A dark meter over a silent output rests until the mixer rings the
+    Context's activity bell for sound.
 */
-class MasterVolEditor : public juce::Component,
-                        private juce::Timer
+class MasterVolEditor : public juce::Component
 {
 public:
     explicit MasterVolEditor (Context& context);
@@ -26,13 +27,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int movingMs = 33, quietMs = 100;
+    static constexpr int movingMs = 33;
 
     /** One timer step; tests call it directly. */
     void tick();
 
-    /** The timer's current period: movingMs or quietMs. */
-    int tickIntervalMs() const { return getTimerInterval(); }
+    /** True while the meter is dark and nothing wakes it but sound. */
+    bool isResting() const noexcept { return ticker.isResting(); }
 
     /** Rows of a meter column `height` rows high that `level` lights. */
     static int litRows (float level, int height) noexcept;
@@ -52,10 +53,9 @@ public:
     int clipLampTop = 0;
 
 private:
-    void timerCallback() override { tick(); }
-
     Context& context;
     juce::ValueTree& settings;
+    RestingTimer ticker { context.activity, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterVolEditor)
 };

@@ -65,6 +65,9 @@ public:
     /** One grid timer tick: retries an import the busy loader refused. */
     void tick();
 
+    /** True while a refused import waits for the loader: the grid keeps ticking. */
+    bool isBusy() const noexcept { return retry.isWaiting(); }
+
     /** The report of files skipped for length (`names`, without extension) and of files that
         could not be loaded (`failed`, with extension); empty for none. `loops` names the
         skipped files loops instead of samples (the loop box editor's imports). */

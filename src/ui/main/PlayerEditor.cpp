@@ -58,17 +58,24 @@ PlayerEditor::PlayerEditor (Context& ctx, TransportSource source)
     if (posInfoSubscriberId == -1)
         posInfoSubscriberId = HostPosition::subscribe (host, context.timeSigNumerator);
 
-    startTimer (100);
+    ticker.start (100);
 }
 
 PlayerEditor::~PlayerEditor()
 {
     HostPosition::unsubscribe (posInfoSubscriberId);
-    stopTimer();
 }
 
 //==============================================================================
 void PlayerEditor::tick()
+{
+    show();
+
+    if (! playing)
+        ticker.rest();
+}
+
+void PlayerEditor::show()
 {
     const auto state = transport ? transport() : TransportState {};
     const bool hostPlays = state.hostPlaying;

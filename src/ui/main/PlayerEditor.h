@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ActivityBell.h"
 #include "state/Context.h"
 #include "ui/main/HostPosition.h"
 #include "ui/widgets/Button.h"
@@ -19,10 +20,10 @@
     follows the host.
 
     The host position arrives on the audio thread and is handed over through single atomics;
-    everything else runs on the message thread.
+    everything else runs on the message thread. The bar reads them every 100 ms while the
+    transport runs and rests while it stands, until the Context's activity bell rings.
 */
-class PlayerEditor : public juce::Component,
-                     private juce::Timer
+class PlayerEditor : public juce::Component
 {
 public:
     /** Reads the loop player's transport (any thread may publish it; read here on the message thread). */
@@ -37,6 +38,9 @@ public:
 
     /** One timer step; tests call it directly. */
     void tick();
+
+    /** True while the transport stands and nothing wakes the bar but the bell. */
+    bool isResting() const noexcept { return ticker.isResting(); }
 
     /** Brings the indicator's toggle state and text in line with "timelineActive". */
     void updateTimelineBtnVisual();
@@ -63,7 +67,7 @@ public:
     int posInfoSubscriberId = -1;
 
 private:
-    void timerCallback() override { tick(); }
+    void show();
     float beatsPerCycle() const noexcept { return host->beatsPerCycle.load(); }
 
     Context& context;
@@ -71,6 +75,7 @@ private:
     TransportSource transport;
     bool lastPlaying = false;
     bool lastArrangement = false;
+    RestingTimer ticker { context.activity, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayerEditor)
 };

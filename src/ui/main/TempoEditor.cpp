@@ -21,7 +21,7 @@ namespace
 }
 
 TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& hooks)
-    : model (c, hooks), context (c), loopPlayer (player)
+    : model (c, hooks), context (c), loopPlayer (player), ticker (c.activity, [this] { tick(); })
 {
     tapButton.setIcon (308);
     tapButton.setTooltip ("Tap to set tempo");
@@ -87,7 +87,7 @@ TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& ho
         return true;
     };
 
-    startTimer (timerMs);
+    ticker.start (timerMs);
     model.appliedBpm = model.projectBpm();
     ready = true;
     updateApplyVisibility();
@@ -95,7 +95,6 @@ TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& ho
 
 TempoEditor::~TempoEditor()
 {
-    stopTimer();
     context.modalEvents.unsubscribe (subscription);
 }
 
@@ -226,4 +225,7 @@ void TempoEditor::tick()
 
     if (model.dirty)
         updateApplyVisibility();
+
+    if (! runs && model.mode == TempoBarModel::Mode::normal)
+        ticker.rest();
 }

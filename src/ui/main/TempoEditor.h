@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/ActivityBell.h"
 #include "ui/main/TempoBarModel.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/TextField.h"
@@ -15,8 +16,7 @@ class LoopPlayerProcessor;
     runs it shows the playing tempo and flashes "Tempo" / "Change" when that tempo changes.
     Its behaviour lives in TempoBarModel; this component shows it. Message thread only.
 */
-class TempoEditor : public juce::Component,
-                    private juce::Timer
+class TempoEditor : public juce::Component
 {
 public:
     static constexpr int timerMs = 200;
@@ -28,8 +28,11 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    /** One timer step; tests call it directly. */
+    /** One timer step; tests call it directly. While the transport stands and nothing blinks,
+        the steps rest until the Context's activity bell rings. */
     void tick();
+
+    bool isResting() const noexcept { return ticker.isResting(); }
 
     /** The Apply button's visibility rule: shown or hidden only when it differs, then a repaint. */
     void updateApplyVisibility();
@@ -49,12 +52,12 @@ public:
     bool ready = false;
 
 private:
-    void timerCallback() override { tick(); }
     void showShownBpm();
 
     Context& context;
     LoopPlayerProcessor* loopPlayer;
     int subscription = -1;
+    RestingTimer ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoEditor)
 };

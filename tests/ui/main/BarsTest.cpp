@@ -2,6 +2,7 @@
 
 #include "ui/main/MasterVolEditor.h"
 #include "ui/main/PlayerEditor.h"
+#include "support/MessagePump.h"
 #include "ui/theme/Themes.h"
 
 #include <thread>
@@ -43,6 +44,24 @@ TEST (TransportBar, RingProgress)
 
     for (const auto& c : cases)
         EXPECT_NEAR (PlayerEditor::ringProgress (c.position, c.cycle), c.expected, 1e-6f) << c.position << " / " << c.cycle;
+}
+
+// The bar rests while the transport stands; the bell brings it back for a start.
+TEST (TransportBar, RestsWhileStoppedAndWakesForAStart)
+{
+    TransportRig rig;
+    rig.bar.tick();
+    EXPECT_TRUE (rig.bar.isResting());
+
+    rig.state.running = true;
+    rig.context.activity.ring();
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return rig.bar.playing; }));
+    EXPECT_FALSE (rig.bar.isResting());
+    EXPECT_TRUE (rig.bar.stopButton.isVisible());
+
+    rig.state.running = false;
+    rig.bar.tick();
+    EXPECT_TRUE (rig.bar.isResting());
 }
 
 TEST (TransportBar, StartsStoppedInSession)
@@ -246,9 +265,9 @@ TEST (MasterVolumeBar, MeterColumnRows)
     EXPECT_TRUE (near (half.getPixelAt (4, 40), background, 1));
 }
 
-// The meter is read often only while it moves: a dark meter over a silent output is looked at
-// three times as rarely, and sound brings the fast reading back.
-TEST (MasterVolumeBar, QuietMeterIsReadRarely)
+// The meter is read only while it moves: a dark meter over a silent output rests, and the bell
+// the mixer rings for sound reads it again at once.
+TEST (MasterVolumeBar, QuietMeterRestsUntilSound)
 {
     Context context;
     MasterVolEditor bar (context);
@@ -256,25 +275,27 @@ TEST (MasterVolumeBar, QuietMeterIsReadRarely)
 
     context.outputPeakLeft = 0.5f;
     bar.tick();
-    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::movingMs);
+    EXPECT_FALSE (bar.isResting());
 
     context.outputPeakLeft = 0.0f;
     int ticks = 0;
 
-    for (; ticks < 200 && bar.tickIntervalMs() != MasterVolEditor::quietMs; ++ticks)
+    for (; ticks < 200 && ! bar.isResting(); ++ticks)
     {
         bar.tick();
-        EXPECT_TRUE (ticks == 0 || bar.tickIntervalMs() == MasterVolEditor::quietMs
-                     || MasterVolEditor::litRows (bar.meterLevels[0], bar.meterHeight) > 0)
-            << "slowed while the meter still shows a level";
+        EXPECT_TRUE (bar.isResting() || MasterVolEditor::litRows (bar.meterLevels[0], bar.meterHeight) > 0
+                     || ticks == 0)
+            << "still reading a dark meter";
     }
 
-    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::quietMs) << "the meter went dark after the sound";
+    EXPECT_TRUE (bar.isResting()) << "the meter went dark after the sound";
     EXPECT_EQ (MasterVolEditor::litRows (bar.meterLevels[0], bar.meterHeight), 0);
 
-    context.outputPeakRight = 0.01f;
-    bar.tick();
-    EXPECT_EQ (bar.tickIntervalMs(), MasterVolEditor::movingMs) << "sound brings the fast reading back";
+    context.outputPeakRight = 0.5f;
+    context.activity.ring();
+    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return bar.meterLevels[1] > 0.0f; }))
+        << "the bell reads the meter at once";
+    EXPECT_FALSE (bar.isResting()) << "sound brings the reading back";
 }
 
 TEST (MasterVolumeBar, LayoutFollowsTheKnob)

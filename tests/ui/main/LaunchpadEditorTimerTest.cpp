@@ -1,5 +1,6 @@
 #include "GridTestSupport.h"
 
+#include "support/MessagePump.h"
 #include "ui/theme/Themes.h"
 
 #include <thread>
@@ -175,6 +176,55 @@ TEST (LaunchpadEditorTimer, GroupStatesFollowTheModel)
     rig.grid.tick();
     rig.grid.tick();
     EXPECT_EQ (rig.grid.groupStates[2], 2);
+}
+
+// With nothing moving the grid's timer rests. A controller press handed over by the audio
+// thread, a voice the mixer starts and a blinking pad each bring the ticks back, and they stay
+// while the press is held, the voice plays or the pad blinks.
+TEST (LaunchpadEditorTimer, RestsWhileNothingMovesAndWakesForWork)
+{
+    using velmor::test::pumpMessagesUntil;
+    GridRig rig;
+    rig.grid.focusTaken = true;
+    const auto resting = [&] { return rig.grid.ticker.isResting(); };
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 3 && ! resting(); ++i)
+            rig.grid.tick();
+
+        return resting();
+    };
+
+    ASSERT_TRUE (settle());
+
+    std::thread ([&]
+    {
+        LaunchpadEvent press { LaunchpadEvent::padPress, 5, 127, 0 };
+        rig.context.launchpadInEvents.publish (press);
+    }).join();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! rig.grid.pressedPads.empty(); }))
+        << "the bell ticks the grid, which takes the press from its inbox";
+    EXPECT_FALSE (resting()) << "a held pad keeps it ticking";
+
+    rig.grid.applyGridEvent (LaunchpadEvent { LaunchpadEvent::padRelease, 5, 0, 0 });
+    ASSERT_TRUE (settle()) << "released";
+
+    addLoadedSlot (rig.context, 8, 100000);           // page 0, pad 7
+    rig.context.sampleSlots.back().playing = true;
+    rig.mixBlock();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.grid.playingCells == std::vector<int> { 7 }; }))
+        << "the mixer rang for the voice";
+    EXPECT_FALSE (resting());
+
+    rig.mixer.removeVoice (8);
+    ASSERT_TRUE (settle()) << "the voice ended";
+
+    rig.context.launchpadData.flashing[3] = true;
+    rig.grid.ticker.wake();
+    rig.grid.tick();
+    EXPECT_FALSE (resting()) << "a blinking pad keeps it ticking";
+    rig.context.launchpadData.flashing[3] = false;
+    EXPECT_TRUE (settle());
 }
 
 //==============================================================================

@@ -136,15 +136,18 @@ TEST (LeftToolbar, TimerLightsSoundsOffAndLocksTheArrangementWhilePlaying)
     auto& b = t.toolbar;
     t.processor.settings.setProperty (id_timelineActive, true, nullptr);
 
+    b.ticker.start (200);
     t.processor.samplePlayer.voicesActive = true;
-    b.timerCallback();
+    b.tick();
     EXPECT_TRUE (b.soundsOffButton.on);
+    EXPECT_FALSE (b.ticker.isResting()) << "sound keeps the toolbar ticking";
     t.processor.samplePlayer.voicesActive = false;
-    b.timerCallback();
+    b.tick();
     EXPECT_FALSE (b.soundsOffButton.on);
+    EXPECT_TRUE (b.ticker.isResting()) << "silent and stopped, it rests";
 
     t.processor.hostPlaying = true;
-    b.timerCallback();
+    b.tick();
     EXPECT_TRUE (b.arrangementButton.disabled);
 
     CommandRecorder commands (t.processor.context);
@@ -152,7 +155,7 @@ TEST (LeftToolbar, TimerLightsSoundsOffAndLocksTheArrangementWhilePlaying)
     EXPECT_TRUE (commands.commands.empty()) << "a disabled button does not fire";
 
     t.processor.hostPlaying = false;
-    b.timerCallback();
+    b.tick();
     EXPECT_FALSE (b.arrangementButton.disabled);
     EXPECT_TRUE (b.arrangementButton.on) << "arrangement mode is shown again once enabled";
 }

@@ -2,6 +2,7 @@
 
 #include "engine/LoopPlayerProcessor.h"
 #include "engine/SamplePlayerProcessor.h"
+#include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 #include "ui/main/TempoEditor.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -162,4 +163,11 @@ TEST (TempoEditor, ATempoTypedWhilePlayingTakesEffectAtTheNextBar)
     bar.tick();
     EXPECT_EQ (bar.bpmField.editor.getText(), "130");
     EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 130);
+
+    // Stopped, the bar rests; the player rings for the next start.
+    EXPECT_TRUE (bar.isResting());
+    player.startLocalPlay (-1);
+    player.processBlock (blockFrames);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.model.playing; })) << "the start woke the bar";
+    EXPECT_FALSE (bar.isResting());
 }
