@@ -27,7 +27,7 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
     setName ("Controller Panel");
     setComponentID ("ControllerPanelEditor");
     setWantsKeyboardFocus (true);
-    tooltipWindow.setLookAndFeel (&tooltipLook);
+    addMouseListener (this, true);
 
     for (auto* child : std::initializer_list<juce::Component*> { &menu, &transportBar, &tempoBar, &masterVolumeBar,
                                                                  &padGrid, &leftToolbar })
@@ -60,7 +60,33 @@ ControllerPanelEditor::~ControllerPanelEditor()
     if (commandSubscriptionId != -1)
         context.modalEvents.unsubscribe (std::exchange (commandSubscriptionId, -1));
 
-    tooltipWindow.setLookAndFeel (nullptr);
+    removeMouseListener (this);
+    showTooltips (false);
+}
+
+void ControllerPanelEditor::showTooltips (bool show)
+{
+    if (show && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
+        tooltipWindow->setLookAndFeel (&tooltipLook);
+    }
+    else if (! show && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow = nullptr;
+    }
+}
+
+void ControllerPanelEditor::mouseEnter (const juce::MouseEvent&)
+{
+    showTooltips (true);
+}
+
+void ControllerPanelEditor::mouseExit (const juce::MouseEvent& e)
+{
+    // Moving between the panel's children also exits one of them.
+    showTooltips (getScreenBounds().contains (e.getScreenPosition()));
 }
 
 void ControllerPanelEditor::subscribeEvents()

@@ -37,6 +37,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
 
     /** Subscribes the command forwarder to the Context's ModalEvents (once). */
     void subscribeEvents();
@@ -55,7 +57,9 @@ public:
 
     MainMenu menu;
     int commandSubscriptionId = -1;
-    juce::TooltipWindow tooltipWindow { this, 1000 };
+    /** Exists only while the pointer is over the panel: JUCE's tooltip window polls the mouse
+        on two timers for as long as it lives. */
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     LeftToolbarEditor leftToolbar;
     Context& context;
     juce::ValueTree& settings;
@@ -82,6 +86,7 @@ private:
     void openPageEditor();
     void clearSelection();
     static GridHooks makeGridHooks (ZBAudioProcessor&);
+    void showTooltips (bool show);
 
     juce::Image logo;
     juce::Rectangle<float> logoArea;

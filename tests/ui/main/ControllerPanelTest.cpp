@@ -173,6 +173,26 @@ TEST (ControllerPanel, LaysOutFromTheFullSizeAndDrawsTheLogo)
     EXPECT_TRUE (panel.getLogo().hasAlphaChannel());
 }
 
+// JUCE's tooltip window polls the mouse while it lives: it lives only while the pointer is over
+// the panel, and moving from one child to another keeps it.
+TEST (ControllerPanel, TooltipsExistOnlyWhileThePointerIsOverThePanel)
+{
+    ZBAudioProcessor processor;
+    ControllerPanelEditor panel (processor);
+    panel.setBounds (0, 0, ControllerPanelEditor::gridOnlyWidth, panel.getFullHeight());
+    EXPECT_EQ (panel.tooltipWindow, nullptr);
+
+    panel.mouseEnter (mouseAt (panel.padGrid, { 5.0f, 5.0f }));
+    ASSERT_NE (panel.tooltipWindow, nullptr);
+    EXPECT_EQ (panel.tooltipWindow->getParentComponent(), &panel);
+
+    panel.mouseExit (mouseAt (panel.padGrid, { 5.0f, 5.0f }));
+    EXPECT_NE (panel.tooltipWindow, nullptr) << "still over the panel";
+
+    panel.mouseExit (mouseAt (panel, { -3.0f, 40.0f }));
+    EXPECT_EQ (panel.tooltipWindow, nullptr) << "the pointer left the panel";
+}
+
 TEST (ControllerPanel, GridAndTempoBarHooksGoThroughTheProcessor)
 {
     ZBAudioProcessor processor;
