@@ -18,11 +18,18 @@ namespace
 
 // Runs `work` on a thread of its own; false when it has not returned within the time. A
 // call that hangs is left behind (with what it uses), so the test fails instead of hanging.
+// A call that returns drops what it holds before it says so: the test, not the detached
+// thread, destroys the last of it (a Context must go on the message thread).
 bool returnsWithin (std::function<void()> work, int timeoutMs = 20000)
 {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    std::thread ([work = std::move (work), done] { work(); done->set_value(); }).detach();
+    std::thread ([work = std::move (work), done]() mutable
+    {
+        work();
+        work = nullptr;
+        done->set_value();
+    }).detach();
     return finished.wait_for (std::chrono::milliseconds (timeoutMs)) == std::future_status::ready;
 }
 
