@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what Velmor costs while it sits idle, beside peers measured the same way: each program
 # runs under Xvfb with a private dummy JACK server at 48 kHz / 256 frames and a fresh home, settles,
-# and is then watched for a while (60 s by default) with the transport stopped. One line per run:
+# and is then watched for a while (60 s by default) with the transport stopped and the pointer
+# outside its window. One line per run:
 # CPU in % of one core, context switches a second (all threads, and the three busiest by name),
 # and the resident memory at the end. Velmor runs with no project and with a 64-loop project;
 # jack_metro and Giada run only where they are installed (this script installs nothing).
@@ -38,9 +39,11 @@ thread_switches() {
     done
 }
 
-# Watches the process $2 for $seconds seconds and prints the line of run $1.
+# Watches the process $2 for $seconds seconds and prints the line of run $1. The pointer rests in
+# the screen's bottom-right corner, outside every window, as an idle user's would.
 watch_process() {
     local label=$1 pid=$2 before after rss
+    DISPLAY="$display" xdotool mousemove $(DISPLAY="$display" xdotool getdisplaygeometry | awk '{ print $1 - 1, $2 - 1 }')
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "$label ended before it was measured"
     thread_switches "$pid" >"$work/before"

@@ -1,5 +1,7 @@
 #include "state/ActivityBell.h"
 
+#include <algorithm>
+
 void ActivityBell::watch (const juce::ValueTree& tree)
 {
     watched.removeListener (this);

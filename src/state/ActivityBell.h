@@ -52,9 +52,9 @@ private:
     A view's refresh timer that stops while the view has nothing to show and starts again when
     the bell rings.
 
-    The view's tick calls `rest` when it found nothing that moves; a ring (or `wake`) then runs
-    the tick at once and restarts the timer. `stop` ends the ticks until the next `start`, rings
-    included. Message thread only.
+    The view's tick calls `rest` when it found nothing that moves; a ring then runs the tick at
+    once and restarts the timer, and `wake` (for the view's own input) restarts it. `stop` ends
+    the ticks until the next `start`, rings included. Message thread only.
 */
 class RestingTimer : private juce::Timer,
                      private ActivityBell::Listener
