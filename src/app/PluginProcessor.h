@@ -16,6 +16,7 @@
 #include "engine/VirtualDrummerProcessor.h"
 #include "project/OutputMute.h"
 #include "samples/SampleThumbnails.h"
+#include "state/CallbackTimer.h"
 #include "state/Context.h"
 #include "state/WakeSignal.h"
 
@@ -252,14 +253,6 @@ private:
     void collectLedPlayState (LedPlayState& state) const;
     void resamplePool (double newRate);
 
-    /** Clears the sample mixer's loading flag once the load-all task has ended, so that no one
-        who waits on the flag (the project-file handler) waits for ever. */
-    struct LoadWatch : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    };
-
     static constexpr int loadWatchIntervalMs = 50;
 
     /** Tells the device wait on the message thread that prepareToPlay has run (from any
@@ -286,7 +279,9 @@ private:
     // Message thread only.
     int deviceWaitSeries = 0;
     bool waitingForDevice = false;
-    LoadWatch loadWatch;
+    // Clears the mixer's loading flag once the load-all task has ended, so that no one who
+    // waits on it (the project-file handler) waits for ever.
+    CallbackTimer loadWatch;
     DeviceReady deviceReady;
     kv::Theme* currentTheme = nullptr;
     double lastBpm = 100.0;

@@ -369,10 +369,9 @@ void SamplePlayerProcessor::processBlock (juce::AudioBuffer<float>& buffer)
     for (auto& slot : context.sampleSlots)
         anySounded = mixSlot (slot, buffer, numFrames, master) || anySounded;
 
-    if (anySounded && ! voicesActive.exchange (true, std::memory_order_relaxed))
+    // Extra voices and the preview publish no box state: their sound starting rings here.
+    if (voicesActive.exchange (anySounded, std::memory_order_relaxed) != anySounded && anySounded)
         context.activity.ring();
-    else if (! anySounded)
-        voicesActive.store (false, std::memory_order_relaxed);
 
     publishVoiceStates();
 

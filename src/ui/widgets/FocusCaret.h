@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/CallbackTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kv
@@ -23,17 +25,11 @@ public:
     static constexpr int blinkMs = 380;
 
 private:
-    struct Blink : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    };
-
     bool hasFocus() const;
     bool shouldShow() const;
 
     juce::Component* const owner;
-    Blink blink;
+    CallbackTimer blink;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocusCaret)
 };
