@@ -13,7 +13,7 @@ namespace AudioSettings
 
     void show()
     {
-        auto* holder = juce::StandalonePluginHolder::getInstance();
+        auto* holder = StandaloneHolder::getInstance();
 
         if (holder == nullptr || holder->processor == nullptr)
             return;

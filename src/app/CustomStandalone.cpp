@@ -17,10 +17,7 @@ CustomStandaloneFilterApp* runningApp()
 
 // The device opens every output pair of the processor, not only the two channels of its first bus,
 // so boxes routed to pairs 2 to 16 are heard.
-Array<StandalonePluginHolder::PluginInOuts> allOutputs()
-{
-    return { { 0, (short) (2 * ZBAudioProcessor::numOutputPairs) } };
-}
+constexpr int allOutputs = 2 * ZBAudioProcessor::numOutputPairs;
 } // namespace
 
 CustomStandaloneFilterApp::CustomStandaloneFilterApp()
@@ -179,7 +176,7 @@ void CustomStandaloneFilterApp::releaseController()
 }
 
 //==============================================================================
-StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
+StandaloneWindow* CustomStandaloneFilterApp::createWindow()
 {
     if (Desktop::getInstance().getDisplays().displays.isEmpty())
         return nullptr;
@@ -189,28 +186,15 @@ StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
     if (appProperties.getUserSettings() == nullptr)
         return nullptr;
 
-    auto* window = new StandaloneFilterWindow (getApplicationName(), background, appProperties.getUserSettings(), false,
-                                               {}, nullptr, allOutputs(), false);
-
-    // The holder sized the window for JUCE's own title bar and border, which the native bar
-    // replaces: the window is brought back to the size of its content, the editor.
-    const auto contentSize = window->getContentComponent() != nullptr ? window->getContentComponent()->getBounds()
-                                                                      : Rectangle<int>();
-    window->setUsingNativeTitleBar (true);
-
-    if (! contentSize.isEmpty())
-        window->setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
-
-    return window;
+    return new StandaloneWindow (getApplicationName(), background, appProperties.getUserSettings(), allOutputs);
 }
 
-std::unique_ptr<StandalonePluginHolder> CustomStandaloneFilterApp::createPluginHolder()
+std::unique_ptr<StandaloneHolder> CustomStandaloneFilterApp::createPluginHolder()
 {
-    return std::make_unique<StandalonePluginHolder> (appProperties.getUserSettings(), false, String(), nullptr,
-                                                     allOutputs(), false);
+    return std::make_unique<StandaloneHolder> (appProperties.getUserSettings(), allOutputs);
 }
 
-StandalonePluginHolder* CustomStandaloneFilterApp::currentHolder() const
+StandaloneHolder* CustomStandaloneFilterApp::currentHolder() const
 {
     return mainWindow != nullptr ? mainWindow->getPluginHolder() : pluginHolder.get();
 }
@@ -269,7 +253,7 @@ void CustomStandaloneFilterApp::systemRequestedQuit()
         pluginHolder->savePluginState();
 
     if (mainWindow != nullptr)
-        mainWindow->pluginHolder->savePluginState();
+        mainWindow->getPluginHolder()->savePluginState();
 
     if (ModalComponentManager::getInstance()->cancelAllModalComponents())
     {

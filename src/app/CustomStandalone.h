@@ -36,8 +36,8 @@ public:
 
     void systemRequestedQuit() override;
 
-    virtual StandaloneFilterWindow* createWindow();
-    virtual std::unique_ptr<StandalonePluginHolder> createPluginHolder();
+    virtual StandaloneWindow* createWindow();
+    virtual std::unique_ptr<StandaloneHolder> createPluginHolder();
 
     /** Hands a project file to the processor, or keeps it until there is one. */
     void openProjectFile (const File& file);
@@ -58,12 +58,12 @@ public:
     std::function<void (const MidiMessage&)> sendToController;
 
     ApplicationProperties appProperties;
-    std::unique_ptr<StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StandaloneWindow> mainWindow;
     String deferredProjectPath;
-    std::unique_ptr<StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<StandaloneHolder> pluginHolder;
 
 private:
-    StandalonePluginHolder* currentHolder() const;
+    StandaloneHolder* currentHolder() const;
     void takeProjectFromCommandLine();
     void openPendingProject();
 

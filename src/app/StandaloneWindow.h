@@ -1,9 +1,114 @@
 #pragma once
 
-// JUCE's standalone plug-in holder and window, with the modules they need included first.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+/**
+    Runs the processor on the audio device: builds the processor, opens the device from the setup
+    saved in the settings (else the default device) with the given number of outputs and no
+    inputs, restores the processor's saved state and starts playing. The settings keys are
+    "audioSetup" and "filterState".
+
+    The device types are made and scanned once before the device opens: the device manager left
+    to itself scans every type twice at start-up, and each JACK scan opens a client of its own.
+
+    Message thread only; the settings outlive the holder.
+*/
+class StandaloneHolder
+{
+public:
+    StandaloneHolder (juce::PropertySet* settings, int numOutputChannels);
+
+    /** Deletes the processor, then saves the device setup and closes the device. */
+    ~StandaloneHolder();
+
+    void startPlaying();
+
+    /** Takes the processor off the device; no audio block reaches it afterwards. */
+    void stopPlaying();
+
+    void savePluginState();
+    void saveAudioDeviceState();
+
+    /** The holder of the application's window, or nullptr. */
+    static StandaloneHolder* getInstance();
+
+    juce::PropertySet* const settings;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioProcessorPlayer player;
+
+private:
+    /** Hands the player blocks no longer than the device announced. */
+    class BlockLimit : public juce::AudioIODeviceCallback
+    {
+    public:
+        explicit BlockLimit (juce::AudioIODeviceCallback& inner);
+
+        void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+        void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                               float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext& context) override;
+        void audioDeviceStopped() override;
+        void audioDeviceError (const juce::String& message) override;
+
+    private:
+        juce::AudioIODeviceCallback& inner;
+        int maximumSize = 0;
+        std::vector<const float*> inputPointers;
+        std::vector<float*> outputPointers;
+    };
+
+    void openAudioDevice (int numOutputChannels);
+    void reloadPluginState();
+
+    BlockLimit blockLimit { player };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneHolder)
+};
+
+/**
+    The application's window: the processor's editor under the native title bar, placed where it
+    was last closed ("windowX", "windowY" in the settings, kept on screen), else centred. The
+    window's size follows the editor's. Its close button saves the processor's state and quits.
+    Message thread only.
+*/
+class StandaloneWindow : public juce::DocumentWindow
+{
+public:
+    StandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings,
+                      int numOutputChannels);
+    ~StandaloneWindow() override;
+
+    juce::AudioProcessor* getAudioProcessor() const noexcept { return holder->processor.get(); }
+    StandaloneHolder* getPluginHolder() const noexcept       { return holder.get(); }
+
+    void closeButtonPressed() override;
+
+private:
+    /** Holds the editor and takes its size. */
+    class EditorHolder : public juce::Component, private juce::ComponentListener
+    {
+    public:
+        explicit EditorHolder (juce::AudioProcessor& processor);
+        ~EditorHolder() override;
+
+        void resized() override;
+        bool isEditorResizable() const;
+
+    private:
+        void componentMovedOrResized (juce::Component&, bool, bool) override;
+
+        juce::AudioProcessor& processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        bool followingEditor = false;
+    };
+
+    juce::Rectangle<int> startBounds() const;
+
+    std::unique_ptr<StandaloneHolder> holder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
+};
