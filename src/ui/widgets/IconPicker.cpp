@@ -70,16 +70,20 @@ juce::Point<float> IconGrid::cellOrigin (int index) const noexcept
     return { (float) column * (p.cellSize + p.gap) + p.padding, (float) row * (p.cellSize + p.gap) + p.padding };
 }
 
+juce::Path IconGrid::cellPath (int index) const
+{
+    const auto& p = *props;
+    const auto origin = cellOrigin (index);
+    return icons->getIconBox (items.getReference (index).value, origin.x, origin.y, p.cellSize, p.cellSize);
+}
+
 bool IconGrid::addItem (int iconIndex)
 {
     // The label is read from the table row, so only rows of the table can be cells.
     if (! isTableRow (iconIndex))
         return false;
 
-    const auto& p = *props;
-    const auto origin = cellOrigin (items.size());
-    items.add ({ iconIndex, icons->getIconBox (iconIndex, origin.x, origin.y, p.cellSize, p.cellSize),
-                 allIconsData[(size_t) iconIndex].name });
+    items.add ({ iconIndex, allIconsData[(size_t) iconIndex].name });
     measure();
     return true;
 }
@@ -107,8 +111,7 @@ juce::String IconGrid::getLabel() const
 
 juce::Path IconGrid::getSelectedPath() const
 {
-    return juce::isPositiveAndBelow (selectedIndex, items.size()) ? items.getReference (selectedIndex).path
-                                                                  : juce::Path();
+    return juce::isPositiveAndBelow (selectedIndex, items.size()) ? cellPath (selectedIndex) : juce::Path();
 }
 
 float IconGrid::maxScrollOffset() const noexcept
@@ -194,7 +197,7 @@ void IconGrid::mouseDown (const juce::MouseEvent&)
     const auto& cell = items.getReference (selectedIndex);
 
     if (cell.value != -1 && onSelect)
-        onSelect (cell.value, cell.path, getLabel());
+        onSelect (cell.value, cellPath (selectedIndex), getLabel());
 }
 
 void IconGrid::paint (juce::Graphics& g)
@@ -216,6 +219,11 @@ void IconGrid::paint (juce::Graphics& g)
     for (int i = 0; i < items.size(); ++i)
     {
         const auto origin = cellOrigin (i);
+        const auto top = origin.y - scrollOffset;
+
+        // Cells scrolled out of view, with the selection's margin.
+        if (top + p.cellSize + p.gap < 0.0f || top - p.gap > (float) getHeight())
+            continue;
 
         if (i == selectedIndex)
         {
@@ -226,7 +234,7 @@ void IconGrid::paint (juce::Graphics& g)
         }
 
         g.setColour (i == selectedIndex ? p.selectedIconColour : p.iconColour);
-        g.fillPath (items.getReference (i).path, scrolled);
+        g.fillPath (cellPath (i), scrolled);
     }
 }
 

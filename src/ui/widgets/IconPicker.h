@@ -14,7 +14,6 @@ public:
     struct IconProps
     {
         juce::int32 value;
-        juce::Path path;
         juce::String label;
     };
 
@@ -72,6 +71,10 @@ public:
 private:
     /** Top-left corner of the cell at `index` in content coordinates. */
     juce::Point<float> cellOrigin (int index) const noexcept;
+
+    /** The icon of the cell at `index`, placed in its cell. Made when it is drawn or chosen:
+        a picker holds hundreds of cells, and most are never seen. */
+    juce::Path cellPath (int index) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconGrid)
 };
