@@ -498,30 +498,52 @@ bool isLoopWord (View text)
 } // namespace
 
 //==============================================================================
-SampleNameTools::SampleNameTools()
+// Every key spelling (the key names, then the aliases) with its place in that order, for the
+// key search; the first place wins. Texts are UTF-8.
+struct SampleNameTools::KeyTables
 {
-    for (const auto& row : keyScaleNames)
-        keyNames.add (row.text);
-
-    keyAliases.reserve (keySuffixes.size() * keyRootNames.size());
-
-    for (const auto& form : keySuffixes)
-        for (const auto* root : keyRootNames)
-            keyAliases.push_back (juce::StringArray { juce::String (root) + form.suffix,
-                                                      juce::String (root) + form.ending });
-
-    for (const auto& key : keyNames)
-        keySpellings.push_back (key.toStdString());
-
-    for (const auto& alias : keyAliases)
+    struct TextHash
     {
-        keySpellings.push_back (alias[0].toStdString());
-        canonicalOfAlias.push_back (alias[1].toStdString());
+        using is_transparent = void;
+        size_t operator() (std::string_view text) const noexcept { return std::hash<std::string_view>() (text); }
+    };
+
+    KeyTables()
+    {
+        for (const auto& row : keyScaleNames)
+            keyNames.add (row.text);
+
+        keyAliases.reserve (keySuffixes.size() * keyRootNames.size());
+
+        for (const auto& form : keySuffixes)
+            for (const auto* root : keyRootNames)
+                keyAliases.push_back (juce::StringArray { juce::String (root) + form.suffix,
+                                                          juce::String (root) + form.ending });
+
+        for (const auto& key : keyNames)
+            keySpellings.push_back (key.toStdString());
+
+        for (const auto& alias : keyAliases)
+        {
+            keySpellings.push_back (alias[0].toStdString());
+            canonicalOfAlias.push_back (alias[1].toStdString());
+        }
+
+        for (size_t i = 0; i < keySpellings.size(); ++i)
+            keySpellingIndex.emplace (keySpellings[i], (int) i);
     }
 
-    for (size_t i = 0; i < keySpellings.size(); ++i)
-        keySpellingIndex.emplace (keySpellings[i], (int) i);
+    juce::StringArray keyNames;
+    std::vector<juce::StringArray> keyAliases;
+    std::vector<std::string> keySpellings, canonicalOfAlias;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> keySpellingIndex;
+};
 
+SampleNameTools::SampleNameTools()
+    : keys ([]() -> const KeyTables& { static const KeyTables tables; return tables; }()),
+      keyNames (keys.keyNames),
+      keyAliases (keys.keyAliases)
+{
     audioExtensions = { ".wav", ".aif", ".aiff" };
     typeColors = { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 16 };
 
@@ -813,8 +835,8 @@ double SampleNameTools::getBpm (const juce::String& path, double lengthSeconds, 
 //==============================================================================
 int SampleNameTools::keySpellingPlace (std::string_view spelling) const
 {
-    const auto found = keySpellingIndex.find (spelling);
-    return found != keySpellingIndex.end() ? found->second : -1;
+    const auto found = keys.keySpellingIndex.find (spelling);
+    return found != keys.keySpellingIndex.end() ? found->second : -1;
 }
 
 std::string_view SampleNameTools::rawKeyOf (std::string_view text) const
@@ -838,13 +860,13 @@ std::string_view SampleNameTools::rawKeyOf (std::string_view text) const
         open = close;
     }
 
-    return best >= 0 ? View (keySpellings[(size_t) best]) : View();
+    return best >= 0 ? View (keys.keySpellings[(size_t) best]) : View();
 }
 
 std::string_view SampleNameTools::canonicalKeyOf (std::string_view rawKey) const
 {
     const auto place = keySpellingPlace (rawKey);
-    return place >= keyNames.size() ? View (canonicalOfAlias[(size_t) (place - keyNames.size())]) : rawKey;
+    return place >= keyNames.size() ? View (keys.canonicalOfAlias[(size_t) (place - keyNames.size())]) : rawKey;
 }
 
 juce::String SampleNameTools::getRawKey (const juce::String& text) const

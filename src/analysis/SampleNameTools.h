@@ -27,8 +27,8 @@ struct NameInfo
 /** The file-name analyser: guesses tempo, key, sample type and a short display name
     from a file's path.
 
-    Its tables are built by the constructor and never change afterwards, so one
-    analyser may serve several threads at once. Every operation works on texts only,
+    Its tables are built by the constructor (the key tables once for all analysers) and
+    never change afterwards, so one analyser may serve several threads at once. Every operation works on texts only,
     never opens a file and never fails: unknown input gives the "nothing found" value.
 
     Words in names are separated by single underscores; word tests are substring
@@ -104,26 +104,22 @@ public:
     const int maxBpm = 200;
     const int defaultBpm = 120;
 
+private:
+    struct KeyTables;
+    const KeyTables& keys;     // built once, shared by every analyser
+
+public:
     /** The 68 canonical key names in KeyScale order. */
-    juce::StringArray keyNames;
+    const juce::StringArray& keyNames;
 
     /** 306 pairs {alias, canonical key name}, searched in order. */
-    std::vector<juce::StringArray> keyAliases;
+    const std::vector<juce::StringArray>& keyAliases;
 
     juce::StringArray audioExtensions;
     juce::Array<int> typeColors;
 
 private:
-    // Every key spelling (the key names, then the aliases) with its place in that
-    // order, for the key search; the first place wins. Texts are UTF-8.
-    struct TextHash
-    {
-        using is_transparent = void;
-        size_t operator() (std::string_view text) const noexcept { return std::hash<std::string_view>() (text); }
-    };
-
-    std::vector<std::string> keySpellings, canonicalOfAlias, extensionBytes;
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> keySpellingIndex;
+    std::vector<std::string> extensionBytes;
 
     /** Place of a key spelling in keyNames then keyAliases order, or -1. */
     int keySpellingPlace (std::string_view spelling) const;
