@@ -5,14 +5,14 @@
 using namespace juce;
 
 //==============================================================================
-StandaloneHolder::StandaloneHolder (PropertySet* settingsToUse, int numOutputChannels)
+StandaloneHolder::StandaloneHolder (PropertySet* settingsToUse, int numOutputChannels, const DeviceTypes& deviceTypes)
     : settings (settingsToUse)
 {
     processor = createPluginFilterOfType (AudioProcessor::wrapperType_Standalone);
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100, 512);
 
-    openAudioDevice (numOutputChannels);
+    openAudioDevice (numOutputChannels, deviceTypes);
     reloadPluginState();
     startPlaying();
 }
@@ -27,12 +27,16 @@ StandaloneHolder::~StandaloneHolder()
     deviceManager.removeAudioCallback (&blockLimit);
 }
 
-void StandaloneHolder::openAudioDevice (int numOutputChannels)
+void StandaloneHolder::openAudioDevice (int numOutputChannels, const DeviceTypes& deviceTypes)
 {
     // With its types in place the manager's initialise scans each once, instead of making them
     // (one scan) and then scanning again.
     OwnedArray<AudioIODeviceType> types;
-    deviceManager.createAudioDeviceTypes (types);
+
+    if (deviceTypes)
+        deviceTypes (types);
+    else
+        deviceManager.createAudioDeviceTypes (types);
 
     for (auto* type : types)
         deviceManager.addAudioDeviceType (std::unique_ptr<AudioIODeviceType> (type));

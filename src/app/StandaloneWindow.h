@@ -5,6 +5,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
+
 /**
     Runs the processor on the audio device: builds the processor, opens the device from the setup
     saved in the settings (else the default device) with the given number of outputs and no
@@ -19,7 +21,11 @@
 class StandaloneHolder
 {
 public:
-    StandaloneHolder (juce::PropertySet* settings, int numOutputChannels);
+    /** Fills a list with the device types to offer. */
+    using DeviceTypes = std::function<void (juce::OwnedArray<juce::AudioIODeviceType>&)>;
+
+    /** The device types are the platform's own unless others are given. */
+    StandaloneHolder (juce::PropertySet* settings, int numOutputChannels, const DeviceTypes& deviceTypes = {});
 
     /** Deletes the processor, then saves the device setup and closes the device. */
     ~StandaloneHolder();
@@ -61,7 +67,7 @@ private:
         std::vector<float*> outputPointers;
     };
 
-    void openAudioDevice (int numOutputChannels);
+    void openAudioDevice (int numOutputChannels, const DeviceTypes& deviceTypes);
     void reloadPluginState();
 
     BlockLimit blockLimit { player };

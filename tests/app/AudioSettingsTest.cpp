@@ -7,26 +7,8 @@
 namespace
 {
 using velmor::test::FakeDevice;
+using velmor::test::FakeType;
 constexpr int numOutputs = FakeDevice::numOutputs;
-
-class FakeType : public juce::AudioIODeviceType
-{
-public:
-    FakeType() : juce::AudioIODeviceType ("Fake") {}
-
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray ("Fake");
-    }
-    int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        return asInput || device == nullptr ? -1 : 0;
-    }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new FakeDevice(); }
-};
 
 juce::ListBox* findListWithRows (juce::Component& parent, int rows)
 {

@@ -13,7 +13,7 @@ public:
     static constexpr int numOutputs = 32, blockSize = 256;
     static constexpr double sampleRate = 48000.0;
 
-    FakeDevice() : juce::AudioIODevice ("Fake", "Fake") {}
+    explicit FakeDevice (const juce::String& typeName = "Fake") : juce::AudioIODevice ("Fake", typeName) {}
 
     juce::StringArray getOutputChannelNames() override
     {
@@ -54,6 +54,41 @@ public:
 private:
     juce::BigInteger active;
     bool opened = false, playing = false;
+};
+
+/** A device type offering one FakeDevice; counts its scans in `scans` when given. */
+class FakeType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeType (const juce::String& name = "Fake", int* scanCount = nullptr)
+        : juce::AudioIODeviceType (name), scans (scanCount) {}
+
+    void scanForDevices() override
+    {
+        if (scans != nullptr)
+            ++*scans;
+    }
+
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray ("Fake");
+    }
+
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return asInput || device == nullptr ? -1 : 0;
+    }
+
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        return new FakeDevice (getTypeName());
+    }
+
+private:
+    int* scans;
 };
 
 } // namespace velmor::test
