@@ -46,7 +46,6 @@ public:
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
 
-private:
     /** Hands the player blocks no longer than the device announced. */
     class BlockLimit : public juce::AudioIODeviceCallback
     {
@@ -67,6 +66,7 @@ private:
         std::vector<float*> outputPointers;
     };
 
+private:
     void openAudioDevice (int numOutputChannels, const DeviceTypes& deviceTypes);
     void reloadPluginState();
 
