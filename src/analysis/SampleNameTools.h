@@ -28,8 +28,9 @@ struct NameInfo
     from a file's path.
 
     Its tables are built by the constructor (the key tables once for all analysers) and
-    never change afterwards, so one analyser may serve several threads at once. Every operation works on texts only,
-    never opens a file and never fails: unknown input gives the "nothing found" value.
+    never change afterwards, so one analyser may serve several threads at once. Every
+    operation works on texts only, never opens a file and never fails: unknown input
+    gives the "nothing found" value.
 
     Words in names are separated by single underscores; word tests are substring
     tests on the lower-cased name unless a whole word is asked for. The file name

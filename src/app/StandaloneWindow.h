@@ -6,6 +6,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <vector>
 
 /**
     Runs the processor on the audio device: builds the processor, opens the device from the setup
@@ -46,7 +47,9 @@ public:
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
 
-    /** Hands the player blocks no longer than the device announced. */
+    /** Hands the player blocks no longer than the device announced, in pieces that cover the
+        device's block. Its pointer lists are sized when the device starts; the audio callback
+        allocates nothing. */
     class BlockLimit : public juce::AudioIODeviceCallback
     {
     public:
