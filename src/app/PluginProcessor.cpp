@@ -119,6 +119,9 @@ ZBAudioProcessor::ZBAudioProcessor()
     midiMappings.seedSettings();
     initThemes();
 
+    spareMidi.ensureSize (midiOutBytes);
+    spareMidiGrown = true;
+
     alert = [] (const juce::String&, const juce::String&) {};
     confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) {};
 
@@ -653,6 +656,9 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     // Held for the whole block, so that an offline render knows when the players are free.
     const OutputMute::BlockScope block (outputMute);
 
+    // Room for the block's whole MIDI output, before anything is written to it.
+    growMidi (midi);
+
     if (! standalone)
         readHostPosition();
 
@@ -662,7 +668,6 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (! buffer.hasBeenCleared())
             buffer.clear();
 
-        midi.ensureSize (midiOutBytes);
         beatPlayer.releaseSounding (midi);
         beatTestPlayer.releaseSounding (midi);
         return;
@@ -685,14 +690,10 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         if (panel == 2)
             instrumentPanel.takePendingMidi (midi);
 
-        midi.ensureSize (midiOutBytes);
         beatPlayer.releaseSounding (midi);
         beatTestPlayer.releaseSounding (midi);
         return;
     }
-
-    // Grown once to its largest size; a no-op afterwards.
-    midi.ensureSize (midiOutBytes);
 
     decodeControllerInput (midi);
     controllerPanel.ledOut.drainQueue (midi);
@@ -724,6 +725,23 @@ void ZBAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const double beatsPerSample = transport.samplesPerBeat > 0.0 ? 1.0 / transport.samplesPerBeat : 0.0;
     beatPlayer.renderBlock (transport.playPosition, beatsPerSample, numFrames, midi, transport.caughtUpBeats);
     beatTestPlayer.renderBlock (numFrames, midi);
+}
+
+void ZBAudioProcessor::growMidi (juce::MidiBuffer& midi)
+{
+    // The host's buffer takes the spare's grown storage in exchange for its own, with its events
+    // copied over: the audio thread grows no buffer. A buffer met later grows itself, once.
+    if (&midi != grownMidi && spareMidiGrown)
+    {
+        spareMidi.clear();
+        spareMidi.addEvents (midi, 0, -1, 0);
+        midi.swapWith (spareMidi);
+        spareMidi.clear();
+        spareMidiGrown = true;
+        grownMidi = &midi;
+    }
+
+    midi.ensureSize (midiOutBytes);
 }
 
 void ZBAudioProcessor::decodeControllerInput (juce::MidiBuffer& midi)

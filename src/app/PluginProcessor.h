@@ -250,6 +250,7 @@ private:
     void abandonTempoConversion (double nowMs);
     void readHostPosition();
     void decodeControllerInput (juce::MidiBuffer& midi);
+    void growMidi (juce::MidiBuffer& midi);
     void collectLedPlayState (LedPlayState& state) const;
     void resamplePool (double newRate);
 
@@ -305,6 +306,12 @@ private:
     juce::AudioPlayHead::CurrentPositionInfo lastPosInfo;
     LedPlayState ledPlayState;   // filled by the LED step, kept here so the step allocates nothing
     bool ledStepDue = false;     // an LED step waits for a block in which it can be taken
+
+    // Storage for the block's MIDI output, grown on the message thread and handed to the host's
+    // buffer in the first block it passes (see growMidi).
+    juce::MidiBuffer spareMidi;
+    bool spareMidiGrown = false;
+    const juce::MidiBuffer* grownMidi = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZBAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)

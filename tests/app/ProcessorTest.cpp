@@ -487,7 +487,7 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
 
     // The callback runs on a thread of its own, as a device's does, and the controller presses
     // every box of the page in turn: sample, loop, note, beat and stop boxes. Warm-up past the
-    // first bar line: the host's MIDI buffer grows once to its largest size.
+    // first bar line.
     constexpr int pressedPads = 40;
     int allocations = 0;
     std::thread audio ([&]
@@ -514,6 +514,40 @@ TEST (Processor, SteadyStateAudioCallbackAllocatesNothing)
     EXPECT_GT (rig.p.beatTestPlayer.position.load(), 1.0) << "the preview played along";
     EXPECT_EQ (rig.events, 3 * 700) << "every press, release and top-row press reached the bus";
     EXPECT_TRUE (rig.p.beatPlayer.running.load());
+}
+
+// A host's MIDI buffer comes with little room. The first block gives it room for the block's whole
+// output without allocating on the audio thread, and the presses it held are still read.
+TEST (Processor, TheFirstBlockGrowsTheHostsMidiBufferWithoutAllocating)
+{
+    Rig rig;
+    juce::MidiBuffer small;
+    small.addEvent (juce::MidiMessage::noteOn (1, LaunchpadData::padNote (9), (juce::uint8) 100), 3);
+    small.addEvent (juce::MidiMessage::noteOff (1, LaunchpadData::padNote (9)), 40);
+
+    int allocations = 0;
+    std::thread audio ([&]
+    {
+        allocations = allocationsDuring ([&]
+        {
+            rig.p.processBlock (rig.audio, small);
+
+            // The lights of a whole page fit in it too.
+            for (int pad = 0; pad < 64; ++pad)
+                rig.p.controllerPanel.ledOut.boxOn (pad, pad % 120);
+
+            small.clear();
+            rig.p.processBlock (rig.audio, small);
+        });
+    });
+    audio.join();
+
+    EXPECT_EQ (rig.events, 2) << "the press and release the buffer held were read";
+
+    if (allocations < 0)
+        GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds";
+
+    EXPECT_EQ (allocations, 0);
 }
 
 // Loops go to the sequencer, which advances only in the controller panel's blocks; a queued loop's
