@@ -542,12 +542,12 @@ TEST (Processor, TheFirstBlockGrowsTheHostsMidiBufferWithoutAllocating)
     });
     audio.join();
 
-    EXPECT_EQ (rig.events, 2) << "the press and release the buffer held were read";
-
+    // Without counting, the blocks do not run at all.
     if (allocations < 0)
         GTEST_SKIP() << "allocations are counted only in AddressSanitizer builds";
 
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.events, 2) << "the press and release the buffer held were read";
 }
 
 // Loops go to the sequencer, which advances only in the controller panel's blocks; a queued loop's
