@@ -737,7 +737,7 @@ void ZBAudioProcessor::growMidi (juce::MidiBuffer& midi)
         spareMidi.addEvents (midi, 0, -1, 0);
         midi.swapWith (spareMidi);
         spareMidi.clear();
-        spareMidiGrown = true;
+        spareMidiGrown = false;
         grownMidi = &midi;
     }
 
