@@ -120,7 +120,6 @@ ZBAudioProcessor::ZBAudioProcessor()
     initThemes();
 
     spareMidi.ensureSize (midiOutBytes);
-    spareMidiGrown = true;
 
     alert = [] (const juce::String&, const juce::String&) {};
     confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) {};
@@ -731,14 +730,12 @@ void ZBAudioProcessor::growMidi (juce::MidiBuffer& midi)
 {
     // The host's buffer takes the spare's grown storage in exchange for its own, with its events
     // copied over: the audio thread grows no buffer. A buffer met later grows itself, once.
-    if (&midi != grownMidi && spareMidiGrown)
+    if (! spareMidiSpent)
     {
-        spareMidi.clear();
         spareMidi.addEvents (midi, 0, -1, 0);
         midi.swapWith (spareMidi);
         spareMidi.clear();
-        spareMidiGrown = false;
-        grownMidi = &midi;
+        spareMidiSpent = true;
     }
 
     midi.ensureSize (midiOutBytes);

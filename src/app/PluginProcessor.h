@@ -310,8 +310,7 @@ private:
     // Storage for the block's MIDI output, grown on the message thread and handed to the host's
     // buffer in the first block it passes (see growMidi).
     juce::MidiBuffer spareMidi;
-    bool spareMidiGrown = false;
-    const juce::MidiBuffer* grownMidi = nullptr;
+    bool spareMidiSpent = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZBAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZBAudioProcessor)
