@@ -84,16 +84,18 @@ fresh_home() {
     cd "$home" || fail "no home"
 }
 
-# The window of the app just started, once shown; the window must be exactly 603 x 687.
+# The window of the app just started, once shown; the window must be exactly 603 x 687 from the
+# moment it is shown.
 first_window() {
     local what=$1 id w h
     DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the Velmor window was not shown ($what)"
     id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
     [ -n "$id" ] || fail "no window id for Velmor ($what)"
-    sleep 1
     w=$(window_width "$id")
     h=$(window_height "$id")
     [ "$w" = 603 ] && [ "$h" = 687 ] || fail "the $what window is $w x $h at start, not 603 x 687"
+    # Then lets it paint before the first screenshot.
+    sleep 1
     echo "$id"
 }
 

@@ -180,9 +180,12 @@ void StandaloneWindow::EditorHolder::componentMovedOrResized (Component&, bool, 
 //==============================================================================
 StandaloneWindow::StandaloneWindow (const String& title, Colour background, PropertySet* settings,
                                     int numOutputChannels)
-    : DocumentWindow (title, background, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
+    : DocumentWindow (title, background, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
       holder (std::make_unique<StandaloneHolder> (settings, numOutputChannels))
 {
+    // The native window is made once size and place are known: on Linux, a window already on
+    // the desktop is shown at its 128 x 128 minimum when it changes title bar, before the
+    // editor sizes it.
     setUsingNativeTitleBar (true);
 
     auto content = std::make_unique<EditorHolder> (*holder->processor);
@@ -190,6 +193,7 @@ StandaloneWindow::StandaloneWindow (const String& title, Colour background, Prop
     setContentOwned (content.release(), true);
     setResizable (resizable, false);
     setBoundsConstrained (startBounds());
+    addToDesktop();
 }
 
 StandaloneWindow::~StandaloneWindow()
