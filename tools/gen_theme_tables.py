@@ -1315,6 +1315,10 @@ def emit_data_header(records, plain, path):
             continue
         if ftype in ("string", "int"):
             continue
+        # A font nothing reads stays a reference, so its typeface is never built.
+        if ftype == "font" and use.startswith("read by no"):
+            out.append("    Fonts::FontRef %s;  // %s" % (cname, use))
+            continue
         out.append("    %s %s;  // %s" % (ctype[ftype], cname, use))
     out.append("    juce::Array<juce::Colour> padColours;  // display colour of each pad colour index")
     out.append("    juce::Array<juce::Colour> backgrounds;  // background levels 0 to 7")

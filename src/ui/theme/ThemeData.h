@@ -934,14 +934,14 @@ struct ThemeData
     float lineWidth;  // copied into the panel styles as the thickness of their 3D edge
     float sizeScale;  // read by no component
     juce::Font fontRegular;  // regular text: buttons, drop-down fields and pickers whose style does not ask for bold, the alert box's message, media explorer rows, folder tree, settings and dialog contents
-    juce::Font lightFont;  // read by no component
-    juce::Font lightItalicFont;  // read by no component
+    Fonts::FontRef lightFont;  // read by no component
+    Fonts::FontRef lightItalicFont;  // read by no component
     juce::Font fontBold;  // bold text: buttons whose style asks for bold (always or while toggled on), the alert box's title, media explorer headers and badge, the selected folder row, page editor and box-content dialog overlays, the box editors' caption
-    juce::Font italicFont;  // read by no component
-    juce::Font boldItalicFont;  // read by no component
-    juce::Font monoFont;  // read by no component
-    juce::Font monoBoldFont;  // read by no component
-    juce::Font monoLightFont;  // read by no component
+    Fonts::FontRef italicFont;  // read by no component
+    Fonts::FontRef boldItalicFont;  // read by no component
+    Fonts::FontRef monoFont;  // read by no component
+    Fonts::FontRef monoBoldFont;  // read by no component
+    Fonts::FontRef monoLightFont;  // read by no component
     juce::Colour grays[16];  // grey ramp, entry i = 0xff000000 + i x 0x111111
     juce::Colour background5Colour;  // entry 5 of backgroundColours
     juce::Colour background6Colour;  // entry 6 of backgroundColours

@@ -102,4 +102,26 @@ TEST (Themes, SwitchingKeepsBothThemesData)
     themes.select ("Dark");
 }
 
+// The themes name fonts that nothing draws with; making both themes must not build those
+// typefaces, each of which costs its file's size in memory and start-up time.
+TEST (Themes, MakingThemesBuildsNoFontThatNothingDrawsWith)
+{
+    const kv::Fonts::FontRef unread[] = { kv::Fonts::roboto300, kv::Fonts::roboto300i, kv::Fonts::roboto400i,
+                                          kv::Fonts::roboto700i, kv::Fonts::robotoMonoBold,
+                                          kv::Fonts::robotoMonoLight };
+
+    for (const auto& font : unread)
+        if (kv::Fonts::isBuilt (font.row))
+            GTEST_SKIP() << "row " << font.row << " was built by an earlier test of this process";
+
+    auto& themes = kv::Themes::getInstance();
+    EXPECT_EQ (themes.dark.lightFont.row, kv::Fonts::roboto300.row);
+    EXPECT_EQ (themes.light.monoLightFont.row, kv::Fonts::robotoMonoLight.row);
+
+    for (const auto& font : unread)
+        EXPECT_FALSE (kv::Fonts::isBuilt (font.row)) << "row " << font.row;
+
+    EXPECT_TRUE (kv::Fonts::isBuilt (kv::Fonts::roboto400.row)) << "the regular font is built with the themes";
+}
+
 } // namespace
