@@ -3,7 +3,7 @@
 # theme, on the generated grid project (velmor_grid_project). With xdotool it opens the box editor,
 # picks the loop "Groove" (pad 5, box 6), types the name "Smoke loop", picks a colour, chooses group
 # 3, types the tempo 120 and Tab, switches the tempo knob on and presses Apply; presses Play and
-# Stop; writes the loop's file anew and sees its cache file deleted within 2 s and a new one written
+# Stop; writes the loop's file anew and sees its cache file deleted within 10 s and a new one written
 # by the reload; switches the low-pass knob on, drags it to 2 kHz and presses Apply. Then it picks
 # "Slow loop" (pad 10, box 11) and imports three files through the chooser (the folder typed in
 # its path box, the files Ctrl-clicked), which fill box 11 and the next free boxes 15 and 16. Then
@@ -61,7 +61,8 @@ click_window() {
 
 # The shown loop "Groove" plays a converted copy of its file from the cache. Its file written anew
 # (Kick's sound, through a temporary file moved over it): the editor's file watch must delete the
-# cache file within 2 s, and the reload writes a new one (its name holds the file's new time).
+# cache file within 10 s (the ThreadSanitizer build runs the app several times slower than the
+# others), and the reload writes a new one (its name holds the file's new time).
 rewrite_loop_file() {
     local project=$1 cache old fresh=""
     cache=$(find "$home" -type d -name cache | head -n 1)
@@ -71,11 +72,11 @@ rewrite_loop_file() {
 
     cp "$project/Kick.wav" "$project/groove.tmp" && mv "$project/groove.tmp" "$project/Groove 120bpm.wav" ||
         fail "could not write the loop's file ($theme)"
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 100); do
         [ -e "$cache/$old" ] || break
         sleep 0.1
     done
-    [ ! -e "$cache/$old" ] || fail "the cache file $old was not deleted within 2 s of the file's change ($theme)"
+    [ ! -e "$cache/$old" ] || fail "the cache file $old was not deleted within 10 s of the file's change ($theme)"
 
     for _ in $(seq 1 100); do
         fresh=$(ls -t "$cache" | grep '\.wav$' | head -n 1)
