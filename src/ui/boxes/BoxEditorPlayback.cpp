@@ -248,13 +248,12 @@ void BoxEditorPlayback::watchFile()
     if (fileModTime <= 0 || time == fileModTime)
         return;
 
-    requestReload ("Reloading File", true, true, [this, time]
-    {
-        fileModTime = time;
+    // The stale cache file goes first: the loader lets go of the box's audio, and with it the
+    // file's name, as soon as it takes the reload.
+    if (engine.deleteCacheFile)
+        engine.deleteCacheFile (boxId);
 
-        if (engine.deleteCacheFile)
-            engine.deleteCacheFile (boxId);
-    });
+    requestReload ("Reloading File", true, true, [this, time] { fileModTime = time; });
 }
 
 void BoxEditorPlayback::followVoice()

@@ -50,7 +50,10 @@ struct PlaybackRig
             voices[id].playing = voices[id].exists;
         };
         e.stopSample = [this] (int id) { lines.add ("stop " + juce::String (id)); };
-        e.deleteCacheFile = [this] (int id) { lines.add ("delete cache " + juce::String (id)); };
+        e.deleteCacheFile = [this] (int id)
+        {
+            lines.add ("delete cache " + juce::String (id) + (loader.requests.isEmpty() ? "" : " after a reload was taken"));
+        };
         e.showSpinner = [this] (const juce::String& title) { lines.add ("spinner " + title); };
         e.hideSpinner = [this] { lines.add ("spinner hidden"); };
         e.alert = [this] (const juce::String& title, const juce::String&) { lines.add ("alert " + title); };
@@ -197,7 +200,9 @@ TEST (BoxEditorPlayback, AChangedFileIsReloadedOnceASecond)
     rig.loader.busy = true;   // from the moment it takes the reload
     rig.ticks (1);
     EXPECT_EQ (rig.loader.requests, (juce::StringArray { "reload 9 forced" }));
-    EXPECT_EQ (rig.take(), (juce::StringArray { "spinner Reloading File", "delete cache 9" }));
+    // The stale cache file is deleted before the reload is asked for: once the loader takes it,
+    // the box's audio, and the file's name with it, may already be gone.
+    EXPECT_EQ (rig.take(), (juce::StringArray { "delete cache 9", "spinner Reloading File" }));
     EXPECT_EQ (rig.playback.fileModTime, (time + juce::RelativeTime::seconds (5)).toMilliseconds());
 
     // The loader works, then is done: the reload completes on the next tick.
