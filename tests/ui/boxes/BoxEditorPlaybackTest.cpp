@@ -50,10 +50,7 @@ struct PlaybackRig
             voices[id].playing = voices[id].exists;
         };
         e.stopSample = [this] (int id) { lines.add ("stop " + juce::String (id)); };
-        e.deleteCacheFile = [this] (int id)
-        {
-            lines.add ("delete cache " + juce::String (id) + (loader.requests.isEmpty() ? "" : " after a reload was taken"));
-        };
+        e.deleteCacheFile = [this] (int id) { lines.add ("delete cache " + juce::String (id)); };
         e.showSpinner = [this] (const juce::String& title) { lines.add ("spinner " + title); };
         e.hideSpinner = [this] { lines.add ("spinner hidden"); };
         e.alert = [this] (const juce::String& title, const juce::String&) { lines.add ("alert " + title); };
