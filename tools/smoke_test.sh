@@ -39,6 +39,11 @@ read -r _ callbacks _ cycles <<<"$probe"
 [ "$cycles" -gt 100 ] || fail "JACK ran only $cycles cycles in 2 s"
 [ "$callbacks" -ge $((cycles * 9 / 10)) ] || fail "the app's audio callback ran in $callbacks of $cycles cycles"
 
+# libcurl and its TLS stack are opened by the first HTTP request, not at start.
+if grep -q 'libcurl' "/proc/$app_pid/maps"; then
+    fail "libcurl is loaded at start, before any HTTP request"
+fi
+
 # Let the first frames paint, then keep a picture of the screen.
 sleep 1
 import -display "$display" -window root "$out/smoke-screenshot.png" || fail "screenshot failed"
