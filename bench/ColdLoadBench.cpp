@@ -5,6 +5,8 @@
 
 #include "BenchLoops.h"
 
+#include "app/MallocTuning.h"
+
 #include "samples/LoaderThreads.h"
 #include "samples/SampleLoader.h"
 #include "state/BoxObjects.h"
@@ -98,6 +100,7 @@ double coldLoad (const juce::Array<juce::File>& loops, const juce::File& cache, 
 
 void BM_ColdLoad (benchmark::State& state)
 {
+    tuneMalloc();  // as the app runs
     velmor::test::ScopedTempHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = home.getHome().getChildFile ("bench");

@@ -1,5 +1,7 @@
 #include "BenchLoops.h"
 
+#include "app/MallocTuning.h"
+
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
 
@@ -159,6 +161,7 @@ Measured runTool (const juce::StringArray& args)
 // the conversion cache. Each runs in a process of its own: times and peaks are its own.
 void BM_LoopConversion (benchmark::State& state)
 {
+    tuneMalloc();  // as the app runs
     velmor::test::ScopedTempHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = home.getHome().getChildFile ("bench");

@@ -1,6 +1,7 @@
 #include "app/CustomStandalone.h"
 
 #include "app/AppInfo.h"
+#include "app/MallocTuning.h"
 #include "app/PluginProcessor.h"
 #include "app/StartupTimes.h"
 
@@ -80,6 +81,8 @@ String CustomStandaloneFilterApp::commandLineToHandOver (const StringArray& argu
 //==============================================================================
 void CustomStandaloneFilterApp::initialise (const String&)
 {
+    tuneMalloc();
+
     singleInstance = std::make_unique<SingleInstance> (SingleInstance::defaultRuntimeFolder(), [] (const String& text)
     {
         // Called on the listener's thread.
