@@ -10,11 +10,13 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -171,6 +173,7 @@ void BM_LoopConversion (benchmark::State& state)
     const auto props = [] { auto* o = new juce::DynamicObject(); o->setProperty ("tempoRatio", ratio); return juce::var (o); }();
 
     Measured ours, tool, cached;
+    std::vector<double> speedups;   // each iteration's conversion time over its cached reload's
 
     for (auto _ : state)
     {
@@ -204,6 +207,7 @@ void BM_LoopConversion (benchmark::State& state)
         }
 
         state.SetIterationTime (ours.seconds);
+        speedups.push_back (ours.seconds / cached.seconds);
     }
 
     if (! ours.ok)
@@ -218,7 +222,9 @@ void BM_LoopConversion (benchmark::State& state)
     state.counters["cli_realtime_factor"] = loopSeconds / tool.seconds;
     state.counters["cli_peak_mb"] = tool.peakMb;
     state.counters["ratio_vs_cli"] = ours.seconds / tool.seconds;
-    state.counters["cached_speedup"] = ours.seconds / cached.seconds;
+    // The median: a reload takes a few tens of milliseconds, so one iteration's ratio is noisy.
+    std::sort (speedups.begin(), speedups.end());
+    state.counters["cached_speedup"] = speedups.empty() ? 0.0 : speedups[speedups.size() / 2];
     state.counters["cached_page_faults"] = cached.pageFaults;
 }
 
