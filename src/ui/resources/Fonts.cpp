@@ -91,6 +91,155 @@ namespace
         return rows;
     }
 
+   #if JUCE_LINUX || JUCE_BSD
+    /** A typeface read in place from font file bytes that live as long as the program. JUCE's own
+        keeps a private copy of the whole file; this one touches only the pages of the tables and
+        glyphs it reads. Outlines, advances and kerning are read as JUCE's FreeType typeface reads
+        them. Each has its own FreeType library, so typefaces may be made on any thread. */
+    class InPlaceTypeface final : public juce::CustomTypeface
+    {
+    public:
+        InPlaceTypeface (const void* data, size_t size)
+        {
+            if (FT_Init_FreeType (&library) != 0)
+                library = nullptr;
+            else if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) != 0)
+                face = nullptr;
+
+            if (face != nullptr && face->ascender - face->descender != 0)
+                setCharacteristics (face->family_name, face->style_name,
+                                    (float) face->ascender / (float) (face->ascender - face->descender), L' ');
+        }
+
+        ~InPlaceTypeface() override
+        {
+            if (face != nullptr)
+                FT_Done_Face (face);
+
+            if (library != nullptr)
+                FT_Done_FreeType (library);
+        }
+
+        bool loadGlyphIfPossible (juce::juce_wchar character) override
+        {
+            if (face == nullptr || face->ascender - face->descender == 0)
+                return false;
+
+            const auto glyphIndex = FT_Get_Char_Index (face, (FT_ULong) character);
+
+            if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
+                || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+                return false;
+
+            const auto scale = 1.0f / (float) (face->ascender - face->descender);
+            juce::Path shape;
+
+            if (! outlineToPath (face->glyph->outline, scale, shape))
+                return false;
+
+            addGlyph (character, shape, (float) face->glyph->metrics.horiAdvance * scale);
+
+            if ((face->face_flags & FT_FACE_FLAG_KERNING) != 0)
+                addKerning ((juce::uint32) character, glyphIndex);
+
+            return true;
+        }
+
+    private:
+        FT_Library library = nullptr;
+        FT_Face face = nullptr;
+
+        static bool outlineToPath (const FT_Outline& outline, float scaleX, juce::Path& shape)
+        {
+            const auto scaleY = -scaleX;
+            const auto point = [&outline, scaleX, scaleY] (int i)
+            {
+                return juce::Point<float> (scaleX * (float) outline.points[i].x, scaleY * (float) outline.points[i].y);
+            };
+            const auto tag = [&outline] (int i) { return FT_CURVE_TAG (outline.tags[i]); };
+
+            for (int c = 0; c < outline.n_contours; ++c)
+            {
+                const int startPoint = c == 0 ? 0 : outline.contours[c - 1] + 1;
+                const int endPoint = outline.contours[c];
+
+                for (int p = startPoint; p <= endPoint; ++p)
+                {
+                    const auto here = point (p);
+
+                    if (p == startPoint)
+                    {
+                        // A contour that starts off the curve starts at the midpoint before it.
+                        if (tag (p) == FT_CURVE_TAG_CONIC)
+                        {
+                            auto start = point (endPoint);
+
+                            if (tag (endPoint) != FT_CURVE_TAG_ON)
+                                start = (here + start) * 0.5f;
+
+                            shape.startNewSubPath (start);
+                        }
+                        else
+                        {
+                            shape.startNewSubPath (here);
+                        }
+                    }
+
+                    if (tag (p) == FT_CURVE_TAG_ON)
+                    {
+                        if (p != startPoint)
+                            shape.lineTo (here);
+                    }
+                    else if (tag (p) == FT_CURVE_TAG_CONIC)
+                    {
+                        const int next = p == endPoint ? startPoint : p + 1;
+                        auto end = point (next);
+
+                        if (tag (next) == FT_CURVE_TAG_CONIC)
+                            end = (here + end) * 0.5f;
+                        else
+                            ++p;
+
+                        shape.quadraticTo (here, end);
+                    }
+                    else if (tag (p) == FT_CURVE_TAG_CUBIC)
+                    {
+                        const int next1 = p + 1;
+                        const int next2 = p == endPoint - 1 ? startPoint : p + 2;
+
+                        if (p >= endPoint || tag (next1) != FT_CURVE_TAG_CUBIC || tag (next2) != FT_CURVE_TAG_ON)
+                            return false;
+
+                        shape.cubicTo (here, point (next1), point (next2));
+                        p += 2;
+                    }
+                }
+
+                shape.closeSubPath();
+            }
+
+            return true;
+        }
+
+        void addKerning (juce::uint32 character, FT_UInt glyphIndex)
+        {
+            const auto height = (float) (face->ascender - face->descender);
+            FT_UInt rightGlyphIndex = 0;
+            auto rightCharacter = FT_Get_First_Char (face, &rightGlyphIndex);
+
+            while (rightGlyphIndex != 0)
+            {
+                FT_Vector kerning {};
+
+                if (FT_Get_Kerning (face, glyphIndex, rightGlyphIndex, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
+                    addKerningPair ((juce::juce_wchar) character, (juce::juce_wchar) rightCharacter, (float) kerning.x / height);
+
+                rightCharacter = FT_Get_Next_Char (face, rightCharacter, &rightGlyphIndex);
+            }
+        }
+    };
+   #endif
+
     // JUCE's FreeType reader dereferences a face that failed to open, so data is checked first.
     bool isReadableFontData (const void* data, size_t size)
     {
@@ -161,7 +310,11 @@ Fonts::Loaded Fonts::loadTypeface (const juce::String& fileName, const void* dat
     juce::Typeface::Ptr typeface;
 
     if (isReadableFontData (data, size))
+       #if JUCE_LINUX || JUCE_BSD
+        typeface = new InPlaceTypeface (data, size);
+       #else
         typeface = juce::Typeface::createSystemTypefaceFor (data, size);
+       #endif
 
     // A typeface that could not read its data has no name (and no glyphs).
     if (typeface != nullptr && typeface->getName().isNotEmpty())

@@ -100,7 +100,8 @@ public:
     };
 
     /** Makes a typeface from font file bytes; when they give no usable typeface, the default
-        sans-serif (or monospaced) typeface takes its place and `problem` says why. */
+        sans-serif (or monospaced) typeface takes its place and `problem` says why. The bytes are
+        read in place, not copied: they must last as long as the typeface (the embedded files do). */
     static Loaded loadTypeface (const juce::String& fileName, const void* data, size_t size,
                                 bool monospaced);
 

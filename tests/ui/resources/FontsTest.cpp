@@ -127,6 +127,55 @@ TEST (Fonts, fontDataThatDoesNotLoadIsReplacedByTheDefaultTypeface)
     }
 }
 
+TEST (Fonts, aTypefaceReadInPlaceDrawsAsJucesOwnReaderOfTheSameBytes)
+{
+    // The same files the program embeds, as their Debian packages install them.
+    const juce::StringArray fileNames { "Roboto-Bold.ttf", "Lato-Black.ttf", "MaterialIcons-Regular.ttf",
+                                        "JetBrainsMono-SemiBold.ttf", "DSEG7Classic-Italic.ttf" };
+    const juce::String text = juce::String ("AVAWATTaTo Wave fi 0123 -8.8:") + juce::String::charToString (0x00e4)
+                                + juce::String::charToString (0xe037) + juce::String::charToString (0xe5cd);
+
+    for (const auto& fileName : fileNames)
+    {
+        SCOPED_TRACE (fileName.toStdString());
+        const auto found = juce::File ("/usr/share/fonts").findChildFiles (juce::File::findFiles, true, fileName);
+        ASSERT_FALSE (found.isEmpty()) << "the font's Debian package is installed by tools/install_deps.sh";
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (found.getFirst().loadFileAsData (bytes));
+
+        const auto ours = kv::Fonts::loadTypeface (fileName, bytes.getData(), bytes.getSize(), false);
+        const auto juces = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (ours.problem.isEmpty()) << ours.problem;
+        ASSERT_NE (juces, nullptr);
+
+        EXPECT_EQ (ours.typeface->getName(), juces->getName());
+        EXPECT_EQ (ours.typeface->getStyle(), juces->getStyle());
+        EXPECT_EQ (ours.typeface->getAscent(), juces->getAscent());
+        EXPECT_EQ (ours.typeface->getDescent(), juces->getDescent());
+        EXPECT_EQ (ours.typeface->getStringWidth (text), juces->getStringWidth (text)) << "advances and kerning";
+
+        juce::Array<int> ourGlyphs, juceGlyphs;
+        juce::Array<float> ourOffsets, juceOffsets;
+        ours.typeface->getGlyphPositions (text, ourGlyphs, ourOffsets);
+        juces->getGlyphPositions (text, juceGlyphs, juceOffsets);
+        EXPECT_EQ (ourGlyphs, juceGlyphs);
+        EXPECT_EQ (ourOffsets, juceOffsets);
+
+        int drawn = 0;
+
+        for (const auto glyph : juceGlyphs)
+        {
+            juce::Path ourPath, jucePath;
+            EXPECT_EQ (ours.typeface->getOutlineForGlyph (glyph, ourPath), juces->getOutlineForGlyph (glyph, jucePath));
+            EXPECT_EQ (ourPath.toString(), jucePath.toString()) << "glyph " << glyph;
+            drawn += ourPath.isEmpty() ? 0 : 1;
+        }
+
+        EXPECT_GT (drawn, 0) << "the file's glyphs were compared";
+    }
+}
+
 TEST (Mui, everyConstantIsOneDistinctPrivateUseCharacter)
 {
     std::set<juce::juce_wchar> seen;
