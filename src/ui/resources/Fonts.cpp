@@ -106,7 +106,9 @@ namespace
             else if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) != 0)
                 face = nullptr;
 
-            if (face != nullptr && face->ascender - face->descender != 0)
+            // A face without glyphs, a family name or a height stays nameless: it is not used.
+            if (face != nullptr && face->num_glyphs > 0 && face->family_name != nullptr
+                && face->ascender - face->descender != 0)
                 setCharacteristics (face->family_name, face->style_name,
                                     (float) face->ascender / (float) (face->ascender - face->descender), L' ');
         }
@@ -240,35 +242,14 @@ namespace
     };
    #endif
 
-    // JUCE's FreeType reader dereferences a face that failed to open, so data is checked first.
-    bool isReadableFontData (const void* data, size_t size)
+    // TrueType or OpenType font file data, by its first four bytes.
+    bool hasFontFileTag (const void* data, size_t size)
     {
         if (data == nullptr || size < 12)
             return false;
 
-        const auto* bytes = static_cast<const juce::uint8*> (data);
-        const auto tag = juce::ByteOrder::bigEndianInt (bytes);
-
-        if (tag != 0x00010000 && tag != 0x74727565 /* true */ && tag != 0x4F54544F /* OTTO */)
-            return false;
-
-       #if JUCE_LINUX || JUCE_BSD
-        FT_Library library = nullptr;
-
-        if (FT_Init_FreeType (&library) != 0)
-            return false;
-
-        FT_Face face = nullptr;
-        const bool opened = FT_New_Memory_Face (library, bytes, (FT_Long) size, 0, &face) == 0
-                              && face != nullptr && face->num_glyphs > 0 && face->family_name != nullptr;
-        if (face != nullptr)
-            FT_Done_Face (face);
-
-        FT_Done_FreeType (library);
-        return opened;
-       #else
-        return true;
-       #endif
+        const auto tag = juce::ByteOrder::bigEndianInt (data);
+        return tag == 0x00010000 || tag == 0x74727565 /* true */ || tag == 0x4F54544F /* OTTO */;
     }
 
     size_t checkedRow (int row) noexcept
@@ -309,7 +290,7 @@ Fonts::Loaded Fonts::loadTypeface (const juce::String& fileName, const void* dat
 {
     juce::Typeface::Ptr typeface;
 
-    if (isReadableFontData (data, size))
+    if (hasFontFileTag (data, size))
        #if JUCE_LINUX || JUCE_BSD
         typeface = new InPlaceTypeface (data, size);
        #else
