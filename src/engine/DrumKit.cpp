@@ -90,6 +90,14 @@ std::vector<Sample> buildKit()
 }
 } // namespace
 
-// Built in this order before main; nothing else initialised before main reads them.
-const std::vector<Sample> SamplePacksNS::defaultSamplePackArr = buildKit();
-const SamplePack SamplePacksNS::defaultSamplePack ("Default sample pack", SamplePacksNS::defaultSamplePackArr);
+const std::vector<Sample>& SamplePacksNS::defaultSamplePackArr()
+{
+    static const std::vector<Sample> kit = buildKit();
+    return kit;
+}
+
+const SamplePack& SamplePacksNS::defaultSamplePack()
+{
+    static const SamplePack pack ("Default sample pack", defaultSamplePackArr());
+    return pack;
+}

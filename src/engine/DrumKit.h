@@ -27,9 +27,10 @@ struct SamplePack
 
 namespace SamplePacksNS
 {
-    /** The built-in General MIDI kit: 47 sounds on notes 35 to 81, in note order. */
-    extern const std::vector<Sample> defaultSamplePackArr;
+    /** The built-in General MIDI kit: 47 sounds on notes 35 to 81, in note order. Built by the
+        first call, so a run that never asks for the kit neither copies nor reads its files. */
+    const std::vector<Sample>& defaultSamplePackArr();
 
-    /** The same kit as the pack "Default sample pack". */
-    extern const SamplePack defaultSamplePack;
+    /** The same kit as the pack "Default sample pack", built by the first call. */
+    const SamplePack& defaultSamplePack();
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-VirtualDrummerProcessor::VirtualDrummerProcessor (const SamplePack& pack)
-    : kit (pack)
+VirtualDrummerProcessor::VirtualDrummerProcessor (const SamplePack* packToPlay)
+    : pack (packToPlay)
 {
 }
 
@@ -30,6 +30,8 @@ void VirtualDrummerProcessor::loadKit()
 
     if (ogg == nullptr)
         return;
+
+    const auto& kit = pack != nullptr ? *pack : SamplePacksNS::defaultSamplePack();
 
     for (const auto& sample : kit.samples)
     {

@@ -16,16 +16,16 @@ class VirtualDrummerProcessor
 public:
     static constexpr int numVoices = 16;
 
-    explicit VirtualDrummerProcessor (const SamplePack& pack = SamplePacksNS::defaultSamplePack);
+    /** Plays `pack`, or the built-in kit when it is null (built when the sampler is first asked for). */
+    explicit VirtualDrummerProcessor (const SamplePack* pack = nullptr);
 
     /** The sampler, filled with the decoded kit on the first call. Message thread only. */
     juce::Synthesiser& getSynth();
 
     bool isKitDecoded() const noexcept { return decoded; }
 
-    const SamplePack& kit;
-
 private:
+    const SamplePack* pack;
     juce::Synthesiser synth;
     juce::AudioFormatManager formatManager;
     bool decoded = false;

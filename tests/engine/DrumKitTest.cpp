@@ -74,7 +74,7 @@ const KitCase kitCases[] {
 
 TEST (DrumKit, HoldsTheGeneralMidiKitInNoteOrder)
 {
-    const auto& kit = SamplePacksNS::defaultSamplePackArr;
+    const auto& kit = SamplePacksNS::defaultSamplePackArr();
     ASSERT_EQ (kit.size(), std::size (kitCases));
 
     for (size_t k = 0; k < kit.size(); ++k)
@@ -89,8 +89,8 @@ TEST (DrumKit, HoldsTheGeneralMidiKitInNoteOrder)
         EXPECT_EQ (kit[k].gain, 1.0);
     }
 
-    EXPECT_EQ (SamplePacksNS::defaultSamplePack.name, "Default sample pack");
-    EXPECT_EQ (SamplePacksNS::defaultSamplePack.samples.size(), kit.size());
+    EXPECT_EQ (SamplePacksNS::defaultSamplePack().name, "Default sample pack");
+    EXPECT_EQ (SamplePacksNS::defaultSamplePack().samples.size(), kit.size());
 }
 
 TEST (DrumKit, EverySoundIsItsOwnShortOggVorbisFile)
@@ -99,7 +99,7 @@ TEST (DrumKit, EverySoundIsItsOwnShortOggVorbisFile)
     std::set<juce::String> distinct;
     size_t totalBytes = 0;
 
-    for (const auto& sample : SamplePacksNS::defaultSamplePackArr)
+    for (const auto& sample : SamplePacksNS::defaultSamplePackArr())
     {
         SCOPED_TRACE (sample.name);
         totalBytes += sample.audio.getSize();
@@ -124,13 +124,13 @@ TEST (DrumKit, EverySoundIsItsOwnShortOggVorbisFile)
     }
 
     // Each note has its own sound, and the whole kit stays small in the program.
-    EXPECT_EQ (distinct.size(), SamplePacksNS::defaultSamplePackArr.size());
+    EXPECT_EQ (distinct.size(), SamplePacksNS::defaultSamplePackArr().size());
     EXPECT_LT (totalBytes, (size_t) 512 * 1024);
 }
 
 TEST (DrumKit, CopiesOwnTheirAudio)
 {
-    const auto& original = SamplePacksNS::defaultSamplePackArr.front();
+    const auto& original = SamplePacksNS::defaultSamplePackArr().front();
     Sample copy = original;
     ASSERT_EQ (copy.audio, original.audio);
     EXPECT_NE (copy.audio.getData(), original.audio.getData());
@@ -153,7 +153,7 @@ TEST (DrumKit, TheSamplerHasSixteenVoicesAndOneSoundPerNote)
     {
         auto* sound = dynamic_cast<juce::SamplerSound*> (synth.getSound (k).get());
         ASSERT_NE (sound, nullptr);
-        EXPECT_EQ (sound->getName(), SamplePacksNS::defaultSamplePackArr[(size_t) k].name);
+        EXPECT_EQ (sound->getName(), SamplePacksNS::defaultSamplePackArr()[(size_t) k].name);
         ASSERT_NE (sound->getAudioData(), nullptr);
         EXPECT_GT (sound->getAudioData()->getNumSamples(), 0);
 
