@@ -39,7 +39,7 @@ void SharedSetOfPaths (benchmark::State& state)
         const auto before = heapInUse();
         kv::Icons icons;
         bytes = heapInUse() - before;
-        benchmark::DoNotOptimize (&icons.paths);
+        benchmark::DoNotOptimize (&icons);
     }
 
     state.counters["heap_bytes_per_object"] = (double) bytes;

@@ -37,7 +37,7 @@ void fillRound (juce::Graphics& g, juce::Rectangle<float> area)
 
 void paintIconIn (juce::Graphics& g, int icon, juce::Rectangle<float> box)
 {
-    if (icon <= 0 || icon >= (int) kv::Icons::getInstance().paths.size())
+    if (icon <= 0 || icon >= kv::Icons::getNumIcons())
         return;
 
     g.fillPath (kv::Icons::getInstance().getIconBox (icon, box.getX(), box.getY(), box.getWidth(), box.getHeight()));

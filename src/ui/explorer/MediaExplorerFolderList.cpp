@@ -43,8 +43,7 @@ void paintRow (juce::Graphics& g, int width, int height, bool selected, const ju
 
 void mediaExplorerFolderListDetail::paintFolderGlyph (juce::Graphics& g, juce::Rectangle<int> row, juce::Colour colour)
 {
-    const auto& paths = kv::Icons::getInstance().paths;
-    auto glyph = paths.size() > 36 ? paths[36] : (paths.empty() ? juce::Path() : paths[0]);
+    auto glyph = kv::Icons::getInstance().getPath (36);
     const auto bounds = glyph.getBounds();
 
     if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)

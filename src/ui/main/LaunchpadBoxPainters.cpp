@@ -25,7 +25,7 @@ juce::Colour LaunchpadBoxBase::BoxDrawContext::palette (int colourIndex) const n
 juce::Path LaunchpadBoxBase::getIconForBox (int icon, float x, float y)
 {
     const auto& icons = kv::Icons::getInstance();
-    const int count = (int) icons.paths.size();
+    const int count = kv::Icons::getNumIcons();
     const int index = (icon >= 0 && icon < count) ? icon : 0;
     return icons.getIconBox (index, x + 15.0f, y + 15.0f, 30.0f, 30.0f);
 }

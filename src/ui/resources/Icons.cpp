@@ -1,19 +1,26 @@
 #include "ui/resources/Icons.h"
 
+#include <memory>
+#include <mutex>
+
 namespace kv
 {
 namespace
 {
-    const std::vector<juce::Path>& sharedPaths()
+    struct SharedPaths
     {
-        static const std::vector<juce::Path> paths = Icons::buildPaths();
-        return paths;
+        std::vector<juce::Path> paths = std::vector<juce::Path> (allIconsData.size());
+        std::unique_ptr<std::once_flag[]> parsed = std::make_unique<std::once_flag[]> (allIconsData.size());
+    };
+
+    SharedPaths& sharedPaths()
+    {
+        static SharedPaths shared;
+        return shared;
     }
 } // namespace
 
-Icons::Icons() : paths (sharedPaths())
-{
-}
+Icons::Icons() = default;
 
 Icons& Icons::getInstance()
 {
@@ -21,30 +28,60 @@ Icons& Icons::getInstance()
     return instance;
 }
 
+int Icons::getNumIcons() noexcept
+{
+    return (int) allIconsData.size();
+}
+
+juce::Path Icons::parsePath (int index)
+{
+    juce::Path path;
+
+    if (index < 0 || index >= getNumIcons())
+        return path;
+
+    const auto& icon = allIconsData[(size_t) index];
+
+    if (icon.pathData != nullptr && icon.size > 0)
+        path.loadPathFromData (icon.pathData, (size_t) icon.size);
+
+    return path;
+}
+
 std::vector<juce::Path> Icons::buildPaths()
 {
     std::vector<juce::Path> result;
     result.reserve (allIconsData.size());
 
-    for (const auto& icon : allIconsData)
-    {
-        juce::Path path;
-
-        if (icon.pathData != nullptr && icon.size > 0)
-            path.loadPathFromData (icon.pathData, (size_t) icon.size);
-
-        result.push_back (std::move (path));
-    }
+    for (int i = 0; i < getNumIcons(); ++i)
+        result.push_back (parsePath (i));
 
     return result;
 }
 
+const juce::Path& Icons::getPath (int index) const
+{
+    auto& shared = sharedPaths();
+
+    if (index < 0 || index >= getNumIcons())
+        index = 0;
+
+    if (shared.paths.empty())
+    {
+        static const juce::Path none;
+        return none;
+    }
+
+    std::call_once (shared.parsed[(size_t) index], [&shared, index] { shared.paths[(size_t) index] = parsePath (index); });
+    return shared.paths[(size_t) index];
+}
+
 juce::Path Icons::getIconBox (int index, float x, float y, float w, float h) const
 {
-    if (index < 0 || (size_t) index >= paths.size())
-        return paths.empty() ? juce::Path() : paths.front();
+    if (index < 0 || index >= getNumIcons())
+        return getPath (0);
 
-    return fitIntoBox (paths[(size_t) index], x, y, w, h);
+    return fitIntoBox (getPath (index), x, y, w, h);
 }
 
 juce::Path Icons::fitIntoBox (juce::Path path, float x, float y, float w, float h)

@@ -13,13 +13,12 @@ namespace kv
 /** The icon registry: one ready path per row of the icon table, and the fit of any icon into a
     box, proportions kept and centred.
 
-    The paths are parsed once, on first use, and shared read-only by the registry of
-    getInstance() and by every object of a class that derives from Icons; constructing one
+    Each path is parsed when it is first asked for, once, and shared read-only by the registry
+    of getInstance() and by every object of a class that derives from Icons; constructing one
     costs nothing. Any thread may read; in practice the users are message-thread code. */
 class Icons
 {
 public:
-    /** Binds to the shared paths (parsing them if this is their first use). */
     Icons();
 
     /** The shared registry, made by the first call. */
@@ -36,14 +35,22 @@ public:
         colour, so the context is unchanged afterwards. */
     void paintIcon (juce::Graphics& g, Icon icon, float x, float y, float w, float h) const;
 
-    /** One path per row of allIconsData, in row order; never changed. */
-    const std::vector<juce::Path>& paths;
+    /** The number of rows of allIconsData. */
+    static int getNumIcons() noexcept;
+
+    /** The stored outline of row `index` of allIconsData, parsed by the first call for that row
+        and never changed after; row 0's empty outline for an index outside the table. */
+    const juce::Path& getPath (int index) const;
 
     /** `path` scaled and centred into (x, y, w, h) by its bounds, in single precision; unchanged
         when the box or the path's bounds have no width or height. */
     static juce::Path fitIntoBox (juce::Path path, float x, float y, float w, float h);
 
-    /** Parses the whole table into a new set of paths (what the shared set is built from). */
+    /** Parses table row `index` into a new path (what the shared path is built from); an empty
+        path for an index outside the table. */
+    static juce::Path parsePath (int index);
+
+    /** Parses the whole table into a new set of paths, in row order. */
     static std::vector<juce::Path> buildPaths();
 };
 

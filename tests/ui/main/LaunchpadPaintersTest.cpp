@@ -222,7 +222,7 @@ TEST (LaunchpadPainters, SampleProgressLineNeedsAnEnd)
 TEST (LaunchpadPainters, IconsOutsideTheTableDrawTheFirstIcon)
 {
     const auto bounds = [] (int icon) { return LaunchpadBoxBase::getIconForBox (icon, 0.0f, 0.0f).getBounds(); };
-    const int count = (int) kv::Icons::getInstance().paths.size();
+    const int count = kv::Icons::getNumIcons();
 
     EXPECT_EQ (bounds (count), bounds (0));
     EXPECT_EQ (bounds (count + 40), bounds (0));

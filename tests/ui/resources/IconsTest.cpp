@@ -187,7 +187,7 @@ TEST (IconRegistry, everyIconFillsItsBoxAlongOneAxisAndIsCentredOnTheOther)
 TEST (IconRegistry, outOfRangeAndEmptyBoxesFallBackUnfitted)
 {
     const auto& icons = kv::Icons::getInstance();
-    ASSERT_EQ (icons.paths.size(), 326u);
+    ASSERT_EQ (kv::Icons::getNumIcons(), 326);
 
     for (int index : { -1, 0, 326, 100000, std::numeric_limits<int>::min() })
     {
@@ -195,7 +195,7 @@ TEST (IconRegistry, outOfRangeAndEmptyBoxesFallBackUnfitted)
         EXPECT_TRUE (icons.getIconBox (index, 0.0f, 0.0f, 28.0f, 28.0f).isEmpty());
     }
 
-    const auto stored = icons.paths[33].getBounds();
+    const auto stored = icons.getPath (33).getBounds();
 
     for (auto box : { juce::Rectangle<float> (5.0f, 5.0f, 0.0f, 10.0f), juce::Rectangle<float> (5.0f, 5.0f, 10.0f, -3.0f) })
         EXPECT_EQ (icons.getIconBox (33, box.getX(), box.getY(), box.getWidth(), box.getHeight()).getBounds(), stored);
@@ -205,7 +205,9 @@ TEST (IconRegistry, outOfRangeAndEmptyBoxesFallBackUnfitted)
                    icons.getIconBox (static_cast<kv::Icon> (value), 1.0f, 2.0f, 30.0f, 20.0f)) << value;
 
     EXPECT_EQ (icons.getIconBox (44, 0, 0, 28, 28), icons.getIconBox (44, 0, 0, 28, 28));
-    EXPECT_EQ (icons.paths[44].getBounds(), kv::Icons::buildPaths()[44].getBounds()) << "the stored path never moves";
+    EXPECT_EQ (icons.getPath (44).getBounds(), kv::Icons::buildPaths()[44].getBounds()) << "the stored path never moves";
+    EXPECT_EQ (&icons.getPath (-1), &icons.getPath (0));
+    EXPECT_EQ (&icons.getPath (326), &icons.getPath (0));
 }
 
 int countPixels (const juce::Image& image, juce::Colour colour)
@@ -250,26 +252,39 @@ struct IconUser : public kv::Icons
 
 TEST (IconRegistry, derivedObjectsShareTheOneSetOfPaths)
 {
+    // Threads asking for the same rows at once each get the one shared path per row.
     std::vector<kv::Icons*> seen (4);
+    std::vector<std::vector<const juce::Path*>> pathsSeen (seen.size());
     std::vector<std::thread> threads;
 
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back ([&seen, i] { seen[i] = &kv::Icons::getInstance(); });
+        threads.emplace_back ([&seen, &pathsSeen, i]
+        {
+            seen[i] = &kv::Icons::getInstance();
+
+            for (int row = 0; row < kv::Icons::getNumIcons(); ++row)
+                pathsSeen[i].push_back (&seen[i]->getPath (row));
+        });
 
     for (auto& t : threads)
         t.join();
 
-    for (auto* registry : seen)
-        EXPECT_EQ (registry, &kv::Icons::getInstance());
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_EQ (seen[i], &kv::Icons::getInstance());
+        EXPECT_EQ (pathsSeen[i], pathsSeen[0]);
+    }
 
     IconUser a, b;
-    EXPECT_EQ (&a.paths, &kv::Icons::getInstance().paths);
-    EXPECT_EQ (&b.paths, &a.paths);
-    ASSERT_EQ (a.paths.size(), 326u);
+    ASSERT_EQ (kv::Icons::getNumIcons(), 326);
 
     const auto fresh = kv::Icons::buildPaths();
-    for (size_t i = 0; i < fresh.size(); ++i)
-        EXPECT_EQ (a.paths[i], fresh[i]) << i;
+    for (int i = 0; i < kv::Icons::getNumIcons(); ++i)
+    {
+        EXPECT_EQ (&a.getPath (i), &kv::Icons::getInstance().getPath (i));
+        EXPECT_EQ (&b.getPath (i), &a.getPath (i));
+        EXPECT_EQ (a.getPath (i), fresh[(size_t) i]) << i;
+    }
 }
 
 // Writes every icon on one sheet, to be looked at: icon-sheet.png in the working folder.
