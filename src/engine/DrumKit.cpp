@@ -98,6 +98,7 @@ const std::vector<Sample>& SamplePacksNS::defaultSamplePackArr()
 
 const SamplePack& SamplePacksNS::defaultSamplePack()
 {
-    static const SamplePack pack ("Default sample pack", defaultSamplePackArr());
+    // Its own list, so a run that plays the kit holds one copy of the files, not two.
+    static const SamplePack pack ("Default sample pack", buildKit());
     return pack;
 }
