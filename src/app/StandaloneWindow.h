@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/DevicePlayer.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
@@ -45,7 +46,7 @@ public:
     juce::PropertySet* const settings;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
-    juce::AudioProcessorPlayer player;
+    DevicePlayer player;
 
     /** Hands the player blocks no longer than the device announced, in pieces that cover the
         device's block. Its pointer lists are sized when the device starts; the audio callback

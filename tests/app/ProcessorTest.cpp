@@ -1,3 +1,4 @@
+#include "app/DevicePlayer.h"
 #include "app/Instances.h"
 #include "app/PluginProcessor.h"
 #include "samples/SampleBuffer.h"
@@ -13,7 +14,6 @@
 #include "support/VoiceFixture.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <chrono>
 #include <map>
@@ -44,8 +44,8 @@ TEST (Processor, HasSixteenStereoOutputsAndNoInputs)
     EXPECT_EQ (p.getTotalNumOutputChannels(), 32);
 }
 
-// The standalone app plays the processor through JUCE's player, whose set-up asks for the first
-// bus alone: every pair must still reach its own two device channels.
+// The standalone app plays the processor through its own player: every pair reaches its own two
+// device channels, and once the first block has run, no block allocates.
 TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
 {
     ZBAudioProcessor p;
@@ -53,7 +53,7 @@ TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
     juce::BigInteger outputs;
     outputs.setRange (0, device.numOutputs, true);
     device.open ({}, outputs, device.sampleRate, device.blockSize);
-    juce::AudioProcessorPlayer player;
+    DevicePlayer player;
     player.audioDeviceAboutToStart (&device);
     player.setProcessor (&p);
 
@@ -63,7 +63,7 @@ TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
     juce::AudioBuffer<float> out (device.numOutputs, device.blockSize);
     std::vector<float> peaks ((size_t) device.numOutputs, 0.0f);
 
-    for (int block = 0; block < 8; ++block)
+    const auto playBlock = [&]
     {
         out.clear();
         player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), device.numOutputs,
@@ -71,13 +71,23 @@ TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
 
         for (int ch = 0; ch < device.numOutputs; ++ch)
             peaks[(size_t) ch] = std::max (peaks[(size_t) ch], out.getMagnitude (ch, 0, device.blockSize));
-    }
+    };
+
+    playBlock();
+    const int allocations = velmor::test::allocationsDuring ([&]
+    {
+        for (int block = 1; block < 8; ++block)
+            playBlock();
+    });
 
     player.setProcessor (nullptr);
     player.audioDeviceStopped();
 
     for (int ch = 0; ch < device.numOutputs; ++ch)
         EXPECT_GT (peaks[(size_t) ch], 0.0f) << "device channel " << ch + 1 << " (pair " << ch / 2 + 1 << ") is silent";
+
+    if (allocations >= 0)
+        EXPECT_EQ (allocations, 0);
 }
 
 TEST (Processor, InstanceNumbersCountUpAndAreGivenBack)

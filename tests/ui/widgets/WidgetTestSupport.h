@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/MessagePump.h"
+#include "support/StubProcessor.h"
 #include "ui/widgets/Overlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,27 +49,6 @@ struct ScopedTheme
     ~ScopedTheme() { kv::Themes::getInstance().select ("Dark"); }
 
     kv::Theme& theme;
-};
-
-/** The least processor an editor can belong to. */
-struct StubProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override                           { return "Stub"; }
-    void prepareToPlay (double, int) override                              {}
-    void releaseResources() override                                       {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                           { return 0.0; }
-    bool acceptsMidi() const override                                      { return false; }
-    bool producesMidi() const override                                     { return false; }
-    juce::AudioProcessorEditor* createEditor() override                    { return nullptr; }
-    bool hasEditor() const override                                        { return false; }
-    int getNumPrograms() override                                          { return 1; }
-    int getCurrentProgram() override                                       { return 0; }
-    void setCurrentProgram (int) override                                  {}
-    const juce::String getProgramName (int) override                       { return {}; }
-    void changeProgramName (int, const juce::String&) override             {}
-    void getStateInformation (juce::MemoryBlock&) override                 {}
-    void setStateInformation (const void*, int) override                   {}
 };
 
 /** An editor stacked as the application's is: content, dialog overlay, widget overlay, alert
