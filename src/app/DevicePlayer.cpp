@@ -43,14 +43,12 @@ void DevicePlayer::setProcessor (AudioProcessor* processorToPlay)
     // The new processor is prepared before the audio thread can see it, and the old one
     // released after it can no longer, so the callback never waits for either.
     auto nextBuffer = prepare (processorToPlay);
-    const bool nextPrepared = processorToPlay != nullptr && sampleRate > 0.0 && blockSize > 0;
     auto* const previous = processor;
-    const bool previousPrepared = prepared;
+    const bool previousPrepared = bufferLength > 0;
 
     {
         const ScopedLock sl (lock);
         processor = processorToPlay;
-        prepared = nextPrepared;
         std::swap (buffer, nextBuffer);
         bufferLength = buffer.getNumSamples();
     }
@@ -103,7 +101,7 @@ void DevicePlayer::audioDeviceIOCallbackWithContext (const float* const* inputs,
 
     int rendered = 0;
 
-    if (processor != nullptr && prepared && numSamples <= bufferLength)
+    if (processor != nullptr && bufferLength > 0 && numSamples <= bufferLength)
     {
         const ScopedLock processorLock (processor->getCallbackLock());
 

@@ -40,18 +40,17 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
 private:
-    /** Prepares the processor for the current rate and block length (when a device runs) and
-        makes a buffer for it. */
+    /** Prepares the processor for the current rate and block length and makes a buffer for it;
+        without a processor or a running device, returns an empty buffer and prepares nothing. */
     juce::AudioBuffer<float> prepare (juce::AudioProcessor* toPrepare);
 
     juce::CriticalSection lock;
     juce::AudioProcessor* processor = nullptr;
-    bool prepared = false;
     double sampleRate = 0.0;
     int blockSize = 0;
 
     juce::AudioBuffer<float> buffer;
-    int bufferLength = 0;
+    int bufferLength = 0;  // the prepared block length; 0 while the processor is not prepared
     juce::MidiBuffer incomingMidi;
     juce::MidiMessageCollector messageCollector;
 
