@@ -1,5 +1,7 @@
 #include "app/PluginEditor.h"
 
+#include "app/DisplayRefresh.h"
+
 #include "state/Ids.h"
 
 //==============================================================================
@@ -152,6 +154,7 @@ void ZBAudioProcessorEditor::showPanel()
     const auto panelType = (int) settings->getProperty (id_panelType, 1);
     removeAllChildren();
     juce::Desktop::getInstance().setGlobalScaleFactor (getZoom());
+    fillUnknownRefreshRates();   // a new scale has the desktop list its displays again
 
     auto& panel = controllerPanelEditor;
     auto& grid = panel.padGrid;

@@ -1,4 +1,5 @@
 #include "app/PluginEditor.h"
+#include "app/DisplayRefresh.h"
 #include "project/StateText.h"
 #include "state/Ids.h"
 
@@ -242,6 +243,48 @@ TEST (PluginEditor, AWidenedWindowStaysOnTheScreen)
 
     e.set (id_windowScale, 10000);
     window.clearContentComponent();
+}
+
+TEST (PluginEditor, DisplaysWithoutARefreshRateAreTakenAsCommonDisplays)
+{
+    struct Row { std::optional<double> reported; double taken; const char* what; };
+    const Row rows[] { { {}, assumedRefreshRateHz, "none reported (a virtual X server)" },
+                       { 0.0, assumedRefreshRateHz, "zero reported (some VNC setups)" },
+                       { 59.94, 59.94, "a display's own rate stays" },
+                       { 144.0, 144.0, "a fast display's too" } };
+
+    juce::Array<juce::Displays::Display> displays;
+
+    for (const auto& row : rows)
+    {
+        juce::Displays::Display display;
+        display.verticalFrequencyHz = row.reported;
+        displays.add (display);
+    }
+
+    fillUnknownRefreshRates (displays);
+
+    for (int i = 0; i < displays.size(); ++i)
+        EXPECT_EQ (displays[i].verticalFrequencyHz, rows[i].taken) << rows[i].what;
+}
+
+// JUCE repaints a window from a timer at its display's rate, 100 Hz where the display reports
+// none, idle or not. A change of scale has the desktop list its displays again.
+TEST (PluginEditor, TheEditorFillsInTheRateOfAVirtualDisplayAtEveryScale)
+{
+    if (! onOwnDisplay())
+        return;
+
+    const auto primaryRate = [] { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->verticalFrequencyHz; };
+
+    Editor e;
+    EXPECT_EQ (primaryRate(), assumedRefreshRateHz);
+
+    for (auto scale : { 7500, 10000 })
+    {
+        e.set (id_windowScale, scale);
+        EXPECT_EQ (primaryRate(), assumedRefreshRateHz) << scale;
+    }
 }
 
 TEST (PluginEditor, ConfirmationAndAlertHooks)
