@@ -7,7 +7,8 @@
     for as long as the window lives, idle or not. */
 constexpr double assumedRefreshRateHz = 60.0;
 
-/** Gives every display in `displays` that reports no refresh rate (or zero) the assumed one. */
+/** Gives every display in `displays` that reports no refresh rate, or one under 1 Hz (zero, as
+    some VNC setups do), the assumed one. */
 void fillUnknownRefreshRates (juce::Array<juce::Displays::Display>& displays);
 
 /** Does so for the desktop's displays, on the message thread. A window reads its display's rate
