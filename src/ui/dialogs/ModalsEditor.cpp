@@ -56,7 +56,8 @@ std::function<void (Args...)> ModalsEditor::hook (void (ModalsEditor::*opener) (
 //==============================================================================
 void ModalsEditor::open (juce::Component& content, std::function<void()> opening)
 {
-    if (shown != nullptr && shown != &content)
+    // Behind an opening already on its way too: it would replace this one.
+    if ((shown != nullptr && shown != &content) || nextPosted)
     {
         waiting.push_back (std::move (opening));
         return;
@@ -87,9 +88,13 @@ void ModalsEditor::closeDialog (juce::Component& content)
     // The next one opens once the closing click has run its course.
     auto next = std::move (waiting.front());
     waiting.pop_front();
+    nextPosted = true;
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<ModalsEditor> (this), next = std::move (next)] {
         if (safe != nullptr)
+        {
+            safe->nextPosted = false;
             next();
+        }
     });
 }
 

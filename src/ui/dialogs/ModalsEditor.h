@@ -20,9 +20,10 @@ class ZBAudioProcessor;
     nothing when the editor was closed meanwhile.
 
     One dialog shows at a time, in the editor's dialog overlay. An opening while another dialog
-    shows waits until that one closes (the waiting ones then open in turn); opening the dialog
-    that shows refreshes it. A click beside a dialog leaves it open: a dialog closes only through
-    its own buttons. Never shown itself. Message thread.
+    shows, or while the next waiting one is on its way, waits until the ones before it have
+    shown and closed: every opening shows, in order. Opening the dialog that shows refreshes it.
+    A click beside a dialog leaves it open: a dialog closes only through its own buttons. Never
+    shown itself. Message thread.
 */
 class ModalsEditor : public juce::Component
 {
@@ -75,6 +76,8 @@ private:
 
     juce::Component* shown = nullptr;
     std::deque<std::function<void()>> waiting;
+    /** The first waiting opening has been posted and has not run yet. */
+    bool nextPosted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModalsEditor)
 };

@@ -104,6 +104,41 @@ TEST (ModalsEditor, AnOpeningWhileAnotherDialogShowsWaitsForItToClose)
     EXPECT_EQ (host.getNumWaiting(), 0);
 }
 
+// A dialog closes and the next waiting one is posted; an opening made before that post runs
+// waits behind it instead of showing at once and being replaced (which left its Close dead).
+TEST (ModalsEditor, AnOpeningBetweenACloseAndTheNextWaitingOneShowsInItsTurn)
+{
+    DialogRig rig;
+    auto& hooks = rig.processor.modals;
+    auto& host = *rig.host;
+    juce::StringArray shown;
+    const auto showing = [&]
+    {
+        pumpMessages (20);
+        return rig.overlay.isVisible() ? rig.overlay.dialog.title : juce::String ("-");
+    };
+
+    hooks.openAboutDialog();
+    hooks.openGenericTextDialog ("First", "one", 400, 300);
+    shown.add (showing());
+
+    host.aboutContent.onClose();   // "First" is on its way
+    hooks.openSettingsDialog();
+    EXPECT_EQ (host.getNumWaiting(), 1) << "the settings wait behind the posted opening";
+    shown.add (showing());
+
+    host.genericTextContent.onClose();
+    shown.add (showing());
+    EXPECT_TRUE (showsOnly (rig.overlay, host.settingsContent));
+
+    // Its Close works: nothing is left open or waiting.
+    host.settingsContent.onClose();
+    shown.add (showing());
+    EXPECT_EQ (host.getShownContent(), nullptr);
+    EXPECT_EQ (host.getNumWaiting(), 0);
+    EXPECT_EQ (shown, juce::StringArray ({ "About", "First", "Project Settings", "-" }));
+}
+
 TEST (ModalsEditor, AHookCalledOnAnotherThreadOpensOnTheMessageThread)
 {
     DialogRig rig;
