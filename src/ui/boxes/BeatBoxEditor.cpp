@@ -38,6 +38,9 @@ BeatBoxEditor::BeatBoxEditor (ZBAudioProcessor& p)
       removeTrackButton (old.iconButton, kv::Mui::_delete, {}, 406, 0, 25)
 {
     setName ("Beat box editor");
+    // A click on a button or on the grid takes the focus itself; it would otherwise go to the
+    // first field, the beat's name, and the next key typed would rename the beat.
+    setWantsKeyboardFocus (true);
     initControls();
 }
 

@@ -1,5 +1,6 @@
 #include "BeatBoxTestSupport.h"
 
+#include "support/OwnDisplay.h"
 #include "ui/resources/GridColors.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,64 @@ TEST (BeatBoxEditor, TheCursorFollowsThePreviewPosition)
     rig.paint();
     EXPECT_FALSE (e.repaintPending);
     EXPECT_FLOAT_EQ (e.cursorX, 39.0f) << "without a preview the cursor rests at the grid's left edge";
+}
+
+// A click on Play takes the focus out of the text fields (it went to the first of them, the
+// beat's name), so the next key typed renames nothing; the same for a click on the grid.
+TEST (BeatBoxEditorOnScreen, AClickOnPlayOrTheGridLeavesNoFocusInTheName)
+{
+    if (! velmor::test::onOwnDisplay())
+        return;
+
+    struct Row
+    {
+        const char* what;
+        bool nameHadTheFocus;
+        bool onPlay;
+    };
+
+    const std::vector<Row> rows {
+        { "Play, the focus nowhere before", false, true },
+        { "Play, the focus in the name before", true, true },
+        { "a grid cell, the focus in the name before", true, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        BeatRig rig;
+        auto& e = rig.editor;
+        juce::Component window;
+        window.setSize (e.getWidth(), e.getHeight());
+        window.addAndMakeVisible (e);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
+
+        if (row.nameHadTheFocus)
+            ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { e.nameField.grabKeyboardFocus(); return e.nameField.hasKeyboardFocus (false); }));
+
+        // A real press and release through the window's peer, as X delivers them.
+        const auto at = row.onPlay ? window.getLocalPoint (&e.playButton, e.playButton.getLocalBounds().getCentre().toFloat())
+                                   : juce::Point<float> (e.gridLeft() + 0.5f * e.cellWidth, BeatBoxEditor::gridY + 6.0f);
+        auto* peer = window.getPeer();
+        const auto now = juce::Time::getMillisecondCounter();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                                juce::MouseInputSource::defaultPressure, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+        EXPECT_EQ (rig.p.beatTestPlayer.playing, row.onPlay);
+        EXPECT_FALSE (e.nameField.hasKeyboardFocus (true));
+
+        // A typed letter reaches the name field at once, if it has the focus.
+        peer->handleKeyPress (juce::KeyPress ('x', 0, 'x'));
+        EXPECT_EQ (e.nameField.getText(), "Beat");
+
+        if (rig.p.beatTestPlayer.playing)
+            e.stopPlaying();
+
+        window.removeFromDesktop();
+    }
 }
 
 //==============================================================================
