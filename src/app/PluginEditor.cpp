@@ -329,6 +329,12 @@ void ZBAudioProcessorEditor::timerCallback()
     }
 }
 
+void ZBAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (hasKeyboardFocus (true))
+        kv::keepKeysInLayer (*this);
+}
+
 //==============================================================================
 void ZBAudioProcessorEditor::subscribeEvents()
 {

@@ -60,6 +60,10 @@ public:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void timerCallback() override;
 
+    /** When the window gets the focus back (after a menu or a file chooser), an alert or a
+        dialog that showed meanwhile takes it. */
+    void focusOfChildComponentChanged (FocusChangeType) override;
+
     /** Rebuilds the children for the current "panelType" and sizes the editor. */
     void showPanel();
 

@@ -8,6 +8,7 @@
 #include "support/OwnDisplay.h"
 #include "support/ProjectFixture.h"
 #include "support/TestHome.h"
+#include "ui/main/GridTestRig.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -322,6 +323,207 @@ TEST (PluginEditor, ConfirmationAndAlertHooks)
 
     const auto& overlayBounds = e.editor->getLocalBounds();
     EXPECT_NEAR (alert.getBounds().getCentre().x, overlayBounds.getCentre().x, 1);
+}
+
+/** The editor in a window of its own on the test's display, the page editor open over three
+    note boxes (pads 0 to 2, colours 3, 4, 5); keys reach it through the window's peer, as X
+    delivers them. */
+struct PageEditorWindow
+{
+    PageEditorWindow()
+    {
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (e.editor.get(), true);
+        window.setVisible (true);
+
+        for (int pad : { 0, 1, 2 })
+            setBox (context, BoxObjects::boxId (0, pad),
+                    { { id_type, 1 }, { id_id, BoxObjects::boxId (0, pad) }, { id_name, "n" }, { id_color, 3 + pad } });
+
+        context.modalEvents.next (ModalTypes::pageEditorOpen);
+    }
+
+    ~PageEditorWindow() { window.clearContentComponent(); }
+
+    bool ready() { return pumpMessagesUntil ([&] { return page.isShowing() && window.getPeer() != nullptr; }, 20000); }
+
+    /** Every posted call made so far (and the calls those made) has run. */
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            auto done = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([done] { *done = true; });
+            pumpMessagesUntil ([done] { return *done; });
+        }
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        window.getPeer()->handleKeyPress (key);
+        settle();
+    }
+
+    bool focus (juce::Component& c)
+    {
+        return pumpMessagesUntil ([&] { c.grabKeyboardFocus(); return c.hasKeyboardFocus (false); });
+    }
+
+    juce::String boxes() const
+    {
+        juce::String text;
+
+        for (int pad = 0; pad < 6; ++pad)
+            text << juce::JSON::toString (BoxObjects::getBox (context.data, 0, pad), true) << ";";
+
+        return text;
+    }
+
+    /** What each key would change: the three boxes selected, pad 1 on the clipboard (Ctrl+C
+        through the window), a step to undo (pad 0 had colour 3) and one to redo (pad 2 colour 8). */
+    void arm()
+    {
+        selectCells (context, 1, 0, 1, 0);
+        page.updateButtonStatuses();
+        focus (page);
+        press (juce::KeyPress ('C', juce::ModifierKeys::commandModifier, 0));
+        selectCells (context, 0, 0, 2, 0);
+        context.undoRedo.undoStack.clear();
+        context.undoRedo.redoStack.clear();
+        setBox (context, BoxObjects::boxId (0, 0), { { id_color, 3 } });
+        context.undoRedo.saveState (context.data);
+        setBox (context, BoxObjects::boxId (0, 0), { { id_color, 7 } });
+        auto redo = juce::JSON::parse (juce::JSON::toString (context.data));
+        BoxObjects::getBox (redo, 0, 2).getDynamicObject()->setProperty (id_color, 8);
+        context.undoRedo.redoStack.push_back (redo);
+        page.updateButtonStatuses();
+    }
+
+    Editor e;
+    Context& context = e.processor.context;
+    ControllerPanelEditor& panel = e.editor->controllerPanelEditor;
+    PageEditor& page = panel.pageEditor;
+    juce::DocumentWindow window { "Velmor", juce::Colours::black, 0 };
+};
+
+// While a dialog or an alert shows, the keys go to it and nowhere else: none of the page
+// editor's keys changes a box behind it, wherever the focus was left, and Escape closes it.
+TEST (PluginEditor, KeysPressedWithADialogOrAlertOpenChangeNoBox)
+{
+    if (! onOwnDisplay())
+        return;
+
+    PageEditorWindow w;
+    ASSERT_TRUE (w.ready());
+    auto& overlays = *w.e.editor;
+
+    struct Layer
+    {
+        const char* what;
+        std::function<void()> open;
+        juce::Component& layer;
+    };
+
+    const std::vector<Layer> layers {
+        { "Edit Box Content", [&] { w.e.processor.modals.openEditBoxDialog(); }, overlays.dialogOverlay },
+        { "Convert Loop Tempo", [&] { w.e.processor.modals.openChangeTempoDialog(); }, overlays.dialogOverlay },
+        { "Project Settings", [&] { w.e.processor.modals.openSettingsDialog(); }, overlays.dialogOverlay },
+        { "a message", [&] { w.e.processor.alert ("Save Metadata", "1 file failed to save metadata."); }, overlays.alertOverlay },
+        { "a question", [&] { w.e.processor.confirm ("Save Metadata", "Save metadata to 3 selected files?", "Save", [] (bool) {}); },
+          overlays.alertOverlay },
+    };
+
+    const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
+    const std::vector<std::pair<const char*, juce::KeyPress>> keys {
+        { "Delete", juce::KeyPress (juce::KeyPress::deleteKey) }, { "Ctrl+X", juce::KeyPress ('X', command, 0) },
+        { "Ctrl+V", juce::KeyPress ('V', command, 0) }, { "Ctrl+Z", juce::KeyPress ('Z', command, 0) },
+        { "Ctrl+Y", juce::KeyPress ('Y', command, 0) },
+    };
+
+    enum class Focus { leftOnThePageEditor, givenToThePageEditorLater, keyHandedToThePanel };
+
+    for (const auto& layer : layers)
+    {
+        for (auto focus : { Focus::leftOnThePageEditor, Focus::givenToThePageEditorLater, Focus::keyHandedToThePanel })
+        {
+            SCOPED_TRACE (juce::String (layer.what) + ", focus case " + juce::String ((int) focus));
+            w.arm();
+            const auto before = w.boxes();
+            ASSERT_TRUE (w.focus (w.page)) << "as after a click on the page editor's Edit button";
+            layer.open();
+            ASSERT_TRUE (layer.layer.isVisible());
+
+            if (focus == Focus::givenToThePageEditorLater)
+            {
+                w.page.grabKeyboardFocus();
+                EXPECT_TRUE (layer.layer.hasKeyboardFocus (true)) << "the focus goes on to the layer";
+            }
+            else if (focus == Focus::leftOnThePageEditor)
+            {
+                EXPECT_TRUE (layer.layer.hasKeyboardFocus (true)) << "the layer takes the focus when it shows";
+            }
+
+            for (const auto& [name, key] : keys)
+            {
+                if (focus == Focus::keyHandedToThePanel)
+                {
+                    EXPECT_FALSE (w.page.keyPressed (key)) << name << ": not the page editor's";
+                    EXPECT_TRUE (w.panel.keyPressed (key)) << name << ": the panel hands it over";
+                    w.settle();
+                }
+                else
+                {
+                    w.press (key);
+                }
+
+                EXPECT_EQ (w.boxes(), before) << name;
+                EXPECT_TRUE (layer.layer.isVisible()) << name;
+            }
+
+            // Escape is the layer's, whichever way it came.
+            if (focus == Focus::keyHandedToThePanel)
+                w.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            else
+                w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+
+            EXPECT_FALSE (layer.layer.isVisible());
+            EXPECT_EQ (w.boxes(), before);
+        }
+    }
+
+    // With nothing over it the page editor has its keys again: Delete empties the boxes.
+    w.arm();
+    ASSERT_TRUE (w.focus (w.page));
+    w.press (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return BoxObjects::getInt (BoxObjects::getBox (w.context.data, 0, 1), id_type, 0) == 0; }));
+}
+
+// A dialog under an alert takes the keys back when the alert closes.
+TEST (PluginEditor, ADialogTakesTheKeysBackFromAnAlertRaisedOverIt)
+{
+    if (! onOwnDisplay())
+        return;
+
+    PageEditorWindow w;
+    ASSERT_TRUE (w.ready());
+    auto& ed = *w.e.editor;
+    w.arm();
+    const auto before = w.boxes();
+    ASSERT_TRUE (w.focus (w.page));
+
+    w.e.processor.modals.openSettingsDialog();
+    w.e.processor.confirm ("Clear Cache", "Delete every cached file?", "Clear", [] (bool) {});
+    EXPECT_TRUE (ed.alertOverlay.alert.hasKeyboardFocus (false));
+
+    w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (ed.alertOverlay.isVisible());
+    EXPECT_TRUE (ed.dialogOverlay.isVisible()) << "Escape answered the question only";
+    EXPECT_TRUE (ed.dialogOverlay.hasKeyboardFocus (true));
+
+    w.press (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_EQ (w.boxes(), before);
+    w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (ed.dialogOverlay.isVisible());
 }
 
 TEST (PluginEditor, SpinnerCommandsShowOnceAndHideOnce)

@@ -6,6 +6,7 @@
 #include "ui/resources/Fonts.h"
 #include "ui/resources/Icons.h"
 #include "ui/theme/Themes.h"
+#include "ui/widgets/Overlay.h"
 
 #include <cmath>
 
@@ -300,7 +301,8 @@ void TimelineEditor::invokeIfEnabled (kv::Button& button)
 
 bool TimelineEditor::keyPressed (const juce::KeyPress& key)
 {
-    if ((bool) settings.getProperty (id_pageEdited, false))
+    // Behind a dialog or an alert the keys are theirs: the panel hands them over.
+    if ((bool) settings.getProperty (id_pageEdited, false) || kv::findKeyLayer (*this) != nullptr)
         return false;
 
     const auto mods = key.getModifiers();

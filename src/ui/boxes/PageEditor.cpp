@@ -8,6 +8,7 @@
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/LoopTempoConverter.h"
 #include "ui/theme/Themes.h"
+#include "ui/widgets/Overlay.h"
 
 namespace PageSelection
 {
@@ -390,6 +391,10 @@ void PageEditor::invokeIfEnabled (kv::Button& button)
 
 bool PageEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Behind a dialog or an alert the keys are theirs: the panel hands them over.
+    if (kv::findKeyLayer (*this) != nullptr)
+        return false;
+
     const auto mods = key.getModifiers();
     const int code = key.getKeyCode();
 

@@ -67,11 +67,14 @@ void ModalsEditor::open (juce::Component& content, std::function<void()> opening
 }
 
 template <typename Content>
-void ModalsEditor::show (Content& content, float width, float height, const juce::String& title)
+void ModalsEditor::show (Content& content, float width, float height, const juce::String& title,
+                         kv::Button& defaultButton)
 {
     dialogOverlay.showDialog (content, width, height, title, true);
     shown = &content;
     content.onClose = [this, &content] { closeDialog (content); };
+    dialogOverlay.onEscapeKey = [this, &content] { closeDialog (content); };
+    dialogOverlay.defaultButton = &defaultButton;
 }
 
 void ModalsEditor::closeDialog (juce::Component& content)
@@ -101,7 +104,7 @@ void ModalsEditor::closeDialog (juce::Component& content)
 //==============================================================================
 void ModalsEditor::openExampleDialog()
 {
-    open (exampleDialogContent, [this] { show (exampleDialogContent, 350.0f, 170.0f, "Example Dialog Content"); });
+    open (exampleDialogContent, [this] { show (exampleDialogContent, 350.0f, 170.0f, "Example Dialog Content", exampleDialogContent.closeBtn); });
 }
 
 void ModalsEditor::openGenericTextDialog (juce::String title, juce::String text, int width, int height)
@@ -109,7 +112,8 @@ void ModalsEditor::openGenericTextDialog (juce::String title, juce::String text,
     open (genericTextContent, [this, title, text, width, height] {
         dialogOverlay.setVisible (true);
         genericTextContent.show (title, text, width, height);
-        show (genericTextContent, genericTextContent.dialogWidth, genericTextContent.dialogHeight, genericTextContent.title);
+        show (genericTextContent, genericTextContent.dialogWidth, genericTextContent.dialogHeight, genericTextContent.title,
+              genericTextContent.closeBtn);
     });
 }
 
@@ -118,7 +122,7 @@ void ModalsEditor::openChangeTempoDialog()
     open (changeTempoContent, [this] {
         dialogOverlay.setVisible (true);
         changeTempoContent.init();
-        show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo");
+        show (changeTempoContent, 300.0f, 140.0f, "Convert Loop Tempo", changeTempoContent.convertBtn);
     });
 }
 
@@ -129,7 +133,7 @@ void ModalsEditor::openEditBoxDialog()
         dialogOverlay.setVisible (true);
         editBoxContent.resetToDefaults();
         editBoxContent.enableForSelection();
-        show (editBoxContent, 580.0f, 368.0f, "Edit Box Content");
+        show (editBoxContent, 580.0f, 368.0f, "Edit Box Content", editBoxContent.applyBtn);
     });
 }
 
@@ -138,7 +142,7 @@ void ModalsEditor::openSettingsDialog()
     open (settingsContent, [this] {
         dialogOverlay.setVisible (true);
         settingsContent.refresh();
-        show (settingsContent, 390.0f, 250.0f, "Project Settings");
+        show (settingsContent, 390.0f, 250.0f, "Project Settings", settingsContent.saveBtn);
     });
 }
 
@@ -146,7 +150,7 @@ void ModalsEditor::openAboutDialog()
 {
     open (aboutContent, [this] {
         aboutContent.refresh();
-        show (aboutContent, 270.0f, 160.0f, "About");
+        show (aboutContent, 270.0f, 160.0f, "About", aboutContent.closeBtn);
     });
 }
 
@@ -156,7 +160,7 @@ void ModalsEditor::openProjectInfoDialog()
         dialogOverlay.setVisible (true);
         projectInfoContent.applyEditorTheme();
         projectInfoContent.refresh();
-        show (projectInfoContent, 500.0f, 400.0f, "Project Notes");
+        show (projectInfoContent, 500.0f, 400.0f, "Project Notes", projectInfoContent.saveBtn);
     });
 }
 
@@ -171,7 +175,7 @@ void ModalsEditor::openRenderDialog (std::function<void (juce::String, int)> cal
             if (callback)
                 callback (format, bitrate);
         };
-        show (renderContent, 265.0f, 165.0f, "Render Audio");
+        show (renderContent, 265.0f, 165.0f, "Render Audio", renderContent.renderBtn);
     });
 }
 
@@ -180,6 +184,6 @@ void ModalsEditor::openCheckForUpdatesDialog (juce::String title, juce::String m
     open (checkForUpdatesContent, [this, title, message, url] {
         dialogOverlay.setVisible (true);
         checkForUpdatesContent.show (title, message, url);
-        show (checkForUpdatesContent, 300.0f, 120.0f, checkForUpdatesContent.title);
+        show (checkForUpdatesContent, 300.0f, 120.0f, checkForUpdatesContent.title, checkForUpdatesContent.closeBtn);
     });
 }

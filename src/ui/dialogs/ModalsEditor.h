@@ -22,8 +22,9 @@ class ZBAudioProcessor;
     One dialog shows at a time, in the editor's dialog overlay. An opening while another dialog
     shows, or while the next waiting one is on its way, waits until the ones before it have
     shown and closed: every opening shows, in order. Opening the dialog that shows refreshes it.
-    A click beside a dialog leaves it open: a dialog closes only through its own buttons. Never
-    shown itself. Message thread.
+    A click beside a dialog leaves it open: a dialog closes only through its own buttons, or
+    Escape (its close or cancel button); Return presses its default button. Never shown itself.
+    Message thread.
 */
 class ModalsEditor : public juce::Component
 {
@@ -64,9 +65,10 @@ private:
     /** Runs `opening` now, or once the dialog that shows has closed when it is another one. */
     void open (juce::Component& content, std::function<void()> opening);
 
-    /** Shows a content in the overlay and gives its buttons the host's close action. */
+    /** Shows a content in the overlay and gives its buttons and Escape the host's close action;
+        Return presses `defaultButton`. */
     template <typename Content>
-    void show (Content& content, float width, float height, const juce::String& title);
+    void show (Content& content, float width, float height, const juce::String& title, kv::Button& defaultButton);
 
     /** Hides the overlay and takes the content out of it; then the next waiting opening. */
     void closeDialog (juce::Component& content);

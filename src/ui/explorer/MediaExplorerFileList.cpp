@@ -1,6 +1,7 @@
 #include "ui/explorer/MediaExplorerFileList.h"
 
 #include "ui/explorer/ExplorerLook.h"
+#include "ui/widgets/Overlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,6 +475,10 @@ bool MediaExplorerFileList::keyPressed (const juce::KeyPress& key)
     const bool isA = key.getKeyCode() == 'a' || key.getKeyCode() == 'A' || c == 'a' || c == 'A';
 
     if (! (isA && mods.isCtrlDown() && ! mods.isShiftDown() && ! mods.isAltDown()))
+        return false;
+
+    // Behind a dialog or an alert the keys are theirs: the panel hands them over.
+    if (kv::findKeyLayer (*this) != nullptr)
         return false;
 
     selectedPositions.clear();

@@ -4,6 +4,7 @@
 #include "state/Ids.h"
 #include "ui/resources/Logo.h"
 #include "ui/theme/Themes.h"
+#include "ui/widgets/Overlay.h"
 
 ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
     : fullHeight (GridGeometry::gridHeight + 104),
@@ -78,6 +79,14 @@ void ControllerPanelEditor::showTooltips (bool show)
     }
 }
 
+void ControllerPanelEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    // The focus landed behind a dialog or an alert (the window got it back, or a timer took it):
+    // it goes on to the layer.
+    if (hasKeyboardFocus (true))
+        kv::keepKeysInLayer (*this);
+}
+
 void ControllerPanelEditor::mouseEnter (const juce::MouseEvent&)
 {
     showTooltips (true);
@@ -135,6 +144,13 @@ void ControllerPanelEditor::resized()
 
 bool ControllerPanelEditor::keyPressed (const juce::KeyPress& key)
 {
+    // While a dialog or an alert shows, the keys go to it, wherever the focus was left.
+    if (auto* layer = kv::findKeyLayer (*this))
+    {
+        layer->keyPressed (key);
+        return true;
+    }
+
     if (pageEditor.isVisible() && pageEditor.keyPressed (key))
         return true;
 

@@ -77,6 +77,8 @@ void Overlay::paint (juce::Graphics& g)
 DialogOverlay::DialogOverlay()
 {
     addAndMakeVisible (dialog);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 }
 
 DialogOverlay::~DialogOverlay()
@@ -113,14 +115,52 @@ void DialogOverlay::showDialog (juce::Component& newContent, float w, float h, j
     closeOnClick = false;
     content = &newContent;
     setVisible (true);
+    keepKeysInLayer (*this);
 }
 
 void DialogOverlay::hideDialog()
 {
+    onEscapeKey = nullptr;
+    defaultButton = nullptr;
     setVisible (false);
 
     if (content != nullptr)
         removeChildComponent (std::exchange (content, nullptr));
+}
+
+bool DialogOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (content == nullptr)
+        return false;
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        // A copy: the action closes the dialog, which forgets it.
+        if (auto action = onEscapeKey)
+            action();
+
+        return true;
+    }
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        if (defaultButton != nullptr && ! defaultButton->disabled && defaultButton->onClick)
+            defaultButton->onClick();
+
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        // Tab moves between the content's fields (the overlay keeps it inside); from the overlay
+        // itself it enters them.
+        if (! hasKeyboardFocus (false))
+            return false;
+
+        content->grabKeyboardFocus();
+    }
+
+    return true;
 }
 
 void DialogOverlay::paint (juce::Graphics& g)
@@ -139,6 +179,8 @@ AlertOverlay::AlertOverlay()
     {
         watchOutsidePresses (false);
         setVisible (false);
+        // A dialog under the alert takes the keys back.
+        keepKeysInLayer (*this);
     };
 }
 
@@ -177,6 +219,14 @@ bool AlertOverlay::hitTest (int x, int y)
     return alert.isConfirmation || alert.getBounds().contains (x, y);
 }
 
+bool AlertOverlay::keyPressed (const juce::KeyPress& key)
+{
+    // Escape and Return are the alert's whichever way they came; a key the alert passed on
+    // (it takes no other) is passed to it again for nothing.
+    alert.keyPressed (key);
+    return true;
+}
+
 void AlertOverlay::centreAlert()
 {
     const auto area = parentArea();
@@ -209,6 +259,55 @@ void AlertOverlay::paint (juce::Graphics& g)
 {
     g.fillAll (themes->getCurrent().dialogs[0].overlayColour);
     paintContentShadow (g, 6.0f, 0x4c);
+}
+
+Overlay* findKeyLayer (juce::Component& c)
+{
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (&c);
+
+    if (editor == nullptr)
+        editor = c.findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (editor == nullptr)
+        return nullptr;
+
+    Overlay* dialogLayer = nullptr;
+
+    for (auto* child : editor->getChildren())
+    {
+        auto* layer = dynamic_cast<Overlay*> (child);
+
+        if (layer == nullptr || ! layer->isVisible())
+            continue;
+
+        if (layer->getComponentID() == "AlertOverlay")
+            return layer;
+
+        if (layer->getComponentID() == "DialogOverlay" && layer->content != nullptr)
+            dialogLayer = layer;
+    }
+
+    return dialogLayer;
+}
+
+void keepKeysInLayer (juce::Component& c)
+{
+    auto* layer = findKeyLayer (c);
+
+    if (layer == nullptr || ! layer->isShowing() || layer->hasKeyboardFocus (true))
+        return;
+
+    // The focus of another of the app's windows (a file chooser, say) is left where it is.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* window = layer->getTopLevelComponent();
+
+    if (focused != nullptr && focused != window && ! window->isParentOf (focused))
+        return;
+
+    if (auto* alertLayer = dynamic_cast<AlertOverlay*> (layer))
+        alertLayer->alert.grabKeyboardFocus();
+    else
+        layer->grabKeyboardFocus();
 }
 
 WidgetOverlay* findWidgetOverlay (juce::Component& field, juce::Point<float>& topLeftInEditor)

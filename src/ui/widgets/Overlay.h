@@ -47,7 +47,11 @@ class WidgetOverlay : public Overlay
 };
 
 /** Dims the window and shows one content component centred in a titled frame. Clicks outside
-    the frame do nothing; the host closes the dialog by hiding the overlay. */
+    the frame do nothing; the host closes the dialog by hiding the overlay.
+
+    While a dialog shows it takes the keys (unless an alert above it has them): the keys its
+    content leaves stop here. Escape runs onEscapeKey, Return presses defaultButton when it is
+    enabled, and Tab moves the focus between the content's fields, never out of the dialog. */
 class DialogOverlay : public Overlay
 {
 public:
@@ -57,12 +61,18 @@ public:
     /** Shows `content` (w x h) centred in the frame with `title`; the flag has no effect. */
     void showDialog (juce::Component& content, float w, float h, juce::String title, bool);
 
-    /** Closes the dialog: hides the overlay and removes the content, without running onClose. */
+    /** Closes the dialog: hides the overlay and removes the content, without running onClose.
+        The key actions are forgotten. */
     void hideDialog();
 
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     Dialog dialog;
+    /** The dialog's close or cancel action, run by Escape. */
+    std::function<void()> onEscapeKey;
+    /** The button Return presses, or nullptr. */
+    Button* defaultButton = nullptr;
 };
 
 /** Dims the window and shows the alert box. The alert's buttons, Escape and Return hide the
@@ -84,6 +94,9 @@ public:
     void paint (juce::Graphics&) override;
     bool hitTest (int x, int y) override;
 
+    /** Every key stops here while the alert shows; the alert answers Escape and Return. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     /** Watches the presses on the parent's other children while a message shows. */
     struct OutsidePresses : juce::MouseListener
     {
@@ -99,6 +112,18 @@ private:
     void centreAlert();
     void watchOutsidePresses (bool watch);
 };
+
+/** The layer that takes the keys in the editor of `c` (the nearest juce::AudioProcessorEditor,
+    `c` itself included): the alert overlay while it shows, else the dialog overlay while it
+    shows a dialog, else nullptr. Found as the editor's children with the component IDs
+    "AlertOverlay" and "DialogOverlay". */
+Overlay* findKeyLayer (juce::Component& c);
+
+/** Gives the keyboard focus to the layer that takes the keys in the editor of `c`, when there is
+    one and the focus lies outside it, in the same window or nowhere. The focus of another of the
+    app's windows is left alone; a grab the window system refuses (while a menu or a chooser
+    still holds its focus) is repeated by the editor when its window gets the focus back. */
+void keepKeysInLayer (juce::Component& c);
 
 /** The editor's widget overlay for a drop-down field: the direct child with the component ID
     "WidgetOverlay" of the field's nearest juce::AudioProcessorEditor ancestor, or nullptr. When

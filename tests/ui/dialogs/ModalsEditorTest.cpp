@@ -1,3 +1,4 @@
+#include "state/Ids.h"
 #include "ui/dialogs/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,62 @@ TEST (ModalsEditor, AnOpeningBetweenACloseAndTheNextWaitingOneShowsInItsTurn)
     EXPECT_EQ (host.getShownContent(), nullptr);
     EXPECT_EQ (host.getNumWaiting(), 0);
     EXPECT_EQ (shown, juce::StringArray ({ "About", "First", "Project Settings", "-" }));
+}
+
+// Escape is the shown dialog's close or cancel button and Return its default button; the
+// default button does nothing while it is disabled.
+TEST (ModalsEditor, EscapeClosesTheDialogAndReturnPressesItsDefaultButton)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (Modals&)> call;
+        std::function<juce::Component& (ModalsEditor&)> content;
+        int key;
+        bool closes;
+    };
+
+    const auto about = [] (ModalsEditor& h) -> juce::Component& { return h.aboutContent; };
+    const auto tempo = [] (ModalsEditor& h) -> juce::Component& { return h.changeTempoContent; };
+    const auto notes = [] (ModalsEditor& h) -> juce::Component& { return h.projectInfoContent; };
+    const std::vector<Row> rows {
+        { "Escape closes About", [] (Modals& m) { m.openAboutDialog(); }, about, juce::KeyPress::escapeKey, true },
+        { "Return presses About's Close", [] (Modals& m) { m.openAboutDialog(); }, about, juce::KeyPress::returnKey, true },
+        { "Escape cancels the tempo conversion", [] (Modals& m) { m.openChangeTempoDialog(); }, tempo,
+          juce::KeyPress::escapeKey, true },
+        { "Return saves the notes and closes", [] (Modals& m) { m.openProjectInfoDialog(); }, notes,
+          juce::KeyPress::returnKey, true },
+        { "another key leaves the dialog open", [] (Modals& m) { m.openProjectInfoDialog(); }, notes, 'x', false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        DialogRig rig;
+        rig.processor.settings.setProperty (id_projectNotes, "Old notes", nullptr);
+        auto& content = row.content (*rig.host);
+        row.call (rig.processor.modals);
+        ASSERT_TRUE (showsOnly (rig.overlay, content));
+        rig.host->projectInfoContent.notesEditor.setText ("New notes", false);
+
+        EXPECT_TRUE (rig.overlay.keyPressed (juce::KeyPress (row.key))) << "every key stops at the dialog";
+        EXPECT_EQ (rig.overlay.isVisible(), ! row.closes);
+        EXPECT_EQ (rig.host->getShownContent(), row.closes ? nullptr : &content);
+
+        if (&content == &rig.host->projectInfoContent)
+            EXPECT_EQ (rig.processor.settings[id_projectNotes].toString(), row.closes ? "New notes" : "Old notes");
+    }
+
+    // Return with Convert disabled by an invalid tempo converts nothing and closes nothing.
+    DialogRig rig;
+    rig.processor.modals.openChangeTempoDialog();
+    auto& tempoContent = rig.host->changeTempoContent;
+    tempoContent.convertBtn.disabled = true;
+    bool converted = false;
+    tempoContent.convertBtn.onClick = [&] { converted = true; };
+    EXPECT_TRUE (rig.overlay.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (converted);
+    EXPECT_TRUE (showsOnly (rig.overlay, tempoContent));
 }
 
 TEST (ModalsEditor, AHookCalledOnAnotherThreadOpensOnTheMessageThread)

@@ -181,6 +181,90 @@ TEST (AlertOverlay, EscapeCancelsOrClosesAndReturnPressesTheDefaultButton)
     }
 }
 
+// The keys a dialog's content leaves stop at the dialog: none reaches the window behind it.
+TEST (DialogOverlay, EveryKeyStopsAtAShownDialog)
+{
+    struct Row
+    {
+        const char* what;
+        juce::KeyPress key;
+        bool defaultDisabled;
+        int escapes, presses;
+        bool consumed;
+    };
+
+    const juce::KeyPress command ('x', juce::ModifierKeys::commandModifier, 0);
+    const std::vector<Row> rows {
+        { "Escape runs the close action", juce::KeyPress (juce::KeyPress::escapeKey), false, 1, 0, true },
+        { "Return presses the default button", juce::KeyPress (juce::KeyPress::returnKey), false, 0, 1, true },
+        { "Return leaves a disabled default button alone", juce::KeyPress (juce::KeyPress::returnKey), true, 0, 0, true },
+        { "Delete stops here", juce::KeyPress (juce::KeyPress::deleteKey), false, 0, 0, true },
+        { "a command stops here", command, false, 0, 0, true },
+        { "a letter stops here", juce::KeyPress ('a'), false, 0, 0, true },
+        { "Tab goes on to move between the content's fields", juce::KeyPress (juce::KeyPress::tabKey), false, 0, 0, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        OverlayFixture f;
+        auto& overlay = f.editor.dialogOverlay;
+        juce::Component content;
+        kv::Button apply { 1 };
+        int escapes = 0, presses = 0;
+        apply.disabled = row.defaultDisabled;
+        apply.onClick = [&] { ++presses; };
+
+        overlay.showDialog (content, 300.0f, 120.0f, "Edit Box Content", false);
+        overlay.onEscapeKey = [&] { ++escapes; };
+        overlay.defaultButton = &apply;
+
+        EXPECT_EQ (overlay.keyPressed (row.key), row.consumed);
+        EXPECT_EQ (escapes, row.escapes);
+        EXPECT_EQ (presses, row.presses);
+
+        overlay.hideDialog();
+        EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "no dialog, no keys";
+        EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_EQ (escapes, row.escapes) << "the key actions go with the dialog";
+        EXPECT_EQ (presses, row.presses);
+    }
+}
+
+// The layer that takes the keys: the alert over the dialog over nothing; a drop-down's list is
+// not one.
+TEST (KeyLayer, TheAlertAboveTheDialogAboveTheWindow)
+{
+    OverlayFixture f;
+    auto& panel = f.editor.place (std::make_unique<juce::Component>(), { 0, 0, 800, 600 });
+    juce::Component dialogContent, popup;
+
+    EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
+    f.editor.widgetOverlay.open (popup, { 10.0f, 10.0f, 100.0f, 100.0f });
+    EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
+    f.editor.widgetOverlay.close();
+
+    f.editor.dialogOverlay.showDialog (dialogContent, 300.0f, 120.0f, "Project Settings", false);
+    EXPECT_EQ (kv::findKeyLayer (panel), &f.editor.dialogOverlay);
+    EXPECT_EQ (kv::findKeyLayer (f.editor), &f.editor.dialogOverlay) << "from the editor itself";
+
+    f.editor.alertOverlay.showConfirm ("Clear Cache", "Delete the cached files?", "Clear", [] (bool) {});
+    EXPECT_EQ (kv::findKeyLayer (panel), &f.editor.alertOverlay);
+    EXPECT_TRUE (f.editor.alertOverlay.keyPressed (juce::KeyPress ('a'))) << "every key stops at the alert";
+    EXPECT_TRUE (f.editor.alertOverlay.isVisible());
+
+    // Escape reaching the layer past the alert still answers it.
+    EXPECT_TRUE (f.editor.alertOverlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (f.editor.alertOverlay.isVisible());
+    EXPECT_EQ (kv::findKeyLayer (panel), &f.editor.dialogOverlay);
+
+    f.editor.dialogOverlay.hideDialog();
+    EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
+
+    juce::Component alone;
+    EXPECT_EQ (kv::findKeyLayer (alone), nullptr) << "outside an editor";
+}
+
 // A message left on screen never blocks the window: a press outside it (on the menu bar, say)
 // goes through and closes it. A question keeps the window until it is answered.
 TEST (AlertOverlay, AMessageLetsPressesOutsideItThroughAndCloses)
