@@ -122,6 +122,14 @@ void DialogOverlay::hideDialog()
 {
     onEscapeKey = nullptr;
     defaultButton = nullptr;
+
+    // A drop-down list open over the dialog is one of its fields' (nothing else can be clicked
+    // meanwhile): it goes with it, as Escape or Return may close the dialog under it.
+    juce::Point<float> unused;
+
+    if (auto* lists = findWidgetOverlay (*this, unused); lists != nullptr && lists->isVisible() && isVisible())
+        lists->close();
+
     setVisible (false);
 
     if (content != nullptr)

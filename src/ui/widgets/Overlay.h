@@ -62,7 +62,7 @@ public:
     void showDialog (juce::Component& content, float w, float h, juce::String title, bool);
 
     /** Closes the dialog: hides the overlay and removes the content, without running onClose.
-        The key actions are forgotten. */
+        The key actions are forgotten, and a drop-down list open over the dialog is closed. */
     void hideDialog();
 
     void paint (juce::Graphics&) override;

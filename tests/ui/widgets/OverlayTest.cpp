@@ -258,8 +258,14 @@ TEST (KeyLayer, TheAlertAboveTheDialogAboveTheWindow)
     EXPECT_FALSE (f.editor.alertOverlay.isVisible());
     EXPECT_EQ (kv::findKeyLayer (panel), &f.editor.dialogOverlay);
 
+    // A drop-down list open over the dialog goes with it (Escape may close the dialog under it).
+    int listCloses = 0;
+    f.editor.widgetOverlay.open (popup, { 10.0f, 10.0f, 100.0f, 100.0f });
+    f.editor.widgetOverlay.onClose = [&] { ++listCloses; };
     f.editor.dialogOverlay.hideDialog();
     EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
+    EXPECT_FALSE (f.editor.widgetOverlay.isVisible());
+    EXPECT_EQ (listCloses, 1);
 
     juce::Component alone;
     EXPECT_EQ (kv::findKeyLayer (alone), nullptr) << "outside an editor";
