@@ -6,6 +6,9 @@
 #     ".vlm" holds the text;
 #   - renders the arrangement as MP3 at 320 kbit/s (File > Render Audio), typing the path into the
 #     file chooser: soxi reads 48000 Hz, 320 kbit/s and the arrangement's 48 s;
+#   - right after that chooser, answers alerts raised from the menu with keys alone: File > New
+#     Project's question with Escape (the project stays) and with Return (a new project), then
+#     File > Render Audio's "No content to render" with Escape and with Return;
 #   - switches the theme and the zoom in Project Settings (Edit > Project Settings) and saves:
 #     config.ini holds them.
 # Screenshots dialog-<theme>-<step>.png go to the output folder.
@@ -27,7 +30,7 @@ smoke_start "$xwindow"
 # Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
 # so these are window coordinates too. Dialog contents sit centred in the editor.
 HELP_MENU="138 13";   NOTES_ITEM="160 33"; ABOUT_ITEM="160 115"; ABOUT_CLOSE="301 404"
-FILE_MENU="21 13";    RENDER_ITEM="55 133"
+FILE_MENU="21 13";    NEW_ITEM="55 33"; RENDER_ITEM="55 133"
 EDIT_MENU="58 13";    SETTINGS_ITEM="90 51"
 TOOLBAR_SAVE="48 38"
 NOTES_TEXT="300 300"; NOTES_SAVE="496 524"
@@ -36,6 +39,9 @@ RENDER_BITRATE="348 356"; RENDER_BITRATE_320="320 443"
 RENDER_BUTTON="379 404"
 SETTINGS_THEME="230 303"; SETTINGS_ZOOM="230 273"; SETTINGS_SAVE="441 449"
 # The lists of the theme and zoom selects open below them, one item every 21 or 22 pixels.
+# A point of the editor's background that only an alert's dimming changes.
+BACKGROUND_POINT="150 675"
+
 theme_item_y() { [ "$1" = Light ] && echo 325 || echo 347; }
 zoom_item_y() {
     case $1 in 12500) echo 359 ;; 15000) echo 381 ;; *) fail "no zoom item measured for $1" ;; esac
@@ -63,6 +69,30 @@ run_theme() {
     click() { DISPLAY="$display" xdotool mousemove --window "$1" $2 $3 click 1; sleep 0.6; }
     at() { click "$id" "$@"; }
     keys() { DISPLAY="$display" xdotool "$@"; }
+    pixel() {
+        import -display "$display" -window "$id" -crop "1x1+$1+$2" txt:- | tail -n 1 | awk '{ print $2 }'
+    }
+    # Waits up to 10 s for the background point to show (or, with "not", to leave) colour $2.
+    wait_background() {
+        local want=$1 colour=$2 now
+        for _ in $(seq 1 50); do
+            now=$(pixel $BACKGROUND_POINT)
+            if [ "$want" = is ]; then [ "$now" = "$colour" ] && return 0; else [ "$now" != "$colour" ] && return 0; fi
+            sleep 0.2
+        done
+        return 1
+    }
+    # Raises an alert from the File menu item $1 (named $2) and answers it with key $3 alone.
+    answer_menu_alert() {
+        local item=$1 name=$2 answer=$3 clear
+        clear=$(pixel $BACKGROUND_POINT)
+        at $FILE_MENU
+        at $item
+        wait_background not "$clear" || fail "no alert dimmed the window for $name ($theme)"
+        shot "alert-$name-$answer"
+        keys key "$answer"
+        wait_background is "$clear" || fail "$answer did not answer the alert of $name ($theme)"
+    }
     shot() {
         sleep 0.7
         import -display "$display" -window "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
@@ -133,6 +163,16 @@ run_theme() {
     local seconds
     seconds=$(soxi -D "$song")
     awk -v s="$seconds" 'BEGIN { exit !(s > 47.5 && s < 48.5) }' || fail "the rendered file lasts $seconds s, not 48 ($theme)"
+
+    # --- Alerts raised from the menu, right after the chooser, answered by keys alone: Escape is
+    # Cancel (the project stays), Return the confirmation (a new project); on the new, empty
+    # project Render Audio's message closes on either key.
+    answer_menu_alert "$NEW_ITEM" new Escape
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" grid 5 >/dev/null || fail "Escape did not cancel the new project ($theme)"
+    answer_menu_alert "$NEW_ITEM" new Return
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" "New Project" 30 >/dev/null || fail "Return did not confirm the new project ($theme)"
+    answer_menu_alert "$RENDER_ITEM" render Escape
+    answer_menu_alert "$RENDER_ITEM" render Return
 
     # --- Project settings: the other theme and a zoom, saved into config.ini.
     at $EDIT_MENU

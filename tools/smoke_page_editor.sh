@@ -2,10 +2,12 @@
 # End-to-end test of the page editor, once with the dark and once with the light theme, on the
 # generated grid project (velmor_grid_project) and its block of two loops and a sample (pads 40 to
 # 42, row 5). With xdotool it opens the page editor from the toolbar, selects the block with a
-# right-button drag, opens "Edit Box Content" and chooses a colour, group 3 and the key "-", then
-# Apply; opens "Convert Loop Tempo", types 150 and converts; then Undo, Redo, and saves with the
-# toolbar. The saved project must hold the colour in all three boxes, group 3 in both loops, no
-# "key", and tempo 150 in both loops. Screenshots of each step: page-<theme>-<step>.png.
+# right-button drag, opens "Edit Box Content", presses the page editor's keys behind it (Delete,
+# Ctrl+X, Ctrl+V) and chooses a colour, group 3 and the key "-", then Apply; opens "Convert Loop
+# Tempo", presses Ctrl+Z behind it, types 150 and converts; then Undo, Redo, and saves
+# with the toolbar. The saved project must hold the three boxes (two loops and the sample: the keys
+# behind the dialogs changed nothing), the colour in all three, group 3 in both loops, no "key",
+# and tempo 150 in both loops. Screenshots of each step: page-<theme>-<step>.png.
 #
 #   tools/smoke_page_editor.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 set -u
@@ -87,6 +89,12 @@ run_theme() {
     page_button edit
     shot 3-edit-form
 
+    # The page editor's keys, pressed while the dialog shows, go to the dialog: nothing behind it
+    # is deleted, cut or pasted.
+    DISPLAY="$display" xdotool windowfocus --sync "$id" key Delete key ctrl+x key ctrl+v
+    sleep 1
+    shot 3b-keys-behind-edit-form
+
     # The colour picker (95, 70, 150 wide): its grid of 4 columns opens below it; the second colour.
     edit_form 170 80
     shot 4-colours
@@ -104,6 +112,9 @@ run_theme() {
     shot 7-applied
 
     page_button tempo
+    # Undo pressed behind the dialog leaves the applied form alone.
+    DISPLAY="$display" xdotool windowfocus --sync "$id" key ctrl+z
+    sleep 1
     # "Convert Loop Tempo" is 300 x 140 at (388, 273): the field at (150, 63), Convert at (195, 106).
     click_at "$id" 563 346 0.5
     DISPLAY="$display" xdotool key ctrl+a
@@ -128,8 +139,10 @@ run_theme() {
     [ -n "$exit_status" ] || fail "the app did not exit within 60 s of closing its window ($theme)"
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
 
-    local box colour group bpm
+    local box colour group bpm type
     for box in 41 42 43; do
+        type=$("$probe" vlm "$project/grid.vlm" "box:$box:type")
+        [ "$type" = "$([ "$box" = 43 ] && echo 5 || echo 6)" ] || fail "box $box has type '$type' after the keys behind the dialogs ($theme)"
         colour=$("$probe" vlm "$project/grid.vlm" "box:$box:color")
         [ "$colour" = "$colour_value" ] || fail "box $box has colour '$colour', not $colour_value ($theme)"
         "$probe" vlm "$project/grid.vlm" "box:$box" | grep -q '"key"' && fail "box $box still has a key ($theme)"
