@@ -41,7 +41,8 @@ namespace
         return juce::String (whole);
     }
 
-    // What decides a converted loop's fill of its bars (see loopFillRatio).
+    // What decides a converted loop's fill of its bars (see loopFillRatio). "F1" names the rule
+    // that fills loops up to one bpm from the stored tempo: files converted before it fell short.
     juce::String loopFillForm (const juce::var& properties, int beatsPerBar)
     {
         if (beatsPerBar == 0 || ! BoxObjects::isType (properties, BoxType::loop)
@@ -49,7 +50,7 @@ namespace
             return {};
 
         return "B" + juce::String (BoxObjects::getInt (properties, id_length, 0)) + "x" + juce::String (beatsPerBar)
-             + "O" + juce::String (BoxObjects::getInt (properties, id_obpm, 0));
+             + "O" + juce::String (BoxObjects::getInt (properties, id_obpm, 0)) + "F1";
     }
 
     double transposeForm (const juce::var& value)

@@ -168,7 +168,8 @@ public:
 
     /** The tempo ratio a box's conversion uses: `ratio` (its stored "tempoRatio"), made exact
         for a loop whose `frames` frames at `sampleRate` are whole bars ("length") at a tempo
-        that rounds to its stored original tempo ("obpm"), so the converted loop fills its bars. */
+        less than one away from its stored original tempo ("obpm"), so the converted loop fills
+        its bars. */
     double loopFillRatio (const juce::var& properties, double ratio, int frames, double sampleRate) const;
 
     /** Varispeed: `speed` input frames per output frame. */

@@ -404,9 +404,10 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
 
 double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, int frames, double sampleRate) const
 {
-    // The original tempo is stored as a whole number (121 for a loop of 121.46 bpm), so its
-    // ratio would leave the loop short of its bars. A loop that is whole bars at a tempo that
-    // rounds to the stored one gets the ratio that makes it fill its bars exactly.
+    // The original tempo is stored as a whole number (138 for a loop of 138.98 bpm, or 139 when
+    // a file name rounded it up), so its ratio would leave the loop short of its bars. A loop
+    // that is whole bars at a tempo less than one away from the stored one gets the ratio that
+    // makes it fill its bars exactly.
     const int bars = BoxObjects::getInt (properties, id_length, 0);
     const int originalTempo = BoxObjects::getInt (properties, id_obpm, 0);
     const int beatsPerBar = context.timeSigNumerator.load();
@@ -417,7 +418,7 @@ double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, i
 
     const double exactTempo = bars * beatsPerBar * 60.0 * sampleRate / frames;
 
-    if (std::abs (exactTempo - originalTempo) > 0.5)
+    if (! (std::abs (exactTempo - originalTempo) < 1.0))
         return ratio;
 
     // The frames the bars take at the new tempo, rounded; the ratio lands on them whatever

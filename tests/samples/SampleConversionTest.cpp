@@ -142,6 +142,42 @@ TEST (TempoConversion, ALoopOfAFractionalTempoFillsItsBars)
     }
 }
 
+TEST (TempoConversion, LoopsOfEveryFractionOfATempoFillTheirBars)
+{
+    // Loops of one and two bars of 4/4 whose tempo has a fraction; the box stores it dropped,
+    // or rounded up as a tempo taken from a file name may be.
+    struct Case { const char* what; double tempo; int bars, obpm, bpm; };
+    const Case cases[] {
+        { "138.02 stored 138, 1 bar, to 120", 138.02, 1, 138, 120 },
+        { "138.5 stored 138, 1 bar, to 120", 138.5, 1, 138, 120 },
+        { "138.98 stored 138, 1 bar, to 120", 138.98, 1, 138, 120 },
+        { "138.98 stored 138, 1 bar, to 100", 138.98, 1, 138, 100 },
+        { "138.98 stored 139, 1 bar, to 120", 138.98, 1, 139, 120 },
+        { "138.5 stored 139, 1 bar, to 120", 138.5, 1, 139, 120 },
+        { "97.02 stored 97, 2 bars, to 120", 97.02, 2, 97, 120 },
+        { "97.5 stored 97, 2 bars, to 90", 97.5, 2, 97, 90 },
+        { "97.98 stored 97, 2 bars, to 120", 97.98, 2, 97, 120 },
+        { "97.98 stored 98, 2 bars, to 120", 97.98, 2, 98, 120 },
+    };
+
+    const double rate = 44100.0;
+    int slot = 10;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoaderRig rig;
+        const int frames = (int) std::lround (c.bars * 4 * 60.0 / c.tempo * rate);
+        const auto file = writeAudio (rig.files / "loop.wav", 1, rate, frames, sine (220.0, rate));
+        const auto box = properties ({ { "type", 6 }, { "length", c.bars }, { "obpm", c.obpm }, { "bpm", c.bpm },
+                                       { "tempoRatio", (double) c.obpm / c.bpm } });
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), ++slot, box, false));
+        const auto* buffer = rig.bufferOf (slot);
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_NEAR (buffer->length, c.bars * 4 * 60.0 / c.bpm * rate, 1.0);
+    }
+}
+
 TEST (TempoConversion, FadesFollowTheOutputRate)
 {
     struct Case { const char* shows; double outputRate; int frames; bool fades; };

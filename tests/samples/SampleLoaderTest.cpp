@@ -71,10 +71,10 @@ TEST (ConversionKeys, KeysAreSpelledExactlyWhateverTheLocale)
     }
 
     // A converted loop's bars, beats per bar and original tempo decide the ratio that fills
-    // its bars, so they are part of both keys.
+    // its bars, so they are part of both keys, with the version of that rule.
     const auto loop = properties ({ { "type", 6 }, { "tempoRatio", 1.25 }, { "length", 2 }, { "obpm", 121 } });
-    EXPECT_EQ (SampleLoader::formatSampleDSPHash (path, loop, 3), path + "M987000T1.25B2x3O121");
-    EXPECT_EQ (SampleLoader::formatCacheKey (file, loop, 4), path + "M987000T1.25B2x4O121");
+    EXPECT_EQ (SampleLoader::formatSampleDSPHash (path, loop, 3), path + "M987000T1.25B2x3O121F1");
+    EXPECT_EQ (SampleLoader::formatCacheKey (file, loop, 4), path + "M987000T1.25B2x4O121F1");
     EXPECT_EQ (SampleLoader::formatCacheKey (file, props, 4), path + "M987000P2T1.25") << "only loops";
 
     std::locale::global (previous);
