@@ -1,22 +1,20 @@
 #include "samples/BoxEdits.h"
 
-BoxEdits::BoxEdits (juce::CriticalSection& modelLock) : lock (modelLock) {}
+#include "state/Context.h"
+
+BoxEdits::BoxEdits (Context& c) : context (c) {}
 
 BoxEdits::~BoxEdits()
 {
     cancelPendingUpdate();
 }
 
-void BoxEdits::edit (std::function<void()> change)
+void BoxEdits::edit (const juce::var& box, std::function<void (juce::DynamicObject&)> change)
 {
     if (change == nullptr)
         return;
 
-    post ([this, change = std::move (change)]
-    {
-        const juce::ScopedLock sl (lock);
-        change();
-    });
+    post ([this, box, change = std::move (change)] { context.changeBox (box, change); });
 }
 
 void BoxEdits::then (std::function<void()> call)

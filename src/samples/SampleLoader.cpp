@@ -46,7 +46,7 @@ SampleLoader::SampleLoader (Context& c)
     : juce::Thread ("SampleLoader"),
       context (c),
       sampleHelpers (c),
-      boxEdits (c.sampleLock)
+      boxEdits (c)
 {
     AudioFormats::registerAll (formatManager);
 }
@@ -59,8 +59,11 @@ SampleLoader::~SampleLoader()
 }
 
 //==============================================================================
-bool SampleLoader::startTask (Task newTask)
+bool SampleLoader::startTask (Task newTask, juce::Array<int> boxesToHold)
 {
+    // Held until the task's box changes are made: no move takes a box from under it.
+    heldBoxes = std::move (boxesToHold);
+    context.holdBoxes (heldBoxes);
     task = newTask;
     cancelled = false;
     taskSettings = SampleSettings::of (context.settings);
@@ -68,7 +71,7 @@ bool SampleLoader::startTask (Task newTask)
     // A previous run may still be between endTask() and its return; let it finish so
     // that this request really starts the thread.
     waitForThreadToExit (-1);
-    startThread (juce::Thread::Priority::normal);
+    startThread (juce::Thread::Priority::background);
     return true;
 }
 
@@ -79,7 +82,7 @@ bool SampleLoader::reloadBox (const juce::var& box, bool force)
 
     jobs = { BoxJob { box, copyOfBox (box) } };
     forceReload = force;
-    return startTask (reloadOne);
+    return startTask (reloadOne, { BoxObjects::getInt (box, id_id, 0) });
 }
 
 bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void()> done)
@@ -90,7 +93,7 @@ bool SampleLoader::updateBpm (juce::Array<int> ids, int bpm, std::function<void(
     setJobs (ids);
     targetBpm = bpm;
     onBpmUpdated = std::move (done);
-    return startTask (newTempo);
+    return startTask (newTempo, ids);
 }
 
 bool SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFiles,
@@ -106,7 +109,7 @@ bool SampleLoader::openSampleFile (int firstBox, juce::Array<juce::File> newFile
     captureImportBoxes (firstBox);
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
-    return startTask (importSampleFiles);
+    return startTask (importSampleFiles, allBoxIds());
 }
 
 bool SampleLoader::openSampleFolder (int firstBox, juce::String folder,
@@ -122,7 +125,7 @@ bool SampleLoader::openSampleFolder (int firstBox, juce::String folder,
     onSamplesLoaded = std::move (callback);
     onFileLoaded = nullptr;
     folderPath = std::move (folder);
-    return startTask (importSampleFolder);
+    return startTask (importSampleFolder, allBoxIds());
 }
 
 bool SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles, std::function<void (SampleFile)> callback)
@@ -136,7 +139,7 @@ bool SampleLoader::openLoopFile (int firstBox, juce::Array<juce::File> newFiles,
     currentBox = firstBox;
     captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
-    return startTask (importLoopFiles);
+    return startTask (importLoopFiles, allBoxIds());
 }
 
 bool SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback)
@@ -150,7 +153,7 @@ bool SampleLoader::openLoopFolder (int firstBox, juce::String folder, std::funct
     captureImportBoxes (firstBox);
     onFileLoaded = std::move (callback);
     folderPath = std::move (folder);
-    return startTask (importLoopFolder);
+    return startTask (importLoopFolder, allBoxIds());
 }
 
 void SampleLoader::loadAllBoxes()
@@ -158,13 +161,9 @@ void SampleLoader::loadAllBoxes()
     if (busy.exchange (true))
         return;
 
-    juce::Array<int> ids;
-
-    for (int id = 1; id <= numProjectBoxes; ++id)
-        ids.add (id);
-
+    const auto ids = allBoxIds();
     setJobs (ids);
-    startTask (loadAll);
+    startTask (loadAll, ids);
 }
 
 bool SampleLoader::loadBoxes (juce::Array<int> ids)
@@ -173,7 +172,7 @@ bool SampleLoader::loadBoxes (juce::Array<int> ids)
         return false;
 
     setJobs (ids);
-    return startTask (loadList);
+    return startTask (loadList, ids);
 }
 
 juce::var SampleLoader::copyOfBox (const juce::var& box)
@@ -225,7 +224,7 @@ int SampleLoader::nextFreeBox (int id) const
 
 bool SampleLoader::clearCache()
 {
-    return ! busy.exchange (true) && startTask (clearCacheFolder);
+    return ! busy.exchange (true) && startTask (clearCacheFolder, {});
 }
 
 void SampleLoader::stopTask()
@@ -325,8 +324,24 @@ void SampleLoader::appendError (int id, const juce::String& path)
 }
 
 //==============================================================================
+juce::Array<int> SampleLoader::allBoxIds()
+{
+    juce::Array<int> ids;
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+        ids.add (id);
+
+    return ids;
+}
+
+void SampleLoader::releaseHeldBoxes()
+{
+    boxEdits.then ([this, held = heldBoxes] { context.releaseBoxes (held); });
+}
+
 void SampleLoader::run()
 {
+    LoaderThreads::runInBackground();
     ++context.loadingCount;
 
     if (task == loadAll)
@@ -338,6 +353,7 @@ void SampleLoader::run()
                 // busy is left for stopTask to clear.
                 ++stopCount;
                 --context.loadingCount;
+                releaseHeldBoxes();
                 return;
             }
 
@@ -354,6 +370,7 @@ void SampleLoader::run()
 
     --context.loadingCount;
     cleanUpAfterTask();
+    releaseHeldBoxes();
 
     // The completion is posted once the loader is idle again, so a caller may make its next
     // request from inside it.
@@ -475,6 +492,7 @@ bool SampleLoader::loadListedBoxes()
             helpers.emplace_back ([this, &work]
             {
                 juce::Thread::setCurrentThreadName ("SampleLoader helper");
+                LoaderThreads::runInBackground();
                 helpingLoader = this;
                 work();
                 helpingLoader = nullptr;
@@ -530,11 +548,7 @@ void SampleLoader::doUpdateBpm()
 
         // The load reads the copy; the box itself changes on the message thread.
         setTempo (*copy);
-        boxEdits.edit ([box = job.box, setTempo]
-        {
-            if (auto* object = box.getDynamicObject())
-                setTempo (*object);
-        });
+        boxEdits.edit (job.box, setTempo);
 
         if (shouldStop())
             return;
@@ -687,9 +701,9 @@ bool SampleLoader::importFiles (BoxType type, SampleFile& result, juce::Array<in
             continue;
         }
 
-        boxEdits.edit ([this, box = importBoxes[(size_t) currentBox], record, type]
+        boxEdits.edit (importBoxes[(size_t) currentBox], [this, record, type] (juce::DynamicObject& object)
         {
-            sampleHelpers.updateSBox (box, record, type, false);
+            sampleHelpers.updateSBox (juce::var (&object), record, type, false);
         });
 
         ids.add (currentBox);
@@ -781,15 +795,12 @@ void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
     if (! load.tried)
         return;
 
-    boxEdits.edit ([box, ok = load.ok]
+    boxEdits.edit (box, [ok = load.ok] (juce::DynamicObject& object)
     {
-        if (auto* object = box.getDynamicObject())
-        {
-            if (ok)
-                object->removeProperty (id_error);
-            else
-                object->setProperty (id_error, true);
-        }
+        if (ok)
+            object.removeProperty (id_error);
+        else
+            object.setProperty (id_error, true);
     });
 
     if (! load.ok)

@@ -252,7 +252,9 @@ private:
     void runTask();
     void endTask();
     bool shouldStop() const;
-    bool startTask (Task newTask);
+    bool startTask (Task newTask, juce::Array<int> boxesToHold);
+    static juce::Array<int> allBoxIds();
+    void releaseHeldBoxes(); // once the task's box changes are made
     void doLoadAll();
     void doLoadList();
     bool loadListedBoxes(); // false when stopped
@@ -303,6 +305,7 @@ private:
     juce::Array<juce::File> files;
     Task task = idle;
     std::vector<BoxJob> jobs;          // the boxes of a load, reload or tempo task
+    juce::Array<int> heldBoxes;         // the box ids the task holds (Context::holdBoxes)
     std::vector<juce::var> importBoxes; // by box id: the boxes when an import was requested
     std::vector<bool> importEmpty;      // by box id: empty when an import was requested
     juce::var firstBoxCopy;             // the first import box as it was

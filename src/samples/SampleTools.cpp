@@ -1,6 +1,7 @@
 #include "samples/SampleTools.h"
 
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/LoaderThreads.h"
 #include "samples/MetadataWriter.h"
 #include "state/Context.h"
 #include "state/Ids.h"
@@ -219,11 +220,13 @@ int SampleTools::convertSBox (int boxId, BoxType newType)
 
     if (newType == BoxType::sample)
     {
-        const juce::ScopedLock sl (context.sampleLock);
-        object->setProperty (id_type, (int) BoxType::sample);
+        context.changeBox (box, [] (juce::DynamicObject& o)
+        {
+            o.setProperty (id_type, (int) BoxType::sample);
 
-        for (const auto* key : { &id_length, &id_loop, &id_group, &id_obpm, &id_bpm })
-            object->removeProperty (*key);
+            for (const auto* key : { &id_length, &id_loop, &id_group, &id_obpm, &id_bpm })
+                o.removeProperty (*key);
+        });
 
         return 1;
     }
@@ -265,14 +268,17 @@ int SampleTools::convertSBox (int boxId, BoxType newType)
         }
     }
 
-    const juce::ScopedLock sl (context.sampleLock);
-    object->setProperty (id_type, (int) BoxType::loop);
-    object->setProperty (id_length, record.bars);
-    object->setProperty (id_loop, record.loop);
-    object->setProperty (id_group, record.group);
-    object->setProperty (id_tempoRatio, (double) fileTempo / tempo);
-    object->setProperty (id_obpm, fileTempo);
-    object->setProperty (id_bpm, tempo);
+    context.changeBox (box, [&record, fileTempo, tempo] (juce::DynamicObject& o)
+    {
+        o.setProperty (id_type, (int) BoxType::loop);
+        o.setProperty (id_length, record.bars);
+        o.setProperty (id_loop, record.loop);
+        o.setProperty (id_group, record.group);
+        o.setProperty (id_tempoRatio, (double) fileTempo / tempo);
+        o.setProperty (id_obpm, fileTempo);
+        o.setProperty (id_bpm, tempo);
+    });
+
     return changed ? 2 : 1;
 }
 
@@ -287,11 +293,19 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
         return;
     }
 
-    // Counted in for the whole run, so no clean-up removes the slots and buffers it reads.
+    // Counted in for the whole run, so no clean-up removes the slots and buffers it reads;
+    // its boxes are held until its box changes are made, so none of them moves meanwhile.
     ++context.loadingCount;
+    context.holdBoxes (boxIds);
 
     // The worker of the last run has ended; it is joined here.
     stopConversion();
+
+    // Posted after the run's box changes, through the loader's queue, which outlives this object.
+    auto release = [this, boxIds]
+    {
+        loader.boxEdits.then ([&ctx = context, boxIds] { ctx.releaseBoxes (boxIds); });
+    };
 
     // The result reaches the message thread only while this object lives.
     auto finish = [safe, onDone, run = runNumber] (juce::Array<int> loops, const SampleSettings& settings)
@@ -324,8 +338,11 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
     try
     {
         // The worker reads copies of the boxes and the settings, made here on the message thread.
-        worker = std::thread ([this, boxes = copyBoxes (boxIds), settings = SampleSettings::of (context.settings), finish]() mutable
+        worker = std::thread ([this, boxes = copyBoxes (boxIds), settings = SampleSettings::of (context.settings), finish,
+                               release]() mutable
         {
+            LoaderThreads::runInBackground();
+
             juce::Array<int> samples;
 
             for (const auto& entry : boxes)
@@ -341,12 +358,14 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
             }
 
             --context.loadingCount;
+            release();
             finish (madeLoops (boxes, samples), settings);
         });
     }
     catch (const std::system_error&)
     {
         --context.loadingCount;
+        release();
         finish ({}, {});
     }
 }
@@ -548,10 +567,12 @@ std::vector<SampleTools::RunBox> SampleTools::copyBoxes (const juce::Array<int>&
     return boxes;
 }
 
-void SampleTools::editBox (RunBox& entry, std::function<void (const juce::var& box)> change)
+void SampleTools::editBox (RunBox& entry, std::function<void (juce::DynamicObject&)> change)
 {
-    change (entry.copy);
-    loader.boxEdits.edit ([box = entry.box, change] { change (box); });
+    if (auto* copy = entry.copy.getDynamicObject())
+        change (*copy);
+
+    loader.boxEdits.edit (entry.box, std::move (change));
 }
 
 void SampleTools::reloadIfProcessed (RunBox& entry, const SampleSettings& settings)
@@ -581,9 +602,9 @@ void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath, co
     // message thread when the edit is made. The loader's helpers: a posted edit may outlive
     // this object, never the loader.
     SampleHelpers::updateSBox (entry.copy, record, BoxType::loop, true, settings);
-    loader.boxEdits.edit ([helpers = &loader.sampleHelpers, box = entry.box, record]
+    loader.boxEdits.edit (entry.box, [helpers = &loader.sampleHelpers, record] (juce::DynamicObject& object)
     {
-        helpers->updateSBox (box, record, BoxType::loop, true);
+        helpers->updateSBox (juce::var (&object), record, BoxType::loop, true);
     });
 
     reloadIfProcessed (entry, settings);
@@ -683,13 +704,10 @@ void SampleTools::runTempoStep (std::vector<RunBox>& boxes, const SampleSettings
         if (! BoxObjects::isType (entry.copy, BoxType::loop) || obpm <= 0 || obpm == projectTempo)
             continue;
 
-        editBox (entry, [obpm, projectTempo] (const juce::var& box)
+        editBox (entry, [obpm, projectTempo] (juce::DynamicObject& object)
         {
-            if (auto* object = box.getDynamicObject())
-            {
-                object->setProperty (id_tempoRatio, (double) obpm / projectTempo);
-                object->setProperty (id_bpm, projectTempo);
-            }
+            object.setProperty (id_tempoRatio, (double) obpm / projectTempo);
+            object.setProperty (id_bpm, projectTempo);
         });
 
         loader.loadBox (entry.box, entry.copy, settings);

@@ -129,7 +129,7 @@ private:
 
     std::vector<RunBox> copyBoxes (const juce::Array<int>& boxIds);
     void runConversion (std::vector<RunBox>& boxes, const SampleSettings& settings);
-    void editBox (RunBox& entry, std::function<void (const juce::var& box)> change);
+    void editBox (RunBox& entry, std::function<void (juce::DynamicObject&)> change);
     Verdict quickVerdict (int box, const juce::String& fullPath, const SampleSettings& settings);
     void convertToLoop (RunBox& entry, const juce::String& fullPath, const SampleSettings& settings);
     void reloadIfProcessed (RunBox& entry, const SampleSettings& settings);

@@ -1,6 +1,7 @@
 #include "samples/StretchLoader.h"
 
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/LoaderThreads.h"
 
 namespace
 {
@@ -32,12 +33,14 @@ bool StretchLoader::startLoad (SamplePlayerProcessor& mixer, const juce::String&
     properties = props;
     requestNumber = request;
     onLoaded = std::move (done);
-    startThread (juce::Thread::Priority::normal);
+    startThread (juce::Thread::Priority::background);
     return true;
 }
 
 void StretchLoader::run()
 {
+    LoaderThreads::runInBackground();
+
     if (player == nullptr)
         return;
 

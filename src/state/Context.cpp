@@ -517,9 +517,33 @@ void Context::clearBoxes (const std::vector<int>& ids)
     install (staged);
 }
 
-void Context::moveBoxes (const IdPairs& moves)
+bool Context::moveBoxes (const IdPairs& moves)
 {
+    for (const auto& [from, to] : moves)
+        if (isBoxHeld (from) || isBoxHeld (to))
+            return false;
+
     relocate (moves, false);
+    return true;
+}
+
+void Context::holdBoxes (const juce::Array<int>& ids)
+{
+    for (const int id : ids)
+        if (BoxObjects::isBoxId (id))
+            ++boxHolds[(size_t) id];
+}
+
+void Context::releaseBoxes (const juce::Array<int>& ids)
+{
+    for (const int id : ids)
+        if (BoxObjects::isBoxId (id) && boxHolds[(size_t) id] > 0)
+            --boxHolds[(size_t) id];
+}
+
+bool Context::isBoxHeld (int id) const
+{
+    return BoxObjects::isBoxId (id) && boxHolds[(size_t) id] > 0;
 }
 
 void Context::relocate (const IdPairs& moves, bool everyBoxTakesItsId)
@@ -570,10 +594,15 @@ void Context::relocate (const IdPairs& moves, bool everyBoxTakesItsId)
     install (staged);
 }
 
-void Context::swapBoxes (int a, int b)
+bool Context::swapBoxes (int a, int b)
 {
+    if (isBoxHeld (a) || isBoxHeld (b))
+        return false;
+
     if (a != b)
         relocate ({ { a, b }, { b, a } }, true);
+
+    return true;
 }
 
 bool Context::setTimeline (const juce::var& rows)

@@ -19,6 +19,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -81,7 +82,7 @@ public:
 
     /** Lock order: runsLock before sampleLock, never the other way round. Other threads hold
         either only to swap in what they built before, never to build or free. */
-    juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers, the model's boxes and arrangement, replacing `data`
+    juce::CriticalSection sampleLock; // guards sampleSlots, sampleBuffers, the model's boxes, replacing the arrangement and `data`
     juce::CriticalSection runsLock;   // guards the arrangement cache, the loop sequencer and replacing `data`
 
     // Set before the first block, constant after.
@@ -135,7 +136,7 @@ public:
     ModalEvents modalEvents;
     juce::ValueTree settings;
     juce::Array<bool> trackPlays;     // play mask: loop groups 1 to 8, then sample tracks 1 to 4
-    TimelineParser timelineParser;
+    TimelineParser timelineParser;    // reads and edits the arrangement rows (message thread only)
     LaunchpadData launchpadData;      // the grid model; its own lock guards it
     LaunchpadInEvents launchpadInEvents;
     UndoRedo undoRedo;
@@ -225,10 +226,13 @@ public:
     void repointExtraVoices();
 
     //==============================================================================
-    /* Edits of the project model (message thread). The audio thread reads the box objects
-       and the arrangement under sampleLock; every edit below builds its new objects first,
-       swaps them in under that lock for the swap only and frees the old ones after it.
-       Nothing else writes an object of the live model. */
+    /* Edits of the project model (message thread). Other threads read the box objects under
+       sampleLock; every edit below builds its new objects first, swaps them in under that lock
+       for the swap only and frees the old ones after it. Nothing else writes a box object of
+       the live model (the loader's threads post theirs through its BoxEdits, which makes them
+       with changeBox). The arrangement's rows are the message thread's alone: no other thread
+       reads them, and TimelineParser's edit operations are the one place that changes them in
+       place; setTimeline and the id rewrites below replace them whole. */
 
     /** A box id (1 to 512) and the object to put there. */
     using BoxPlacements = std::vector<std::pair<int, juce::var>>;
@@ -256,12 +260,21 @@ public:
 
     /** Moves boxes (from, to): every source is emptied, then every target takes its source
         box, which keeps its object; a box with an "id" other than 0 takes its new one, and
-        the choke lists and the arrangement follow, all in one swap. */
-    void moveBoxes (const IdPairs& moves);
+        the choke lists and the arrangement follow, all in one swap. Refused, returning false
+        and changing nothing, when a source or a target is held (isBoxHeld). */
+    bool moveBoxes (const IdPairs& moves);
 
     /** Exchanges two boxes, as moveBoxes does with the moves (a, b) and (b, a); here both
-        boxes take the ids of their new places, an empty one too. */
-    void swapBoxes (int a, int b);
+        boxes take the ids of their new places, an empty one too. Refused like moveBoxes. */
+    bool swapBoxes (int a, int b);
+
+    /** Boxes that a running load or conversion holds: its result lands in the box's voice
+        slot and in the box object it took, so neither may move until the result is in. A
+        task holds its boxes when it is requested and lets go once its box changes have been
+        made (message thread). Holds count up, so two tasks may hold one box. */
+    void holdBoxes (const juce::Array<int>& ids);
+    void releaseBoxes (const juce::Array<int>& ids);
+    bool isBoxHeld (int id) const;
 
     /** Installs `rows` (an array) as the arrangement, in one swap; false for anything else. */
     bool setTimeline (const juce::var& rows);
@@ -340,6 +353,7 @@ private:
     void stageTimeline (Staged&, const IdPairs& pairs) const;
     void install (Staged&);
 
+    std::array<int, numProjectBoxes + 1> boxHolds {}; // message thread, by box id
     std::thread mediaDatabaseLoader;
     std::atomic<bool> timesRequested { false };
     WakeSignal timesRequestWake { [this] { updateTimesIfRequested(); } };

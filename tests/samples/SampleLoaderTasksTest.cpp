@@ -1,13 +1,19 @@
 #include "SampleFixtures.h"
 
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/LoaderThreads.h"
 #include "state/Ids.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <mutex>
 #include <numeric>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace velmor::test;
 
@@ -591,4 +597,96 @@ TEST (SampleLoaderRequests, ABoxWhoseFileIsAFifoFailsWithoutBlockingTheTask)
     EXPECT_TRUE ((bool) BoxObjects::getBoxById (rig.context.data, 1)[id_error]);
     EXPECT_NE (&rig.context.getSample (2), &rig.context.dummySlot);
     EXPECT_EQ (rig.loader.takeErrorLog(), "Page: 1, box: 1, file: " + fifo.getFullPathName() + "\n");
+}
+
+TEST (SampleLoaderRequests, BoxesOfARunningTaskAreNotMovedUntilItsChangesAreIn)
+{
+    // Box 45 and 46 play two files; a load of them must land in the boxes it took, so moving
+    // or swapping them is refused from the request until its box changes are made. A stop
+    // lets them go as well.
+    struct Case { const char* shows; std::function<void (LoaderRig&)> start; bool stop; };
+    const Case cases[] {
+        { "a list load, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadBoxes ({ 45, 46 }); }, false },
+        { "load-all, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadAllBoxes(); }, false },
+        { "load-all waiting for the device, stopped", [] (LoaderRig& r) { r.loader.loadAllBoxes(); }, true },
+        { "a reload of box 45", [] (LoaderRig& r) { r.loader.reloadBox (BoxObjects::getBoxById (r.context.data, 45), true); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoaderRig rig;
+        makeBox (rig.context, 45, BoxType::sample, tone (rig.files, "a.wav").getFullPathName());
+        makeBox (rig.context, 46, BoxType::sample, tone (rig.files, "b.wav", 8820).getFullPathName());
+
+        c.start (rig);
+        ASSERT_TRUE (rig.loader.busy.load());
+        EXPECT_FALSE (rig.context.swapBoxes (45, 46));
+        EXPECT_FALSE (rig.context.moveBoxes ({ { 45, 64 } }));
+        EXPECT_EQ (BoxObjects::getInt (BoxObjects::getBoxById (rig.context.data, 45), id_id), 45) << "nothing moved";
+
+        if (c.stop)
+            rig.loader.stopTask();
+        else
+            ASSERT_TRUE (waitIdle (rig.loader));
+
+        EXPECT_TRUE (rig.context.swapBoxes (45, 46));
+        const auto at45 = BoxObjects::getBoxById (rig.context.data, 45);
+        const auto at46 = BoxObjects::getBoxById (rig.context.data, 46);
+        EXPECT_EQ (BoxObjects::getInt (at45, id_id), 45);
+        EXPECT_EQ (BoxObjects::getInt (at46, id_id), 46);
+        EXPECT_TRUE (at45[id_filePath].toString().endsWith ("b.wav")) << "the boxes changed places";
+        EXPECT_FALSE (BoxObjects::getFlag (at45, id_error));
+    }
+}
+
+TEST (SampleLoaderRequests, OtherBoxesMoveWhileATaskRuns)
+{
+    LoaderRig rig;
+    rig.loader.audioReady = true;
+    makeBox (rig.context, 45, BoxType::sample, tone (rig.files, "a.wav").getFullPathName());
+    makeBox (rig.context, 2, BoxType::sample, tone (rig.files, "b.wav").getFullPathName());
+
+    ASSERT_TRUE (rig.loader.loadBoxes ({ 45 }));
+    EXPECT_TRUE (rig.context.moveBoxes ({ { 2, 3 } }));
+    EXPECT_EQ (BoxObjects::getInt (BoxObjects::getBoxById (rig.context.data, 3), id_id), 3);
+    ASSERT_TRUE (waitIdle (rig.loader));
+}
+
+TEST (SampleLoaderThreads, LoadThreadsRunBelowTheThreadThatAsks)
+{
+    // Every thread that decodes for a task (the loader's own and its helpers) runs at a
+    // raised nice value, below the audio and message threads.
+    LoaderRig rig;
+    rig.loader.audioReady = true;
+    juce::Array<int> ids;
+
+    for (int id = 1; id <= 8; ++id)
+    {
+        const auto box = makeBox (rig.context, id, BoxType::sample, tone (rig.files, "t" + juce::String (id) + ".wav").getFullPathName());
+        ASSERT_TRUE (rig.loader.loadBox (box)) << "bound once, so the task replaces a voice";
+        ids.add (id);
+    }
+
+    std::mutex lock;
+    std::vector<int> nices;
+    rig.loader.stopVoice = [&] (int)
+    {
+        errno = 0;
+        const int nice = getpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid));
+        const std::lock_guard<std::mutex> held (lock);
+        nices.push_back (errno == 0 ? nice : -100);
+    };
+
+    errno = 0;
+    const int callerNice = getpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid));
+    ASSERT_EQ (errno, 0);
+
+    ASSERT_TRUE (rig.loader.loadBoxes (ids));
+    ASSERT_TRUE (waitIdle (rig.loader));
+    rig.loader.stopVoice = nullptr;
+
+    ASSERT_EQ (nices.size(), 8u);
+    for (const int nice : nices)
+        EXPECT_GE (nice, std::max (callerNice, LoaderThreads::backgroundNice));
 }

@@ -2,16 +2,23 @@
 #include "support/ProjectFixture.h"
 
 #include "engine/SamplePlayerProcessor.h"
+#include "samples/LoaderThreads.h"
 #include "samples/SampleThumbnails.h"
 #include "samples/SampleTools.h"
 #include "samples/StretchLoader.h"
 #include "state/Ids.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace velmor::test;
 
@@ -313,6 +320,102 @@ TEST (BoxConversion, AFailedConversionLeavesTheBoxAsItWas)
     ASSERT_TRUE (rig.player.playSample (6, 127, 0, 0, 0, false));
     rig.tools.convertSBox (6, BoxType::loop);
     EXPECT_FALSE (rig.context.getSample (6).playing);
+}
+
+TEST (BoxConversion, TheBoxTakesPropertiesBuiltBesideIt)
+{
+    // Other threads read a box's properties under the sample lock. A conversion builds the
+    // box's new properties on a copy and swaps them in (Context::changeBox), then frees the
+    // old ones: it never grows or rewrites the live set in place. The box has ten keys, so
+    // the six a loop adds would fit the live set's storage without moving it.
+    ToolsRig rig;
+    const auto file = writeAudio (rig.files / "groove_120bpm.wav", 1, rate, (int) (rate * 4), drums (rate));
+    auto box = rig.box (1, BoxType::sample, juce::File(), { { "name", "G" }, { "color", 3 }, { "icon", 2 }, { "vol", 90 },
+                                                             { "pan", 0 }, { "out", 0 }, { "off", false } });
+    box.getDynamicObject()->setProperty (id_filePath, file.getFullPathName());
+    ASSERT_EQ (box.getDynamicObject()->getProperties().size(), 10);
+
+    auto* object = box.getDynamicObject();
+    const void* storage = object->getProperties().begin();
+    bool freed = false;
+
+    const bool watched = watchingFreeOf (storage, [&] { freed = true; },
+                                         [&] { EXPECT_EQ (rig.tools.convertSBox (1, BoxType::loop), 1); });
+
+    if (! watched)
+        GTEST_SKIP() << "this build cannot watch frees";
+
+    EXPECT_EQ (BoxObjects::getBoxById (rig.context.data, 1).getDynamicObject(), object) << "the same box object";
+    EXPECT_EQ ((int) box[id_type], 6);
+    EXPECT_NE ((const void*) object->getProperties().begin(), storage) << "properties built beside the box";
+    EXPECT_TRUE (freed) << "the old properties are let go";
+}
+
+TEST (AutoConversion, ABoxItConvertsMovesOnlyOnceItsResultIsIn)
+{
+    // Box 45 is converted to a loop by the worker; a move to 64 meanwhile would leave pad 64
+    // with the old id and the run's audio in slot 45, so it is refused until the run's box
+    // change is made.
+    ToolsRig rig;
+    rig.context.settings.setProperty (id_bpm, 100, nullptr);
+    const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, (int) (rate * 3.75), drums (rate));
+    rig.box (45, BoxType::sample, file);
+
+    bool done = false;
+    rig.tools.autoConvertToLoopsAsync ({ 45 }, [&] { done = true; });
+    EXPECT_FALSE (rig.context.moveBoxes ({ { 45, 64 } })) << "while the worker runs";
+
+    // The run ends while no posted message is delivered: its change of the box waits.
+    for (int i = 0; i < 12000 && rig.context.isLoading(); ++i)
+        juce::Thread::sleep (5);
+
+    ASSERT_FALSE (rig.context.isLoading());
+    EXPECT_FALSE (rig.context.swapBoxes (45, 64)) << "until the change is made";
+
+    ASSERT_TRUE (pumpUntil ([&] { return done; }));
+    ASSERT_TRUE (rig.context.moveBoxes ({ { 45, 64 } }));
+
+    const auto moved = BoxObjects::getBoxById (rig.context.data, 64);
+    EXPECT_EQ ((int) moved[id_id], 64);
+    EXPECT_EQ ((int) moved[id_type], 6) << "converted before it moved";
+    EXPECT_EQ ((int) BoxObjects::getBoxById (rig.context.data, 45)[id_type], 0);
+}
+
+TEST (AutoConversion, TheWorkerRunsBelowTheThreadThatAsks)
+{
+    ToolsRig rig;
+    rig.context.settings.setProperty (id_bpm, 100, nullptr);
+    const auto file = writeAudio (rig.files / "funk_128bpm.wav", 1, rate, (int) (rate * 3.75), drums (rate));
+    rig.box (1, BoxType::sample, file);
+
+    std::mutex lock;
+    std::vector<int> nices;
+    rig.player.sampleLoader.stopVoice = [&, next = rig.player.sampleLoader.stopVoice] (int id)
+    {
+        errno = 0;
+        const int nice = getpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid));
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            nices.push_back (errno == 0 ? nice : -100);
+        }
+
+        if (next)
+            next (id);
+    };
+
+    errno = 0;
+    const int callerNice = getpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid));
+    ASSERT_EQ (errno, 0);
+
+    bool done = false;
+    rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.player.sampleLoader.busy.load(); }));
+
+    const std::lock_guard<std::mutex> held (lock);
+    ASSERT_FALSE (nices.empty());
+    for (const int nice : nices)
+        EXPECT_GE (nice, std::max (callerNice, LoaderThreads::backgroundNice));
 }
 
 TEST (AutoConversion, DecidesFromDescriptionDatabaseNameAndSound)

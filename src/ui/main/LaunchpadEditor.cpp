@@ -1373,9 +1373,8 @@ void LaunchpadEditor::moveLiftedBoxes()
             voiceRenames.emplace_back (oldId, newId);
     }
 
-    context.moveBoxes (moves);
-
-    if (engine.samplePlayer != nullptr)
+    // Boxes that a load or a conversion holds stay where they are, voices and all.
+    if (context.moveBoxes (moves) && engine.samplePlayer != nullptr)
         engine.samplePlayer->moveVoices (voiceRenames);
 
     clearSelection();
@@ -1409,9 +1408,7 @@ void LaunchpadEditor::swapLiftedBox()
         stopBoxSample (pageBox (q));
 
         // The voices go with their boxes, choke lists and the arrangement with their ids.
-        context.swapBoxes (sId, qId);
-
-        if (engine.samplePlayer != nullptr)
+        if (context.swapBoxes (sId, qId) && engine.samplePlayer != nullptr)
             engine.samplePlayer->moveVoices ({ { sId, qId }, { qId, sId } });
     }
 
