@@ -378,6 +378,36 @@ bool TimelineParser::deleteSample (int row, int column)
     return true;
 }
 
+void TimelineParser::putSample (int row, int column, const juce::var& cell)
+{
+    if (! isSampleColumn (column) || ! cell.isObject())
+        return;
+
+    const auto list = getSampleArr (row);
+
+    if (auto* cells = list.getArray())
+        cells->set (column - TimelineTracks::firstSampleColumn, cell);
+}
+
+bool TimelineParser::setSampleValue (int row, int column, const juce::Identifier& key, const juce::var& value,
+                                     const juce::var& whenAbsent)
+{
+    if (! sampleExists (row, column))
+        return false;
+
+    auto* cell = getSample (row, column).getDynamicObject();
+
+    if (cell == nullptr)
+        return false;
+
+    if (value == whenAbsent)
+        cell->removeProperty (key);
+    else
+        cell->setProperty (key, value);
+
+    return true;
+}
+
 //==============================================================================
 void TimelineParser::copySlotAudio()
 {

@@ -17,9 +17,13 @@
     operations change the rows in place and use the row count of the last
     parse as their bound; callers re-parse after every change.
 
-    Message thread only: the rows are shared with the arrangement editor
-    without a lock. The parse reads the voice table and the buffer pool under
-    the sample lock, for the few moments it takes to copy what it needs.
+    The rows belong to the message thread: only it reads or writes them, without a
+    lock, and every write of a row or a cell is one of the edit operations below
+    (views read cells and hand what they change to these operations). No other thread
+    reads the rows: the sequencer plays the cache that Context::updateTimes builds
+    from them, and replacing the whole arrangement is Context::setTimeline's. The
+    parse reads the voice table and the buffer pool under the sample lock, for the
+    few moments it takes to copy what it needs.
 */
 class TimelineParser
 {
@@ -41,8 +45,12 @@ public:
     /** The row's sample list itself (created or padded to 4 cells), as getLoopArr. */
     juce::var getSampleArr (int row);
 
-    /** The sample cell, sharing its object; void when there is none. */
+    /** The sample cell, sharing its object (to read; write it with setSampleValue); void
+        when there is none. */
     juce::var getSample (int row, int column);
+
+    /** The loop cell as a whole number; -1 outside the parsed rows or the list. */
+    int loopCell (int row, int group);
 
     /** "timeline" becomes 16 empty rows. */
     void createDefaultTimeline();
@@ -66,6 +74,14 @@ public:
 
     /** Empties the sample cell; false when there is no cell. */
     bool deleteSample (int row, int column);
+
+    /** Puts the cell object `cell` (one taken from another cell) at the sample cell. */
+    void putSample (int row, int column, const juce::var& cell);
+
+    /** Sets `key` of the sample cell to `value`, or removes it when `value` is
+        `whenAbsent`, its reading default; false when there is no cell. */
+    bool setSampleValue (int row, int column, const juce::Identifier& key, const juce::var& value,
+                         const juce::var& whenAbsent);
 
     /** The bounds of the arrangement's length in rows (bars), as the length editor allows.
         A parse never builds more than maxRows rows. */
@@ -103,7 +119,6 @@ private:
 
     juce::Array<juce::var>* rows() const;
     juce::var rowObject (int row) const;
-    int loopCell (int row, int group);   // -1 outside the parsed rows or the list
     void setLoopCell (int row, int group, int value);
     int nearestLoopCellAbove (int row, int group);
     int nearestLoopCellBelow (int row, int group);

@@ -370,8 +370,7 @@ void TimelineDnD::moveBar()
             const auto cell = parser().getSample (run.startRow, run.column);
 
             if (parser().deleteSample (run.startRow, run.column) && isSampleTrack (targetTrack))
-                if (auto* cells = parser().getSampleArr (targetStartBar).getArray())
-                    cells->set (targetTrack - TimelineTracks::firstSampleColumn, cell);
+                parser().putSample (targetStartBar, targetTrack, cell);
         }
 
         updateTimes (true);
@@ -383,11 +382,11 @@ void TimelineDnD::moveBar()
         if (parser().loopExists (run.startRow, run.column)
             && parser().willTargetLoopFit (run.startRow, targetStartBar, run.column, targetTrack, -1))
         {
-            const int boxId = (int) parser().getLoopArr (run.startRow)[run.column];
+            const int boxId = parser().loopCell (run.startRow, run.column);
             int length = 1;
 
             while (run.startRow + length < parser().getParsedRowCount()
-                   && (int) parser().getLoopArr (run.startRow + length)[run.column] == 0)
+                   && parser().loopCell (run.startRow + length, run.column) == 0)
                 ++length;
 
             if (boxId > 0 && parser().deleteLoop (run.startRow, run.column))
@@ -423,7 +422,7 @@ void TimelineDnD::moveMultiBar()
         else if (run.trackType == BoxType::loop)
         {
             move.boxId = parser().loopExists (run.startRow, run.column)
-                             ? (int) parser().getLoopArr (run.startRow)[run.column] : -1;
+                             ? parser().loopCell (run.startRow, run.column) : -1;
             move.length = runLength (run);
         }
 
@@ -443,8 +442,7 @@ void TimelineDnD::moveMultiBar()
     {
         if (move.kind == BoxType::sample && move.sample.isObject() && isSampleTrack (move.targetTrack))
         {
-            if (auto* cells = parser().getSampleArr (move.targetBar).getArray())
-                cells->set (move.targetTrack - TimelineTracks::firstSampleColumn, move.sample);
+            parser().putSample (move.targetBar, move.targetTrack, move.sample);
         }
         else if (move.kind == BoxType::loop && move.boxId > 0)
         {

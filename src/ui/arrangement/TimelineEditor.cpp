@@ -815,45 +815,13 @@ void TimelineEditor::showEditSampleDialog()
 void TimelineEditor::setClipVelocity (int velocity)
 {
     const auto& focus = timelineDnD.focusEntry;
-    auto& parser = context.timelineParser;
-
-    if (parser.sampleExists (focus.startRow, focus.column))
-    {
-        auto cell = parser.getSample (focus.startRow, focus.column);
-
-        if (velocity == 100 && cell.hasProperty (id_v))
-        {
-            cell.getDynamicObject()->removeProperty (id_v);
-            timelineDnD.updateTimes (false);
-            return;
-        }
-
-        if (auto* object = cell.getDynamicObject())
-            object->setProperty (id_v, velocity);
-    }
-
+    context.timelineParser.setSampleValue (focus.startRow, focus.column, id_v, velocity, 100);
     timelineDnD.updateTimes (false);
 }
 
 void TimelineEditor::setClipShift (float shift)
 {
     const auto& focus = timelineDnD.focusEntry;
-    auto& parser = context.timelineParser;
-
-    if (parser.sampleExists (focus.startRow, focus.column))
-    {
-        auto cell = parser.getSample (focus.startRow, focus.column);
-
-        if (shift == 0.0f && cell.hasProperty (id_s))
-        {
-            cell.getDynamicObject()->removeProperty (id_s);
-            timelineDnD.updateTimes (true);
-            return;
-        }
-
-        if (auto* object = cell.getDynamicObject())
-            object->setProperty (id_s, (double) shift);
-    }
-
+    context.timelineParser.setSampleValue (focus.startRow, focus.column, id_s, (double) shift, 0.0);
     timelineDnD.updateTimes (true);
 }
