@@ -785,8 +785,7 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const Sa
     load.path = loadPathOf (copy, settings);
     load.ok = loadFileFromDisk (load.path, load.id, copy, forceReload.exchange (false));
 
-    updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getInt (copy, id_pan),
-                  BoxObjects::getInt (copy, id_out));
+    updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getPan (copy), BoxObjects::getOut (copy));
     return load;
 }
 
@@ -811,7 +810,8 @@ void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)
 {
     // Volume is percent and pan -100..100; a damaged project never gives a gain above 1.
     vol = juce::jlimit (0, 100, vol);
-    pan = juce::jlimit (-100, 100, pan);
+    pan = juce::jlimit (BoxObjects::SoundRange::minPan, BoxObjects::SoundRange::maxPan, pan);
+    out = juce::jlimit (BoxObjects::SoundRange::minOut, BoxObjects::SoundRange::maxOut, out);
     const float v = (float) vol / 100.0f;
     float left = v, right = v;
 

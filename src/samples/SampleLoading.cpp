@@ -263,8 +263,10 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
     const int hpf = hasHpf ? wholeNumber (properties[id_hpf]) : 0;
     const bool conversion = hasTranspose || hasTempoRatio;
     const auto filterMode = filterModeOf (hasLpf, hasHpf, lpf, hpf);
-    const double ratio = hasTempoRatio ? (double) properties[id_tempoRatio] : 1.0;
-    const float transpose = hasTranspose ? (float) (double) properties[id_transpose] : 0.0f;
+    // Held to the ranges of their controls: a crafted transposition of eight octaves would
+    // keep the stretcher busy for minutes.
+    const double ratio = BoxObjects::getTempoRatio (properties);
+    const float transpose = (float) BoxObjects::getTranspose (properties);
     const double speed = hasStretch ? (double) properties[id_stretch] : 1.0;
 
     try

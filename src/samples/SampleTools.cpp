@@ -251,7 +251,7 @@ int SampleTools::convertSBox (int boxId, BoxType newType)
 
     if (object->hasProperty (id_tempoRatio))
     {
-        const double ratio = object->getProperty (id_tempoRatio);
+        const double ratio = BoxObjects::getTempoRatio (box);
 
         if (ratio != 1.0)
         {

@@ -3,6 +3,7 @@
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace BoxObjects
@@ -107,15 +108,44 @@ namespace BoxObjects
         return ids;
     }
 
-    int getVolume (const juce::var& box)
+    int getVolume (const juce::var& box, int fallback)
     {
-        return getInt (box, id_vol, defaultVolume);
+        return juce::jlimit (SoundRange::minVolume, SoundRange::maxVolume, getInt (box, id_vol, fallback));
+    }
+
+    int getPan (const juce::var& box)
+    {
+        return juce::jlimit (SoundRange::minPan, SoundRange::maxPan, getInt (box, id_pan, 0));
+    }
+
+    int getOut (const juce::var& box)
+    {
+        return juce::jlimit (SoundRange::minOut, SoundRange::maxOut, getInt (box, id_out, 0));
+    }
+
+    int getFilter (const juce::var& box, const juce::Identifier& key, int fallback)
+    {
+        return juce::jlimit (SoundRange::minFilter, SoundRange::maxFilter, getInt (box, key, fallback));
+    }
+
+    double getTranspose (const juce::var& box)
+    {
+        const double semitones = hasKey (box, id_transpose) ? (double) box[id_transpose] : 0.0;
+        return std::isnan (semitones) ? semitones
+                                      : juce::jlimit (-SoundRange::maxTranspose, SoundRange::maxTranspose, semitones);
+    }
+
+    double getTempoRatio (const juce::var& box)
+    {
+        const double ratio = hasKey (box, id_tempoRatio) ? (double) box[id_tempoRatio] : 1.0;
+        return std::isfinite (ratio) && ratio > 0.0
+                 ? juce::jlimit (SoundRange::minTempoRatio, SoundRange::maxTempoRatio, ratio) : ratio;
     }
 
     Gains getGains (const juce::var& box)
     {
-        const auto volume = (float) juce::jmax (0, getVolume (box)) / 100.0f;
-        const auto pan = juce::jlimit (-100, 100, getInt (box, id_pan, 0));
+        const auto volume = (float) getVolume (box) / 100.0f;
+        const auto pan = getPan (box);
 
         Gains gains { volume, volume };
 

@@ -67,10 +67,40 @@ namespace BoxObjects
     /** The volume of a new box, and of a box that has no "vol". */
     constexpr int defaultVolume = 100;
 
-    /** "vol" in percent; defaultVolume when absent. */
-    int getVolume (const juce::var& box);
+    /** The ranges of the sound settings' controls. A project may hold any number: every
+        reader below holds a stored value to its range, so none reaches the engine or a
+        control outside it. */
+    namespace SoundRange
+    {
+        constexpr int minVolume = 0, maxVolume = 200;        // "vol", percent
+        constexpr int minPan = -100, maxPan = 100;           // "pan"
+        constexpr int minOut = 0, maxOut = 15;               // "out", output pairs 1/2 to 31/32
+        constexpr int minFilter = 20, maxFilter = 20000;     // "hpf", "lpf", Hz
+        constexpr double maxTranspose = 12.499;              // "transpose": ±12 semitones and fine ±0.499
+        constexpr double minTempoRatio = 0.2, maxTempoRatio = 5.0; // "tempoRatio": 40 to 200 bpm either way
+    }
 
-    /** Channel gains from "vol" (percent, absent defaultVolume, below 0 read as 0) and "pan" (−100 to 100, absent 0, clamped). */
+    /** "vol" in percent, held to its range; `fallback` when absent. */
+    int getVolume (const juce::var& box, int fallback = defaultVolume);
+
+    /** "pan", held to its range; 0 when absent. */
+    int getPan (const juce::var& box);
+
+    /** "out", the output pair, held to its range; 0 when absent. */
+    int getOut (const juce::var& box);
+
+    /** "hpf" or "lpf" in Hz, held to its range; `fallback` when absent. */
+    int getFilter (const juce::var& box, const juce::Identifier& key, int fallback);
+
+    /** "transpose" in semitones (its fraction the fine tuning), held to its range; 0 when
+        absent. Not a number stays so, for the loader to refuse. */
+    double getTranspose (const juce::var& box);
+
+    /** "tempoRatio", held to its range; 1 when absent. A value that is not a positive
+        number is returned as it is, for the loader to refuse. */
+    double getTempoRatio (const juce::var& box);
+
+    /** Channel gains from "vol" and "pan" as getVolume and getPan read them. */
     struct Gains { float left = 0.0f, right = 0.0f; };
     Gains getGains (const juce::var& box);
 

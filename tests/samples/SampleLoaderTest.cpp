@@ -532,6 +532,38 @@ TEST (LoadFileFromDisk, BadProcessingValuesAreRefused)
     EXPECT_TRUE (rig.cacheFiles().isEmpty());
 }
 
+TEST (LoadFileFromDisk, SoundSettingsOutsideTheirControlsAreHeldToThem)
+{
+    // A crafted project: eight octaves up (minutes of conversion for seconds of audio), an
+    // output pair that does not exist and volume and pan far beyond their knobs. The loader
+    // converts as the pitch knob's end does and plays through the last pair.
+    LoaderRig rig;
+    const auto file = writeAudio (rig.files / "tone.wav", 1, 44100.0, 4410, sine (220.0, 44100.0));
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 1, properties ({ { "transpose", 12.499 } }), false));
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 2, properties ({ { "transpose", 96 } }), false));
+    const auto& atEnd = *rig.bufferOf (1);
+    const auto& crafted = *rig.bufferOf (2);
+    ASSERT_EQ (crafted.length, atEnd.length);
+
+    bool same = true;
+    for (int i = 0; i < crafted.length; ++i)
+        same = same && crafted.audio.getSample (0, i) == atEnd.audio.getSample (0, i);
+    EXPECT_TRUE (same) << "converted as +12.499 semitones";
+
+    auto* box = new juce::DynamicObject();
+    const juce::var boxVar (box);
+    for (const auto& [key, value] : { std::pair<const char*, juce::var> { "type", 5 }, { "id", 3 }, { "filePath", file.getFullPathName() },
+                                      { "out", 99 }, { "vol", 1e300 }, { "pan", -1e300 } })
+        box->setProperty (key, value);
+
+    ASSERT_TRUE (rig.loader.loadBox (boxVar));
+    const auto& slot = rig.context.getSample (3);
+    EXPECT_EQ (slot.outputPair, 15);
+    EXPECT_FLOAT_EQ (slot.gainLeft, 1.0f);
+    EXPECT_FLOAT_EQ (slot.gainRight, 0.0f);
+}
+
 TEST (LoadFileFromDisk, FilterModesFollowTheWholeNumberCutOffs)
 {
     struct Case { const char* shows; juce::var props; bool unchanged; };

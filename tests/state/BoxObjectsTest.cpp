@@ -67,6 +67,35 @@ namespace
         }
     }
 
+    TEST (BoxObjects, SoundSettingsAreHeldToTheRangesOfTheirControls)
+    {
+        struct Row { const char* shows; const char* box; std::function<double (const juce::var&)> read; double expected; };
+
+        const std::vector<Row> rows {
+            { "a transposition of eight octaves is one octave and the fine tuning", R"({"transpose":96})",
+              [] (auto& b) { return BoxObjects::getTranspose (b); }, 12.499 },
+            { "and downwards", R"({"transpose":-1e300})", [] (auto& b) { return BoxObjects::getTranspose (b); }, -12.499 },
+            { "a transposition in range is kept with its fine tuning", R"({"transpose":-3.25})",
+              [] (auto& b) { return BoxObjects::getTranspose (b); }, -3.25 },
+            { "no transposition is 0", "{}", [] (auto& b) { return BoxObjects::getTranspose (b); }, 0.0 },
+            { "a tempo ratio above 200 over 40 bpm", R"({"tempoRatio":1e300})", [] (auto& b) { return BoxObjects::getTempoRatio (b); }, 5.0 },
+            { "a tempo ratio below 40 over 200 bpm", R"({"tempoRatio":0.0001})", [] (auto& b) { return BoxObjects::getTempoRatio (b); }, 0.2 },
+            { "a ratio that is no positive number stays, for the loader to refuse", R"({"tempoRatio":-2})",
+              [] (auto& b) { return BoxObjects::getTempoRatio (b); }, -2.0 },
+            { "no tempo ratio is 1", "{}", [] (auto& b) { return BoxObjects::getTempoRatio (b); }, 1.0 },
+            { "a high-pass above 20 kHz", R"({"hpf":1e300})", [] (auto& b) { return BoxObjects::getFilter (b, id_hpf, 640); }, 20000 },
+            { "a low-pass below 20 Hz", R"({"lpf":-7})", [] (auto& b) { return BoxObjects::getFilter (b, id_lpf, 20000); }, 20 },
+            { "an absent filter takes its knob's default", "{}", [] (auto& b) { return BoxObjects::getFilter (b, id_hpf, 640); }, 640 },
+            { "a volume above the knob's 200 %", R"({"vol":1e300})", [] (auto& b) { return BoxObjects::getVolume (b); }, 200 },
+            { "a pan beyond full left", R"({"pan":-1e300})", [] (auto& b) { return BoxObjects::getPan (b); }, -100 },
+            { "an output pair beyond the sixteenth", R"({"out":99})", [] (auto& b) { return BoxObjects::getOut (b); }, 15 },
+            { "an output pair below the first", R"({"out":-3})", [] (auto& b) { return BoxObjects::getOut (b); }, 0 },
+        };
+
+        for (const auto& row : rows)
+            EXPECT_DOUBLE_EQ (row.read (parse (row.box)), row.expected) << row.shows;
+    }
+
     TEST (BoxObjects, ClearingLeavesOnlyTypeZeroInTheSameObject)
     {
         auto model = ProgramData::createDefault();

@@ -123,7 +123,7 @@ void NoteBoxEditor::showBox (const juce::var& boxToEdit, const juce::var& lastNo
         templ->setProperty (id_no, noteNo);
     }
 
-    iconPicker.select (iconPresent ? (int) box[id_icon_no] : 0, false);
+    iconPicker.select (iconPresent ? BoxObjects::getInt (box, id_icon_no, 0) : 0, false);
     updateNotesCombo();   // named for the box's group
     noteCombo.select (noteNo, false);
     colourPicker.select (colour, false);

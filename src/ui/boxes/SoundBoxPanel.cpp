@@ -510,7 +510,7 @@ void SoundBoxPanel::readCommonKeys()
 {
     colour = BoxObjects::getInt (boxObject, id_color, 0);
     colourPicker.select (colour, false);
-    out = BoxObjects::getInt (boxObject, id_out, 0);
+    out = BoxObjects::getOut (boxObject);
     updateOutCombo();
     outCombo.selectItem (out, false);
 
@@ -518,9 +518,9 @@ void SoundBoxPanel::readCommonKeys()
     icon = BoxObjects::getInt (boxObject, id_icon, 0);
     iconPicker.popup.resetFilter (false);
     iconPicker.select (icon, false);
-    vol = BoxObjects::getInt (boxObject, id_vol, 0);
+    vol = BoxObjects::getVolume (boxObject, 0);
     volKnob.setValue (vol);
-    pan = BoxObjects::getInt (boxObject, id_pan, 0);
+    pan = BoxObjects::getPan (boxObject);
     panKnob.setValue (pan);
     instrumentCombo.selectItem (BoxObjects::getInt (boxObject, id_instrument, 0), false);
     keyCombo.selectItem (BoxObjects::getInt (boxObject, id_key, 0), false);
@@ -542,17 +542,20 @@ bool SoundBoxPanel::readFilePath()
 void SoundBoxPanel::readSoundKeys()
 {
     dsp.hpfOn = BoxObjects::hasKey (boxObject, id_hpf);
-    dsp.hpf = BoxObjects::getInt (boxObject, id_hpf, 640);
+    dsp.hpf = BoxObjects::getFilter (boxObject, id_hpf, 640);
     dsp.lpfOn = BoxObjects::hasKey (boxObject, id_lpf);
-    dsp.lpf = BoxObjects::getInt (boxObject, id_lpf, 20000);
+    dsp.lpf = BoxObjects::getFilter (boxObject, id_lpf, 20000);
     dsp.tempoOn = BoxObjects::hasKey (boxObject, id_tempoRatio);
-    dsp.tempoRatio = dsp.tempoOn ? (double) boxObject[id_tempoRatio] : 1.0;
+    dsp.tempoRatio = BoxObjects::getTempoRatio (boxObject);
     dsp.transposeOn = BoxObjects::hasKey (boxObject, id_transpose);
-    dsp.transpose = dsp.transposeOn ? (float) (double) boxObject[id_transpose] : 0.0f;
+    dsp.transpose = (float) BoxObjects::getTranspose (boxObject);
 
     // A damaged ratio would divide by zero on the tempo knob.
     if (! std::isfinite (dsp.tempoRatio) || dsp.tempoRatio <= 0.0)
         dsp.tempoRatio = 1.0;
+
+    if (! std::isfinite (dsp.transpose))
+        dsp.transpose = 0.0f;
 
     showSoundSettings (dsp);
 

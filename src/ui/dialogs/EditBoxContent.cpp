@@ -4,6 +4,7 @@
 #include "analysis/KeyScale.h"
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/PageEditor.h"
 #include "ui/dialogs/DialogContent.h"
 #include "ui/main/LoopTempoConverter.h"
@@ -369,7 +370,7 @@ void EditBoxContent::writeKey (juce::DynamicObject& box) const
 
     if (box.hasProperty (id_key))
     {
-        const int oldKey = box.getProperty (id_key);
+        const int oldKey = SafeJson::toInt (box.getProperty (id_key));
         const auto oldText = KeyScaleToString ((KeyScale) oldKey);
 
         // A key without a name has nothing to look for in the box name.
@@ -476,9 +477,8 @@ void EditBoxContent::onApply()
         for (const auto& [id, box] : edited)
         {
             if (std::find (voicesToSet.begin(), voicesToSet.end(), id) != voicesToSet.end())
-                processor.samplePlayer.sampleLoader.updateParams (id, BoxObjects::getInt (box, id_vol, 100),
-                                                                  BoxObjects::getInt (box, id_pan, 0),
-                                                                  BoxObjects::getInt (box, id_out, 0));
+                processor.samplePlayer.sampleLoader.updateParams (id, BoxObjects::getVolume (box), BoxObjects::getPan (box),
+                                                                  BoxObjects::getOut (box));
         }
 
         context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::modelChanged, 0, 0, 0 });
