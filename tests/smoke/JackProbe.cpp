@@ -10,6 +10,10 @@
 //
 // In the levels mode one input port is connected to each named output, and the peak (the largest
 // absolute sample) that arrives on it during the given time is printed.
+//
+//   velmor_jackprobe xruns <seconds>                  prints "xruns N"
+//
+// counts the xruns the server reports during the given time.
 
 #include <jack/jack.h>
 
@@ -126,6 +130,36 @@ int levels (int count, char** ports, const char* seconds)
     jack_client_close (client);
     return 0;
 }
+
+std::atomic<long> xrunCount { 0 };
+
+int countXrun (void*)
+{
+    xrunCount.fetch_add (1);
+    return 0;
+}
+
+int xruns (const char* seconds)
+{
+    auto* client = openClient();
+
+    if (client == nullptr)
+        return 1;
+
+    jack_set_xrun_callback (client, countXrun, nullptr);
+
+    if (jack_activate (client) != 0)
+    {
+        jack_client_close (client);
+        return 1;
+    }
+
+    waitSeconds (seconds);
+    jack_deactivate (client);
+    jack_client_close (client);
+    std::printf ("xruns %ld\n", xrunCount.load());
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -133,10 +167,14 @@ int main (int argc, char** argv)
     if (argc >= 4 && std::string (argv[1]) == "levels")
         return levels (argc - 3, argv + 3, argv[2]);
 
+    if (argc == 3 && std::string (argv[1]) == "xruns")
+        return xruns (argv[2]);
+
     if (argc != 3)
     {
         std::fprintf (stderr, "usage: velmor_jackprobe <client:port> <seconds>\n"
-                              "       velmor_jackprobe levels <seconds> <client:port>...\n");
+                              "       velmor_jackprobe levels <seconds> <client:port>...\n"
+                              "       velmor_jackprobe xruns <seconds>\n");
         return 2;
     }
 
