@@ -3,6 +3,7 @@
 #include "app/DisplayRefresh.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 //==============================================================================
 ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
@@ -95,7 +96,7 @@ ZBAudioProcessorEditor::~ZBAudioProcessorEditor()
 //==============================================================================
 float ZBAudioProcessorEditor::getZoom() const
 {
-    const auto scale = (int) settings->getProperty (id_windowScale, 10000);
+    const auto scale = SafeJson::toInt (settings->getProperty (id_windowScale, 10000));
     return (float) juce::jlimit (minWindowScale, maxWindowScale, scale) / 10000.0f;
 }
 
@@ -151,7 +152,7 @@ void ZBAudioProcessorEditor::stopSampleLoader()
 
 void ZBAudioProcessorEditor::showPanel()
 {
-    const auto panelType = (int) settings->getProperty (id_panelType, 1);
+    const auto panelType = SafeJson::toInt (settings->getProperty (id_panelType, 1));
     removeAllChildren();
     juce::Desktop::getInstance().setGlobalScaleFactor (getZoom());
     fillUnknownRefreshRates();   // a new scale has the desktop list its displays again

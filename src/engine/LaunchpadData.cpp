@@ -1,6 +1,7 @@
 #include "engine/LaunchpadData.h"
 
 #include "analysis/Tools.h"
+#include "state/BoxObjects.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 
@@ -76,7 +77,7 @@ BoxContent LaunchpadData::readBox (const juce::var& box)
             break;
 
         case 5:
-            r.sampleOut = readInt (box, id_out);
+            r.sampleOut = BoxObjects::getOut (box);
             r.sampleColor = readInt (box, id_color);
             r.sampleName = readString (box, id_name);
             r.sampleIcon = readInt (box, id_icon);

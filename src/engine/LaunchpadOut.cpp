@@ -1,6 +1,7 @@
 #include "engine/LaunchpadOut.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ LaunchpadOut::~LaunchpadOut()
 
 void LaunchpadOut::reloadLaunchpadType()
 {
-    launchpadType.store (static_cast<int> (settings.getProperty (id_launchpadType)));
+    launchpadType.store (SafeJson::toInt (settings.getProperty (id_launchpadType)));
 }
 
 void LaunchpadOut::resetLedStates()

@@ -5,6 +5,7 @@
 #include "state/Ids.h"
 #include "state/MessageThread.h"
 #include "state/ModalEvents.h"
+#include "state/SafeJson.h"
 
 #include <algorithm>
 #include <climits>
@@ -287,13 +288,13 @@ void LoopPlayerProcessor::readSettings (const juce::Identifier& property)
     if (property == id_bpm)
     {
         // A damaged tempo of 0 or less would stop the clock.
-        const int tempo = (int) settings.getProperty (id_bpm, 100);
+        const int tempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
         settingsBpm.store (tempo > 0 ? tempo : 100);
     }
     else if (property == id_timelineActive)
         settingsTimelineActive.store ((bool) settings.getProperty (id_timelineActive, false));
     else if (property == id_timelineStart)
-        settingsTimelineStart.store ((int) settings.getProperty (id_timelineStart, 0));
+        settingsTimelineStart.store (SafeJson::toInt (settings.getProperty (id_timelineStart, 0)));
     else if (property == id_timelineStartActive)
         settingsTimelineStartActive.store ((bool) settings.getProperty (id_timelineStartActive, false));
     else if (property == id_timelineTempStart)

@@ -4,6 +4,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,10 +30,10 @@ RenderRange OfflineRenderer::getRange() const
     RenderRange range;
 
     if ((bool) settings.getProperty (id_timelineStartActive, false))
-        range.startRow = std::max (0, (int) settings.getProperty (id_timelineStart, 0));
+        range.startRow = std::max (0, SafeJson::toInt (settings.getProperty (id_timelineStart, 0)));
 
     range.endRow = (bool) settings.getProperty (id_timelineEndActive, false)
-                       ? (int) settings.getProperty (id_timelineEnd, 16)
+                       ? SafeJson::toInt (settings.getProperty (id_timelineEnd, 16))
                        : context.timelineRuns.size();
     return range;
 }

@@ -6,6 +6,7 @@
 #include "samples/SampleHelpers.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <cmath>
 #include <map>
@@ -114,7 +115,7 @@ void settleConversion (const juce::var& box, bool loop, bool setBpm)
 
     if (loop && object->hasProperty (id_tempoRatio))
     {
-        const double ratio = object->getProperty (id_tempoRatio);
+        const double ratio = BoxObjects::getTempoRatio (box);
 
         if (ratio > 0.0 && ratio != 1.0)
         {
@@ -168,7 +169,7 @@ ProjectExport::Summary ProjectExport::run (ProjectHost& host, const juce::File& 
             return summary;
     }
 
-    const auto masterGain = (float) (int) settings.getProperty (id_sampleMasterVol, 100) / 100.0f;
+    const auto masterGain = (float) SafeJson::toInt (settings.getProperty (id_sampleMasterVol, 100)) / 100.0f;
     const bool applyGain = std::abs (masterGain - 1.0f) >= 0.001f;
     SampleHelpers helpers (context);
     std::map<int, ExportedBox> exported;

@@ -311,14 +311,14 @@ void Context::updateTimesIfRequested()
 
 int Context::tempoForParse() const
 {
-    const int tempo = (int) settings.getProperty (id_bpm, 100);
+    const int tempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
 
     if (! (bool) settings.getProperty (id_timelineActive, false))
         return tempo;
 
     // The first loop run that starts at or after the start marker, in the last parse.
     const int startRow = (bool) settings.getProperty (id_timelineStartActive, false)
-                             ? (int) settings.getProperty (id_timelineStart, 0) : 0;
+                             ? SafeJson::toInt (settings.getProperty (id_timelineStart, 0)) : 0;
 
     for (int row = std::max (startRow, 0); row < timelineRuns.size(); ++row)
     {
@@ -730,7 +730,7 @@ void Context::stageTimeline (Staged& staged, const IdPairs& pairs) const
 
 juce::var Context::currentPage() const
 {
-    const auto page = (int) settings.getProperty (id_pageNo, 0);
+    const auto page = SafeJson::toInt (settings.getProperty (id_pageNo, 0));
     const auto* pages = data[id_pages].getArray();
 
     if (pages == nullptr || ! juce::isPositiveAndBelow (page, pages->size()))

@@ -2,6 +2,7 @@
 
 #include "project/StateText.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/theme/Themes.h"
 
 #include <cmath>
@@ -134,7 +135,7 @@ void SoloMuteButtons::applyMuteSoloPlayCalculation (bool restart)
 
     if (restartNow)
     {
-        const int beatsPerBar = std::max (1, (int) settings.getProperty (id_timeSigNumerator, 4));
+        const int beatsPerBar = std::max (1, SafeJson::toInt (settings.getProperty (id_timeSigNumerator, 4)));
         const double position = hostPlaying ? host->position.load() : state.playPosition;
 
         if (localPlaying)

@@ -1,6 +1,7 @@
 #include "ui/arrangement/TimelineDnD.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/theme/Themes.h"
 
 #include <cmath>
@@ -193,7 +194,7 @@ void TimelineDnD::tick()
         repaint();
     }
 
-    const int start = (int) settings.getProperty (id_timelineStart, 0);
+    const int start = SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
     const bool startActive = (bool) settings.getProperty (id_timelineStartActive, false);
     double position = transport.playPosition / std::max (1, timeSigNumerator);
 
@@ -264,7 +265,7 @@ void TimelineDnD::scanMessages()
 {
     bool anyError = false, mismatch = false, overlap = false, multiple = false;
     int firstTempo = 0;
-    const int projectTempo = (int) settings.getProperty (id_bpm, 100);
+    const int projectTempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
 
     for (const auto& bar : context.timelineRuns)
     {
@@ -341,7 +342,7 @@ void TimelineDnD::highlightOnLaunchpad (const TimelineGroupEntry& entry)
     context.selStartCol = context.selEndCol = pad % 8;
     context.selStartRow = context.selEndRow = pad / 8;
 
-    if ((int) settings.getProperty (id_pageNo, 0) != page)
+    if (SafeJson::toInt (settings.getProperty (id_pageNo, 0)) != page)
         settings.setProperty (id_pageNo, page, nullptr);
 
     LaunchpadEvent event;

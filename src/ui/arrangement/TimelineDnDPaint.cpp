@@ -5,6 +5,7 @@
 #include "ui/arrangement/TimelineDnD.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/legacy/Shapes.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/GridColors.h"
@@ -226,7 +227,7 @@ void TimelineDnD::paintMarkers (juce::Graphics& g)
 
     if (startMarkerActive)
     {
-        startMarkerBar = (float) (int) settings.getProperty (id_timelineStart, 0);
+        startMarkerBar = (float) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
         startMarkerVisible = startMarkerBar >= (float) firstRow;
 
         if (startMarkerVisible)
@@ -245,7 +246,7 @@ void TimelineDnD::paintMarkers (juce::Graphics& g)
 
     if (endMarkerActive)
     {
-        endMarkerBar = (float) (int) settings.getProperty (id_timelineEnd, 0);
+        endMarkerBar = (float) SafeJson::toInt (settings.getProperty (id_timelineEnd, 0));
         endMarkerVisible = (float) (firstRow + visibleRows) > endMarkerBar;
 
         if (endMarkerVisible)

@@ -4,6 +4,7 @@
 #include "ui/arrangement/TimelineDnD.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <cmath>
 
@@ -90,13 +91,13 @@ void TimelineDnD::updateMarkerHover (int column, int row, int y)
     markerHoverEnd = offset >= 17;
 
     // Beyond an active marker only that marker can be moved.
-    if ((bool) settings.getProperty (id_timelineStartActive, false) && (int) settings.getProperty (id_timelineStart, 0) > hoverBar)
+    if ((bool) settings.getProperty (id_timelineStartActive, false) && SafeJson::toInt (settings.getProperty (id_timelineStart, 0)) > hoverBar)
     {
         markerHoverStart = true;
         markerHoverEnd = false;
     }
 
-    if ((bool) settings.getProperty (id_timelineEndActive, false) && hoverBar >= (int) settings.getProperty (id_timelineEnd, 0))
+    if ((bool) settings.getProperty (id_timelineEndActive, false) && hoverBar >= SafeJson::toInt (settings.getProperty (id_timelineEnd, 0)))
     {
         markerHoverStart = false;
         markerHoverEnd = true;
@@ -403,7 +404,7 @@ void TimelineDnD::rulerClick (int x)
     if (markerHoverStart)
     {
         const bool active = settings.getProperty (id_timelineStartActive, false);
-        const int start = settings.getProperty (id_timelineStart, 0);
+        const int start = SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
 
         if (bar == 0 || (active && start == bar))
         {
@@ -418,7 +419,7 @@ void TimelineDnD::rulerClick (int x)
     else if (markerHoverEnd)
     {
         const bool active = settings.getProperty (id_timelineEndActive, false);
-        const int end = settings.getProperty (id_timelineEnd, 0);
+        const int end = SafeJson::toInt (settings.getProperty (id_timelineEnd, 0));
 
         if (bar == totalRows - 1 || (active && end == bar + 1))
         {

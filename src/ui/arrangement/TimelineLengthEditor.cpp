@@ -1,6 +1,7 @@
 #include "ui/arrangement/TimelineLengthEditor.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/Icons.h"
 #include "ui/theme/Themes.h"
@@ -22,7 +23,7 @@ TimelineLengthEditor::TimelineLengthEditor (Context& ctx, GridHooks h)
     setWantsKeyboardFocus (true);
 
     // The parser fills a project without rows with this many; the editor accepts no fewer.
-    minLength = (int) settings.getProperty (id_minTimelineLen, 16);
+    minLength = SafeJson::toInt (settings.getProperty (id_minTimelineLen, 16));
 
     addAndMakeVisible (lengthField);
     lengthField.editor.setInputRestrictions (3, "0123456789");
@@ -233,10 +234,10 @@ void TimelineLengthEditor::performApply (int length)
     }
 
     // Markers past the new end are switched off; their bars stay.
-    if ((bool) settings.getProperty (id_timelineStartActive, false) && (int) settings.getProperty (id_timelineStart, 0) >= length)
+    if ((bool) settings.getProperty (id_timelineStartActive, false) && SafeJson::toInt (settings.getProperty (id_timelineStart, 0)) >= length)
         settings.setProperty (id_timelineStartActive, false, nullptr);
 
-    if ((bool) settings.getProperty (id_timelineEndActive, false) && (int) settings.getProperty (id_timelineEnd, 0) > length)
+    if ((bool) settings.getProperty (id_timelineEndActive, false) && SafeJson::toInt (settings.getProperty (id_timelineEnd, 0)) > length)
         settings.setProperty (id_timelineEndActive, false, nullptr);
 
     if (onApplied)

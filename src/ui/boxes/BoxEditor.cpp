@@ -3,6 +3,7 @@
 #include "app/PluginProcessor.h"
 #include "samples/SampleTools.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/PageEditCommands.h"
 #include "ui/theme/Themes.h"
@@ -196,7 +197,7 @@ void BoxEditor::pickPad (int pad)
         return;
 
     padIndex = pad;
-    pageNumber = juce::jlimit (0, ProgramData::numPages - 1, (int) settings.getProperty (id_pageNo, 0));
+    pageNumber = juce::jlimit (0, ProgramData::numPages - 1, SafeJson::toInt (settings.getProperty (id_pageNo, 0)));
     settings.setProperty (id_lastBoxNo, padIndex, nullptr);
     initPanel();
 }
@@ -450,7 +451,7 @@ void BoxEditor::convertToLoop()
 
     if ((bool) settings.getProperty (id_autoConvertTempo, true))
     {
-        const int projectTempo = settings.getProperty (id_bpm, 100);
+        const int projectTempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
         const int sourceTempo = BoxObjects::getInt (box, id_obpm, 0);
 
         if (sourceTempo > 0 && sourceTempo != projectTempo && projectTempo > 0)

@@ -3,6 +3,7 @@
 #include "samples/SampleLoader.h"
 #include "samples/SampleTools.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/main/PadFileDrop.h"
 
 #include <cmath>
@@ -143,7 +144,7 @@ void BoxFileImport::finish()
 std::optional<BoxFileImport::TempoChange> BoxFileImport::autoTempo (const juce::ValueTree& settings, double sourceBpm)
 {
     const bool convert = settings.getProperty (id_autoConvertTempo, true);
-    const int project = settings.getProperty (id_bpm, 100);
+    const int project = SafeJson::toInt (settings.getProperty (id_bpm, 100));
     const int source = juce::roundToInt (sourceBpm);
 
     if (! convert || source <= 0 || project <= 0 || source == project)

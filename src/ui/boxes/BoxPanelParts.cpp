@@ -1,6 +1,7 @@
 #include "ui/boxes/BoxPanelParts.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/theme/Themes.h"
 
 namespace BoxPanelParts
@@ -52,7 +53,7 @@ namespace BoxPanelParts
     {
         // The shown page, not the edited box's: the user may have turned the page meanwhile,
         // and the grid model must hold the page the grid shows.
-        const auto page = context.data[id_pages][(int) context.settings.getProperty (id_pageNo, 0)];
+        const auto page = context.data[id_pages][SafeJson::toInt (context.settings.getProperty (id_pageNo, 0))];
 
         if (page.isArray())
             context.launchpadData.parsePageAndUpdateGrid (&page);

@@ -5,6 +5,7 @@
 #include "samples/DecodeLimits.h"
 #include "samples/SampleSettings.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/GridServices.h"
 #include "ui/main/LoopTempoConverter.h"
@@ -156,7 +157,7 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     lastObject = settings.getProperty (id_lastLoop);
     loop = BoxObjects::getFlag (boxObject, id_loop);
     loopCheckbox.setOn (loop);
-    pageNo = juce::jlimit (0, ProgramData::numPages - 1, (int) settings.getProperty (id_pageNo, 0));
+    pageNo = juce::jlimit (0, ProgramData::numPages - 1, SafeJson::toInt (settings.getProperty (id_pageNo, 0)));
     currentPage = context.data[id_pages][pageNo];
     bpm = boxObject.hasProperty (id_bpm) ? (double) boxObject[id_bpm] : 100.0;
     sourceBpm = boxObject.hasProperty (id_obpm) ? (double) boxObject[id_obpm] : bpm;

@@ -5,6 +5,7 @@
 #include "samples/SampleTools.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/LoopTempoConverter.h"
 #include "ui/theme/Themes.h"
@@ -15,7 +16,7 @@ namespace PageSelection
 std::vector<std::pair<int, juce::var>> boxes (const Context& context)
 {
     std::vector<std::pair<int, juce::var>> result;
-    const int page = context.settings.getProperty (id_pageNo, 0);
+    const int page = SafeJson::toInt (context.settings.getProperty (id_pageNo, 0));
 
     if (! hasValidSelection (context) || ! juce::isPositiveAndBelow (page, ProgramData::numPages))
         return result;
@@ -265,7 +266,7 @@ void PageEditor::convertToLoop()
     context.saveState();
 
     const bool autoTempo = settings.getProperty (id_autoConvertTempo, true);
-    const int projectTempo = settings.getProperty (id_bpm, 100);
+    const int projectTempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
     juce::Array<int> reload;
 
     for (const auto& [id, box] : PageSelection::boxes (context))

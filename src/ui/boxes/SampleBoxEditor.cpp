@@ -2,6 +2,7 @@
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/main/GridServices.h"
 #include "ui/resources/IconIds.h"
@@ -50,7 +51,7 @@ void SampleBoxEditor::init (const juce::var& box, int padIndex)
     boxNo = padIndex;
     boxObject = box;
     lastObject = settings.getProperty (id_lastSample);
-    pageNo = juce::jlimit (0, ProgramData::numPages - 1, (int) settings.getProperty (id_pageNo, 0));
+    pageNo = juce::jlimit (0, ProgramData::numPages - 1, SafeJson::toInt (settings.getProperty (id_pageNo, 0)));
     currentPage = context.data[id_pages][pageNo];
     boxId = BoxObjects::boxId (pageNo, boxNo);
 

@@ -403,7 +403,7 @@ void EditBoxContent::onApply()
         return;
 
     auto& context = processor.context;
-    const int page = context.settings.getProperty (id_pageNo, 0);
+    const int page = SafeJson::toInt (context.settings.getProperty (id_pageNo, 0));
 
     if (hasValidSelection (context) && juce::isPositiveAndBelow (page, ProgramData::numPages))
     {

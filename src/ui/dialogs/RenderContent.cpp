@@ -2,6 +2,7 @@
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/dialogs/DialogContent.h"
 
 #include <algorithm>
@@ -73,8 +74,8 @@ void RenderContent::refresh()
         formatCombo.addItem (formatText (number), number);
 
     // A stored value the dialog does not offer would render something the user cannot see.
-    const int storedFormat = settings.getProperty (id_renderFormat, defaultFormat);
-    const int storedBitrate = settings.getProperty (id_renderBitrate, defaultBitrate);
+    const int storedFormat = SafeJson::toInt (settings.getProperty (id_renderFormat, defaultFormat));
+    const int storedBitrate = SafeJson::toInt (settings.getProperty (id_renderBitrate, defaultBitrate));
     const bool knownBitrate = std::find (std::begin (bitrates), std::end (bitrates), storedBitrate) != std::end (bitrates);
 
     formatCombo.selectItem (juce::isPositiveAndNotGreaterThan (storedFormat - 1, 2) ? storedFormat : defaultFormat, false);

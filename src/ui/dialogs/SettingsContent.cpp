@@ -2,6 +2,7 @@
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/dialogs/DialogContent.h"
 #include "ui/main/MainMenu.h"
 
@@ -175,7 +176,7 @@ void SettingsContent::save()
 
     auto& context = processor.context;
 
-    if ((int) settings->getProperty (id_launchpadType, 1) != newLaunchpadType)
+    if (SafeJson::toInt (settings->getProperty (id_launchpadType, 1)) != newLaunchpadType)
     {
         settings->setProperty (id_launchpadType, newLaunchpadType, nullptr);
         LaunchpadEvent redraw { LaunchpadEvent::modelChanged, 0, 0, 0 };
@@ -183,7 +184,7 @@ void SettingsContent::save()
     }
 
     // The processor's settings listener writes the zoom and the theme into the settings file.
-    if (! settings->hasProperty (id_windowScale) || (int) settings->getProperty (id_windowScale) != newWindowScale)
+    if (! settings->hasProperty (id_windowScale) || SafeJson::toInt (settings->getProperty (id_windowScale)) != newWindowScale)
         settings->setProperty (id_windowScale, newWindowScale, nullptr);
 
     if (settings->getProperty (id_theme, "Light").toString() != newTheme)

@@ -2,6 +2,7 @@
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 InstrumentPanelEditor::InstrumentPanelEditor (ZBAudioProcessor& p)
     : context (p.context), settings (p.context.settings)
@@ -40,9 +41,9 @@ InstrumentPanelEditor::~InstrumentPanelEditor() = default;
 
 void InstrumentPanelEditor::showSettings()
 {
-    panelTypeCombo.select ((int) settings.getProperty (id_panelType, 1), false);
-    channelCombo.select ((int) settings.getProperty (id_channelNo, 1), true);
-    const auto group = (int) settings.getProperty (id_groupNo, 0);
+    panelTypeCombo.select (SafeJson::toInt (settings.getProperty (id_panelType, 1)), false);
+    channelCombo.select (SafeJson::toInt (settings.getProperty (id_channelNo, 1)), true);
+    const auto group = SafeJson::toInt (settings.getProperty (id_groupNo, 0));
     groupCombo.select (group == 0 ? allGroups : group, true);
 }
 
@@ -51,7 +52,7 @@ void InstrumentPanelEditor::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
     g.setColour (juce::Colours::white);
     g.setFont (15.0f);
-    g.drawFittedText ("Hello instrument panel ID: " + juce::String ((int) settings.getProperty (id_instanceId, 0)),
+    g.drawFittedText ("Hello instrument panel ID: " + juce::String (SafeJson::toInt (settings.getProperty (id_instanceId, 0))),
                       { 0, 30, width, 60 }, juce::Justification::centred, 1);
     g.setFont (12.0f);
     g.drawText ("CHANNEL:", juce::Rectangle<int> (170, 6, 60, 30), juce::Justification::centredLeft, true);

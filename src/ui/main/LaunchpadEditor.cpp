@@ -212,7 +212,7 @@ void LaunchpadEditor::activate()
 {
     active = true;
     ticker.start (50);
-    launchpadType = (int) settings.getProperty (id_launchpadType, 1);
+    launchpadType = SafeJson::toInt (settings.getProperty (id_launchpadType, 1));
     subscribeEvents();
 }
 

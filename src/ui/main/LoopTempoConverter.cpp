@@ -4,6 +4,7 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
+#include "state/SafeJson.h"
 
 bool hasValidSelection (const Context& context) noexcept
 {
@@ -50,7 +51,7 @@ juce::Array<int> LoopTempoConverter::findSelectedLoops (int target)
     if (! hasValidSelection (context))
         return ids;
 
-    const int page = context.settings.getProperty (id_pageNo, 0);
+    const int page = SafeJson::toInt (context.settings.getProperty (id_pageNo, 0));
 
     for (int x = context.selStartCol; x <= context.selEndCol; ++x)
     {
@@ -80,7 +81,7 @@ void LoopTempoConverter::convertTempoAll()
     context.saveState();
     stopPlayback();
 
-    const int target = context.settings.getProperty (id_bpm, 0);
+    const int target = SafeJson::toInt (context.settings.getProperty (id_bpm, 0));
 
     if (! isTempoInRange (target))
         return;
@@ -104,7 +105,7 @@ void LoopTempoConverter::convertSelectedTempo()
         return;
 
     stopPlayback();
-    const int target = context.settings.getProperty (id_tmp, 0);
+    const int target = SafeJson::toInt (context.settings.getProperty (id_tmp, 0));
 
     if (! isTempoInRange (target))
         return;

@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "app/UpdateCheck.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 MainMenu::MainMenu (ZBAudioProcessor& p)
     : processor (p), themes (kv::Themes::getInstance()), gridTesting (p)
@@ -142,7 +143,7 @@ juce::PopupMenu MainMenu::viewMenu()
     }));
     m.addSeparator();
 
-    const auto step = zoomIndexOf ((int) settings.getProperty (id_windowScale, 10000));
+    const auto step = zoomIndexOf (SafeJson::toInt (settings.getProperty (id_windowScale, 10000)));
     const bool canZoomIn = step < (int) zoomLevels.size() - 1, canZoomOut = step > 0;
     auto zoomTo = [this] (bool enabled, int target) {
         return [this, enabled, target] {
@@ -199,7 +200,7 @@ juce::PopupMenu MainMenu::developerMenu()
             }
         });
 
-    const bool controllerPanel = (int) processor.context.settings.getProperty (id_panelType, 1) == 1;
+    const bool controllerPanel = SafeJson::toInt (processor.context.settings.getProperty (id_panelType, 1)) == 1;
     m.addItem (controllerPanel ? "Developer Tools" : "Controller Panel", [this, controllerPanel] {
         processor.context.settings.setProperty (id_panelType, controllerPanel ? 4 : 1, nullptr);
     });

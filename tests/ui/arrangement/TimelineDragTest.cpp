@@ -163,6 +163,18 @@ TEST_F (ArrangementDrag, SeveralRunsMoveTogether)
     EXPECT_EQ (undoDepth(), 1u);
 }
 
+TEST_F (ArrangementDrag, ARunAboveACellBeyondEveryIntMoves)
+{
+    // A tampered arrangement ends box 2's run with 1e300 instead of -1; the drag measures the
+    // run through the clamping reader.
+    parser().getLoopArr (8).getArray()->set (1, 1e300);
+    refresh();
+
+    dragFromTo (at (2, 6), at (2, 4));
+    EXPECT_EQ (parser().loopCell (4, 1), 2) << "the run starts two bars up";
+    EXPECT_EQ (parser().loopCell (6, 1), -1) << "and ends after its two bars";
+}
+
 TEST_F (ArrangementDrag, DraggedOutLeftIsHandedToTheWindow)
 {
     int draggedOut = 0;

@@ -238,6 +238,15 @@ TEST (NoteBoxPanel, Icon0ClearsOnlyIconPresent)
     EXPECT_EQ ((int) rig.box[id_icon_no], 30);
 }
 
+TEST (NoteBoxPanel, AnIconNumberBeyondEveryIntIsShownWithoutHarm)
+{
+    // A tampered project: the panel reads the icon through the clamping reader and leaves
+    // the stored value alone.
+    NotePanel rig (R"({"type":1,"no":40,"group":1,"name":"X","iconPresent":true,"iconNo":1e300})");
+    EXPECT_DOUBLE_EQ ((double) rig.box[id_icon_no], 1e300);
+    EXPECT_TRUE ((bool) rig.box[id_icon_present]);
+}
+
 TEST (NoteBoxPanel, ColourAndGroupGoIntoBoxAndTemplateAndTheGroupRenamesTheNotes)
 {
     NotePanel rig;

@@ -295,6 +295,18 @@ TEST (EditBoxContent, ChoicesOutputsColoursAndLayout)
     EXPECT_EQ (f.applyBtn.getX(), 476);
 }
 
+TEST (EditBoxContent, AStoredKeyBeyondEveryIntIsReadClamped)
+{
+    // A tampered project's key names no key, so the name has nothing to lose.
+    EditRig t;
+    setBox (t.context, 1, { { id_name, "Bass Am 120" }, { id_key, 1e300 } });
+    selectCells (t.context, 0, 0, 0, 0);
+    t.form().keySelect.selectItem ((int) keyScaleFromName ("C"), true);
+    t.form().onApply();
+    EXPECT_EQ (t.box (0)[id_name].toString(), juce::String ("Bass Am 120"));
+    EXPECT_EQ ((int) t.box (0)[id_key], (int) keyScaleFromName ("C"));
+}
+
 TEST (EditBoxContent, KeyRenamesSkipNamesWithoutTheKeyAndKeysWithoutText)
 {
     struct Row

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Lists every conversion of a juce::var to int or int64 in src/ (implicit or cast): each
+# compiles against a copy of JUCE whose var marks those operators deprecated. Numbers of the
+# model go through SafeJson::toInt and the BoxObjects readers instead, which clamp; a cast of
+# a var outside the int range is undefined. Usage: tools/var_int_scan.sh [build folder]
+# (a configured Ninja build, build/test by default). Prints file:line: lines, none when clean.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/test}
+jobs=${VELMOR_BUILD_JOBS:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+modules=/usr/share/juce/modules
+cp -r "$modules" "$work/modules"
+sed -i -e 's/^\( *\)operator int() const noexcept;/\1[[deprecated ("var to int")]] operator int() const noexcept;/' \
+       -e 's/^\( *\)operator int64() const noexcept;/\1[[deprecated ("var to int")]] operator int64() const noexcept;/' \
+       "$work/modules/juce_core/containers/juce_Variant.h"
+grep -q 'deprecated ("var to int")' "$work/modules/juce_core/containers/juce_Variant.h"
+
+ninja -C "$build" -t compdb > "$work/compdb.json"
+python3 - "$work" "$PWD" <<'PY' > "$work/commands"
+import json, shlex, sys
+work, root = sys.argv[1], sys.argv[2]
+for entry in json.load(open(work + "/compdb.json")):
+    source = entry["file"]
+    if not (source.startswith(root + "/src/") and source.endswith(".cpp")):
+        continue
+    args = shlex.split(entry["command"])
+    args = args[args.index("/usr/bin/ccache") + 1:] if "/usr/bin/ccache" in args else args
+    out = []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a == "-o":
+            skip = True
+            continue
+        if a.startswith("-fsanitize") or a.startswith("-fno-sanitize") or a in ("-c",):
+            continue
+        out.append(a.replace("/usr/share/juce/modules", work + "/modules"))
+    out += ["-fsyntax-only", "-Wdeprecated-declarations"]
+    print(entry["directory"] + "\t" + shlex.join(out))
+PY
+
+while IFS=$'\t' read -r dir command; do
+    printf '%s\0%s\0' "$dir" "$command"
+done < "$work/commands" \
+  | xargs -0 -n 2 -P "$jobs" sh -c 'cd "$0" && eval "$1" 2>&1 || true' \
+  | grep -E "var to int" | grep -oE "$PWD/src/[^ :]+:[0-9]+:" | sed "s|$PWD/||" | sort -u -t: -k1,1 -k2,2n
