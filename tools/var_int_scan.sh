@@ -3,7 +3,8 @@
 # compiles against a copy of JUCE whose var marks those operators deprecated. Numbers of the
 # model go through SafeJson::toInt and the BoxObjects readers instead, which clamp; a cast of
 # a var outside the int range is undefined. Usage: tools/var_int_scan.sh [build folder]
-# (a configured Ninja build, build/test by default). Prints file:line: lines, none when clean.
+# (a configured Ninja build, build/test by default); VAR_INT_SCAN_FILES, a regular expression,
+# limits it to the sources it matches. Prints file:line: lines, none when clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,12 +21,12 @@ sed -i -e 's/^\( *\)operator int() const noexcept;/\1[[deprecated ("var to int")
 grep -q 'deprecated ("var to int")' "$work/modules/juce_core/containers/juce_Variant.h"
 
 ninja -C "$build" -t compdb > "$work/compdb.json"
-python3 - "$work" "$PWD" <<'PY' > "$work/commands"
-import json, shlex, sys
-work, root = sys.argv[1], sys.argv[2]
+python3 - "$work" "$PWD" "${VAR_INT_SCAN_FILES:-.}" <<'PY' > "$work/commands"
+import json, re, shlex, sys
+work, root, only = sys.argv[1], sys.argv[2], re.compile (sys.argv[3])
 for entry in json.load(open(work + "/compdb.json")):
     source = entry["file"]
-    if not (source.startswith(root + "/src/") and source.endswith(".cpp")):
+    if not (source.startswith(root + "/src/") and source.endswith(".cpp")) or not only.search(source):
         continue
     args = shlex.split(entry["command"])
     args = args[args.index("/usr/bin/ccache") + 1:] if "/usr/bin/ccache" in args else args
