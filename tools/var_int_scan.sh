@@ -2,7 +2,8 @@
 # Lists every conversion of a juce::var to int or int64 in src/ (implicit or cast): each
 # compiles against a copy of JUCE whose var marks those operators deprecated. Numbers of the
 # model go through SafeJson::toInt and the BoxObjects readers instead, which clamp; a cast of
-# a var outside the int range is undefined. Usage: tools/var_int_scan.sh [build folder]
+# a var outside the int range is undefined. SafeJson.cpp, which converts only after checking the
+# kind of value, is left out. Usage: tools/var_int_scan.sh [build folder]
 # (a configured Ninja build, build/test by default); VAR_INT_SCAN_FILES, a regular expression,
 # limits it to the sources it matches. Prints file:line: lines, none when clean.
 set -euo pipefail
@@ -26,7 +27,8 @@ import json, re, shlex, sys
 work, root, only = sys.argv[1], sys.argv[2], re.compile (sys.argv[3])
 for entry in json.load(open(work + "/compdb.json")):
     source = entry["file"]
-    if not (source.startswith(root + "/src/") and source.endswith(".cpp")) or not only.search(source):
+    if not (source.startswith(root + "/src/") and source.endswith(".cpp")) or not only.search(source) \
+            or source.endswith("/src/state/SafeJson.cpp"):
         continue
     args = shlex.split(entry["command"])
     args = args[args.index("/usr/bin/ccache") + 1:] if "/usr/bin/ccache" in args else args

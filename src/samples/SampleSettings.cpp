@@ -2,6 +2,7 @@
 
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <cmath>
 
@@ -9,8 +10,8 @@ SampleSettings SampleSettings::of (const juce::ValueTree& settings)
 {
     SampleSettings copy;
     copy.relativePaths = settings.getProperty (id_relativePaths, false);
-    copy.timeSigNumerator = settings.getProperty (id_timeSigNumerator, 4);
-    copy.bpm = settings.getProperty (id_bpm, 100);
+    copy.timeSigNumerator = SafeJson::toInt (settings.getProperty (id_timeSigNumerator, 4));
+    copy.bpm = SafeJson::toInt (settings.getProperty (id_bpm, 100));
     copy.autoConvertTempo = settings.getProperty (id_autoConvertTempo, true);
 
     copy.hasDocFolder = settings.hasProperty (id_docFolder);

@@ -103,7 +103,7 @@ namespace BoxObjects
 
         if (const auto* choke = box[id_choke].getArray())
             for (const auto& id : *choke)
-                ids.add (static_cast<int> (id));
+                ids.add (SafeJson::toInt (id));
 
         return ids;
     }

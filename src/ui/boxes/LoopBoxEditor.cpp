@@ -180,7 +180,7 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     length = BoxObjects::getInt (boxObject, id_length, 0);
     group = BoxObjects::getInt (boxObject, id_group, 1);
     groupCombo.selectItem (group, false);
-    timeSigNumerator = settings.getProperty (id_timeSigNumerator, 4);
+    timeSigNumerator = SafeJson::toInt (settings.getProperty (id_timeSigNumerator, 4));
     bpmField.editor.setText (juce::String::formatted ("%g", sourceBpm), false);
 
     for (const auto& [key, value] : std::initializer_list<std::pair<juce::Identifier, juce::var>> {
@@ -231,8 +231,8 @@ void LoopBoxEditor::checkTimes()
     if (fullPath.isEmpty() || ! (fileSeconds > 0.0))
         return;
 
-    projectBpm = (int) (double) context.settings.getProperty (id_bpm, 120.0);
-    timeSigNumerator = context.settings.getProperty (id_timeSigNumerator, 4);
+    projectBpm = SafeJson::clampToInt ((double) context.settings.getProperty (id_bpm, 120.0));
+    timeSigNumerator = SafeJson::toInt (context.settings.getProperty (id_timeSigNumerator, 4));
 
     const double beat = 60.0 / bpm;
     playDuration = timeSigNumerator * length * beat;

@@ -1,6 +1,7 @@
 #include "ui/boxes/StopBoxEditor.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/resources/Mui.h"
 
@@ -33,7 +34,7 @@ void StopBoxEditor::showBox (int pad, int pageNo, const juce::var& pageArray)
     padIndex = pad;
     pageNumber = pageNo;
     page = pageArray;
-    group = box()[id_group];
+    group = SafeJson::toInt (box()[id_group]);
 
     // Selecting reports the group, so the box and "last_stop_group" take it.
     groupCombo.select (group, true);

@@ -2,6 +2,7 @@
 
 #include "app/PluginProcessor.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/dialogs/DialogContent.h"
 #include "ui/main/LoopTempoConverter.h"
 
@@ -85,7 +86,7 @@ void ChangeTempoContent::initActionButtons()
 
 void ChangeTempoContent::init()
 {
-    tempo = settings.getProperty (id_bpm, 100);
+    tempo = SafeJson::toInt (settings.getProperty (id_bpm, 100));
     tempoField.editor.setText (juce::String (tempo), false);
     convertBtn.setDisabled (true);
     validateTempo();

@@ -126,11 +126,11 @@ void SettingsContent::initActionButtons()
 //==============================================================================
 void SettingsContent::refresh()
 {
-    newLaunchpadType = settings->getProperty (id_launchpadType, 1);
+    newLaunchpadType = SafeJson::toInt (settings->getProperty (id_launchpadType, 1));
     launchpadTypeCombo.selectItem (newLaunchpadType, false);
 
     // A zoom that is none of the items shows an empty field and stays as it is unless one is picked.
-    newWindowScale = settings->getProperty (id_windowScale, 10000);
+    newWindowScale = SafeJson::toInt (settings->getProperty (id_windowScale, 10000));
     rescaleCombo.clearSelection();
     rescaleCombo.selectItem (newWindowScale, false);
 

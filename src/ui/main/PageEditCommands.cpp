@@ -5,6 +5,7 @@
 #include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ void PageEditCommands::handleModal (ModalTypes type, const juce::var& payload)
     switch (type)
     {
         case ModalTypes::settingsApplied:
-            launchpadType = context.settings.getProperty (id_launchpadType, 1);
+            launchpadType = SafeJson::toInt (context.settings.getProperty (id_launchpadType, 1));
             break;
 
         case ModalTypes::pageEditorClose:
@@ -63,7 +64,7 @@ void PageEditCommands::handleEdit (int message)
 //==============================================================================
 int PageEditCommands::currentPage() const
 {
-    return context.settings.getProperty (id_pageNo, 0);
+    return SafeJson::toInt (context.settings.getProperty (id_pageNo, 0));
 }
 
 void PageEditCommands::clearSelection()

@@ -3,6 +3,7 @@
 #include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ void TempoBarModel::sendApply()
 
 int TempoBarModel::projectBpm() const
 {
-    return context.settings.getProperty (id_bpm, 0);
+    return SafeJson::toInt (context.settings.getProperty (id_bpm, 0));
 }
 
 int TempoBarModel::getAffectedLoopCount (const juce::var& model, int bpm)
