@@ -4,6 +4,7 @@
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
+#include "state/SafeJson.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
@@ -249,7 +250,7 @@ int toInt (double value)
 
 int toInt (const juce::var& value)
 {
-    return value.isDouble() ? toInt ((double) value) : (int) value;
+    return value.isDouble() ? toInt ((double) value) : SafeJson::toInt (value);
 }
 
 //==============================================================================

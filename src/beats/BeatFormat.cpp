@@ -1,5 +1,7 @@
 #include "beats/BeatFormat.h"
 
+#include "state/SafeJson.h"
+
 #include <cmath>
 #include <limits>
 
@@ -58,19 +60,7 @@ namespace BeatFormat
 
     int toInt (const juce::var& value) noexcept
     {
-        if (value.isInt() || value.isBool())
-            return (int) value;
-
-        if (value.isInt64())
-            return saturate ((juce::int64) value);
-
-        if (value.isDouble())
-            return saturate ((double) value);
-
-        if (value.isString())
-            return leadingInteger (value.toString());
-
-        return 0;
+        return SafeJson::toInt (value);
     }
 
     bool toBool (const juce::var& value) noexcept
