@@ -52,4 +52,5 @@ while IFS=$'\t' read -r dir command; do
     printf '%s\0%s\0' "$dir" "$command"
 done < "$work/commands" \
   | xargs -0 -n 2 -P "$jobs" sh -c 'cd "$0" && eval "$1" 2>&1 || true' \
-  | grep -E "var to int" | grep -oE "$PWD/src/[^ :]+:[0-9]+:" | sed "s|$PWD/||" | sort -u -t: -k1,1 -k2,2n
+  | { grep -E "var to int" || true; } | { grep -oE "$PWD/src/[^ :]+:[0-9]+:" || true; } | sed "s|$PWD/||" \
+  | sort -u -t: -k1,1 -k2,2n
