@@ -122,34 +122,22 @@ TEST (SampleLoaderRequests, LoadAllWaitsForTheDeviceThenLoadsEveryBox)
 
 TEST (SampleLoaderRequests, LoadAllOverManyBoxesKeepsSharingAndTheReportInBoxOrder)
 {
-    // A box that notes, in a shared list, every change of its error mark.
-    struct NotingBox : juce::DynamicObject
+    // The error mark each box holds before the load: a value that notes, in a shared list, when
+    // the box lets go of it. A box's change swaps in new properties and frees the old ones, so
+    // the list gets the boxes in the order they changed.
+    struct NotingMark : juce::DynamicObject
     {
-        NotingBox (const juce::DynamicObject& from, int boxId, std::vector<int>& notes)
-            : juce::DynamicObject (from), id (boxId), changes (notes) {}
-
-        void setProperty (const juce::Identifier& name, const juce::var& value) override
-        {
-            if (name == id_error)
-                changes.push_back (id);
-            juce::DynamicObject::setProperty (name, value);
-        }
-
-        void removeProperty (const juce::Identifier& name) override
-        {
-            if (name == id_error)
-                changes.push_back (id);
-            juce::DynamicObject::removeProperty (name);
-        }
+        NotingMark (int boxId, std::vector<int>& notes) : id (boxId), changes (notes) {}
+        ~NotingMark() override { changes.push_back (id); }
 
         int id;
         std::vector<int>& changes;
     };
 
+    std::vector<int> errorMarks; // outlives the rig, whose boxes may still hold marks
     LoaderRig rig;
     rig.loader.audioReady = true;
     juce::StringArray expectedLog;
-    std::vector<int> errorMarks;
 
     // More boxes than threads; missing files between them, boxes that share a file, and
     // an error mark left from before on every box.
@@ -158,19 +146,17 @@ TEST (SampleLoaderRequests, LoadAllOverManyBoxesKeepsSharingAndTheReportInBoxOrd
         if (id % 7 == 3)
         {
             const auto missing = (rig.files / ("missing " + juce::String (id) + ".wav")).getFullPathName();
-            makeBox (rig.context, id, BoxType::loop, missing, { { "error", true } });
+            makeBox (rig.context, id, BoxType::loop, missing);
             expectedLog.add ("Page: 1, box: " + juce::String (id) + ", file: " + missing);
         }
         else
         {
             const auto name = id % 5 == 0 ? juce::String ("shared.wav") : "tone " + juce::String (id) + ".wav";
             const auto file = (rig.files / name).existsAsFile() ? rig.files / name : tone (rig.files, name);
-            makeBox (rig.context, id, BoxType::sample, file.getFullPathName(), { { "error", true } });
+            makeBox (rig.context, id, BoxType::sample, file.getFullPathName());
         }
 
-        auto& pads = *rig.context.data[id_pages].getArray()->getReference (BoxObjects::pageOfBox (id)).getArray();
-        pads.set (BoxObjects::padOfBox (id),
-                  juce::var (new NotingBox (*BoxObjects::getBoxById (rig.context.data, id).getDynamicObject(), id, errorMarks)));
+        BoxObjects::getBoxById (rig.context.data, id).getDynamicObject()->setProperty (id_error, new NotingMark (id, errorMarks));
     }
 
     rig.loader.loadAllBoxes();
