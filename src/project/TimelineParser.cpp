@@ -400,7 +400,7 @@ bool TimelineParser::setSampleValue (int row, int column, const juce::Identifier
     if (cell == nullptr)
         return false;
 
-    if (value == whenAbsent)
+    if (value == whenAbsent && cell->hasProperty (key))
         cell->removeProperty (key);
     else
         cell->setProperty (key, value);

@@ -78,8 +78,8 @@ public:
     /** Puts the cell object `cell` (one taken from another cell) at the sample cell. */
     void putSample (int row, int column, const juce::var& cell);
 
-    /** Sets `key` of the sample cell to `value`, or removes it when `value` is
-        `whenAbsent`, its reading default; false when there is no cell. */
+    /** Sets `key` of the sample cell to `value`; a cell that holds the key loses it instead
+        when `value` is `whenAbsent`, its reading default. False when there is no cell. */
     bool setSampleValue (int row, int column, const juce::Identifier& key, const juce::var& value,
                          const juce::var& whenAbsent);
 
