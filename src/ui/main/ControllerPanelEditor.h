@@ -10,7 +10,6 @@
 #include "ui/main/MainMenu.h"
 #include "ui/main/MasterVolEditor.h"
 #include "ui/main/PlayerEditor.h"
-#include "ui/main/StandInPanels.h"
 #include "ui/main/TempoEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
