@@ -15,10 +15,11 @@
     developer buttons), the column headings, a hint box for a faulty run and the arrangement's
     message. It maps the arrangement's keyboard shortcuts onto the toolbar, keeps the toolbar's
     buttons enabled or disabled, and re-initialises itself and the grid when it is opened, when
-    the project is refreshed (ModalTypes 15) and when the settings are applied (6).
+    the project is refreshed (ModalTypes::projectRefresh) and when the settings are applied
+    (ModalTypes::settingsApplied).
 
-    The main panel builds it once, shows it on ModalTypes 26 (then subscribeEvents) and hides it
-    on 27 (then unsubscribeEvents). Message thread only.
+    The main panel builds it once, shows it on ModalTypes::arrangerOpen (then subscribeEvents) and
+    hides it on ModalTypes::arrangerClose (then unsubscribeEvents). Message thread only.
 */
 class TimelineEditor : public juce::Component
 {

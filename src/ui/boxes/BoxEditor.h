@@ -74,7 +74,8 @@ public:
     /** Tears the panel shown down. */
     void destructPrevPanel();
 
-    /** Ends a sample-to-loop conversion: spinner hidden, grid redrawn, ModalTypes 33, panel. */
+    /** Ends a sample-to-loop conversion: spinner hidden, grid redrawn, ModalTypes::conversionFinished
+        posted, panel rebuilt. */
     void finishConversion();
 
     /** One timer tick: presses queued by other threads, and a conversion's wait. */

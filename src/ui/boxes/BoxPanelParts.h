@@ -39,6 +39,6 @@ namespace BoxPanelParts
     /** Publishes the redraw event {16, 0, 0, 0} on the Context's LaunchpadInEvents. */
     void publishRedraw (Context&);
 
-    /** Posts the box as multi-line JSON text (ModalTypes 3), which opens the text view. */
+    /** Posts the box as multi-line JSON text (ModalTypes::textModalShow), which opens the text view. */
     void showAsJson (Context&, const juce::var& box);
 }

@@ -13,10 +13,10 @@ class ZBAudioProcessor;
     it in a preview grid, previews it at the project's or the beat's tempo (half, normal or
     double speed), chooses the target group, translates its notes to the group's key map and
     remaps them within the group's kit, and imports the result into the beat box being edited
-    (ModalTypes 9, then 10 as it closes).
+    (ModalTypes::loadBeatResult, then ModalTypes::beatModalClosed as it closes).
 
     It lives in the older modal layer, which calls init whenever the editor lays out its panels
-    and show on ModalTypes 8. Message thread only.
+    and show on ModalTypes::loadBeatShow. Message thread only.
 */
 class LoadBeatModal : public MyModal, private juce::Timer
 {

@@ -69,22 +69,22 @@ PageEditor::PageEditor (ZBAudioProcessor& p, GridHooks& h, GridLoader* standIn)
     for (auto* panel : { &editPanel, &convertPanel, &actionsPanel, &filePanel })
         addAndMakeVisible (panel);
 
-    initButton (editBtn, "Edit", 4, {});
-    initButton (copyBtn, "Copy", 300, [this] { post (EditMessage::editCopy); });
-    initButton (pasteBtn, "Paste", 301, [this] { post (EditMessage::editPaste); });
-    initButton (cutBtn, "Cut", 302, [this] { post (EditMessage::editCut); });
-    initButton (delBtn, "Delete", 37, [this] { post (EditMessage::editDelete); });
-    initButton (toSampleBtn, "Sample", 228, [this] { convertToSample(); });
-    initButton (toLoopBtn, "Loop", 18, [this] { convertToLoop(); });
-    initButton (tempoBtn, "Tempo", 308, [this]
+    initButton (editBtn, "Edit", kv::Icon::edit, {});
+    initButton (copyBtn, "Copy", kv::Icon::copy, [this] { post (EditMessage::editCopy); });
+    initButton (pasteBtn, "Paste", kv::Icon::paste, [this] { post (EditMessage::editPaste); });
+    initButton (cutBtn, "Cut", kv::Icon::cut, [this] { post (EditMessage::editCut); });
+    initButton (delBtn, "Delete", kv::Icon::deleteIcon, [this] { post (EditMessage::editDelete); });
+    initButton (toSampleBtn, "Sample", kv::Icon::wav, [this] { convertToSample(); });
+    initButton (toLoopBtn, "Loop", kv::Icon::loop, [this] { convertToLoop(); });
+    initButton (tempoBtn, "Tempo", kv::Icon::metronome308, [this]
     {
         if (hasValidSelection (context) && processor.modals.openChangeTempoDialog)
             processor.modals.openChangeTempoDialog();
     });
-    initButton (deselectBtn, "Deselect", 9, [this] { post (EditMessage::editDeselect); });
-    initButton (undoBtn, "Undo", 303, [this] { undo(); });
-    initButton (redoBtn, "Redo", 304, [this] { redo(); });
-    initButton (saveMetaBtn, "Save Meta", 314, [this] { saveMetadata(); });
+    initButton (deselectBtn, "Deselect", kv::Icon::select, [this] { post (EditMessage::editDeselect); });
+    initButton (undoBtn, "Undo", kv::Icon::undo, [this] { undo(); });
+    initButton (redoBtn, "Redo", kv::Icon::redo, [this] { redo(); });
+    initButton (saveMetaBtn, "Save Meta", kv::Icon::saveMetadata, [this] { saveMetadata(); });
     saveMetaBtn.setTooltip ("Save metadata to all selected audio files");
 
     // The preview shows only while the button could paste.
@@ -108,7 +108,7 @@ PageEditor::~PageEditor()
     masterReference.clear();
 }
 
-void PageEditor::initButton (kv::Button& button, const juce::String& text, int icon, std::function<void()> onClick)
+void PageEditor::initButton (kv::Button& button, const juce::String& text, kv::Icon icon, std::function<void()> onClick)
 {
     addAndMakeVisible (button);
     button.setText (text);

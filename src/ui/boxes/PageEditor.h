@@ -30,7 +30,7 @@ namespace PageSelection
     opening the "Edit Box Content" and "Convert Loop Tempo" dialogs are done here.
 
     The buttons follow the selection, the clipboard and the history: every project change
-    (ModalTypes 29) re-evaluates them shortly after. A conversion to loops that reloads boxes
+    (ModalTypes::projectChanged) re-evaluates them shortly after. A conversion to loops that reloads boxes
     keeps the spinner up and a 200 ms timer running until the loader is idle; a request the
     busy loader refuses is tried again on each tick. Message thread only.
 */
@@ -81,7 +81,7 @@ public:
 private:
     void timerCallback() override;
     void subscribeEvents();
-    void initButton (kv::Button&, const juce::String& text, int icon, std::function<void()> onClick);
+    void initButton (kv::Button&, const juce::String& text, kv::Icon icon, std::function<void()> onClick);
     void post (EditMessage message);
     void afterHistoryStep();
     bool isWritable (const juce::var& box);

@@ -14,8 +14,8 @@ class ZBAudioProcessor;
     variant name that no preset of that name and collection has, and keeps Save disabled while
     the entered name and variant are taken. The beat is shown as JSON beside the fields.
 
-    It lives in the older modal layer, which opens it on ModalTypes 11 with open(); it posts
-    ModalTypes 10 when it closes. Message thread only.
+    It lives in the older modal layer, which opens it on ModalTypes::saveBeatShow with open(); it
+    posts ModalTypes::beatModalClosed when it closes. Message thread only.
 */
 class SaveBeatModal : public MyModal
 {

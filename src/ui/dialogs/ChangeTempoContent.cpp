@@ -62,9 +62,9 @@ void ChangeTempoContent::initIncDecButtons()
         button->onClick = [this, delta = delta] { step (delta); };
     }
 
-    increaseBtn.setIcon (309);
+    increaseBtn.setIcon (kv::Icon::add);
     increaseBtn.setTooltip ("Increase BPM");
-    decreaseBtn.setIcon (310);
+    decreaseBtn.setIcon (kv::Icon::remove);
     decreaseBtn.setTooltip ("Decrease BPM");
 }
 

@@ -62,8 +62,8 @@ void SettingsContent::initThemeCombo()
 void SettingsContent::initCheckbox (kv::Button& checkbox, const juce::String& label, bool& flag)
 {
     checkbox.setText (label);
-    checkbox.setOnIcon (22);
-    checkbox.setOffIcon (23);
+    checkbox.setOnIcon (kv::Icon::checkboxOn);
+    checkbox.setOffIcon (kv::Icon::checkboxOff);
     checkbox.onClick = [&checkbox, &flag] {
         checkbox.toggle();
         flag = checkbox.on;

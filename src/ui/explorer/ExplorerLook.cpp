@@ -80,7 +80,7 @@ juce::Image dragImage (int count, const MediaExplorerFileData& record)
     }
     else
     {
-        paintIcon (g, kv::Icon (17), iconBox, juce::Colour (0xffbbbbbb));
+        paintIcon (g, kv::Icon::sample, iconBox, juce::Colour (0xffbbbbbb));
     }
 
     g.setColour (juce::Colour (0xffeeeeee));

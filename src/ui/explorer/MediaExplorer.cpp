@@ -43,7 +43,7 @@ void MediaExplorer::initToolbar()
     {
         kv::Button& button;
         const char* tooltip;
-        int icon, onIcon, offIcon;
+        kv::Icon icon, onIcon, offIcon;   // blank: none
         bool enabled, on;
         std::function<void()> click;
     };
@@ -56,21 +56,27 @@ void MediaExplorer::initToolbar()
         repaint();
     };
 
+    using kv::Icon;
     ButtonSetup setups[] {
-        { addFolderButton, "Add media folder", 319, -1, -1, true, false, [this] { handleAddFolder(); } },
-        { removeFolderButton, "Remove selected folder", 320, -1, -1, false, false, [this] { removeSelectedFolder(); } },
-        { stopParseButton, "Stop parsing", 321, -1, -1, false, false, [this] { stopParsing(); } },
-        { hoverPreviewButton, "Auto preview one-shots on hover", -1, 324, 325, true, false,
+        { addFolderButton, "Add media folder", Icon::addFolder, Icon::blank, Icon::blank, true, false,
+          [this] { handleAddFolder(); } },
+        { removeFolderButton, "Remove selected folder", Icon::deleteFolder, Icon::blank, Icon::blank, false, false,
+          [this] { removeSelectedFolder(); } },
+        { stopParseButton, "Stop parsing", Icon::stop321, Icon::blank, Icon::blank, false, false,
+          [this] { stopParsing(); } },
+        { hoverPreviewButton, "Auto preview one-shots on hover", Icon::blank, Icon::previewOn, Icon::previewOff, true, false,
           [this] { setHoverPreview (! hoverPreviewButton.on); } },
-        { toggleFoldersButton, "Show/hide folders panel", -1, 317, 318, true, true, [this, flip] { flip (toggleFoldersButton); } },
-        { toggleFilesButton, "Show/hide files panel", -1, 317, 318, true, true, [this, flip] { flip (toggleFilesButton); } },
+        { toggleFoldersButton, "Show/hide folders panel", Icon::blank, Icon::up, Icon::down, true, true,
+          [this, flip] { flip (toggleFoldersButton); } },
+        { toggleFilesButton, "Show/hide files panel", Icon::blank, Icon::up, Icon::down, true, true,
+          [this, flip] { flip (toggleFilesButton); } },
     };
 
     for (auto& s : setups)
     {
         s.button.setTooltip (s.tooltip);
 
-        if (s.icon >= 0)
+        if (s.icon != Icon::blank)
         {
             s.button.setIcon (s.icon);
         }

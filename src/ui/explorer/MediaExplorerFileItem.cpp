@@ -60,11 +60,11 @@ void MediaExplorerFileItem::paintPreviewIcon (juce::Graphics& g, const kv::Theme
     const juce::Rectangle<float> box (9.0f, (float) ((height - 14) / 2), 14.0f, 14.0f);
 
     if (isPreviewWaiting)
-        ExplorerLook::paintIcon (g, kv::Icon (33), box, withAlpha (t.textColour, blinkOn ? 0xd9 : 0x33));
+        ExplorerLook::paintIcon (g, kv::Icon::play, box, withAlpha (t.textColour, blinkOn ? 0xd9 : 0x33));
     else if (isPreviewPlaying)
-        ExplorerLook::paintIcon (g, kv::Icon (34), box, withAlpha (t.textColour, 0xbf));
+        ExplorerLook::paintIcon (g, kv::Icon::stop, box, withAlpha (t.textColour, 0xbf));
     else
-        ExplorerLook::paintIcon (g, kv::Icon (33), box, withAlpha (t.textColour, 0x80));
+        ExplorerLook::paintIcon (g, kv::Icon::play, box, withAlpha (t.textColour, 0x80));
 }
 
 void MediaExplorerFileItem::paint (juce::Graphics& g)
@@ -91,7 +91,7 @@ void MediaExplorerFileItem::paint (juce::Graphics& g)
     {
         if (d.error)
         {
-            ExplorerLook::paintIcon (g, kv::Icon (15), iconBox, juce::Colour (0xd9c8a028));
+            ExplorerLook::paintIcon (g, kv::Icon::warning, iconBox, juce::Colour (0xd9c8a028));
         }
         else
         {
@@ -136,13 +136,13 @@ void MediaExplorerFileItem::paint (juce::Graphics& g)
     else
     {
         paintPreviewIcon (g, t, H);
-        ExplorerLook::paintIcon (g, kv::Icon (17), iconBox, withAlpha (t.textColour, 0x99));
+        ExplorerLook::paintIcon (g, kv::Icon::sample, iconBox, withAlpha (t.textColour, 0x99));
         g.setColour (t.textColour);
         g.setFont (nameFont);
         g.drawText (getDisplayFileName (nameFont, W - 91), 63, 0, W - 91, H, juce::Justification::centredLeft, true);
     }
 
     if (isHovered)
-        ExplorerLook::paintIcon (g, kv::Icon (316), { (float) (W - 20), (float) ((H - 12) / 2), 12.0f, 12.0f },
+        ExplorerLook::paintIcon (g, kv::Icon::info, { (float) (W - 20), (float) ((H - 12) / 2), 12.0f, 12.0f },
                                  withAlpha (t.textColour, 0x66));
 }

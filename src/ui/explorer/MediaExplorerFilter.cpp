@@ -11,7 +11,7 @@ MediaExplorerFilter::MediaExplorerFilter()
 {
     setInterceptsMouseClicks (false, true);
 
-    filtersButton.setIcon (322);
+    filtersButton.setIcon (kv::Icon::filtersOn);
     filtersButton.setTooltip ("Show / hide detailed filters");
     filtersButton.onClick = [this] { toggleDetails(); };
     addAndMakeVisible (filtersButton);
@@ -48,8 +48,8 @@ MediaExplorerFilter::MediaExplorerFilter()
     {
         const bool loop = button == &loopButton;
         button->setText (loop ? "Loop" : "One-shot");
-        button->setOnIcon (22);
-        button->setOffIcon (23);
+        button->setOnIcon (kv::Icon::checkboxOn);
+        button->setOffIcon (kv::Icon::checkboxOff);
         button->onClick = [this, loop]
         {
             auto& self = loop ? loopButton : oneShotButton;

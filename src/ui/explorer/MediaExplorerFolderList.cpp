@@ -43,7 +43,7 @@ void paintRow (juce::Graphics& g, int width, int height, bool selected, const ju
 
 void mediaExplorerFolderListDetail::paintFolderGlyph (juce::Graphics& g, juce::Rectangle<int> row, juce::Colour colour)
 {
-    auto glyph = kv::Icons::getInstance().getPath (36);
+    auto glyph = kv::Icons::getInstance().getPath ((int) kv::Icon::openFolder);
     const auto bounds = glyph.getBounds();
 
     if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)

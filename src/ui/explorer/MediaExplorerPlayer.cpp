@@ -13,9 +13,9 @@ MediaExplorerPlayer::MediaExplorerPlayer (PreviewEngine& e) : engine (e)
     setOpaque (true);
     setVisible (false);
 
-    playButton.setIcon (33);
+    playButton.setIcon (kv::Icon::play);
     playButton.setTooltip ("Play preview");
-    stopButton.setIcon (34);
+    stopButton.setIcon (kv::Icon::stop);
     stopButton.setTooltip ("Stop preview");
 
     for (auto* button : { &playButton, &stopButton })

@@ -20,9 +20,10 @@ class ZBAudioProcessor;
     The main panel ("panelType" 1): menu bar, left toolbar, the transport, tempo and master-volume
     bars, the pad grid, and one right-hand area showing the box editor, the page editor, the
     arrangement editor or the media explorer. It carries out the commands that open and close the
-    right-hand panels (ModalTypes 22 to 27, 44, 45), always on the message thread through a posted
-    call, and keeps "boxEdited", "pageEdited", "timelineActive", "mediaExplorerActive" and
-    "blockControllerInput" in step with what is shown.
+    right-hand panels (ModalTypes::boxEditorOpen to ModalTypes::arrangerClose,
+    ModalTypes::mediaExplorerOpen and ModalTypes::mediaExplorerClose), always on the message thread
+    through a posted call, and keeps "boxEdited", "pageEdited", "timelineActive",
+    "mediaExplorerActive" and "blockControllerInput" in step with what is shown.
 */
 class ControllerPanelEditor : public juce::Component, public juce::DragAndDropContainer
 {
@@ -46,7 +47,7 @@ public:
     /** Carries out one command on the message thread; other commands are ignored. */
     void handleCommand (ModalTypes command);
 
-    /** Closes the media explorer if it is visible and announces it with ModalTypes 45. */
+    /** Closes the media explorer if it is visible and announces it with ModalTypes::mediaExplorerClose. */
     void closeMediaExplorer();
 
     int getFullHeight() const noexcept { return fullHeight; }

@@ -24,7 +24,7 @@ public:
     PageEditCommands (Context& context, GridLoader& loader, SamplePlayerProcessor* samplePlayer,
                       LoopPlayerProcessor* loopPlayer, GridMarks marks, GridHooks& hooks);
 
-    /** ModalTypes 6 (settings applied), 25 (page editor closed) and 28 (edit message). */
+    /** ModalTypes::settingsApplied, ModalTypes::pageEditorClose and ModalTypes::editCommand. */
     void handleModal (ModalTypes type, const juce::var& payload);
 
     /** One EditMessage value; values outside 1 to 11 are ignored. */

@@ -23,7 +23,7 @@ namespace
 TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& hooks)
     : model (c, hooks), context (c), loopPlayer (player), ticker (c.activity, [this] { tick(); })
 {
-    tapButton.setIcon (308);
+    tapButton.setIcon (kv::Icon::metronome308);
     tapButton.setTooltip ("Tap to set tempo");
     tapButton.setFireOnMouseDown (true);
     tapButton.onClick = [this] { onTap(); };
