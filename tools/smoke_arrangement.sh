@@ -6,16 +6,17 @@
 # group 6, bar 1, types the length 20 and confirms, opens the clip panel of a sample with the
 # right button and turns its velocity knob, plays and solos group 1, and saves with the toolbar.
 # The project probe then reads the saved rows, markers and toggles. Screenshots go to the output
-# folder (<theme>-arrangement.png, -edited.png, -length-asked.png, -clip-panel.png, -playing.png).
+# folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing; the
+# saved rows in arrangement-<theme>-timeline.json).
 #
-#   tools/smoke_arrangement.sh <build folder> <output folder>
+#   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 set -u
 
-build=$1
-out=$2
-app="$build/Velmor_artefacts/RelWithDebInfo/Standalone/Velmor"
-xwindow="$build/tests/smoke/velmor_xwindow"
-probe="$build/tests/smoke/velmor_project_probe"
+app=$1
+xwindow=$2
+gridproject=$3
+probe=$4
+out=$5
 mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
@@ -32,7 +33,7 @@ run_theme() {
     local theme=$1 key id top h project
     key=$(echo "$theme" | tr 'A-Z' 'a-z')
     project="$work/$key"
-    "$build/tests/smoke/velmor_grid_project" "$project" >/dev/null || fail "could not write the project"
+    "$gridproject" "$project" >/dev/null || fail "could not write the project"
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
     editor_top() {
@@ -43,8 +44,8 @@ run_theme() {
     cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
     shot() {
         sleep 0.8
-        import -display "$display" -window "$id" "$out/$key-$1.png" || fail "screenshot $1 failed ($theme)"
-        echo "screenshot: $out/$key-$1.png"
+        import -display "$display" -window "$id" "$out/arrangement-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        echo "screenshot: $out/arrangement-$key-$1.png"
     }
     # Press, move in small steps, release: the grid tells clicks from drags by distance.
     drag() {
@@ -140,7 +141,7 @@ run_theme() {
 
     local rows start end solo
     rows=$("$probe" vlm "$project/grid.vlm" model:timeline) || fail "the saved project could not be read ($theme)"
-    echo "$rows" >"$out/$key-timeline.json"
+    echo "$rows" >"$out/arrangement-$key-timeline.json"
     start=$("$probe" vlm "$project/grid.vlm" timelineStart)
     end=$("$probe" vlm "$project/grid.vlm" timelineEnd)
     solo=$("$probe" vlm "$project/grid.vlm" soloGroup1)

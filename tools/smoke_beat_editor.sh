@@ -4,17 +4,18 @@
 # (pad 36, box 37), sets 16 steps, clicks four cells, plays the preview (two screenshots a beat
 # apart must differ in the grid: the cursor and the counter moved; two after Stop must not), and
 # saves the project from the toolbar; the saved box must hold "s" 16 and the four cells.
-# Screenshots (<theme> = dark or light): <theme>-beat-shown, -steps-open, -cells, -playing-1,
-# -playing-2, -stopped.
+# Screenshots (<theme> = dark or light): beat-<theme>-beat-shown.png, -steps-open, -cells,
+# -playing-1, -playing-2, -stopped, -save-dialog, -saved, -load-dialog, -load-scrolled, -load-chosen,
+# -imported.
 #
-#   tools/smoke_beat_editor.sh <build folder> <output folder>     e.g. build/test build/test/beat-smoke
+#   tools/smoke_beat_editor.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 set -u
 
-build=$1
-out=$2
-app="$build/Velmor_artefacts/RelWithDebInfo/Standalone/Velmor"
-xwindow="$build/tests/smoke/velmor_xwindow"
-probe="$build/tests/smoke/velmor_project_probe"
+app=$1
+xwindow=$2
+gridproject=$3
+probe=$4
+out=$5
 mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
@@ -29,7 +30,7 @@ run_theme() {
     local theme=$1 key id top h project
     key=$(echo "$theme" | tr 'A-Z' 'a-z')
     project="$work/project-$key"
-    "$build/tests/smoke/velmor_grid_project" "$project" >/dev/null || fail "could not write the project"
+    "$gridproject" "$project" >/dev/null || fail "could not write the project"
 
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
@@ -39,8 +40,8 @@ run_theme() {
     beat() { click $((editor_x + $1)) $((editor_y + $2)); }
     shot() {
         sleep 0.7
-        import -display "$display" -window "$id" "$out/$key-$1.png" || fail "screenshot $1 failed ($theme)"
-        echo "screenshot: $out/$key-$1.png"
+        import -display "$display" -window "$id" "$out/beat-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        echo "screenshot: $out/beat-$key-$1.png"
     }
     # The beat editor's grid, cut from a screenshot, as text of its pixels.
     grid_pixels() {
