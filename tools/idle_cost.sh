@@ -4,8 +4,11 @@
 # and is then watched for a while (60 s by default) with the transport stopped and the pointer
 # outside its window. One line per run:
 # CPU in % of one core, context switches a second (all threads, and the three busiest by name),
-# and the resident memory at the end. Velmor runs with no project and with a 64-loop project;
-# jack_metro and Giada run only where they are installed (this script installs nothing).
+# and the resident memory at the end, then the program's JACK ports. Velmor runs with no project
+# and with a 64-loop project; jack_metro and Giada run only where they are installed (this script
+# installs nothing). Giada is given its own settings for the same JACK server (sound system, output
+# device, rate and buffer), as Velmor is. A program whose ports do not show in jack_lsp did not play
+# through JACK and is not comparable: its run prints why instead of a line.
 #
 #   tools/idle_cost.sh <Velmor app> <velmor_xwindow> <velmor_project_probe> [seconds] [runs]
 set -u
@@ -39,10 +42,29 @@ thread_switches() {
     done
 }
 
-# Watches the process $2 for $seconds seconds and prints the line of run $1. The pointer rests in
-# the screen's bottom-right corner, outside every window, as an idle user's would.
+# The JACK ports of client $1, one a line.
+client_ports() {
+    jack_lsp 2>/dev/null | grep "^$1:"
+}
+
+# Waits up to 30 s for client $2 (process $3) to have its ports; prints why not for run $1.
+await_ports() {
+    local label=$1 client=$2 pid=$3
+    for _ in $(seq 1 300); do
+        [ -n "$(client_ports "$client")" ] && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$label: no JACK ports of \"$client\" (not connected to the JACK server), not measured"
+    return 1
+}
+
+# Watches the process $2, JACK client $3, for $seconds seconds and prints the line of run $1 with
+# the client's ports, or why there is none. The pointer rests in the screen's bottom-right corner,
+# outside every window, as an idle user's would.
 watch_process() {
-    local label=$1 pid=$2 before after rss
+    local label=$1 pid=$2 client=$3 before after rss ports
+    await_ports "$label" "$client" "$pid" || return 1
     DISPLAY="$display" xdotool mousemove $(DISPLAY="$display" xdotool getdisplaygeometry | awk '{ print $1 - 1, $2 - 1 }')
     sleep "$settle"
     kill -0 "$pid" 2>/dev/null || fail "$label ended before it was measured"
@@ -52,6 +74,11 @@ watch_process() {
     after=$(cpu_ticks "$pid")
     thread_switches "$pid" >"$work/after"
     rss=$(awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
+    ports=$(client_ports "$client")
+    if [ -z "$ports" ]; then
+        echo "$label: the JACK ports of \"$client\" went away while it was measured, no line"
+        return 1
+    fi
 
     # Threads that ended or began in between count only what they did while both were seen.
     awk -v s="$seconds" -v label="$label" -v cpu="$(awk -v a="$after" -v b="$before" -v t="$ticks" -v s="$seconds" \
@@ -71,6 +98,14 @@ watch_process() {
             if (k > 0) line = line ")"
             print line sprintf (", rss %s MiB", rss)
         }' "$work/before" "$work/after"
+    # All the ports when there are a few, else the first and the last.
+    echo "$ports" | awk '{ p[NR] = $0 }
+        END {
+            line = sprintf ("    %d JACK ports: %s", NR, p[1])
+            if (NR > 4) line = line " .. " p[NR]
+            else for (i = 2; i <= NR; ++i) line = line ", " p[i]
+            print line
+        }'
 }
 
 # Waits until the app's sample loader thread has come and gone.
@@ -95,21 +130,33 @@ run_velmor() {
     start_app "$app" "app-$label.log" "$@"
     DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the $label window was not shown"
     [ $# -eq 0 ] || wait_loaded || fail "the project did not load"
-    watch_process "velmor $label" "$app_pid"
+    watch_process "velmor $label" "$app_pid" Velmor
     kill -TERM "$app_pid"
     wait_exit "$app_pid" 60
 }
 
+# Giada's settings in the fresh home: the JACK sound system (1 in its file, as Giada saves it when
+# JACK is chosen), its first output device, stereo out, no input, 48 kHz and 256 frames.
+write_giada_settings() {
+    mkdir -p "$home/.giada"
+    cat >"$home/.giada/giada.conf" <<JSON
+{"header": "GIADACFG", "sound_system": 1, "sound_device_out": 0, "channels_out_start": 0, "channels_out_count": 2,
+ "sound_device_in": -1, "samplerate": 48000, "buffer_size": 256}
+JSON
+}
+
+#   run_peer <label> <JACK client name> <command...>
 run_peer() {
-    local label=$1
-    shift
+    local label=$1 client=$2
+    shift 2
     rm -rf "$work/home"
     make_home
+    case "$label" in giada*) write_giada_settings ;; esac
     HOME="$home" XDG_CONFIG_HOME="$home/.config" DISPLAY="$display" "$@" >"$work/$label.log" 2>&1 &
     local pid=$!
     smoke_track "$pid"
     case "$label" in giada*) DISPLAY="$display" "$xwindow" wait-mapped-pid "$pid" 90 >/dev/null || fail "Giada showed no window" ;; esac
-    watch_process "$label" "$pid"
+    watch_process "$label" "$pid" "$client"
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 }
@@ -121,13 +168,13 @@ for run in $(seq 1 "$runs"); do
     run_velmor "64 loops, run $run" "$project"
 
     if command -v giada >/dev/null; then
-        run_peer "giada, run $run" giada
+        run_peer "giada, run $run" Giada giada
     else
         echo "giada, run $run: not installed"
     fi
 
     if command -v jack_metro >/dev/null; then
-        run_peer "jack_metro, run $run" jack_metro --bpm 120
+        run_peer "jack_metro, run $run" metro jack_metro --name metro --bpm 120
     else
         echo "jack_metro, run $run: not installed"
     fi
