@@ -182,7 +182,12 @@ int countOnsets (const Envelope& env)
         const int from = std::max (i - 2, 0), to = std::min (i + 2, 127);
         const int count = to - from + 1;
         std::copy (peak.begin() + from, peak.begin() + to + 1, window.begin());
-        std::sort (window.begin(), window.begin() + count);
+
+        // At most five values: an insertion sort (GCC's std::sort inlines a 16-element path here
+        // that it then reports as out of the array's bounds).
+        for (size_t a = 1; a < (size_t) count; ++a)
+            for (size_t b = a; b > 0 && window[b - 1] > window[b]; --b)
+                std::swap (window[b - 1], window[b]);
 
         const double threshold = std::max ((double) window[(size_t) count / 2] + 0.15, floorLevel);
         const double v = peak[(size_t) i], before = peak[(size_t) i - 1], after = peak[(size_t) i + 1];

@@ -347,37 +347,29 @@ void ZBAudioProcessorEditor::subscribeEvents()
 
 void ZBAudioProcessorEditor::handleModalEvent (ModalTypes type, const juce::var& payload)
 {
-    switch (type)
+    if (type == ModalTypes::spinnerShow)
     {
-        case ModalTypes::spinnerShow:
+        // The processor sends an object; the file commands send it as JSON text.
+        const auto texts = payload.isString() ? juce::JSON::parse (payload.toString()) : payload;
+        const auto title = texts.getProperty ("title", {}).toString();
+        const auto message = texts.getProperty ("message", {}).toString();
+        spinnerVisible = true;
+        spinner.show (title, message);
+
+        if (! processor.loadingStarted && ! isTimerRunning())
+            startTimer (startupTimerMs);
+    }
+    else if (type == ModalTypes::spinnerHide)
+    {
+        if (spinnerVisible)
         {
-            // The processor sends an object; the file commands send it as JSON text.
-            const auto texts = payload.isString() ? juce::JSON::parse (payload.toString()) : payload;
-            const auto title = texts.getProperty ("title", {}).toString();
-            const auto message = texts.getProperty ("message", {}).toString();
-            spinnerVisible = true;
-            spinner.show (title, message);
-
-            if (! processor.loadingStarted && ! isTimerRunning())
-                startTimer (startupTimerMs);
-
-            break;
+            spinnerVisible = false;
+            spinner.hide();
         }
-
-        case ModalTypes::spinnerHide:
-            if (spinnerVisible)
-            {
-                spinnerVisible = false;
-                spinner.hide();
-            }
-            break;
-
-        case ModalTypes::windowTitle:
-            getTopLevelComponent()->setName (payload.toString());
-            break;
-
-        default:
-            break;
+    }
+    else if (type == ModalTypes::windowTitle)
+    {
+        getTopLevelComponent()->setName (payload.toString());
     }
 }
 

@@ -589,8 +589,9 @@ bool ZBAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void ZBAudioProcessor::readHostPosition()
 {
-    auto* playHead = getPlayHead();
-    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    auto* hostPlayHead = getPlayHead();
+    const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition()
+                                                  : juce::Optional<juce::AudioPlayHead::PositionInfo>();
 
     if (! position.hasValue())
     {

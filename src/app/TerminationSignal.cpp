@@ -27,7 +27,7 @@ TerminationSignal::TerminationSignal (std::function<void()> callback) : onTermin
     struct sigaction action {};
     action.sa_handler = handleSignal;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = static_cast<int> (SA_RESTART | SA_RESETHAND);   // glibc defines SA_RESETHAND unsigned
     installed = ::sigaction (SIGTERM, &action, &previousAction) == 0;
 }
 

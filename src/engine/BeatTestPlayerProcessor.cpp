@@ -147,8 +147,8 @@ void BeatTestPlayerProcessor::audition (float time, int velocity, int note, int 
     if (! juce::isPositiveAndBelow (note, 128))
         return;
 
-    const auto stepsPerSample = (double) buffer.quantisation * 0.25 * buffer.beatsPerSample;
-    const auto length = stepsPerSample > 0.0 ? 0.5 / stepsPerSample : buffer.sampleRate.load() / 8.0;
+    const auto stepsPerFrame = (double) buffer.quantisation * 0.25 * buffer.beatsPerSample;
+    const auto length = stepsPerFrame > 0.0 ? 0.5 / stepsPerFrame : buffer.sampleRate.load() / 8.0;
     auditions.push ({ (juce::uint8) note, vel, group, (juce::int64) std::ceil (juce::jlimit (1.0, 1.0e9, length)) });
 }
 

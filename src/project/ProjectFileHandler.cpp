@@ -79,18 +79,14 @@ ProjectFileHandler::~ProjectFileHandler()
 
 void ProjectFileHandler::handleRequest (ModalTypes type)
 {
-    switch (type)
-    {
-        case ModalTypes::fileNew:          newProject(); break;
-        case ModalTypes::fileOpen:         openProject(); break;
-        case ModalTypes::fileRevert:       revertProject(); break;
-        case ModalTypes::fileSave:         saveProject(); break;
-        case ModalTypes::fileSaveAs:       saveAsProject(); break;
-        case ModalTypes::fileRender:       if (renderProject) renderProject(); break;
-        case ModalTypes::fileOpenExternal: openHandedOverFile(); break;
-        case ModalTypes::fileExport:       exportCommand(); break;
-        default: break;
-    }
+    if (type == ModalTypes::fileNew)               newProject();
+    else if (type == ModalTypes::fileOpen)         openProject();
+    else if (type == ModalTypes::fileRevert)       revertProject();
+    else if (type == ModalTypes::fileSave)         saveProject();
+    else if (type == ModalTypes::fileSaveAs)       saveAsProject();
+    else if (type == ModalTypes::fileRender)       { if (renderProject) renderProject(); }
+    else if (type == ModalTypes::fileOpenExternal) openHandedOverFile();
+    else if (type == ModalTypes::fileExport)       exportCommand();
 }
 
 //==============================================================================
@@ -580,16 +576,16 @@ juce::String ProjectFileHandler::projectExtension() const
 }
 
 void ProjectFileHandler::launchChooser (const juce::String& title, const juce::File& initial, const juce::String& pattern,
-                                        int flags, std::function<void (const juce::File&)> done)
+                                        int chooserFlags, std::function<void (const juce::File&)> done)
 {
     if (chooseFile)
     {
-        chooseFile (title, initial, pattern, flags, std::move (done));
+        chooseFile (title, initial, pattern, chooserFlags, std::move (done));
         return;
     }
 
     chooser = std::make_unique<juce::FileChooser> (title, initial, pattern, true);
-    chooser->launchAsync (flags, [safe = juce::WeakReference<ProjectFileHandler> (this), done] (const juce::FileChooser& fc)
+    chooser->launchAsync (chooserFlags, [safe = juce::WeakReference<ProjectFileHandler> (this), done] (const juce::FileChooser& fc)
     {
         if (safe != nullptr)
             done (fc.getResult());

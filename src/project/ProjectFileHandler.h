@@ -125,7 +125,7 @@ private:
     juce::File currentFile() const;
     bool isNeverSaved() const;
     juce::String projectExtension() const;
-    void launchChooser (const juce::String& title, const juce::File& initial, const juce::String& pattern, int flags,
+    void launchChooser (const juce::String& title, const juce::File& initial, const juce::String& pattern, int chooserFlags,
                         std::function<void (const juce::File&)> done);
 
     ProjectHost& host;

@@ -15,14 +15,15 @@ struct SampleFile
     /** A failed parse: every field at its default, error set. */
     explicit SampleFile (juce::String text) : errorText (std::move (text)), error (true) {}
 
-    SampleFile (int id, juce::String path, juce::String fileName, juce::String extension, juce::String name,
-                juce::int64 size, juce::String sizeText, double numSamples, double seconds, int bpm, int obpm,
-                int bars, int acidTempo, int group, int color, kv::Icon icon, bool loop, bool lengthMismatch,
-                int instrument, int key)
-        : loop (loop), id (id), path (std::move (path)), lengthMismatch (lengthMismatch), size (size),
-          sizeText (std::move (sizeText)), fileName (std::move (fileName)), extension (std::move (extension)),
-          name (std::move (name)), numSamples (numSamples), seconds (seconds), acidTempo (acidTempo), bpm (bpm),
-          obpm (obpm), bars (bars), group (group), color (color), icon (icon), instrument (instrument), key (key)
+    SampleFile (int newId, juce::String newPath, juce::String newFileName, juce::String newExtension,
+                juce::String newName, juce::int64 newSize, juce::String newSizeText, double newNumSamples,
+                double newSeconds, int newBpm, int newObpm, int newBars, int newAcidTempo, int newGroup, int newColor,
+                kv::Icon newIcon, bool newLoop, bool newLengthMismatch, int newInstrument, int newKey)
+        : loop (newLoop), id (newId), path (std::move (newPath)), lengthMismatch (newLengthMismatch), size (newSize),
+          sizeText (std::move (newSizeText)), fileName (std::move (newFileName)),
+          extension (std::move (newExtension)), name (std::move (newName)), numSamples (newNumSamples),
+          seconds (newSeconds), acidTempo (newAcidTempo), bpm (newBpm), obpm (newObpm), bars (newBars),
+          group (newGroup), color (newColor), icon (newIcon), instrument (newInstrument), key (newKey)
     {
     }
 

@@ -14,7 +14,7 @@ class Context;
 class SampleHelpers
 {
 public:
-    explicit SampleHelpers (Context& context) : context (context) {}
+    explicit SampleHelpers (Context& ctx) : context (ctx) {}
 
     /** Writes box `id` (a slot id is reduced to its box) from `file` as a box of kind `type`.
         With keep set, properties the box already has are left alone. */

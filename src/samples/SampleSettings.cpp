@@ -54,9 +54,9 @@ juce::String SampleSettings::fullPath (const juce::String& stored) const
     return juce::File (folder).getChildFile (stored).getFullPathName();
 }
 
-bool SampleSettings::isLoopOK (double bpm, int bars, double seconds) const
+bool SampleSettings::isLoopOK (double loopBpm, int bars, double seconds) const
 {
-    const double expected = timeSigNumerator * bars * 60.0 / bpm;
+    const double expected = timeSigNumerator * bars * 60.0 / loopBpm;
     const double quotient = seconds / expected;
 
     return std::isfinite (quotient) && std::abs (1.0 - quotient) < 0.0001;

@@ -29,6 +29,6 @@ struct SampleSettings
     /** "docFolder", or the user's documents folder when it is not set. */
     juce::String documentFolder() const;
 
-    /** True when `seconds` is `bars` bars at `bpm` within 0.01 %. */
-    bool isLoopOK (double bpm, int bars, double seconds) const;
+    /** True when `seconds` is `bars` bars at `loopBpm` within 0.01 %. */
+    bool isLoopOK (double loopBpm, int bars, double seconds) const;
 };

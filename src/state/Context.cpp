@@ -332,8 +332,8 @@ int Context::tempoForParse() const
                 continue;
 
             // A box tempo outside the usable range never sets the tempo.
-            const int bpm = BoxObjects::getInt (BoxObjects::getBoxById (data, boxIdOfSlot (entry.id)), id_bpm, tempo);
-            return isUsableTempo (bpm) ? bpm : tempo;
+            const int boxBpm = BoxObjects::getInt (BoxObjects::getBoxById (data, boxIdOfSlot (entry.id)), id_bpm, tempo);
+            return isUsableTempo (boxBpm) ? boxBpm : tempo;
         }
     }
 

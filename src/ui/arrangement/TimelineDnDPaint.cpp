@@ -506,9 +506,9 @@ void TimelineDnD::renderOverlay (juce::Graphics& g)
         if (offset >= 0 && y <= cursorMaxY)
         {
             g.setColour (orange);
-            juce::Path cursor;
-            cursor.addTriangle (4.0f, (float) y - 3.0f, 10.0f, (float) y, 4.0f, (float) y + 3.0f);
-            g.fillPath (cursor);
+            juce::Path arrow;
+            arrow.addTriangle (4.0f, (float) y - 3.0f, 10.0f, (float) y, 4.0f, (float) y + 3.0f);
+            g.fillPath (arrow);
             g.drawLine (4.0f, (float) y, 435.0f, (float) y, 1.0f);
         }
     }

@@ -188,12 +188,18 @@ void TimelineLengthEditor::resizeRows (juce::Array<juce::var>& rows, int length)
     bool running[TimelineTracks::numLoopGroups] = {};
 
     for (const auto& row : rows)
+    {
         if (const auto* cells = row[id_l].getArray())
+        {
             for (int g = 0; g < std::min (cells->size(), TimelineTracks::numLoopGroups); ++g)
+            {
                 if (const int value = SafeJson::toInt ((*cells)[g]); value == -1)
                     running[g] = false;
                 else if (value > 0)
                     running[g] = true;
+            }
+        }
+    }
 
     for (int i = count; i < length; ++i)
     {

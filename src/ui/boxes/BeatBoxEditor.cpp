@@ -324,31 +324,26 @@ void BeatBoxEditor::unsubscribeEvents()
 
 void BeatBoxEditor::handleModalEvent (ModalTypes type, const juce::var& payload)
 {
-    switch (type)
+    if (type == ModalTypes::settingsApplied)
     {
-        case ModalTypes::settingsApplied:
+        updateNotesCombo();
+    }
+    else if (type == ModalTypes::loadBeatResult)
+    {
+        if (payload.isObject() && box.isObject())
+        {
+            group = settings.hasProperty (id_beatGroup) ? toInt (settings.getProperty (id_beatGroup)) : 1;
+            setBoxProperty (id_data, payload, false);
+            setBoxProperty (id_group, group, false);
+            groupCombo.select (group, false);
             updateNotesCombo();
-            break;
-
-        case ModalTypes::loadBeatResult:
-            if (payload.isObject() && box.isObject())
-            {
-                group = settings.hasProperty (id_beatGroup) ? toInt (settings.getProperty (id_beatGroup)) : 1;
-                setBoxProperty (id_data, payload, false);
-                setBoxProperty (id_group, group, false);
-                groupCombo.select (group, false);
-                updateNotesCombo();
-                initBox();
-                repaint();
-            }
-            break;
-
-        case ModalTypes::beatModalClosed:
-            positionFrozen = false;
-            break;
-
-        default:
-            break;
+            initBox();
+            repaint();
+        }
+    }
+    else if (type == ModalTypes::beatModalClosed)
+    {
+        positionFrozen = false;
     }
 }
 

@@ -46,46 +46,35 @@ void ModalsOld::subscribeEvents()
 
 void ModalsOld::handleRequest (ModalTypes type, const juce::var& payload)
 {
-    switch (type)
+    if (type == ModalTypes::textModalShow)
     {
-        case ModalTypes::textModalShow:
+        const bool wasOpen = exportModal.isVisible();
+        exportModal.showText (payload.toString(), getWidth(), getHeight());
+        count (wasOpen ? 0 : 1);
+    }
+    else if (type == ModalTypes::textModalHide)
+    {
+        if (exportModal.isVisible())
         {
-            const bool wasOpen = exportModal.isVisible();
-            exportModal.showText (payload.toString(), getWidth(), getHeight());
-            count (wasOpen ? 0 : 1);
-            break;
-        }
-
-        case ModalTypes::textModalHide:
-            if (exportModal.isVisible())
-            {
-                exportModal.hide();
-                count (-1);
-            }
-            break;
-
-        case ModalTypes::loadBeatShow:
-        {
-            const bool wasOpen = loadBeatModal.isVisible();
-            loadBeatModal.show();
-            count (wasOpen ? 0 : 1);
-            break;
-        }
-
-        case ModalTypes::saveBeatShow:
-        {
-            const bool wasOpen = saveBeatModal.isVisible();
-            saveBeatModal.open (payload);
-            count (wasOpen ? 0 : 1);
-            break;
-        }
-
-        case ModalTypes::beatModalClosed:
+            exportModal.hide();
             count (-1);
-            break;
-
-        default:
-            break;
+        }
+    }
+    else if (type == ModalTypes::loadBeatShow)
+    {
+        const bool wasOpen = loadBeatModal.isVisible();
+        loadBeatModal.show();
+        count (wasOpen ? 0 : 1);
+    }
+    else if (type == ModalTypes::saveBeatShow)
+    {
+        const bool wasOpen = saveBeatModal.isVisible();
+        saveBeatModal.open (payload);
+        count (wasOpen ? 0 : 1);
+    }
+    else if (type == ModalTypes::beatModalClosed)
+    {
+        count (-1);
     }
 }
 

@@ -65,8 +65,8 @@ FolderTreeRoot::~FolderTreeRoot()
     clearSubItems();
 }
 
-AllFoldersTreeItem::AllFoldersTreeItem (std::function<void (const juce::String&)>* selected, std::map<juce::String, int>* c)
-    : itemSelected (selected), counts (c)
+AllFoldersTreeItem::AllFoldersTreeItem (std::function<void (const juce::String&)>* onSelected, std::map<juce::String, int>* c)
+    : itemSelected (onSelected), counts (c)
 {
 }
 
@@ -83,9 +83,9 @@ void AllFoldersTreeItem::itemSelectionChanged (bool isNowSelected)
         (*itemSelected) (MediaFiles::allFoldersKey);
 }
 
-FolderTreeItem::FolderTreeItem (juce::String p, bool root, std::function<void (const juce::String&)>* selected,
+FolderTreeItem::FolderTreeItem (juce::String p, bool root, std::function<void (const juce::String&)>* onSelected,
                                 std::map<juce::String, int>* c)
-    : path (std::move (p)), isRoot (root), itemSelected (selected), counts (c)
+    : path (std::move (p)), isRoot (root), itemSelected (onSelected), counts (c)
 {
 }
 

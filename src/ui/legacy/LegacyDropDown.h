@@ -31,6 +31,7 @@ public:
     void focusLost (FocusChangeType) override;
     void timerCallback() override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    using juce::Component::keyPressed;
 
     /** Shows the popup and takes the open bounds. */
     void openPopup();

@@ -18,7 +18,7 @@ ControllerPanelEditor::ControllerPanelEditor (ZBAudioProcessor& p)
                             &p.samplePlayer }),
       boxEditor (p),
       pageEditor (p, gridHooks),
-      timelineEditor (ArrangementEngine { p.context, &p.loopPlayer, &p.samplePlayer, gridHooks }),
+      timelineEditor (ArrangementEngine { p.context, &p.loopPlayer, &p.samplePlayer, gridHooks, {} }),
       transportBar (p.context, [&p] { return p.loopPlayer.getTransport(); }),
       tempoBar (p.context, &p.loopPlayer, gridHooks),
       masterVolumeBar (p.context),
@@ -266,60 +266,59 @@ void ControllerPanelEditor::closeMediaExplorer()
 
 void ControllerPanelEditor::handleCommand (ModalTypes command)
 {
-    switch (command)
+    if (command == ModalTypes::boxEditorOpen)
     {
-        case ModalTypes::boxEditorOpen:
-            showEditor (boxEditor, id_boxEdited, true);
-            clearSelection();
-            boxEditor.subscribeEvents();
-            break;
-
-        case ModalTypes::boxEditorClose:
-            showEditor (boxEditor, id_boxEdited, false);
-            boxEditor.destruct();
-            break;
-
-        case ModalTypes::pageEditorOpen:
-            showEditor (pageEditor, id_pageEdited, true);
-            openPageEditor();
-            break;
-
-        case ModalTypes::pageEditorClose:
-            showEditor (pageEditor, id_pageEdited, false);
-            break;
-
-        case ModalTypes::arrangerOpen:
-            setFlag (id_timelineActive, true);
-            closeMediaExplorer();
-            if (! flag (id_boxEdited) && ! flag (id_pageEdited))
-                timelineEditor.setVisible (true);
-            timelineEditor.subscribeEvents();
-            break;
-
-        case ModalTypes::arrangerClose:
-            setFlag (id_timelineActive, false);
-            timelineEditor.setVisible (false);
-            timelineEditor.unsubscribeEvents();
-            break;
-
-        case ModalTypes::mediaExplorerOpen:
-            if (mediaExplorer.isVisible())
-                closeMediaExplorerQuietly();
-            else
-                openMediaExplorer();
-            break;
-
-        case ModalTypes::mediaExplorerClose:
-            if (! mediaExplorer.isVisible())
-            {
-                setFlag (id_mediaExplorerActive, false);
-                return;
-            }
+        showEditor (boxEditor, id_boxEdited, true);
+        clearSelection();
+        boxEditor.subscribeEvents();
+    }
+    else if (command == ModalTypes::boxEditorClose)
+    {
+        showEditor (boxEditor, id_boxEdited, false);
+        boxEditor.destruct();
+    }
+    else if (command == ModalTypes::pageEditorOpen)
+    {
+        showEditor (pageEditor, id_pageEdited, true);
+        openPageEditor();
+    }
+    else if (command == ModalTypes::pageEditorClose)
+    {
+        showEditor (pageEditor, id_pageEdited, false);
+    }
+    else if (command == ModalTypes::arrangerOpen)
+    {
+        setFlag (id_timelineActive, true);
+        closeMediaExplorer();
+        if (! flag (id_boxEdited) && ! flag (id_pageEdited))
+            timelineEditor.setVisible (true);
+        timelineEditor.subscribeEvents();
+    }
+    else if (command == ModalTypes::arrangerClose)
+    {
+        setFlag (id_timelineActive, false);
+        timelineEditor.setVisible (false);
+        timelineEditor.unsubscribeEvents();
+    }
+    else if (command == ModalTypes::mediaExplorerOpen)
+    {
+        if (mediaExplorer.isVisible())
             closeMediaExplorerQuietly();
-            break;
-
-        default:
+        else
+            openMediaExplorer();
+    }
+    else if (command == ModalTypes::mediaExplorerClose)
+    {
+        if (! mediaExplorer.isVisible())
+        {
+            setFlag (id_mediaExplorerActive, false);
             return;
+        }
+        closeMediaExplorerQuietly();
+    }
+    else
+    {
+        return;
     }
 
     refreshWindow();

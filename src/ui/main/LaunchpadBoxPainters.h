@@ -39,7 +39,7 @@ public:
         bool pressed = false;
         bool ready = true;        // the box can sound on its output pair
         const juce::Array<juce::Colour>* padColours = nullptr;
-        juce::Colour padTextColour, padErrorColour;
+        juce::Colour padTextColour {}, padErrorColour {};
 
         /** Palette entry `index`; transparent black outside the palette. */
         juce::Colour palette (int colourIndex) const noexcept;

@@ -94,18 +94,27 @@ void LeftToolbarEditor::showOn (kv::Button& button, bool on)
 
 void LeftToolbarEditor::handleCommand (ModalTypes command)
 {
-    switch (command)
+    struct Shown
     {
-        case ModalTypes::boxEditorOpen:      showOn (editBoxButton, true); break;
-        case ModalTypes::boxEditorClose:     showOn (editBoxButton, false); break;
-        case ModalTypes::pageEditorOpen:     showOn (editPageButton, true); break;
-        case ModalTypes::pageEditorClose:    showOn (editPageButton, false); break;
-        case ModalTypes::arrangerOpen:       showOn (arrangementButton, true); break;
-        case ModalTypes::arrangerClose:      showOn (arrangementButton, false); break;
-        case ModalTypes::mediaExplorerOpen:  showOn (mediaExplorerButton, true); break;
-        case ModalTypes::mediaExplorerClose: showOn (mediaExplorerButton, false); break;
-        default: break;
-    }
+        ModalTypes command;
+        kv::Button& button;
+        bool on;
+    };
+
+    const Shown shown[] {
+        { ModalTypes::boxEditorOpen,      editBoxButton,       true },
+        { ModalTypes::boxEditorClose,     editBoxButton,       false },
+        { ModalTypes::pageEditorOpen,     editPageButton,      true },
+        { ModalTypes::pageEditorClose,    editPageButton,      false },
+        { ModalTypes::arrangerOpen,       arrangementButton,   true },
+        { ModalTypes::arrangerClose,      arrangementButton,   false },
+        { ModalTypes::mediaExplorerOpen,  mediaExplorerButton, true },
+        { ModalTypes::mediaExplorerClose, mediaExplorerButton, false },
+    };
+
+    for (const auto& s : shown)
+        if (s.command == command)
+            showOn (s.button, s.on);
 }
 
 void LeftToolbarEditor::clickSoundsOff()

@@ -25,23 +25,12 @@ PageEditCommands::PageEditCommands (Context& c, GridLoader& l, SamplePlayerProce
 
 void PageEditCommands::handleModal (ModalTypes type, const juce::var& payload)
 {
-    switch (type)
-    {
-        case ModalTypes::settingsApplied:
-            launchpadType = SafeJson::toInt (context.settings.getProperty (id_launchpadType, 1));
-            break;
-
-        case ModalTypes::pageEditorClose:
-            deselect();
-            break;
-
-        case ModalTypes::editCommand:
-            handleEdit (BoxObjects::getInt (payload, id_msg, 0));
-            break;
-
-        default:
-            break;
-    }
+    if (type == ModalTypes::settingsApplied)
+        launchpadType = SafeJson::toInt (context.settings.getProperty (id_launchpadType, 1));
+    else if (type == ModalTypes::pageEditorClose)
+        deselect();
+    else if (type == ModalTypes::editCommand)
+        handleEdit (BoxObjects::getInt (payload, id_msg, 0));
 }
 
 void PageEditCommands::handleEdit (int message)
