@@ -191,9 +191,13 @@ TEST_F (MediaExplorerParserTest, OverviewHoldsLoudnessAndBand)
         // A slice holds 1,024 samples, not whole periods, so full-level slices come
         // within a hair of the loudest one: 15 for it, 14 for the others.
         if (s < 63)
+        {
             EXPECT_GE (MediaExplorerFileData::loudnessOf (byte), 14);
+        }
         else if (s > 64)
+        {
             EXPECT_EQ (MediaExplorerFileData::loudnessOf (byte), 7) << "half of the loudest gives 7";
+        }
 
         loudest = std::max (loudest, MediaExplorerFileData::loudnessOf (byte));
     }
@@ -442,9 +446,13 @@ TEST_F (MediaExplorerParserTest, NonFiniteSamplesAreMeasuredAsSilence)
         const auto loudness = MediaExplorerFileData::loudnessOf (d.overview[(size_t) s]);
 
         if (s * 125 + 1024 <= 8000)
+        {
             EXPECT_GE (loudness, 14);
+        }
         else if (s * 125 >= 8000)
+        {
             EXPECT_EQ (loudness, 0);
+        }
     }
 }
 

@@ -121,7 +121,9 @@ TEST (DevicePlayer, PlaysEveryChannelSilencesTheRestAndAllocatesNothing)
     }
 
     if (allocations >= 0)
+    {
         EXPECT_EQ (allocations, 0);
+    }
 }
 
 // A shorter block is played at its own length and the next full one at the full length; a block

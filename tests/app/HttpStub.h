@@ -21,7 +21,7 @@ public:
         int status = 200;
         std::vector<std::pair<juce::String, juce::String>> headers;
         juce::String body;
-        std::string raw; // when set, sent as it stands in place of the reply built from the rest
+        std::string raw {}; // when set, sent as it stands in place of the reply built from the rest
     };
 
     struct Request

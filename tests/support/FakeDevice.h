@@ -13,7 +13,7 @@ public:
     static constexpr int numOutputs = 32, blockSize = 256;
     static constexpr double sampleRate = 48000.0;
 
-    explicit FakeDevice (const juce::String& typeName = "Fake") : juce::AudioIODevice ("Fake", typeName) {}
+    explicit FakeDevice (const juce::String& deviceTypeName = "Fake") : juce::AudioIODevice ("Fake", deviceTypeName) {}
 
     juce::StringArray getOutputChannelNames() override
     {
