@@ -1,7 +1,7 @@
 # The built-in drum kit's 47 sounds are synthesised at build time by a small generator (no JUCE,
 # only libvorbisenc) and compiled into the library as Ogg Vorbis files.
 add_executable(velmor_gen_drum_kit ${CMAKE_SOURCE_DIR}/tools/drumkit/gen_drum_kit.cpp)
-target_link_libraries(velmor_gen_drum_kit PRIVATE PkgConfig::VELMOR_CODECS)
+target_link_libraries(velmor_gen_drum_kit PRIVATE PkgConfig::VELMOR_CODECS velmor_warnings)
 
 set(VELMOR_DRUM_KIT_SOURCE ${CMAKE_BINARY_DIR}/generated/DrumKitAudio.cpp)
 add_custom_command(
