@@ -118,7 +118,7 @@ run_theme() {
     # The presets list at (5, 35) of the panel, scrolled to its end: "Smoke Beat" is the last
     # but one name of the collection.
     at 330 350
-    for _ in $(seq 1 80); do DISPLAY="$display" xdotool click 5; done
+    DISPLAY="$display" xdotool click --repeat 80 --delay 10 5
     shot load-scrolled
 
     # That preset, its first variant (the variants list at (210, 70)), the "Groups" remap at
