@@ -37,7 +37,7 @@ cpu_set_t firstOf (const cpu_set_t& cores)
     cpu_set_t one;
     CPU_ZERO (&one);
 
-    for (int core = 0; core < CPU_SETSIZE; ++core)
+    for (size_t core = 0; core < (size_t) CPU_SETSIZE; ++core)
     {
         if (CPU_ISSET (core, &cores))
         {

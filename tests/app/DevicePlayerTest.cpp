@@ -37,6 +37,8 @@ public:
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), (float) (ch + 1), buffer.getNumSamples());
     }
 
+    using juce::AudioProcessor::processBlock;
+
     int prepares = 0, releases = 0, midiEvents = 0;
     double preparedRate = 0.0;
     int preparedBlock = 0;

@@ -87,7 +87,9 @@ TEST (Processor, EveryOutputPairSoundsThroughTheStandalonePlayer)
         EXPECT_GT (peaks[(size_t) ch], 0.0f) << "device channel " << ch + 1 << " (pair " << ch / 2 + 1 << ") is silent";
 
     if (allocations >= 0)
+    {
         EXPECT_EQ (allocations, 0);
+    }
 }
 
 TEST (Processor, InstanceNumbersCountUpAndAreGivenBack)
@@ -468,7 +470,9 @@ TEST (Processor, TheRenderMuteWaitsForABlockThatStartedBeforeIt)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         if (entered)
+        {
             EXPECT_FALSE (rig.p.outputMute.muteAndWait (50)) << "a block still in the players";
+        }
     }
 
     audioThread.join();

@@ -51,7 +51,9 @@ TEST (RestRequest, ParsesTheBodyOnlyWhenTheReplyIsMarkedAsJson)
         EXPECT_EQ (response.body.isObject(), c.parsed) << c.what;
 
         if (c.parsed)
+        {
             EXPECT_EQ (response.body["version"].toString(), "1.2.0") << c.what;
+        }
 
         // The member keeps the same values as the returned copy.
         EXPECT_EQ (request.response.bodyText, response.bodyText) << c.what;

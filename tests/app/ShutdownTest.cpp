@@ -38,7 +38,9 @@ TEST (ControllerRelease, OnlyALaunchpadInProgrammerModeIsToldToLeaveIt)
         ASSERT_EQ (sent.size(), c.messages) << c.what;
 
         if (! sent.empty())
+        {
             EXPECT_TRUE (isLeaveProgrammerMode (sent.front())) << c.what << ": F0 00 20 29 02 0C 0E 00 F7";
+        }
     }
 }
 

@@ -180,7 +180,9 @@ TEST_F (BeatsFixture, PresetsWithoutCollectionGoToTheUserCollection)
 
     for (const auto& p : presets())
         if (p[id_y].toString() == "Unfiled")
+        {
             EXPECT_EQ (p[id_c].toString(), "2");
+        }
 }
 
 TEST_F (BeatsFixture, UnknownCollectionsAreCreatedUnderAnUnusedName)

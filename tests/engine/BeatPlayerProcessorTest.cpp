@@ -560,7 +560,9 @@ TEST_F (BeatPlayerFixture, ANewBeatTakesOverAtTheBarWithoutDoubleHits)
     for (const auto& n : onsOf (notes))
     {
         if (n.note == 36)
+        {
             EXPECT_LT (n.sample, bar) << "the first beat ends at the bar";
+        }
         else
             EXPECT_GE (n.sample, bar) << "the second begins there";
     }

@@ -757,7 +757,9 @@ TEST_F (SkippedBlocks, ALaunchDueInSkippedBlocksSoundsAtTheNextBlocksStartOnceAn
         EXPECT_EQ (launched.position, 0);
 
         if (c.barBlock < c.skipped)
+        {
             EXPECT_EQ (launched.startOffset, 0) << "late: from the first frame of the block after the catch-up";
+        }
         else
             EXPECT_NEAR (launched.startOffset, frameOf (4.0) - (double) (frame - blockFrames), 1.0) << "on its frame";
 

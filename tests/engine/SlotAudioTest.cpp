@@ -52,7 +52,9 @@ TEST (SlotAudio, CopiesTheSlotsWholeBuffer)
 
         for (int i : { 0, 32767, 32768, c.frames - 1 })
             if (i < c.frames)
+            {
                 EXPECT_FLOAT_EQ (copy->audio.getSample (c.channels - 1, i), (c.channels == 1 ? 1.0f : -1.0f) * (float) i / (float) c.frames);
+            }
     }
 }
 

@@ -264,7 +264,9 @@ TEST (ProjectFile, ReadingFindsOnlyAnEntryNamedExactlyVelmorFile)
         EXPECT_EQ (result.wasOk(), c.readable) << c.what;
 
         if (c.error != nullptr)
+        {
             EXPECT_EQ (result.getErrorMessage(), c.error) << c.what;
+        }
 
         EXPECT_EQ (text, c.readable ? good : juce::String()) << c.what;
     }

@@ -78,7 +78,9 @@ TEST (MetadataWriter, EveryTaggableFormatRoundTrips)
         const auto info = mediainfo (file);
         EXPECT_TRUE (info.contains ("\"obpm\": 95")) << info;
         if (! juce::String (extension).containsIgnoreCase ("aif"))
+        {
             EXPECT_TRUE (info.contains ("Groove")) << info;
+        }
 
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file is left";
     }

@@ -278,7 +278,9 @@ TEST (Varispeed, StretchAndResampleLengths)
         EXPECT_EQ (rig.loader.getTitle(), c.resample ? "Resample file" : "Converting sample");
 
         if (c.resample)
+        {
             EXPECT_EQ (b.sampleRate, c.speedOrTarget);
+        }
         else
             EXPECT_DOUBLE_EQ (b.duration, c.expected / c.rate);
 

@@ -224,7 +224,9 @@ TEST (ImportDialogs, RememberTheLastFolderAndAnswerACancelledDialog)
     context.settings.setProperty (id_lastLoopFolder, "C:\\Samples", nullptr);
     const auto documents = tools.getLastLoopFolder();
     if (documents != juce::File())
+    {
         EXPECT_EQ (context.settings[id_lastLoopFolder].toString(), documents.getFullPathName()) << "the documents folder is stored";
+    }
     else
         EXPECT_EQ (context.settings[id_lastLoopFolder].toString(), "C:\\Samples") << "no documents folder: nothing is stored";
 

@@ -173,7 +173,9 @@ TEST (SampleLoaderRequests, LoadAllOverManyBoxesKeepsSharingAndTheReportInBoxOrd
 
     for (int id = 10; id <= 40; id += 5)
         if (id % 7 != 3)
+        {
             EXPECT_EQ (rig.context.getSample (id).bufferIndex, shared) << "box " << id << " plays the buffer of box 5";
+        }
 
     std::vector<int> inBoxOrder (40);
     std::iota (inBoxOrder.begin(), inBoxOrder.end(), 1);

@@ -204,7 +204,9 @@ TEST (LoopMeasures, EnvelopesAndShapesOfSyntheticSounds)
         EXPECT_EQ (env.valid, c.valid);
         EXPECT_EQ (shape.oneShotShape, c.oneShot);
         if (c.decay >= 0)
+        {
             EXPECT_EQ (shape.decayShape, c.decay == 1);
+        }
         EXPECT_GE (shape.onsetCount, c.minOnsets);
         EXPECT_LE (shape.onsetCount, c.maxOnsets);
         EXPECT_GE (shape.decayScore, 0.0);

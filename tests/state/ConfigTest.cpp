@@ -229,7 +229,9 @@ TEST (Config, UnusableLocationsLeaveEverythingAtTheInitialValues)
         config.saveConfig();
 
         if (row.fileUntouched)
+        {
             EXPECT_EQ (readBytes (iniOf (home)), original);
+        }
         else
             EXPECT_FALSE (iniOf (home).existsAsFile());
     }

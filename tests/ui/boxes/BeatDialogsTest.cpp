@@ -188,7 +188,9 @@ TEST (LoadBeatModal, RemapsAndTranslationsReachTheImportedBeat)
 
     for (const auto note : kitNotes)
         if (juce::isPositiveAndBelow (note, 128))
+        {
             EXPECT_EQ (types[(size_t) buffer.transTable2[(size_t) note]], types[(size_t) note]) << note;
+        }
 
     d.groupCombo.select (3, true);
     EXPECT_FALSE (d.groupsButton.selected) << "a new group resets the remap";

@@ -141,7 +141,9 @@ TEST (SoundBoxEditors, InitFillsTheControlsAndMirrorsTheBoxIntoTheLastObject)
         EXPECT_EQ (last.hasProperty (id_tempoRatio), c.tempoOn) << "the last object follows the switch";
 
         if (c.loop)
+        {
             EXPECT_EQ (rig.host.loopBoxEditor.bpmField.editor.getText(), c.bpmText);
+        }
     }
 }
 
@@ -562,7 +564,9 @@ TEST (SoundBoxEditors, TheExternalAppGetsOnlyRegularAudioFilesAndNoShell)
         const auto command = SoundBoxPanel::externalAppCommand (c.path);
 
         if (c.opens)
+        {
             EXPECT_EQ (command.joinIntoString ("|"), "xdg-open|" + c.path) << c.what;
+        }
         else
             EXPECT_TRUE (command.isEmpty()) << c.what;
     }

@@ -506,7 +506,9 @@ TEST_F (Explorer, StoppingTheAnalysisKeepsWhatItFinished)
     p.handleParse();
 
     if (notReached.empty())
+    {
         EXPECT_FALSE (p.parser.running.load());
+    }
     else
         EXPECT_EQ (p.parseQueue, notReached);
 

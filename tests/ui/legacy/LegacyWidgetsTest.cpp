@@ -173,7 +173,9 @@ TEST (LegacyModal, buttonPlacementAndTitle)
         EXPECT_TRUE (modal.closeButton.isVisible());
         EXPECT_EQ (modal.actionButton.getParentComponent() != nullptr, c.hasAction);
         if (c.hasAction)
+        {
             EXPECT_EQ (modal.actionButton.getBounds(), c.action);
+        }
     }
 
     struct Dialog : MyModal

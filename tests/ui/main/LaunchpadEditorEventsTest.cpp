@@ -97,7 +97,9 @@ TEST (LaunchpadEditorEvents, EventTable)
         EXPECT_EQ (rig.context.selectionActive, c.projectChanged == 0) << c.what << ": a page press clears the selection";
 
         if (c.projectChanged != 0)
+        {
             EXPECT_EQ (rig.context.selStartCol, -1) << c.what;
+        }
     }
 }
 

@@ -179,7 +179,9 @@ TEST (MainMenu, AudioSettingsRemovesThePreviewTurnOffKeepsIt)
         const auto preview = std::find_if (slots.begin(), slots.end(), [] (auto& s) { return s.id == previewSlotId; });
         EXPECT_EQ (preview != slots.end(), previewKept) << item;
         if (preview != slots.end())
+        {
             EXPECT_FALSE (preview->playing || preview->tailPlaying) << item;
+        }
 
         const bool othersSilent = std::all_of (slots.begin(), slots.end(), [] (auto& s) {
             return s.id == previewSlotId || ! (s.playing || s.tailPlaying);

@@ -265,7 +265,9 @@ TEST (Mui, everyConstantHasItsOwnGlyphInTheIconFont)
         EXPECT_FALSE (outline.isEmpty());
 
         if (fallback != nullptr && fallback->getOutlineForGlyph (cp, fallbackOutline))
+        {
             EXPECT_NE (outline.getBounds(), fallbackOutline.getBounds()) << "drawn by a fallback font";
+        }
 
         juce::Array<int> glyphs;
         juce::Array<float> offsets;
@@ -320,5 +322,7 @@ TEST (Fonts, aRowIsBuiltOnItsFirstUseAlone)
 
     for (int row = 0; row < kv::Fonts::numFonts; ++row)
         if (row != unbuilt)
+        {
             EXPECT_EQ (kv::Fonts::isBuilt (row), before[(size_t) row]) << "row " << row << " was built along";
+        }
 }

@@ -109,7 +109,9 @@ TEST (IconTable, namesAndKeywordsThatReadersRelyOn)
         EXPECT_EQ (icon.name, row.name);
 
         if (row.keywords != nullptr)
+        {
             EXPECT_EQ (icon.keywords, row.keywords);
+        }
         else
             EXPECT_TRUE (icon.keywords.startsWith (icon.name.toLowerCase().upToFirstOccurrenceOf (" ", false, false)
                                                        .removeCharacters ("-")))
