@@ -93,9 +93,9 @@ juce::File loopFile (const juce::File& folder, const juce::String& name, int tem
 class LoadingHost : public ProjectTestHost
 {
 public:
-    bool loadData (const juce::String& text, const juce::String& folder) override
+    bool loadData (const juce::String& text, const juce::String& projectFolder) override
     {
-        if (! ProjectTestHost::loadData (text, folder))
+        if (! ProjectTestHost::loadData (text, projectFolder))
             return false;
 
         player.sampleLoader.loadAllBoxes();

@@ -2,6 +2,7 @@
 
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -10,11 +11,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace velmor::test
 {
