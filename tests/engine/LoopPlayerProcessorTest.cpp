@@ -149,7 +149,6 @@ TEST_F (LoopSimulation, ARunThatEndsRestartsOrReleasesAtItsBar)
         EXPECT_TRUE (slot (1).playing) << "bar 1: the loop plays on";
 
         runThroughBeat (8.0);
-        const auto t = player.getTransport();
         const auto voice = slot (1);
         const int delay = delayAtBar();
 

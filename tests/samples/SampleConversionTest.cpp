@@ -285,8 +285,10 @@ TEST (Varispeed, StretchAndResampleLengths)
             EXPECT_DOUBLE_EQ (b.duration, c.expected / c.rate);
 
         if (c.rate == c.speedOrTarget)
+        {
             for (int i = 0; i < c.frames; ++i)
                 ASSERT_EQ (b.audio.getSample (0, i), original.audio.getSample (0, i));
+        }
 
         // The two channels went through the same interpolator.
         for (int i = 0; i < b.length; ++i)

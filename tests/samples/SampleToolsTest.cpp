@@ -699,8 +699,8 @@ TEST (AutoConversion, TheLoopsVoicesInOtherGroupsPlayItsLastAudio)
             const int column = group >= 1 && group <= 8 ? group % 8 : 0;
             juce::StringArray cells;
 
-            for (int group = 0; group < 8; ++group)
-                cells.add (group == column ? "1" : "0");
+            for (int g = 0; g < 8; ++g)
+                cells.add (g == column ? "1" : "0");
 
             setTimeline (rig.context, ("[{\"l\": [" + cells.joinIntoString (", ") + "]}]").toRawUTF8());
             rig.context.updateTimes();

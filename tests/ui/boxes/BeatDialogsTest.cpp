@@ -257,7 +257,7 @@ TEST (LoadBeatModal, ABeatSavedMeanwhileIsListedAtTheNextOpening)
     d.show();
     EXPECT_EQ (rig.labels (d.presetsList), (juce::StringArray { "Disco=5", "Funk=3", "Rock=1" }));
     EXPECT_EQ (d.presetId, 1);
-    EXPECT_EQ (d.presetsList.list.items[d.presetsList.list.selectedIndex].value, 1);
+    EXPECT_EQ (d.presetsList.list.items[(size_t) d.presetsList.list.selectedIndex].value, 1);
 }
 
 //==============================================================================
