@@ -87,7 +87,7 @@ void BM_AnalyseFolder (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 
-    state.counters["files_per_s"] = benchmark::Counter ((double) (state.iterations() * files.size()), benchmark::Counter::kIsRate);
+    state.counters["files_per_s"] = benchmark::Counter ((double) state.iterations() * (double) files.size(), benchmark::Counter::kIsRate);
     state.counters["MB_per_s"] = benchmark::Counter ((double) state.iterations() * (double) bytes / 1.0e6, benchmark::Counter::kIsRate);
     state.counters["files"] = (double) files.size();
     state.counters["MB"] = (double) bytes / 1.0e6;

@@ -72,7 +72,7 @@ void BM_NameInfo (benchmark::State& state)
         for (const auto& path : paths)
             benchmark::DoNotOptimize (tools.getNameInfo (path, 100));
 
-    state.counters["names_per_s"] = benchmark::Counter ((double) (state.iterations() * paths.size()),
+    state.counters["names_per_s"] = benchmark::Counter ((double) state.iterations() * (double) paths.size(),
                                                         benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_NameInfo)->Unit (benchmark::kMillisecond);
@@ -87,7 +87,7 @@ void BM_Bpm (benchmark::State& state)
         for (const auto& path : paths)
             benchmark::DoNotOptimize (tools.getBpm (path, 7.5, 0, 100));
 
-    state.counters["names_per_s"] = benchmark::Counter ((double) (state.iterations() * paths.size()),
+    state.counters["names_per_s"] = benchmark::Counter ((double) state.iterations() * (double) paths.size(),
                                                         benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_Bpm)->Unit (benchmark::kMillisecond);

@@ -280,9 +280,9 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (AllBuses, BusBehaviour,
                               testing::Combine (testing::ValuesIn (busKinds), testing::ValuesIn (scenarios)),
-                              [] (const auto& info)
+                              [] (const auto& test)
                               {
-                                  return std::string (std::get<0> (info.param).name) + "_" + std::to_string (info.index);
+                                  return std::string (std::get<0> (test.param).name) + "_" + std::to_string (test.index);
                               });
 
     TEST (EventBuses, MemberBusesStartAtZeroAndEachCountsForItself)
