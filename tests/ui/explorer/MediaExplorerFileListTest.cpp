@@ -35,8 +35,6 @@ MediaExplorerFileData analysedRecord (bool loop)
     return d;
 }
 
-const juce::Colour& textColour() { return kv::Themes::getInstance().getCurrent().textColour; }
-
 TEST (MediaExplorerFileItem, DurationsAndShortNames)
 {
     const std::pair<double, const char*> durations[] { { 0.0, "-" }, { -1.0, "-" }, { 2.5, "2.5" }, { 9.96, "10.0" },
@@ -132,9 +130,9 @@ TEST_F (FileList, OnlyTheVisibleRowsExist)
     EXPECT_LE (list.rows.size(), 12u);
     EXPECT_TRUE (list.scrollbarVisible);
 
-    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -1000.0f, false, false });
+    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -1000.0f, false, false, false });
     EXPECT_EQ (list.scrollOffset, 90000) << "90 px per unit";
-    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -10000.0f, false, false });
+    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -10000.0f, false, false, false });
     EXPECT_EQ (list.scrollOffset, 10000 * 30 - 300);
     EXPECT_EQ (list.rows[0]->file.getFileName(), "file09990.wav");
     EXPECT_LE (list.rows.size(), 12u);
@@ -143,12 +141,12 @@ TEST_F (FileList, OnlyTheVisibleRowsExist)
 TEST_F (FileList, TheWheelStopsAtTheEndAndDoesNothingWhenAllFits)
 {
     list.setFiles (someFiles (3));
-    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -1.0f, false, false });
+    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -1.0f, false, false, false });
     EXPECT_EQ (list.scrollOffset, 0);
     EXPECT_FALSE (list.scrollbarVisible);
 
     list.setFiles (someFiles (100));
-    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -100.0f, false, false });
+    list.mouseWheelMove (mouse (list, { 50, 50 }), { 0.0f, -100.0f, false, false, false });
     EXPECT_EQ (list.scrollOffset, 2700);
 }
 

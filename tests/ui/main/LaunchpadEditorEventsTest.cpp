@@ -117,7 +117,7 @@ TEST (LaunchpadEditorEvents, BoxEditingMarksThePressedPadAsSelected)
 TEST (LaunchpadEditorEvents, InactiveGridIgnoresEvents)
 {
     Context context;
-    LaunchpadEditor grid { GridEngine { context } };
+    LaunchpadEditor grid { GridEngine { context, nullptr, {}, {} } };
     grid.subscribeEvents();
     context.launchpadInEvents.publish (LaunchpadEvent { 2, 5, 127, 0 });
 
@@ -237,7 +237,7 @@ TEST (LaunchpadEditorThreads, LateDeliveriesNeverReachADestroyedGrid)
 
     for (int round = 0; round < 40; ++round)
     {
-        auto grid = std::make_unique<LaunchpadEditor> (GridEngine { context });
+        auto grid = std::make_unique<LaunchpadEditor> (GridEngine { context, nullptr, {}, {} });
         grid->activate();
 
         while (grid->inbox->getNumQueued() == 0 && published.load() < 100000)
