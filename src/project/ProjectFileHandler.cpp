@@ -248,8 +248,11 @@ void ProjectFileHandler::saveTo (const juce::File& file)
         settings.setProperty (id_docFolder, oldFolder, nullptr);
         settings.setProperty (id_fileName, oldName, nullptr);
 
-        for (const auto& [box, path] : oldPaths)
-            context.changeBox (box, [&path] (juce::DynamicObject& o) { o.setProperty (id_filePath, path); });
+        for (const auto& entry : oldPaths)
+        {
+            const auto& path = entry.second;
+            context.changeBox (entry.first, [&path] (juce::DynamicObject& o) { o.setProperty (id_filePath, path); });
+        }
 
         return;
     }
