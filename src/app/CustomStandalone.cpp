@@ -4,6 +4,7 @@
 #include "app/MallocTuning.h"
 #include "app/PluginProcessor.h"
 #include "app/StartupTimes.h"
+#include "state/SafeXml.h"
 
 #include <utility>
 
@@ -39,7 +40,32 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = PropertiesFile::storeAsXML;
+    refusedSettings = setAsideUnreadableSettings (options.getDefaultFile(), refusedSettingsWhy);
     appProperties.setStorageParameters (options);
+}
+
+File CustomStandaloneFilterApp::setAsideUnreadableSettings (const File& settingsFile, String& why)
+{
+    constexpr int maxElementDepth = 64;
+
+    if (! settingsFile.existsAsFile())
+        return {};
+
+    const auto verdict = SafeXml::check (settingsFile.loadFileAsString(), maxElementDepth);
+
+    if (verdict == SafeXml::Verdict::ok)
+        return {};
+
+    auto aside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".refused");
+
+    if (aside.exists())
+        aside = aside.getNonexistentSibling (false);
+
+    if (! settingsFile.moveFileTo (aside))
+        return {};
+
+    why = SafeXml::describe (verdict);
+    return aside;
 }
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
@@ -115,6 +141,13 @@ void CustomStandaloneFilterApp::initialise (const String&)
     {
         heldWindowEvents = std::make_unique<HeldWindowEvents> (*mainWindow);
         mainWindow->setVisible (true);
+
+        // The last session was in the settings file that was set aside.
+        if (auto* processor = dynamic_cast<ZBAudioProcessor*> (mainWindow->getAudioProcessor()); processor != nullptr
+            && refusedSettings != File())
+            processor->showAlert ("Project Not Loaded", "The settings file could not be loaded: " + refusedSettingsWhy
+                                                            + "; it was kept as \"" + refusedSettings.getFileName() + "\".");
+
         StartupTimes::mark ("window shown");
         takeProjectFromCommandLine();
 

@@ -46,6 +46,13 @@ public:
         against its working folder and quoted when it holds blanks, joined by one blank. */
     static String commandLineToHandOver (const StringArray& arguments, const File& workingFolder);
 
+    /** JUCE's XML parser can loop for ever or recurse too deep on markup the holder never
+        writes (SafeXml). A settings file holding such markup is moved aside before the holder
+        reads it, to "<name>.refused" beside it (numbered when that is taken), so the holder
+        starts afresh and nothing in the file is lost. Returns where it went, or File() when the
+        file is missing or let through. */
+    static File setAsideUnreadableSettings (const File& settingsFile, String& why);
+
     /** At shutdown, before the processor goes: stops the holder's audio, then sends the
         controller's leave-programmer-mode message through sendToController, else through the
         holder's MIDI output. */
@@ -68,6 +75,8 @@ private:
     void openPendingProject();
 
     std::unique_ptr<SingleInstance> singleInstance;
+    File refusedSettings;          // where an unreadable settings file was moved at start
+    String refusedSettingsWhy;
     std::unique_ptr<HeldWindowEvents> heldWindowEvents;
     std::unique_ptr<TerminationSignal> terminationSignal;
 

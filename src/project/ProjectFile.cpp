@@ -4,9 +4,9 @@
 #include "state/Ids.h"
 #include "state/ProgramData.h"
 #include "state/SafeJson.h"
+#include "state/SafeXml.h"
 #include "state/TemporarySibling.h"
 
-#include <cstring>
 #include <memory>
 
 namespace
@@ -22,87 +22,6 @@ juce::Result fail (const juce::String& message)
 juce::Time forDosTime (juce::Time t)
 {
     return t - juce::RelativeTime::seconds ((double) (t.getSeconds() - t.getSeconds() / 2));
-}
-
-// The deepest element nesting of an XML text, counted without parsing it (the framework's
-// parser recurses once per level), in one pass. Comments, CDATA, processing instructions and
-// declarations are passed over; quoted attribute values may hold '>' and "/>".
-int elementDepth (const juce::String& text, int limit)
-{
-    auto p = text.getCharPointer();
-    int depth = 0, deepest = 0;
-
-    auto skipPast = [&p] (const char* end)
-    {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
-
-        if (found < 0)
-            return false;
-
-        p += found + (int) std::strlen (end);
-        return true;
-    };
-
-    while (! p.isEmpty() && deepest <= limit)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-        {
-            if (! skipPast ("-->")) break;
-        }
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-        {
-            if (! skipPast ("]]>")) break;
-        }
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
-        {
-            if (! skipPast ("?>")) break;
-        }
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0 || p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
-        {
-            if (p[1] == '/')
-                --depth;
-
-            if (! skipPast (">")) break;
-        }
-        else
-        {
-            deepest = juce::jmax (deepest, ++depth);
-            juce::juce_wchar quote = 0, previous = 0;
-
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    ++p;
-                    break;
-                }
-
-                previous = c;
-            }
-        }
-    }
-
-    return deepest;
 }
 } // namespace
 
@@ -214,8 +133,11 @@ juce::Result ProjectFile::readState (const juce::String& stateText, juce::ValueT
 {
     constexpr int maxElementDepth = 64;
 
-    if (elementDepth (stateText, maxElementDepth) > maxElementDepth)
+    // JUCE's parser can recurse too deep or loop for ever on what the program never writes.
+    if (const auto verdict = SafeXml::check (stateText, maxElementDepth); verdict == SafeXml::Verdict::tooDeep)
         return fail ("The project data is nested too deeply.");
+    else if (verdict != SafeXml::Verdict::ok)
+        return fail ("The project data is not readable: " + SafeXml::describe (verdict) + ".");
 
     juce::XmlDocument document (stateText);
     const auto xml = document.getDocumentElement();

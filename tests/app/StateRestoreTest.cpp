@@ -128,6 +128,7 @@ TEST (StateRestore, ADamagedStateIsRefusedWithAnAlertAndChangesNothing)
         { "no data", R"(<?xml version="1.0"?><saveData version="1" fileName="Other.vlm" pageNo="4"/>)" },
         { "data not JSON", stateWith ("{\"pages\":") },
         { "not 8 x 64", stateWith (juce::JSON::toString (sevenPages)) },
+        { "a processing instruction before text, on which JUCE's parser loops for ever", "<a><?x?>b</a>" },
     };
 
     for (const auto& c : cases)

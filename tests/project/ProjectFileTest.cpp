@@ -353,9 +353,15 @@ TEST (ProjectFile, StateCheckRefusesWhatCannotReplaceTheProject)
         { "data nested without end", stateWith (juce::String::repeatedString ("[", 5000)), false },
         { "a model of 7 pages", stateWith ("{\"pages\":[[],[],[],[],[],[],[]]}"), false },
         { "elements nested 100,000 deep", deepXml, false },
+        { "a processing instruction before text, on which JUCE's parser loops for ever", "<a><?x?>b</a>", false },
+        { "the same inside a saved state", stateWith (model).replace ("/>", "><?x?>b</saveData>"), false },
+        { "a document type whose entity holds one", "<!DOCTYPE s [<!ENTITY e \"<a><?x?>b</a>\">]>" + stateWith (model).replace ("/>", ">&e;</saveData>"), false },
         { "quoted '>' and '/>' in attributes", "<saveData x=\"a/>b\" y='>' data=\"" + stateWith (model).fromFirstOccurrenceOf ("data=\"", false, false), true },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (ProjectFile::checkState (c.text).wasOk(), c.ok) << c.what << ": " << ProjectFile::checkState (c.text).getErrorMessage();
+
+    EXPECT_EQ (ProjectFile::checkState ("<a><?x?>b</a>").getErrorMessage(),
+               "The project data is not readable: it holds a processing instruction or a declaration.");
 }
