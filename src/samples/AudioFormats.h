@@ -8,8 +8,9 @@
 */
 namespace AudioFormats
 {
-    /** Registers WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3, the last decoded by
-        libmpg123 (Mpg123AudioFormat) in place of JUCE's own decoder. */
+    /** Registers WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3: FLAC read by
+        SequentialFlacFormat and MP3 by libmpg123 (Mpg123AudioFormat), in place of JUCE's own
+        readers. */
     void registerAll (juce::AudioFormatManager& manager);
 }
 
@@ -40,4 +41,18 @@ public:
     }
 
     using juce::AudioFormat::createWriterFor;
+};
+
+/**
+    FLAC read through libFLAC by a reader of the program's own, which decodes frame after frame
+    and never seeks (JUCE's reader seeks by the file's own seek table and frame numbers, which a
+    damaged file makes wild, also while reading in order), and which finds the real length of
+    the audio as it reaches its end. Writing is JUCE's.
+*/
+class SequentialFlacFormat : public juce::FlacAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+    using juce::FlacAudioFormat::createReaderFor;
 };

@@ -22,17 +22,31 @@ namespace DecodeLimits
         import lets in (32 s) needs, even slowed down by a tempo conversion. */
     constexpr double maxSeconds = 600.0;
 
-    /** The most memory one decoded sound may take as floats, all channels together. */
+    /** The most memory one decoded sound may take as floats, all channels together; a
+        conversion that builds its output beside its input keeps both within it. */
     constexpr juce::int64 maxBytes = (juce::int64) 1 << 30;
+
+    /** The largest chunk of a WAV or AIFF file's metadata that JUCE's readers may take into
+        memory (a cue list, an instrument or broadcast chunk, text); real ones take a few KB. */
+    constexpr juce::int64 maxMetadataChunkBytes = 4 << 20;
 
     /** Files with more channels than this are refused. */
     constexpr int maxChannels = 64;
 
     bool isPlausibleRate (double sampleRate) noexcept;
 
+    /** True for a WAV or AIFF reader, whose length the file's size can be weighed against. */
+    bool isUncompressed (const juce::AudioFormatReader& reader);
+
     /** True when `frames` frames of `channels` channels at `sampleRate` stay within the
         bounds above (and within the int range that buffers count frames in). */
     bool fits (double frames, int channels, double sampleRate) noexcept;
+
+    /** True when a load's stages stay within the bounds: `frames` decoded frames of `channels`
+        channels at `fileRate`, converted by `ratio`, stretched by `speed` and resampled to
+        `outputRate`, each stage's output within the bounds and, as each builds its output
+        beside its input, each stage's input and output together within maxBytes. */
+    bool stagesFit (juce::int64 frames, int channels, double fileRate, double ratio, double speed, double outputRate) noexcept;
 
     /** A frame count computed in floating point as an int; 0 when it is not finite, below 1
         or beyond the int range, so that the caller ends up with no audio rather than with an
@@ -48,12 +62,32 @@ namespace DecodeLimits
         devices, whose opening could block for ever. */
     bool isRegularFile (const juce::File& file);
 
+    /** Implemented by the program's own readers of compressed files, which learn where the
+        audio ends only by decoding it, whatever their header claimed. */
+    class KnowsItsEnd
+    {
+    public:
+        virtual ~KnowsItsEnd() = default;
+
+        /** The number of frames the file really holds, once a read has reached its end;
+            -1 before. */
+        virtual juce::int64 getKnownEnd() const noexcept = 0;
+    };
+
+    /** True when the chunks of a RIFF (WAV) or FORM (AIFF) file can be handed to JUCE's
+        readers, which take each chunk's size on trust before any other check: every chunk but
+        the audio lies within the file (the audio may be cut short), the metadata chunks they
+        read are within maxMetadataChunkBytes, the format chunk names 1..maxChannels channels,
+        and an AIFF category chunk holds no tag that JUCE's reader would read past. True for
+        any other kind of file. */
+    bool hasSaneChunks (juce::InputStream& input);
+
     /** True when the reader's header makes sense: 1..maxChannels channels and, for WAV and
         AIFF, 8, 16, 24 or 32 bits per sample. */
     bool hasSaneHeader (const juce::AudioFormatReader& reader);
 
-    /** A reader for `file`, or nullptr when it is not a regular file, no format reads it, or
-        its header is not sane. */
+    /** A reader for `file`, or nullptr when it is not a regular file, its chunks are not sane,
+        no format reads it, or its header is not sane. */
     std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
 
     /** The frames worth loading from a file of `fileSize` bytes: the header's length, held
@@ -70,4 +104,13 @@ namespace DecodeLimits
         asking `stop` between them. False when a read failed or a stop was asked. */
     bool readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames,
                        const std::function<bool()>& stop);
+
+    /** Reads a whole file of `fileSize` bytes from its first frame into `buffer`, which it
+        sizes. A WAV or AIFF file takes framesToLoad() frames. A compressed one is decoded in
+        blocks into a buffer that grows with what it really holds, never sized from its
+        header's claim: to the end a KnowsItsEnd reader finds (another reader's length ends it
+        too). Returns the frames read: 0 when there are none or they go beyond the bounds,
+        -1 when a read failed or a stop was asked. */
+    int readWhole (juce::AudioFormatReader& reader, juce::int64 fileSize, juce::AudioBuffer<float>& buffer,
+                   const std::function<bool()>& stop);
 }

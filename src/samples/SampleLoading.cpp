@@ -60,14 +60,6 @@ namespace
 
     // The length after each stage of a load (tempo conversion at the file's rate, stretch,
     // resampling to the output rate) stays within the decode limits.
-    bool stagesFit (juce::int64 frames, int channels, double fileRate, double ratio, double speed, double outputRate)
-    {
-        const auto converted = (double) frames * ratio;
-        const auto stretched = converted / speed;
-        return DecodeLimits::fits (converted, channels, fileRate) && DecodeLimits::fits (stretched, channels, fileRate)
-            && (outputRate == fileRate || DecodeLimits::fits (std::ceil (stretched * outputRate / fileRate), channels, outputRate));
-    }
-
     FilterMode filterModeOf (bool hasLpf, bool hasHpf, int lpf, int hpf)
     {
         if (hasLpf && hasHpf)
@@ -292,14 +284,21 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
         double fileRate = 0.0;
         {
             const auto reader = DecodeLimits::openReader (formatManager, fileToRead);
-            const int frames = reader != nullptr ? DecodeLimits::framesToLoad (*reader, fileToRead.getSize()) : 0;
 
-            if (frames <= 0)
+            if (reader == nullptr)
                 return false;
 
-            if (! stagesFit (frames, (int) reader->numChannels, reader->sampleRate,
-                             conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
-                             hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load()))
+            // A header that claims more than the bounds allow is refused before reading; what
+            // is really read is checked again after.
+            const auto stagesFit = [&] (juce::int64 frames)
+            {
+                return DecodeLimits::stagesFit (frames, (int) reader->numChannels, reader->sampleRate,
+                                                conversion && ! fromCache && std::isfinite (ratio) && ratio > 0.0 ? ratio : 1.0,
+                                                hasStretch && std::isfinite (speed) && speed > 0.0 ? speed : 1.0, outputSampleRate.load());
+            };
+
+            if (! stagesFit (DecodeLimits::isUncompressed (*reader) ? DecodeLimits::framesToLoad (*reader, fileToRead.getSize())
+                                                                    : reader->lengthInSamples))
                 return false;
 
             if (stopRequested())
@@ -317,11 +316,9 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
 
             buffer.path = path;
             buffer.sampleRate = fileRate = reader->sampleRate;
-            buffer.length = frames;
-            buffer.audio.setSize (buffer.numChannels, buffer.length);
-            DecodeLimits::adviseLargePages (buffer.audio);
+            buffer.length = DecodeLimits::readWhole (*reader, fileToRead.getSize(), buffer.audio, [this] { return stopRequested(); });
 
-            if (! DecodeLimits::readInBlocks (*reader, buffer.audio, frames, [this] { return stopRequested(); }))
+            if (buffer.length <= 0 || ! stagesFit (buffer.length))
                 return false;
 
             // A float file can hold NaN or infinities, which would reach the output as they are.

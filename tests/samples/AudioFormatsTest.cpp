@@ -1,6 +1,7 @@
 #include "SampleFixtures.h"
 
 #include "samples/AudioFormats.h"
+#include "samples/DecodeLimits.h"
 
 #include <gtest/gtest.h>
 #include <lame/lame.h>
@@ -155,4 +156,138 @@ TEST (Mpg123AudioFormat, WhatIsNoMp3GivesNoReader)
         const auto reader = open (file);
         EXPECT_TRUE (reader == nullptr || reader->lengthInSamples == 0);
     }
+}
+
+namespace
+{
+/** A stereo 16-bit FLAC of `frames` frames of the tone, written by JUCE's writer. */
+juce::File writeFlac (const juce::File& file, int frames)
+{
+    return writeAudio (file, 2, rate, frames, [] (int ch, int i) { return tone (ch, i); }, {}, 16);
+}
+
+/** Sets the total length that a FLAC file's STREAMINFO claims (36 bits from byte 21 on). */
+void claimLength (const juce::File& file, juce::uint64 frames)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    ASSERT_EQ (juce::String ((const char*) b, 4), "fLaC");
+
+    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (juce::uint8) ((frames >> (24 - 8 * i)) & 0xff);
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWithJuce (const juce::File& file)
+{
+    juce::FlacAudioFormat flac;
+    return std::unique_ptr<juce::AudioFormatReader> (flac.createReaderFor (new juce::FileInputStream (file), true));
+}
+} // namespace
+
+TEST (SequentialFlacFormat, EveryFormatManagerOfTheProgramReadsFlacThroughIt)
+{
+    juce::AudioFormatManager formats;
+    AudioFormats::registerAll (formats);
+    EXPECT_NE (dynamic_cast<SequentialFlacFormat*> (formats.findFormatForFileExtension ("flac")), nullptr);
+
+    LoaderRig rig;
+    EXPECT_NE (dynamic_cast<SequentialFlacFormat*> (rig.loader.formatManager.findFormatForFileExtension ("flac")), nullptr);
+}
+
+TEST (SequentialFlacFormat, DecodesWhatJucesReaderDecodesWhereverAReadStarts)
+{
+    TempFolder folder;
+    const int frames = 20000;
+    const auto file = writeFlac (folder / "tone.flac", frames);
+    const auto reader = open (file);
+    const auto juces = openWithJuce (file);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_NE (juces, nullptr);
+
+    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+
+    juce::AudioBuffer<float> expected (2, frames);
+    ASSERT_TRUE (juces->read (&expected, 0, frames, 0, true, true));
+
+    struct Case { int start, count; };
+
+    // In order, back to the start, ahead, back again, and across the end.
+    for (const auto c : { Case { 0, frames }, Case { 0, 100 }, Case { 15000, 3000 }, Case { 1234, 5000 }, Case { frames - 50, 50 } })
+    {
+        SCOPED_TRACE (c.start);
+        juce::AudioBuffer<float> part (2, c.count);
+        ASSERT_TRUE (reader->read (&part, 0, c.count, c.start, true, true));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.count; ++i)
+                ASSERT_EQ (part.getSample (ch, i), expected.getSample (ch, c.start + i)) << "frame " << c.start + i;
+    }
+
+    juce::AudioBuffer<float> after (2, 100);
+    ASSERT_TRUE (reader->read (&after, 0, 100, frames + 10, true, true));
+    EXPECT_EQ (after.getMagnitude (0, 100), 0.0f) << "past the end there is silence";
+}
+
+TEST (SequentialFlacFormat, WhatIsDecodedIsWhatTheFileHoldsWhateverItsHeaderClaims)
+{
+    struct Row { const char* shows; juce::uint64 claimed; };
+    const int frames = 20000;
+
+    const Row rows[] {
+        { "the true length", (juce::uint64) frames },
+        { "ten times the length", (juce::uint64) frames * 10 },
+        { "half the length", (juce::uint64) frames / 2 },
+        { "no length (counted at opening)", 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        LoaderRig rig;
+        const auto file = writeFlac (rig.files / "claim.flac", frames);
+        claimLength (file, row.claimed);
+
+        const auto reader = open (file);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, row.claimed == 0 ? frames : (juce::int64) row.claimed);
+
+        juce::AudioBuffer<float> audio;
+        EXPECT_EQ (DecodeLimits::readWhole (*reader, file.getSize(), audio, nullptr), frames);
+        EXPECT_EQ (audio.getNumSamples(), frames);
+        EXPECT_NEAR (audio.getSample (0, frames - 1), tone (0, frames - 1), 1e-3f);
+
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 3, {}, false));
+        ASSERT_NE (rig.bufferOf (3), nullptr);
+        EXPECT_EQ (rig.bufferOf (3)->length, frames);
+    }
+}
+
+TEST (SequentialFlacFormat, AHeaderClaimingMinutesOfAudioWithoutAnyLoadsNothing)
+{
+    // STREAMINFO alone: 30 s of 8 channels claimed, not one frame held.
+    LoaderRig rig;
+    const auto file = writeFlac (rig.files / "empty.flac", 1000);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.setSize (42);
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    b[4] = 0x80; // the last metadata block
+    b[20] = (juce::uint8) ((b[20] & 0xf1) | (7 << 1));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    claimLength (file, 30 * 44100);
+
+    const auto reader = open (file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 8u);
+
+    EXPECT_FALSE (rig.loader.loadFileFromDisk (file.getFullPathName(), 3, {}, false));
+    EXPECT_TRUE (rig.context.sampleBuffers.empty());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <sys/stat.h>
 
@@ -141,4 +142,152 @@ TEST (DecodeLimits, OnlyRegularFilesAreOpened)
 
     EXPECT_FALSE (loaded);
     EXPECT_EQ (record.errorText, "The file '" + fifo.getFullPathName() + "' cannot be loaded.");
+}
+
+namespace
+{
+// Formats that count the files handed to them and read none.
+template <typename Format>
+struct CountingFormat : Format
+{
+    explicit CountingFormat (int& count) : seen (count) {}
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        ++seen;
+
+        if (deleteStreamIfOpeningFails)
+            delete stream;
+
+        return nullptr;
+    }
+
+    using Format::createReaderFor;
+    int& seen;
+};
+
+juce::MemoryBlock bytesOf (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock all;
+
+    for (const auto& part : parts)
+        all.append (part.getData(), part.getSize());
+
+    return all;
+}
+
+juce::MemoryBlock text (const char* chars) { return { chars, std::strlen (chars) }; }
+
+juce::MemoryBlock le32 (juce::uint32 v) { const auto x = juce::ByteOrder::swapIfBigEndian (v); return { &x, 4 }; }
+juce::MemoryBlock be32 (juce::uint32 v) { const auto x = juce::ByteOrder::swapIfLittleEndian (v); return { &x, 4 }; }
+juce::MemoryBlock le16 (juce::uint16 v) { const auto x = juce::ByteOrder::swapIfBigEndian (v); return { &x, 2 }; }
+juce::MemoryBlock be16 (juce::uint16 v) { const auto x = juce::ByteOrder::swapIfLittleEndian (v); return { &x, 2 }; }
+juce::MemoryBlock zeros (size_t n) { juce::MemoryBlock b (n, true); return b; }
+
+// A 16-bit mono WAV fmt chunk and an AIFF COMM chunk of 44.1 kHz with the given channels.
+juce::MemoryBlock wavFormat (juce::uint16 channels)
+{
+    return bytesOf ({ text ("fmt "), le32 (16), le16 (1), le16 (channels), le32 (44100), le32 (88200u * channels),
+                      le16 ((juce::uint16) (2 * channels)), le16 (16) });
+}
+
+juce::MemoryBlock aiffCommon()
+{
+    const unsigned char rate44100[10] { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    return bytesOf ({ text ("COMM"), be32 (18), be16 (1), be32 (100), be16 (16), { rate44100, 10 } });
+}
+
+juce::MemoryBlock riff (juce::MemoryBlock chunks)
+{
+    return bytesOf ({ text ("RIFF"), le32 ((juce::uint32) chunks.getSize() + 4), text ("WAVE"), chunks });
+}
+
+juce::MemoryBlock form (juce::MemoryBlock chunks)
+{
+    return bytesOf ({ text ("FORM"), be32 ((juce::uint32) chunks.getSize() + 4), text ("AIFF"), chunks });
+}
+
+// A category chunk as Apple's loops carry it: four bytes, then 50 bytes per tag.
+juce::MemoryBlock category (std::initializer_list<const char*> tags)
+{
+    juce::MemoryBlock payload = zeros (4);
+
+    for (const auto* tag : tags)
+    {
+        auto field = zeros (50);
+        std::memcpy (field.getData(), tag, std::strlen (tag));
+        payload.append (field.getData(), field.getSize());
+    }
+
+    return bytesOf ({ text ("cate"), be32 ((juce::uint32) payload.getSize()), payload });
+}
+} // namespace
+
+TEST (DecodeLimits, JucesReadersNeverSeeAChunkThatLiesAboutItsSize)
+{
+    struct Row { const char* shows; const char* name; juce::MemoryBlock bytes; bool handedOver; };
+
+    const auto wavData = bytesOf ({ text ("data"), le32 (400), zeros (400) });
+    const auto aiffSound = bytesOf ({ text ("SSND"), be32 (208), zeros (208) });
+
+    const std::vector<Row> rows {
+        { "a plain WAV", "plain.wav", riff (bytesOf ({ wavFormat (1), wavData })), true },
+        { "a WAV with a list of texts and a cue list", "tags.wav",
+          riff (bytesOf ({ wavFormat (2), text ("LIST"), le32 (12), text ("INFOINAM"), le32 (0), text ("cue "), le32 (4), le32 (0), wavData })), true },
+        { "a WAV whose audio is cut short", "cut.wav", riff (bytesOf ({ wavFormat (1), text ("data"), le32 (100000), zeros (400) })), true },
+        { "a 20-byte WAV whose cue list claims 4 GB", "cue.wav", riff (bytesOf ({ text ("cue "), le32 (0xffffffff) })), false },
+        { "a WAV whose broadcast chunk claims more than the file", "bext.wav", riff (bytesOf ({ wavFormat (1), text ("bext"), le32 (5000), zeros (100), wavData })), false },
+        { "a WAV whose list chunk holds 5 MB of text", "list.wav", riff (bytesOf ({ wavFormat (1), text ("LIST"), le32 (5 << 20), zeros (5 << 20), wavData })), false },
+        { "a large chunk JUCE skips is no metadata", "junk.wav", riff (bytesOf ({ wavFormat (1), text ("JUNK"), le32 (5 << 20), zeros (5 << 20), wavData })), true },
+        { "a 24-byte WAV whose format chunk claims 40 bytes", "mask.wav", riff (bytesOf ({ text ("fmt "), le32 (40), le16 (0xfffe), le16 (300) })), false },
+        { "a WAV format chunk of 65,535 channels", "wide.wav", riff (bytesOf ({ wavFormat (0xffff), wavData })), false },
+        { "a WAV format chunk of no channel", "none.wav", riff (bytesOf ({ wavFormat (0), wavData })), false },
+        { "a plain AIFF", "plain.aif", form (bytesOf ({ aiffCommon(), aiffSound })), true },
+        { "an AIFF with two category tags", "loop.aif", form (bytesOf ({ aiffCommon(), category ({ "Drums", "Loops" }), aiffSound })), true },
+        { "a 57-byte AIFF whose instrument chunk claims 1.1 GB", "inst.aif", form (bytesOf ({ aiffCommon(), text ("INST"), be32 (0x43000000), zeros (11) })), false },
+        { "an AIFF whose category chunk ends two bytes into a tag", "cate.aif", form (bytesOf ({ aiffCommon(), text ("cate"), be32 (6), zeros (6), aiffSound })), false },
+        { "an AIFF whose category chunk is shorter than its count", "short.aif", form (bytesOf ({ aiffCommon(), text ("cate"), be32 (2), zeros (2), aiffSound })), false },
+        { "an AIFF whose comments claim more than the file", "comt.aif", form (bytesOf ({ aiffCommon(), text ("COMT"), be32 (900), zeros (10), aiffSound })), false },
+    };
+
+    TempFolder folder;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        const auto file = writeBytes (folder / row.name, row.bytes);
+
+        int seen = 0;
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new CountingFormat<juce::WavAudioFormat> (seen), true);
+        formats.registerFormat (new CountingFormat<juce::AiffAudioFormat> (seen), false);
+
+        juce::FileInputStream stream (file);
+        EXPECT_EQ (DecodeLimits::hasSaneChunks (stream), row.handedOver);
+        EXPECT_EQ (DecodeLimits::openReader (formats, file), nullptr);
+        EXPECT_EQ (seen > 0, row.handedOver);
+    }
+}
+
+TEST (DecodeLimits, EveryStageOfALoadHoldsItsInputAndOutputWithinTheBound)
+{
+    struct Row { const char* shows; juce::int64 frames; int channels; double fileRate, ratio, speed, outputRate; bool fits; };
+
+    // 2^25 stereo frames take 256 MiB as floats.
+    constexpr juce::int64 quarter = (juce::int64) 1 << 25;
+
+    const Row rows[] {
+        { "a minute of stereo, as it is", 44100 * 60, 2, 44100.0, 1.0, 1.0, 44100.0, true },
+        { "a minute converted, stretched and resampled", 44100 * 60, 2, 44100.0, 1.5, 0.5, 48000.0, true },
+        { "a quarter of the bound resampled to twice the rate", quarter, 2, 96000.0, 1.0, 1.0, 192000.0, true },
+        { "half the bound resampled to twice the rate holds 1.5 times the bound", 2 * quarter, 2, 192000.0, 1.0, 1.0, 384000.0, false },
+        { "half the bound slowed down to twice its length", 2 * quarter, 2, 384000.0, 2.0, 1.0, 384000.0, false },
+        { "half the bound stretched to twice its length", 2 * quarter, 2, 384000.0, 1.0, 0.5, 384000.0, false },
+        { "half the bound as it is", 2 * quarter, 2, 192000.0, 1.0, 1.0, 192000.0, true },
+        { "longer than 600 s once converted", 44100 * 500, 1, 44100.0, 1.5, 1.0, 44100.0, false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (DecodeLimits::stagesFit (row.frames, row.channels, row.fileRate, row.ratio, row.speed, row.outputRate), row.fits)
+            << row.shows;
 }
