@@ -375,101 +375,92 @@ private:
     std::array<juce::int64, MediaExplorerParser::envelopeSize> counts {};
 };
 
-//==============================================================================
-/** What one run needs for every file, the formats and the name analyser, made once and
-    reused. */
-class FileAnalyser
+void setError (MediaExplorerFileData& d, const char* text)
 {
-public:
-    explicit FileAnalyser (juce::Thread& owner) : thread (owner)
-    {
-        AudioFormats::registerAll (formats);
-    }
-
-    MediaExplorerFileData analyse (const juce::File& file, int projectBpm)
-    {
-        MediaExplorerFileData d;
-        d.parsed = true;
-
-        int tagBpm = 0;
-        double seconds = 0.0;
-        juce::String keySignature, embedded;
-        Envelope envelope;
-
-        // A header a reader could hang on, or a FIFO or device, is refused before any read.
-        if (const auto reader = DecodeLimits::openReader (formats, file); reader == nullptr)
-        {
-            setError (d, MediaExplorerParser::unreadableText);
-        }
-        else if (reader->lengthInSamples <= 0)
-        {
-            setError (d, MediaExplorerParser::noAudioText);
-        }
-        else if (! DecodeLimits::isPlausibleRate (reader->sampleRate))
-        {
-            setError (d, MediaExplorerParser::badSampleRateText);
-        }
-        else
-        {
-            // The program's own tags of Ogg, FLAC and AIFF files, as the loader reads them.
-            auto tags = reader->metadataValues;
-            MetadataWriter::readExtraTags (file, tags);
-            tagBpm = tags.getValue ("acid tempo", "0").getIntValue();
-
-            if (const auto tempo = tags.getValue ("tempo", {}); tagBpm == 0 && tempo.isNotEmpty())
-                tagBpm = std::max (0, toInt (roundHalfAway (tempo.getDoubleValue())));
-
-            keySignature = tags.getValue ("key signature", {}).trim();
-
-            const auto software = tags.getValue ("ISFT", {});
-            embedded = software.trimStart().startsWithChar ('{') ? software : tags.getValue ("VELMOR_DATA", {});
-
-            seconds = (double) reader->lengthInSamples / reader->sampleRate;
-
-            // A file beyond the length limit is not read at all: its header may declare hours.
-            if (reader->numChannels > 0 && seconds <= MediaExplorerParser::maxSeconds)
-                envelope = MediaExplorerParser::measure (*reader, d.overview, [this] { return thread.threadShouldExit(); });
-        }
-
-        const auto path = file.getFullPathName();
-        const auto nameInfo = names.getNameInfo (path, projectBpm);
-        d.name = nameInfo.name;
-        d.type = (int) nameInfo.type;
-        d.key = nameInfo.key;
-        d.color = nameInfo.color;
-        d.icon = (int) nameInfo.icon;
-        d.group = nameInfo.group;
-        d.bpm = (int) names.getBpm (path, seconds, tagBpm, projectBpm);
-        d.seconds = seconds;
-
-        if (! d.error && seconds > MediaExplorerParser::maxSeconds)
-        {
-            setError (d, MediaExplorerParser::tooLongText);
-            d.overview.fill (0);
-        }
-
-        d.isLoop = MediaExplorerParser::decideLoop (seconds, path, nameInfo, d.bpm, tagBpm, envelope);
-
-        if (d.key.isEmpty())
-            if (const auto key = cafKeySigToKeyScale (keySignature); key != noKey)
-                d.key = KeyScaleToString (key);
-
-        applyEmbeddedDescription (MetadataWriter::parseMetadataJson (embedded), d);
-        return d;
-    }
-
-private:
-    static void setError (MediaExplorerFileData& d, const char* text)
-    {
-        d.error = true;
-        d.errorText = text;
-    }
-
-    juce::Thread& thread;
-    juce::AudioFormatManager formats;
-    SampleNameTools names;
-};
+    d.error = true;
+    d.errorText = text;
+}
 } // namespace
+
+//==============================================================================
+MediaExplorerParser::FileAnalyser::FileAnalyser (std::function<bool()> stop) : shouldStop (std::move (stop))
+{
+    AudioFormats::registerAll (formats);
+}
+
+MediaExplorerParser::FileAnalyser::~FileAnalyser() = default;
+
+MediaExplorerFileData MediaExplorerParser::FileAnalyser::analyse (const juce::File& file, int projectBpm)
+{
+    MediaExplorerFileData d;
+    d.parsed = true;
+
+    int tagBpm = 0;
+    double seconds = 0.0;
+    juce::String keySignature, embedded;
+    Envelope envelope;
+
+    // A header a reader could hang on, or a FIFO or device, is refused before any read.
+    if (const auto reader = DecodeLimits::openReader (formats, file); reader == nullptr)
+    {
+        setError (d, MediaExplorerParser::unreadableText);
+    }
+    else if (reader->lengthInSamples <= 0)
+    {
+        setError (d, MediaExplorerParser::noAudioText);
+    }
+    else if (! DecodeLimits::isPlausibleRate (reader->sampleRate))
+    {
+        setError (d, MediaExplorerParser::badSampleRateText);
+    }
+    else
+    {
+        // The program's own tags of Ogg, FLAC and AIFF files, as the loader reads them.
+        auto tags = reader->metadataValues;
+        MetadataWriter::readExtraTags (file, tags);
+        tagBpm = tags.getValue ("acid tempo", "0").getIntValue();
+
+        if (const auto tempo = tags.getValue ("tempo", {}); tagBpm == 0 && tempo.isNotEmpty())
+            tagBpm = std::max (0, toInt (roundHalfAway (tempo.getDoubleValue())));
+
+        keySignature = tags.getValue ("key signature", {}).trim();
+
+        const auto software = tags.getValue ("ISFT", {});
+        embedded = software.trimStart().startsWithChar ('{') ? software : tags.getValue ("VELMOR_DATA", {});
+
+        seconds = (double) reader->lengthInSamples / reader->sampleRate;
+
+        // A file beyond the length limit is not read at all: its header may declare hours.
+        if (reader->numChannels > 0 && seconds <= MediaExplorerParser::maxSeconds)
+            envelope = MediaExplorerParser::measure (*reader, d.overview, shouldStop);
+    }
+
+    const auto path = file.getFullPathName();
+    const auto nameInfo = names.getNameInfo (path, projectBpm);
+    d.name = nameInfo.name;
+    d.type = (int) nameInfo.type;
+    d.key = nameInfo.key;
+    d.color = nameInfo.color;
+    d.icon = (int) nameInfo.icon;
+    d.group = nameInfo.group;
+    d.bpm = (int) names.getBpm (path, seconds, tagBpm, projectBpm);
+    d.seconds = seconds;
+
+    if (! d.error && seconds > MediaExplorerParser::maxSeconds)
+    {
+        setError (d, MediaExplorerParser::tooLongText);
+        d.overview.fill (0);
+    }
+
+    d.isLoop = MediaExplorerParser::decideLoop (seconds, path, nameInfo, d.bpm, tagBpm, envelope);
+
+    if (d.key.isEmpty())
+        if (const auto key = cafKeySigToKeyScale (keySignature); key != noKey)
+            d.key = KeyScaleToString (key);
+
+    applyEmbeddedDescription (MetadataWriter::parseMetadataJson (embedded), d);
+    return d;
+}
 
 //==============================================================================
 MediaExplorerParser::MediaExplorerParser()
@@ -530,7 +521,7 @@ void MediaExplorerParser::run()
     const int run = runNumber;
 
     {
-        auto analyser = std::make_unique<FileAnalyser> (*this);
+        auto analyser = std::make_unique<FileAnalyser> ([this] { return threadShouldExit(); });
         std::vector<int> queue;
 
         {

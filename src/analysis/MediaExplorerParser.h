@@ -108,6 +108,26 @@ public:
                             int chosenBpm, int tagBpm, const AudioEnvelope& env);
 
     //==============================================================================
+    /** What a run does with each file: reads its audio once in order, measures it, analyses
+        its name, decides loop or one-shot and reads its tags. Made once per run (the formats
+        and the name analyser) and used for every file; `shouldStop` cuts a read short. */
+    class FileAnalyser
+    {
+    public:
+        explicit FileAnalyser (std::function<bool()> shouldStop);
+        ~FileAnalyser();
+
+        MediaExplorerFileData analyse (const juce::File& file, int projectBpm);
+
+    private:
+        std::function<bool()> shouldStop;
+        juce::AudioFormatManager formats;
+        SampleNameTools names;
+
+        JUCE_DECLARE_NON_COPYABLE (FileAnalyser)
+    };
+
+    //==============================================================================
     static constexpr const char* unreadableText = "Unable to read file. The format may be unsupported or the file may be corrupted.";
     static constexpr const char* noAudioText = "File contains no audio data (0 samples).";
     static constexpr const char* badSampleRateText = "File has an invalid sample rate.";
