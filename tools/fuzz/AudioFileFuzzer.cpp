@@ -6,12 +6,10 @@
 #include "FuzzSupport.h"
 
 #include "analysis/MediaExplorerParser.h"
-#include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 
@@ -21,12 +19,10 @@ namespace
 {
 struct Rig
 {
-    velmor::test::ScopedTempHome home;
+    velmor::fuzz::ScratchHome home;
     Context context;
     SampleLoader loader { context };
-    juce::AudioFormatManager formats;
-
-    Rig() { AudioFormats::registerAll (formats); }
+    MediaExplorerParser::FileAnalyser analyser { [] { return false; } };
 };
 } // namespace
 
@@ -47,18 +43,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto& buffer = rig.context.sampleBuffers[(size_t) slot.bufferIndex];
         check (DecodeLimits::fits (buffer.length, buffer.audio.getNumChannels(), buffer.sampleRate));
 
+        // What loads is what the file holds: no format packs more than 8,192 frames into a byte
+        // (a one-byte Vorbis packet; a FLAC frame of 65,535 equal samples takes some ten), a cut
+        // WAV or AIFF file loads at most 64 K frames beyond its bytes, and the loader resamples
+        // from no less than 8 kHz to 44.1 kHz.
+        constexpr double upsampling = 44100.0 / DecodeLimits::minSampleRate;
+        check (buffer.length <= upsampling * (8192.0 * (double) file.getSize() + 65536.0));
+
         for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.length; ++i)
                 check (std::isfinite (buffer.audio.getSample (ch, i)));
     }
 
-    if (const auto reader = DecodeLimits::openReader (rig.formats, file);
-        reader != nullptr && DecodeLimits::isPlausibleRate (reader->sampleRate)
-        && (double) reader->lengthInSamples / reader->sampleRate <= MediaExplorerParser::maxSeconds)
-    {
-        std::array<uint8_t, MediaExplorerFileData::overviewSize> overview {};
-        MediaExplorerParser::measure (*reader, overview, [] { return false; });
-    }
+    // The media explorer's analysis of the file, as its thread makes it.
+    const auto analysed = rig.analyser.analyse (file, 120);
+    check (analysed.parsed && std::isfinite (analysed.seconds) && analysed.seconds >= 0.0);
+    check (analysed.error == analysed.errorText.isNotEmpty());
 
     juce::StringPairArray tags;
     MetadataWriter::readExtraTags (file, tags);

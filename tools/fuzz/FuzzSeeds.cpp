@@ -9,9 +9,11 @@
 #include "project/RenderSource.h"
 #include "samples/AudioFormats.h"
 #include "samples/MetadataWriter.h"
+#include "state/BoxObjects.h"
 #include "state/Config.h"
 #include "state/Encryption.h"
 #include "state/ProgramData.h"
+#include "state/SafeJson.h"
 #include "support/HostileHeaders.h"
 #include "support/TestHome.h"
 
@@ -152,6 +154,54 @@ int main (int argc, char** argv)
     const auto state = StateText::write (model, settings, { "bpm" });
     folderFor (root, "state_text_fuzzer").getChildFile ("default.xml").replaceWithText (state);
     ProjectFile::write (folderFor (root, "project_file_fuzzer").getChildFile ("default.vlm"), state, Encryption());
+
+    {
+        // A loop and a sample whose files exist, one whose file is gone, a beat, a tempo box
+        // and an arrangement; relative paths, a theme and a time signature among the settings.
+        const auto loopFile = scratch.getChildFile ("Funk Groove 96.wav");
+        const auto sampleFile = scratch.getChildFile ("Kick & <Snare>.wav");
+
+        for (const auto& [file, rate] : { std::pair { loopFile, 44100.0 }, std::pair { sampleFile, 22050.0 } })
+        {
+            juce::WavAudioFormat wav;
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+
+            if (writer != nullptr)
+            {
+                stream.release();
+                const auto audio = tone (2, (int) rate / 8, rate);
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            }
+        }
+
+        auto boxes = ProgramData::createDefault();
+        const auto set = [&boxes] (int id, std::initializer_list<std::pair<const char*, juce::var>> properties)
+        {
+            if (auto* object = BoxObjects::getBoxById (boxes, id).getDynamicObject())
+                for (const auto& [name, value] : properties)
+                    object->setProperty (name, value);
+        };
+
+        set (1, { { "type", 6 }, { "name", "Funk Groove 96" }, { "filePath", loopFile.getFullPathName() }, { "obpm", 96 },
+                  { "length", 2 }, { "group", 3 }, { "tempoRatio", 1.25 }, { "lpf", 4000 } });
+        set (2, { { "type", 5 }, { "name", "Kick" }, { "filePath", sampleFile.getFullPathName() }, { "group", 2 },
+                  { "stretch", 0.5 }, { "hpf", 200 }, { "lpf", 100 } });
+        set (3, { { "type", 5 }, { "name", "Gone" }, { "filePath", scratch.getChildFile ("gone.wav").getFullPathName() } });
+        set (4, { { "type", 2 }, { "name", "Beat" }, { "group", 1 } });
+        set (5, { { "type", 7 }, { "name", "Tempo" }, { "bpm", 128 } });
+        set (70, { { "type", 6 }, { "name", "Page 2 loop" }, { "filePath", "relative/loop.wav" }, { "transpose", -3 } });
+        boxes.getDynamicObject()->setProperty ("timeline", SafeJson::parse (R"([{"l":[1,0,0,0,0,0,0,0]},{"s":[{"i":2,"s":0.5}]},{}])"));
+
+        juce::ValueTree withBoxes ("settings");
+        withBoxes.setProperty ("bpm", 121.5, nullptr);
+        withBoxes.setProperty ("timeSigNumerator", 3, nullptr);
+        withBoxes.setProperty ("relativePaths", true, nullptr);
+        withBoxes.setProperty ("theme", "Dark", nullptr);
+        const auto boxState = StateText::write (boxes, withBoxes, { "bpm", "timeSigNumerator", "relativePaths", "theme" });
+        folderFor (root, "state_text_fuzzer").getChildFile ("boxes.xml").replaceWithText (boxState);
+        ProjectFile::write (folderFor (root, "project_file_fuzzer").getChildFile ("boxes.vlm"), boxState, Encryption());
+    }
 
     // Project models: an arrangement with numbers far outside the int range, and settings
     // beyond their editors' ranges.

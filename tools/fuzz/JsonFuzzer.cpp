@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::var value;
 
-    if (SafeJson::parse (text, value).failed())
+    // An empty (or blank) text parses to nothing, which has no text of its own to write.
+    if (SafeJson::parse (text, value).failed() || value.isVoid())
         return 0;
 
     check (SafeJson::depthOf (value) <= SafeJson::maxDepth);

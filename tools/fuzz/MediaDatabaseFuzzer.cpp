@@ -1,42 +1,17 @@
 // libFuzzer target for the media database loader: any file must load without harm,
 // and what it loads must save and load again to the same number of entries.
-// Build and run with tools/fuzz/build_fuzzers.sh and tools/fuzz/run_fuzzers.sh.
+
+#include "FuzzSupport.h"
 
 #include "analysis/MediaDatabase.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <unistd.h>
-
-namespace
-{
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-juce::File scratchFile (const char* name)
-{
-    // Every input is saved (and synced) once: a memory-backed folder keeps that fast.
-    static const auto folder = [] {
-        const juce::File shm ("/dev/shm");
-        auto f = (shm.isDirectory() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory))
-                     .getChildFile ("velmor-mediadb-fuzz-" + juce::String ((int) ::getpid()));
-        f.createDirectory();
-        return f;
-    }();
-
-    return folder.getChildFile (name);
-}
-} // namespace
+using velmor::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto input = scratchFile ("input.bin");
-    const auto output = scratchFile ("output.bin");
-    check (input.replaceWithData (data, size));
+    // Every input is saved (and synced) once: the scratch folder in memory keeps that fast.
+    const auto input = velmor::fuzz::inputFile ("input.bin", data, size);
+    const auto output = velmor::fuzz::scratchFolder().getChildFile ("output.bin");
 
     MediaDatabase db;
     db.loadFile (input);

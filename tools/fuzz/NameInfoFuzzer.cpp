@@ -1,22 +1,12 @@
 // libFuzzer target for the file-name analyser: any text must give a result in range.
-// Build and run with tools/fuzz/build_fuzzers.sh and tools/fuzz/run_fuzzers.sh.
+
+#include "FuzzSupport.h"
 
 #include "analysis/KeyScale.h"
 #include "analysis/SampleNameTools.h"
 #include "state/TextFromBytes.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-
-namespace
-{
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-} // namespace
+using velmor::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,22 +1,46 @@
 // libFuzzer target for the single-instance socket: a later launch's message, any bytes, must
-// reach the running instance as text without harm.
+// reach the running instance as the text those bytes make, and be answered; a message beyond
+// the size limit is dropped unanswered.
 
 #include "FuzzSupport.h"
 
 #include "app/SingleInstance.h"
+#include "state/TextFromBytes.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <atomic>
+#include <cstring>
+#include <mutex>
 
 using velmor::fuzz::check;
 
+namespace
+{
+/** The texts the running instance was handed, from its listener's thread. */
+struct Received
+{
+    std::mutex lock;
+    juce::StringArray texts;
+
+    juce::StringArray take()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        auto taken = texts;
+        texts.clear();
+        return taken;
+    }
+};
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static std::atomic<int> received { 0 };
-    static SingleInstance instance (velmor::fuzz::scratchFolder().getChildFile ("run"),
-                                    [] (const juce::String& text) { text.length(); ++received; });
+    static Received received;
+    static SingleInstance instance (velmor::fuzz::scratchFolder().getChildFile ("run"), [] (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> guard (received.lock);
+        received.texts.add (text);
+    });
     static const auto role = instance.start ({});
     check (role == SingleInstance::Role::first);
 
@@ -39,7 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     shutdown (fd, SHUT_WR);
     char ack = 0;
-    [[maybe_unused]] const auto answered = recv (fd, &ack, 1, 0);
+    const auto answered = recv (fd, &ack, 1, 0);
     close (fd);
+
+    // The text is handed on before the answer goes out.
+    const auto texts = received.take();
+
+    if (size <= (size_t) SingleInstance::maxMessageBytes)
+    {
+        check (answered == 1);
+        check (texts.size() == 1 && texts[0] == textFromBytes (data, size));
+    }
+    else
+    {
+        check (answered <= 0 && texts.isEmpty());
+    }
+
     return 0;
 }

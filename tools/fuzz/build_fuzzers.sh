@@ -12,5 +12,5 @@ OUT=${1:-"$ROOT/build/fuzz"}
 "$ROOT/tools/fuzz/install_fuzz_deps.sh"
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_FUZZ=ON
-cmake --build "$OUT" --target velmor_fuzzers -j "${FUZZ_JOBS:-4}"
+cmake --build "$OUT" --target velmor_fuzzers -j "${FUZZ_JOBS:-3}"
 echo "fuzz targets in $OUT/tools/fuzz"
