@@ -4,6 +4,8 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
+#include <utility>
+
 PadFileDrop::PadFileDrop (Context& c, GridLoader& l, GridHooks& h)
     : context (c), loader (l), hooks (h)
 {
@@ -43,37 +45,47 @@ juce::Array<juce::File> PadFileDrop::findAudioFiles (const juce::File& folder, i
     return found;
 }
 
-bool PadFileDrop::isInterestedInFiles (const juce::StringArray& paths)
+bool PadFileDrop::DropList::leftOut() const noexcept
 {
-    for (const auto& path : paths)
-    {
-        const juce::File file (path);
-
-        if (file.isDirectory() ? ! findAudioFiles (file, 1).isEmpty() : isAudioPath (path))
-            return true;
-    }
-
-    return false;
+    return ! otherTypes.isEmpty() || ! foldersWithoutAudio.isEmpty() || ! missing.isEmpty();
 }
 
-juce::Array<juce::File> PadFileDrop::collectDroppedFiles (const juce::StringArray& paths)
+bool PadFileDrop::isInterestedInFiles (const juce::StringArray& paths)
 {
-    juce::Array<juce::File> files;
+    return ! paths.isEmpty();
+}
+
+PadFileDrop::DropList PadFileDrop::collectDroppedFiles (const juce::StringArray& paths)
+{
+    DropList list;
 
     for (const auto& path : paths)
     {
-        if (files.size() >= maxFilesFound)
+        if (list.files.size() >= maxFilesFound)
             break;
 
         const juce::File file (path);
 
         if (file.isDirectory())
-            files.addArray (findAudioFiles (file, maxFilesFound - files.size()));
+        {
+            const auto found = findAudioFiles (file, maxFilesFound - list.files.size());
+
+            if (found.isEmpty())
+                list.foldersWithoutAudio.add (file.getFileName());
+
+            list.files.addArray (found);
+        }
         else if (isAudioPath (path))
-            files.add (file);
+        {
+            list.files.add (file);
+        }
+        else
+        {
+            list.otherTypes.add (file.getFileName());
+        }
     }
 
-    return files;
+    return list;
 }
 
 bool PadFileDrop::isInterestedInDescription (const juce::var& description)
@@ -81,9 +93,9 @@ bool PadFileDrop::isInterestedInDescription (const juce::var& description)
     return description.isArray() && description.size() > 0;
 }
 
-juce::Array<juce::File> PadFileDrop::collectExplorerFiles (const juce::var& description)
+PadFileDrop::DropList PadFileDrop::collectExplorerFiles (const juce::var& description)
 {
-    juce::Array<juce::File> files;
+    DropList list;
 
     if (const auto* items = description.getArray())
     {
@@ -96,12 +108,16 @@ juce::Array<juce::File> PadFileDrop::collectExplorerFiles (const juce::var& desc
 
             const juce::File file (path);
 
-            if (file.existsAsFile() && isAudioPath (path))
-                files.add (file);
+            if (! file.exists())
+                list.missing.add (file.getFileName());
+            else if (file.existsAsFile() && isAudioPath (path))
+                list.files.add (file);
+            else
+                list.otherTypes.add (file.getFileName());
         }
     }
 
-    return files;
+    return list;
 }
 
 //==============================================================================
@@ -111,10 +127,22 @@ bool PadFileDrop::canDropOn (int boxId) const
         && BoxObjects::getInt (BoxObjects::getBoxById (context.data, boxId), id_type, -1) == 0;
 }
 
-bool PadFileDrop::importFiles (int boxId, juce::Array<juce::File> files)
+bool PadFileDrop::importFiles (int boxId, DropList list)
 {
-    if (! canDropOn (boxId) || files.isEmpty())
+    if (! canDropOn (boxId))
         return false;
+
+    if (list.files.isEmpty())
+    {
+        if (list.leftOut() && hooks.alert)
+            hooks.alert (skippedTitle, skippedReport ({}, list.missing, false, list));
+
+        return false;
+    }
+
+    leftOut = list;
+    leftOut.files.clear();
+    const auto files = list.files;
 
     if (hooks.showSpinner)
         hooks.showSpinner (loadingTitle, {});
@@ -128,7 +156,8 @@ bool PadFileDrop::importFiles (int boxId, juce::Array<juce::File> files)
             callWhileAlive<PadFileDrop> (safe, [ids] (PadFileDrop& drop)
             {
                 drop.skippedFiles = drop.loader.getSkippedFiles();
-                drop.failedFiles = drop.loader.getFailedFiles();
+                drop.failedFiles = drop.leftOut.missing;
+                drop.failedFiles.addArray (drop.loader.getFailedFiles());
                 drop.onFilesDroppedLoaded (ids);
             });
         });
@@ -166,10 +195,12 @@ void PadFileDrop::onDetectionDone()
     if (repaintGrid)
         repaintGrid();
 
-    if (skippedFiles.isEmpty() && failedFiles.isEmpty())
+    const auto dropped = std::exchange (leftOut, {});
+
+    if (skippedFiles.isEmpty() && failedFiles.isEmpty() && ! dropped.leftOut())
         return;
 
-    const auto text = skippedReport (skippedFiles, failedFiles);
+    const auto text = skippedReport (skippedFiles, failedFiles, false, dropped);
     skippedFiles.clear();
     failedFiles.clear();
 
@@ -177,12 +208,20 @@ void PadFileDrop::onDetectionDone()
         hooks.alert (skippedTitle, text);
 }
 
+void PadFileDrop::refuseDropOn (int boxId)
+{
+    if (BoxObjects::isBoxId (boxId) && BoxObjects::isType (BoxObjects::getBoxById (context.data, boxId), BoxType::program)
+        && hooks.alert)
+        hooks.alert (skippedTitle, programBoxText);
+}
+
 void PadFileDrop::tick()
 {
     retry.tick();
 }
 
-juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const juce::StringArray& failed, bool loops)
+juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const juce::StringArray& failed, bool loops,
+                                        const DropList& dropped)
 {
     const juce::String kind = loops ? "loops" : "samples";
 
@@ -207,7 +246,22 @@ juce::String PadFileDrop::skippedReport (const juce::StringArray& names, const j
                                     " " + kind + " exceeded the 32-second limit and were skipped.");
     const auto unloadable = paragraph (failed, "The following files could not be loaded and were skipped:",
                                        " files could not be loaded and were skipped.");
+    const auto otherTypes = paragraph (dropped.otherTypes,
+                                       "The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:",
+                                       " files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped.");
+    const auto noAudio = paragraph (dropped.foldersWithoutAudio,
+                                    "The following folders hold no WAV, AIFF, MP3, Ogg or CAF files and were skipped:",
+                                    " folders hold no WAV, AIFF, MP3, Ogg or CAF files and were skipped.");
 
-    return tooLong.isNotEmpty() && unloadable.isNotEmpty() ? tooLong.trimEnd() + "\n\n" + unloadable
-                                                           : tooLong + unloadable;
+    juce::StringArray paragraphs;
+
+    for (const auto& text : { tooLong, unloadable, otherTypes, noAudio })
+        if (text.isNotEmpty())
+            paragraphs.add (text);
+
+    // A blank line between paragraphs; the last keeps its own ending.
+    for (int i = 0; i < paragraphs.size() - 1; ++i)
+        paragraphs.set (i, paragraphs[i].trimEnd());
+
+    return paragraphs.joinIntoString ("\n\n");
 }

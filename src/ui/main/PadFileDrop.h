@@ -11,8 +11,9 @@ class Context;
 /**
     Audio files dropped on an empty pad, from the desktop or from the media explorer: picks
     the importable files, has the sample loader import them as sample boxes from the drop
-    box on, runs loop detection on the new boxes and reports the files that were too long or
-    could not be loaded.
+    box on, runs loop detection on the new boxes and reports every dropped file that was not
+    imported: too long, not loadable, of another type, or a folder without audio files. A drop
+    on a program box, which shows no sign of being taken, says why nothing was imported.
 
     Message thread only. Loader and detection results are checked against a weak reference.
     Folder searches follow no symbolic links and stop after a fixed number of entries, so a
@@ -36,24 +37,44 @@ public:
     /** Importable files under `folder`, in path order: at most `limit`, links not followed. */
     static juce::Array<juce::File> findAudioFiles (const juce::File& folder, int limit = maxFilesFound);
 
-    /** Hover test of a desktop drag: true as soon as one path is an audio file or a folder
-        holding one. */
+    /** What a drop brings: the files to import, in the order dropped, and the names of what
+        was dropped but is not imported. */
+    struct DropList
+    {
+        juce::Array<juce::File> files;
+        juce::StringArray otherTypes;    // file names with another extension
+        juce::StringArray foldersWithoutAudio;
+        juce::StringArray missing;       // explorer items whose file is gone, with extension
+
+        bool leftOut() const noexcept;
+    };
+
+    /** Hover test of a desktop drag: any path. Every drop is taken so that what cannot be
+        imported is named in the report. */
     static bool isInterestedInFiles (const juce::StringArray& paths);
 
-    /** The files a desktop drop imports, in the order of the paths (folders searched). */
-    static juce::Array<juce::File> collectDroppedFiles (const juce::StringArray& paths);
+    /** What a desktop drop imports, in the order of the paths (folders searched); a path
+        with an importable extension is taken whether or not it exists (the loader reports it). */
+    static DropList collectDroppedFiles (const juce::StringArray& paths);
 
     /** Hover test of a media explorer drag: a description array with at least one element. */
     static bool isInterestedInDescription (const juce::var& description);
 
-    /** The files a media explorer drop imports: existing audio files, folders left out. */
-    static juce::Array<juce::File> collectExplorerFiles (const juce::var& description);
+    /** What a media explorer drop imports: existing audio files; folders and other files are
+        named as of another type, paths that lead nowhere as missing. */
+    static DropList collectExplorerFiles (const juce::var& description);
 
     /** True when box `boxId` of the project is empty ("type" 0; no "type" counts as occupied). */
     bool canDropOn (int boxId) const;
 
-    /** Imports `files` from box `boxId` on, when that box is empty and there are files. */
-    bool importFiles (int boxId, juce::Array<juce::File> files);
+    /** Imports the list's files from box `boxId` on, when that box is empty and there are
+        files; what the list leaves out is reported when the import ends, or at once when
+        there is nothing to import. */
+    bool importFiles (int boxId, DropList list);
+
+    /** A drop on a box that is not empty: a program box looks like an empty pad, so the
+        report says why nothing was imported; other kinds show that they are taken. */
+    void refuseDropOn (int boxId);
 
     /** The import ended (message thread): the loader's skipped names, then loop detection. */
     void onFilesDroppedLoaded (juce::Array<int> boxIds);
@@ -68,18 +89,22 @@ public:
     /** True while a refused import waits for the loader: the grid keeps ticking. */
     bool isBusy() const noexcept { return retry.isWaiting(); }
 
-    /** The report of files skipped for length (`names`, without extension) and of files that
-        could not be loaded (`failed`, with extension); empty for none. `loops` names the
-        skipped files loops instead of samples (the loop box editor's imports). */
+    /** The report of files skipped for length (`names`, without extension), of files that
+        could not be loaded (`failed`, with extension) and of what a drop left out; empty for
+        none. `loops` names the skipped files loops instead of samples (the loop box editor's
+        imports). */
     static juce::String skippedReport (const juce::StringArray& names, const juce::StringArray& failed = {},
-                                       bool loops = false);
+                                       bool loops = false, const DropList& leftOut = {});
 
     static constexpr const char* loadingTitle = "Loading samples";
     static constexpr const char* analyzingTitle = "Analyzing samples...";
     static constexpr const char* skippedTitle = "Samples Skipped";
     static constexpr const char* loopsSkippedTitle = "Loops Skipped";
+    static constexpr const char* programBoxText = "Nothing was imported: the pad holds a program box. "
+                                                  "Drop files on an empty pad.";
 
     juce::StringArray skippedFiles, failedFiles;
+    DropList leftOut;   // of the import under way
     std::function<void()> repaintGrid;
 
 private:

@@ -126,6 +126,68 @@ TEST (LaunchpadEditorHooks, DesktopDropsUseTheGridsCells)
     }
 }
 
+// Whatever a drop does not import is said in the "Samples Skipped" report: files of another type,
+// folders without audio, and a drop on a program box, which looks like an empty pad.
+TEST (LaunchpadEditorHooks, DropsThatImportNothingSayWhy)
+{
+    struct Row
+    {
+        const char* what;
+        int pad;
+        juce::StringArray paths;
+        juce::String alert;   // empty: no message
+    };
+
+    TempFolder folder;
+    (folder / "Docs").createDirectory();
+    (folder / "Docs/readme.txt").replaceWithText ("x");
+    const auto docs = (folder / "Docs").getFullPathName();
+
+    const std::vector<Row> rows {
+        { "a file of another type on an empty pad", 10, { "/x/take.voc" },
+          "alert Samples Skipped|The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- take.voc\n" },
+        { "a folder without audio and a text file", 10, { docs, "/x/notes.txt" },
+          "alert Samples Skipped|The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- notes.txt\n\n"
+          "The following folders hold no WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- Docs\n" },
+        { "audio on a program box", 5, { "/x/a.wav" },
+          "alert Samples Skipped|Nothing was imported: the pad holds a program box. Drop files on an empty pad." },
+        { "audio on a sample box, which shows that it is taken", 3, { "/x/a.wav" }, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        HookedGrid t;
+        setBox (t.context, 4, { { id_type, 5 } });
+        setBox (t.context, 6, { { id_type, 4 } });
+        const auto point = HookedGrid::padPoint (row.pad);
+
+        ASSERT_TRUE (t.grid.isInterestedInFileDrag (row.paths)) << row.what;
+        t.grid.filesDropped (row.paths, point.x, point.y);
+
+        EXPECT_EQ (t.loader.importFirst, 0) << row.what;
+        EXPECT_EQ (t.log.lines, row.alert.isEmpty() ? juce::StringArray() : juce::StringArray (row.alert)) << row.what;
+    }
+}
+
+// Dropped together with audio, the files that are not imported are named after the import,
+// beside the files the loader could not load.
+TEST (LaunchpadEditorHooks, AMixedDropNamesEveryFileItDidNotImport)
+{
+    HookedGrid t;
+    const auto point = HookedGrid::padPoint (0);
+
+    t.grid.filesDropped ({ "/x/take.voc", "/x/Empty.wav", "/x/kick.wav" }, point.x, point.y);
+    EXPECT_EQ (t.loader.importFiles, (juce::Array<juce::File> { juce::File ("/x/Empty.wav"), juce::File ("/x/kick.wav") }));
+
+    t.loader.failed = { "Empty.wav" };
+    t.loader.importDone ({}, { 2 });
+    t.loader.detectDone();
+
+    EXPECT_EQ (t.log.lines.strings.getLast(),
+               "alert Samples Skipped|The following files could not be loaded and were skipped:\n\n- Empty.wav\n\n"
+               "The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- take.voc\n");
+}
+
 TEST (LaunchpadEditorHooks, RefusedImportIsRetriedAtTheTickAndItsResultComesBack)
 {
     HookedGrid t;

@@ -57,6 +57,14 @@ struct LoaderDrop
     PadFileDrop drop { rig.context, access, log.hooks };
 };
 
+/** A drop of these files alone. */
+PadFileDrop::DropList only (juce::Array<juce::File> files)
+{
+    PadFileDrop::DropList list;
+    list.files = std::move (files);
+    return list;
+}
+
 struct Drop
 {
     Context context;
@@ -86,14 +94,19 @@ TEST (PadFileDrop, FolderSearchFindsNestedAudioAndFollowsNoLinks)
                (juce::Array<juce::File> { f.root.getChildFile ("a/b.WAV"), f.root.getChildFile ("a/deep/c.ogg") }));
     EXPECT_EQ (PadFileDrop::findAudioFiles (f.root, 1).size(), 1) << "capped; on hover the first file is enough";
 
-    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ f.silent.getFullPathName(), f.root.getFullPathName() }));
-    EXPECT_FALSE (PadFileDrop::isInterestedInFiles ({ f.silent.getFullPathName() })) << "a folder without audio is refused";
-    EXPECT_FALSE (PadFileDrop::isInterestedInFiles ({ f.root.getChildFile ("notes.txt").getFullPathName() }));
-    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ "/nowhere/x.mp3" })) << "a file path is judged by its name";
+    // Every drop is taken, so that the report can name what is not imported.
+    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ f.silent.getFullPathName() }));
+    EXPECT_TRUE (PadFileDrop::isInterestedInFiles ({ f.root.getChildFile ("notes.txt").getFullPathName() }));
+    EXPECT_FALSE (PadFileDrop::isInterestedInFiles ({}));
 
-    const auto files = PadFileDrop::collectDroppedFiles ({ "/nowhere/z.mp3", f.root.getFullPathName(), "/nowhere/y.txt" });
-    EXPECT_EQ (files, (juce::Array<juce::File> { juce::File ("/nowhere/z.mp3"), f.root.getChildFile ("a/b.WAV"),
-                                                 f.root.getChildFile ("a/deep/c.ogg") }));
+    const auto list = PadFileDrop::collectDroppedFiles ({ "/nowhere/z.mp3", f.root.getFullPathName(), "/nowhere/y.txt",
+                                                          f.silent.getFullPathName(), "/nowhere/take.voc" });
+    EXPECT_EQ (list.files, (juce::Array<juce::File> { juce::File ("/nowhere/z.mp3"), f.root.getChildFile ("a/b.WAV"),
+                                                      f.root.getChildFile ("a/deep/c.ogg") }))
+        << "a file path is judged by its name";
+    EXPECT_EQ (list.otherTypes, juce::StringArray ("y.txt", "take.voc")) << "files inside a folder are not listed";
+    EXPECT_EQ (list.foldersWithoutAudio, juce::StringArray ("silent"));
+    EXPECT_TRUE (list.missing.isEmpty());
 }
 
 TEST (PadFileDrop, ExplorerItemsMustBeExistingAudioFiles)
@@ -103,7 +116,10 @@ TEST (PadFileDrop, ExplorerItemsMustBeExistingAudioFiles)
     juce::Array<juce::var> items { wav, "", "relative.wav", f.root.getFullPathName(), f.root.getChildFile ("notes.txt").getFullPathName(),
                                    f.root.getChildFile ("gone.wav").getFullPathName() };
 
-    EXPECT_EQ (PadFileDrop::collectExplorerFiles (items), (juce::Array<juce::File> { juce::File (wav) }));
+    const auto list = PadFileDrop::collectExplorerFiles (items);
+    EXPECT_EQ (list.files, (juce::Array<juce::File> { juce::File (wav) }));
+    EXPECT_EQ (list.otherTypes, juce::StringArray ("root", "notes.txt"));
+    EXPECT_EQ (list.missing, juce::StringArray ("gone.wav"));
     EXPECT_TRUE (PadFileDrop::isInterestedInDescription (items));
     EXPECT_FALSE (PadFileDrop::isInterestedInDescription (juce::Array<juce::var>()));
     EXPECT_FALSE (PadFileDrop::isInterestedInDescription (wav));
@@ -123,6 +139,17 @@ TEST (PadFileDrop, SkippedFilesReport)
     EXPECT_EQ (PadFileDrop::skippedReport ({ "long" }, { "a.wav", "b.caf", "c.wav" }),
                "The following samples exceeded the 32-second limit and were skipped:\n\n- long\n\n"
                "3 files could not be loaded and were skipped.");
+
+    PadFileDrop::DropList left;
+    left.otherTypes = { "take.voc" };
+    EXPECT_EQ (PadFileDrop::skippedReport ({}, {}, false, left),
+               "The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- take.voc\n");
+    left.otherTypes = { "a.txt", "b.voc", "c.mid" };
+    left.foldersWithoutAudio = { "Docs" };
+    EXPECT_EQ (PadFileDrop::skippedReport ({}, { "Empty.wav" }, false, left),
+               "The following files could not be loaded and were skipped:\n\n- Empty.wav\n\n"
+               "3 files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped.\n\n"
+               "The following folders hold no WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- Docs\n");
 }
 
 TEST (PadFileDrop, SkippedLoopsReportNamesLoops)
@@ -140,13 +167,13 @@ TEST (PadFileDrop, ImportRunsFromDropToReport)
     BoxObjects::getBoxById (t.context.data, 6).getDynamicObject()->removeProperty (id_type);
     const juce::Array<juce::File> files { juce::File ("/x/a.wav"), juce::File ("/x/b.wav") };
 
-    EXPECT_FALSE (t.drop->importFiles (4, files)) << "an occupied box refuses";
-    EXPECT_FALSE (t.drop->importFiles (6, files)) << "a box without a type counts as occupied";
-    EXPECT_FALSE (t.drop->importFiles (5, {}));
-    EXPECT_FALSE (t.drop->importFiles (0, files));
+    EXPECT_FALSE (t.drop->importFiles (4, only (files))) << "an occupied box refuses";
+    EXPECT_FALSE (t.drop->importFiles (6, only (files))) << "a box without a type counts as occupied";
+    EXPECT_FALSE (t.drop->importFiles (5, only ({})));
+    EXPECT_FALSE (t.drop->importFiles (0, only (files)));
     EXPECT_TRUE (t.log.lines.isEmpty());
 
-    ASSERT_TRUE (t.drop->importFiles (5, files));
+    ASSERT_TRUE (t.drop->importFiles (5, only (files)));
     EXPECT_EQ (t.loader.importFirst, 5);
     EXPECT_EQ (t.loader.importFiles, files);
 
@@ -166,14 +193,14 @@ TEST (PadFileDrop, ARefusedImportIsRetriedOrGivenUpAndLateResultsAreIgnored)
 {
     Drop t;
     t.loader.refusals = 1;
-    ASSERT_TRUE (t.drop->importFiles (1, { juce::File ("/x/a.wav") }));
+    ASSERT_TRUE (t.drop->importFiles (1, only ({ juce::File ("/x/a.wav") })));
     EXPECT_EQ (t.loader.importFirst, 0);
     t.drop->tick();
     EXPECT_EQ (t.loader.importFirst, 1);
 
     Drop busy;
     busy.loader.refusals = 100000;
-    busy.drop->importFiles (1, { juce::File ("/x/a.wav") });
+    busy.drop->importFiles (1, only ({ juce::File ("/x/a.wav") }));
 
     for (int i = 0; i < LoaderRetry::defaultMaxTicks; ++i)
         busy.drop->tick();
@@ -193,7 +220,7 @@ TEST (PadFileDrop, FilesOverTheLengthLimitAreSkippedAndNamed)
     const auto exact = t.tone ("exact.wav", 32.0);
     const auto over = t.tone ("over.wav", 32.1);
 
-    ASSERT_TRUE (t.drop.importFiles (10, { exact, over }));
+    ASSERT_TRUE (t.drop.importFiles (10, only ({ exact, over })));
     ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 3; }));
 
     EXPECT_EQ (t.typeOf (10), 5);
@@ -212,7 +239,7 @@ TEST (PadFileDrop, FilesThatCannotBeLoadedAreReportedByName)
     ASSERT_TRUE (empty.create());
     const auto caf = touch (t.rig.files / "take.caf");
 
-    ASSERT_TRUE (t.drop.importFiles (10, { text, good, empty, caf }));
+    ASSERT_TRUE (t.drop.importFiles (10, only ({ text, good, empty, caf })));
     ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 3; }));
 
     EXPECT_EQ (t.typeOf (10), 0) << "the failed file's box stays empty";
@@ -221,7 +248,7 @@ TEST (PadFileDrop, FilesThatCannotBeLoadedAreReportedByName)
     EXPECT_TRUE (t.drop.failedFiles.isEmpty());
 
     // The next import starts with an empty list.
-    ASSERT_TRUE (t.drop.importFiles (20, { good }));
+    ASSERT_TRUE (t.drop.importFiles (20, only ({ good })));
     ASSERT_TRUE (pumpUntil ([&] { return t.log.lines.size() == 5; }));
     pumpUntil ([] { return false; }, 100);
     EXPECT_EQ (t.log.lines.size(), 5) << "no report for an import without failures";
