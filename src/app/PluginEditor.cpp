@@ -153,6 +153,14 @@ void ZBAudioProcessorEditor::stopSampleLoader()
 void ZBAudioProcessorEditor::showPanel()
 {
     const auto panelType = SafeJson::toInt (settings->getProperty (id_panelType, 1));
+
+    // A type without a panel of its own ("Developer Tools") keeps the panel on screen, so its
+    // menu or its panel list can bring the panel back.
+    auto* shownPanel = getNumChildComponents() > 0 ? getChildComponent (0) : nullptr;
+
+    if (shownPanel != &controllerPanelEditor && shownPanel != &instrumentPanelEditor)
+        shownPanel = nullptr;
+
     removeAllChildren();
     juce::Desktop::getInstance().setGlobalScaleFactor (getZoom());
     fillUnknownRefreshRates();   // a new scale has the desktop list its displays again
@@ -184,6 +192,10 @@ void ZBAudioProcessorEditor::showPanel()
         grid.subscribeEvents();
         panel.leftToolbar.ticker.start (200);
         addAndMakeVisible (panel);
+    }
+    else if (shownPanel != nullptr)
+    {
+        addAndMakeVisible (shownPanel);
     }
 
     // The layer shows while it counts an open window.

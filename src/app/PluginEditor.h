@@ -64,7 +64,8 @@ public:
         dialog that showed meanwhile takes it. */
     void focusOfChildComponentChanged (FocusChangeType) override;
 
-    /** Rebuilds the children for the current "panelType" and sizes the editor. */
+    /** Rebuilds the children for the current "panelType" and sizes the editor; a type with no
+        panel of its own keeps the panel that was shown. */
     void showPanel();
 
     /** Moves the window down when its title bar would lie above the top of the screen, and

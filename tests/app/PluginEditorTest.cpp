@@ -86,9 +86,22 @@ TEST (PluginEditor, SizeFollowsThePanelAndTheRightHandFlags)
     EXPECT_EQ (ed.getBounds().getHeight(), 400);
     EXPECT_EQ (ed.getChildComponent (0), &ed.instrumentPanelEditor);
 
+    // "Dev Panel" and "Developer Tools" have no panel of their own: the panel on screen stays,
+    // with its way back ("Controller Panel" in the list or in the Developer menu).
     e.set (id_panelType, 4);
     EXPECT_EQ (ed.getWidth(), 700) << "no panel of its own: the size stays";
-    EXPECT_EQ (ed.getChildComponent (0), &ed.modalsOld);
+    EXPECT_EQ (ed.getChildComponent (0), &ed.instrumentPanelEditor);
+    EXPECT_TRUE (ed.instrumentPanelEditor.isVisible());
+
+    e.set (id_panelType, 1);
+    e.set (id_panelType, 4);
+    EXPECT_EQ (ed.getWidth(), 603);
+    EXPECT_EQ (ed.getChildComponent (0), &ed.controllerPanelEditor);
+    EXPECT_TRUE (ed.controllerPanelEditor.isVisible());
+    EXPECT_TRUE (ed.controllerPanelEditor.padGrid.active) << "the grid keeps playing";
+
+    e.set (id_panelType, 1);
+    EXPECT_EQ (ed.getChildComponent (0), &ed.controllerPanelEditor);
 }
 
 TEST (PluginEditor, PanelSwitchesNeverDoubleTheGridSubscriptions)
