@@ -4,6 +4,7 @@
 #include "project/ProjectExport.h"
 #include "project/ProjectFile.h"
 #include "project/StateText.h"
+#include "state/ChooserFolder.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "state/MessageThread.h"
@@ -138,7 +139,7 @@ void ProjectFileHandler::openProject()
 
     heldFolder = context.settings.getProperty (id_docFolder).toString();
 
-    launchChooser ("Open file", folderOf (heldFolder), "*" + projectExtension(),
+    launchChooser ("Open file", ChooserFolder::existingOrHome (heldFolder), "*" + projectExtension(),
                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                    [this] (const juce::File& file) { openChosen (file); });
 }
@@ -189,9 +190,8 @@ void ProjectFileHandler::saveProject()
 
 void ProjectFileHandler::saveAsProject()
 {
-    const auto folder = folderOf (context.settings.getProperty (id_docFolder).toString());
     const auto name = context.settings.getProperty (id_fileName).toString();
-    const auto start = folder != juce::File() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto start = ChooserFolder::existingOrHome (context.settings.getProperty (id_docFolder).toString());
     const auto initial = isPlainFileName (name) ? start.getChildFile (name) : start;
 
     launchChooser ("Save project as", initial, "*" + projectExtension(),
@@ -300,7 +300,7 @@ void ProjectFileHandler::openHandedOverFile()
 void ProjectFileHandler::exportCommand()
 {
     const auto name = context.settings.getProperty (id_newProjectName, newProjectName).toString();
-    const auto folder = folderOf (context.settings.getProperty (id_docFolder).toString());
+    const auto folder = ChooserFolder::existingOrHome (context.settings.getProperty (id_docFolder).toString());
 
     launchChooser ("Choose export folder", folder, {},
                    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,

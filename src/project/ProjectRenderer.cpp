@@ -4,6 +4,7 @@
 #include "project/OutputMute.h"
 #include "project/RenderFileWriter.h"
 #include "project/RenderSpool.h"
+#include "state/ChooserFolder.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 
@@ -101,11 +102,7 @@ void ProjectRenderer::render (const juce::String& format, int bitrate)
     }
 
     const auto type = fileTypeFor (format);
-    auto folder = juce::File::createFileWithoutCheckingPath (context.settings[id_docFolder].toString());
-
-    if (! juce::File::isAbsolutePath (folder.getFullPathName()))
-        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
+    const auto folder = ChooserFolder::existingOrHome (context.settings[id_docFolder].toString());
     const auto initial = folder.getChildFile (juce::File::createLegalFileName (getDefaultFileName() + type.extension));
 
     hooks.chooseSaveFile ("Save Rendered Audio", initial, type.pattern,

@@ -3,6 +3,7 @@
 #include "engine/SamplePlayerProcessor.h"
 #include "samples/LoaderThreads.h"
 #include "samples/MetadataWriter.h"
+#include "state/ChooserFolder.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 
@@ -57,7 +58,8 @@ void SampleTools::launch (const juce::String& spinnerTitle, const juce::String& 
 {
     showSpinner (spinnerTitle, {});
 
-    fileChooser = std::make_unique<juce::FileChooser> (dialogTitle, getLastLoopFolder(), pattern, true, false);
+    fileChooser = std::make_unique<juce::FileChooser> (dialogTitle, ChooserFolder::existingOrHome (getLastLoopFolder()),
+                                                       pattern, true, false);
 
     const int flags = folders ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles

@@ -254,6 +254,33 @@ TEST_F (ProjectFileHandlerTest, OpenShowsTheChooserAndACancelHidesItsSpinner)
     EXPECT_EQ (host.takeRequests(), (std::vector<int> { 21 }));
 }
 
+// The project choosers start in "docFolder" while it is there, else in the home folder: the
+// default ~/Documents is missing on a fresh account.
+TEST_F (ProjectFileHandlerTest, ChoosersStartInAFolderThatExists)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    struct Row { const char* what; juce::String docFolder; juce::File start; };
+    const std::vector<Row> rows {
+        { "the project's folder", folder().getFullPathName(), folder() },
+        { "a folder that is not there", folder().getChildFile ("Documents").getFullPathName(), home },
+        { "no folder", {}, home },
+    };
+
+    for (const auto& row : rows)
+    {
+        host.context.settings.setProperty (id_docFolder, row.docFolder, nullptr);
+        choosers.clear();
+
+        for (auto command : { ModalTypes::fileOpen, ModalTypes::fileSaveAs, ModalTypes::fileExport })
+            host.context.modalEvents.next (command);
+
+        ASSERT_EQ (choosers.size(), 3u) << row.what;
+        EXPECT_EQ (choosers[0].initial, row.start) << row.what << ": Open";
+        EXPECT_EQ (choosers[1].initial, row.start.getChildFile ("New Project.vlm")) << row.what << ": Save As";
+        EXPECT_EQ (choosers[2].initial, row.start) << row.what << ": Export";
+    }
+}
+
 TEST_F (ProjectFileHandlerTest, SaveAsDeclinedOverwriteChangesNothing)
 {
     // Relative paths, so a moved project would rewrite its box paths too.

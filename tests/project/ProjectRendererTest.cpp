@@ -113,6 +113,14 @@ TEST_F (RenderCommand, RendersTheArrangementIntoTheChosenFile)
     EXPECT_EQ (soxi (chosen, "-r"), "48000");
     EXPECT_EQ (soxi (chosen, "-b"), "24");
     EXPECT_TRUE (spool.get().findChildFiles (juce::File::findFiles, false).isEmpty()) << "the spool is gone";
+
+    // A project folder that is gone: the chooser offers the name in the home folder.
+    context.settings.setProperty (id_docFolder, (folder / "Documents").getFullPathName(), nullptr);
+    offered.clear();
+    renderer.renderProject();
+    EXPECT_EQ (offered, juce::StringArray ("Save Rendered Audio | "
+                                           + juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                                 .getChildFile ("MySong.wav").getFullPathName() + " | *.wav"));
 }
 
 TEST_F (RenderCommand, TheFormatChoosesTheOfferedFileAndTheEncoding)

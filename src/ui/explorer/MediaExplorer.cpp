@@ -1,6 +1,7 @@
 #include "ui/explorer/MediaExplorer.h"
 
 #include "app/PluginProcessor.h"
+#include "state/ChooserFolder.h"
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/explorer/ExplorerLook.h"
 #include "ui/explorer/MediaFiles.h"
@@ -219,10 +220,10 @@ void MediaExplorer::populateCountsFromDatabase()
 //==============================================================================
 void MediaExplorer::handleAddFolder()
 {
-    auto start = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    auto start = ChooserFolder::existingOrHome (juce::File::getSpecialLocation (juce::File::userMusicDirectory));
 
     if (lastAddFolderParent.isNotEmpty() && juce::File::isAbsolutePath (lastAddFolderParent)
-        && juce::File (lastAddFolderParent).exists())
+        && juce::File (lastAddFolderParent).isDirectory())
         start = juce::File (lastAddFolderParent);
 
     folderChooser = std::make_unique<juce::FileChooser> ("Select a folder containing media files...", start, "", true);
