@@ -221,7 +221,7 @@ void LaunchpadStopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
     g.setFont (16.0f);
     g.drawText ("stop", area (c, 0, 27, 60, 25), juce::Justification::centred);
     g.setFont (20.0f);
-    g.drawText (juce::String (box.stopGroup), area (c, 0, 0, 60, 50), juce::Justification::centred);
+    g.drawText (groupLabel (box.stopGroup), area (c, 0, 0, 60, 50), juce::Justification::centred);
 
     if (c.hover || c.selected)
         drawPadNumber (c);

@@ -75,6 +75,44 @@ TEST (LaunchpadPainters, NameSizeFollowsTheNameLength)
     EXPECT_EQ (LaunchpadBoxBase::groupLabel (3), "3");
 }
 
+// A stop box for every group (group 0, "All" in its panel) is labelled "All", as the note and beat
+// pads label group 0; it read "0 stop".
+TEST (LaunchpadPainters, AStopBoxLabelsItsGroupAndAllGroupsAsAll)
+{
+    const auto red1 = kv::GridColors::red1.argb;
+
+    // The pixels above the word "stop" that differ from the body: the group label's ink.
+    auto labelInk = [red1] (const PadImage& pad)
+    {
+        juce::String ink;
+        for (int y = 4; y < 27; ++y)
+            for (int x = 4; x < 56; ++x)
+                ink << (near (pad.at (x, y), red1, 8) ? '.' : '#');
+        return ink;
+    };
+
+    for (const auto& [group, label] : { std::pair { 0, "All" }, std::pair { 3, "3" } })
+    {
+        const PadImage pad ([group = group] (juce::Graphics& g)
+        {
+            BoxContent b;
+            b.type = 3;
+            b.stopGroup = group;
+            LaunchpadStopBox().paint (contextFor (g), b, { 0, false });
+        });
+
+        const PadImage reference ([red1, label = label] (juce::Graphics& g)
+        {
+            g.fillAll (red1);
+            g.setColour (LaunchpadBoxBase::activeBoxColour);
+            g.setFont (20.0f);
+            g.drawText (label, 0, 0, 60, 50, juce::Justification::centred);
+        });
+
+        EXPECT_EQ (labelInk (pad), labelInk (reference)) << "group " << group;
+    }
+}
+
 TEST (LaunchpadPainters, FillsTakeThePaletteErrorAndFixedColours)
 {
     const auto red1 = kv::GridColors::red1.argb, red3 = kv::GridColors::red3.argb;
