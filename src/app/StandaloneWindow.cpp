@@ -1,4 +1,5 @@
 #include "app/StandaloneWindow.h"
+#include "app/WindowSizeHints.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
@@ -162,8 +163,23 @@ StandaloneWindow::EditorHolder::~EditorHolder()
 
 void StandaloneWindow::EditorHolder::resized()
 {
-    if (editor != nullptr && ! followingEditor)
+    if (editor == nullptr || followingEditor)
+        return;
+
+    if (editor->isResizable())
+    {
         editor->setBounds (getLocalBounds());
+        return;
+    }
+
+    // The editor chooses its size: a size from outside is handed back once this resize is over.
+    if (getWidth() != editor->getWidth() || getHeight() != editor->getHeight())
+    {
+        juce::MessageManager::callAsync ([safe = SafePointer<EditorHolder> (this)] {
+            if (safe != nullptr)
+                safe->takeEditorSize();
+        });
+    }
 }
 
 bool StandaloneWindow::EditorHolder::isEditorResizable() const
@@ -172,6 +188,11 @@ bool StandaloneWindow::EditorHolder::isEditorResizable() const
 }
 
 void StandaloneWindow::EditorHolder::componentMovedOrResized (Component&, bool, bool)
+{
+    takeEditorSize();
+}
+
+void StandaloneWindow::EditorHolder::takeEditorSize()
 {
     const ScopedValueSetter<bool> following (followingEditor, true);
     setSize (editor->getWidth(), editor->getHeight());
@@ -192,6 +213,7 @@ StandaloneWindow::StandaloneWindow (const String& title, Colour background, Prop
     const auto resizable = content->isEditorResizable();
     setContentOwned (content.release(), true);
     setResizable (resizable, false);
+    WindowSizeHints::keep();
     setBoundsConstrained (startBounds());
     addToDesktop();
 }

@@ -82,8 +82,10 @@ private:
 /**
     The application's window: the processor's editor under the native title bar, placed where it
     was last closed ("windowX", "windowY" in the settings, kept on screen), else centred. The
-    window's size follows the editor's. Its close button saves the processor's state and quits.
-    Message thread only.
+    window's size follows the editor's and nothing else: its size hints tell a window manager
+    that it takes no other, and a window resized from outside all the same (where no window
+    manager enforces the hints) takes the editor's size back. Its close button saves the
+    processor's state and quits. Message thread only.
 */
 class StandaloneWindow : public juce::DocumentWindow
 {
@@ -110,6 +112,7 @@ private:
 
     private:
         void componentMovedOrResized (juce::Component&, bool, bool) override;
+        void takeEditorSize();
 
         juce::AudioProcessor& processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
