@@ -3,7 +3,13 @@
 # keeps a screenshot of each step:
 #   main-dark.png             a first start in the dark theme; the window is exactly 603 x 687
 #   main-dark-box-editor.png  "Edit box" clicked: the window turns 1077 wide and stays on the
-#                             screen (a second click brings it back to 603)
+#                             screen (a second click brings it back to 603); at each width the
+#                             window's size hints give that size as its minimum and maximum, and a
+#                             window resized from outside (777 x 901) takes its size back
+#   drop-unsupported-<theme>.png  a file of another type ("take.voc") dropped from outside on an
+#                             empty pad: the "Samples Skipped" report shows
+#   drop-mixed-dark.png       "take.voc", an empty "Empty.wav" and "kick.wav" dropped together:
+#                             the report shows, and only "kick.wav" is imported (box 2)
 #   audio-settings.png        "Audio Settings" of the Edit menu: all 16 output pairs offered
 #   main-light.png            a first start in the light theme, exactly 603 x 687 too
 #   open-chooser-light.png    the toolbar's "Open project": the file chooser, its names readable
@@ -12,6 +18,10 @@
 #                             16 carry sound, pair 3 stays silent
 #   sounds-off.png            the toolbar's "All sounds off": every output silent for the next
 #                             bars
+#   drop-program-box.png      a WAV dropped on the program box (pad 3, which looks empty): the
+#                             report says why nothing was imported
+#   main-openbox.png          under the openbox window manager: it allows neither resize nor
+#                             maximise, and a resize request leaves the window at 603 x 687
 # The project run ends with SIGTERM, which must end the app with status 0 after it saved its state.
 #
 #   tools/smoke_main_screen.sh <Velmor app> <velmor_xwindow> <output folder> <velmor_jackprobe>
@@ -73,6 +83,75 @@ screenshot() {
     echo "screenshot: $out/$1"
 }
 
+# The size hints a window manager reads: minimum and maximum must be the window's size $1 x $2.
+check_size_hints() {
+    local want="min ${1}x${2} max ${1}x${2}" got
+    got=$(DISPLAY="$display" "$xwindow" size-hints-pid "$app_pid")
+    [ "$got" = "$want" ] || fail "the window's size hints are '$got', not '$want' ($3)"
+}
+
+# Waits up to 10 s for the window $1 to be $2 x $3 again; prints the size it has at the end.
+wait_size() {
+    local id=$1 w h
+    for _ in $(seq 1 100); do
+        w=$(window_width "$id")
+        h=$(window_height "$id")
+        [ "$w" = "$2" ] && [ "$h" = "$3" ] && break
+        sleep 0.1
+    done
+    echo "$w x $h"
+}
+
+# The pixels of the area where alerts show, centred over the pad grid, as a checksum.
+alert_area() {
+    import -display "$display" -window "$1" -crop "290x150+150+262" txt:- | md5sum
+}
+
+# Waits up to 20 s for the alert area of window $1 to differ from the checksum $2; fails with $3.
+wait_area_changes() {
+    for _ in $(seq 1 100); do
+        [ "$(alert_area "$1")" != "$2" ] && return
+        sleep 0.2
+    done
+    fail "$3"
+}
+
+window_y() {
+    xwininfo -display "$display" -id "$1" | awk '/Absolute upper-left Y:/ { print $4 }'
+}
+
+# Drops files from outside at point ($2, $3) of the editor in window $1, as a file manager does.
+drop_at() {
+    local id=$1 x=$2 y=$3
+    shift 3
+    DISPLAY="$display" "$xwindow" drop-files $(($(window_x "$id") + x)) $(($(window_y "$id") + y)) "$@"
+}
+
+# Drops files from outside on pad 0 and waits for the "Samples Skipped" report; keeps a
+# screenshot of it and closes it.
+drop_and_expect_report() {
+    local id=$1 shot=$2 what=$3 before report
+    shift 3
+    before=$(alert_area "$id")
+    drop_at "$id" 48 164 "$@" || fail "the drop of $what did not finish"
+    wait_area_changes "$id" "$before" "no report after dropping $what"
+    # Lets the report finish painting.
+    sleep 0.5
+    screenshot "$shot"
+    report=$(alert_area "$id")
+    # The report's Close button.
+    click_at "$id" 293 386
+    wait_area_changes "$id" "$report" "the report of $what did not close"
+}
+
+# A few files to drop: a WAV, an empty WAV and a file of another type.
+drop_files() {
+    mkdir -p "$home/drop"
+    sox -n -r 44100 -c 1 -b 16 "$home/drop/kick.wav" synth 0.3 sine 60 || fail "could not write kick.wav"
+    : >"$home/drop/Empty.wav"
+    echo "not audio" >"$home/drop/take.voc"
+}
+
 # A fresh home, with a few files for the file chooser to list, as the app's working folder.
 fresh_home() {
     local theme=$1
@@ -121,6 +200,7 @@ run_dark() {
     start_app "$app" app-dark.log
     id=$(first_window dark) || exit 1
     screenshot main-dark.png
+    check_size_hints 603 687 "at start"
 
     # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor.
     click_at "$id" 110 40
@@ -131,10 +211,23 @@ run_dark() {
     [ -n "$x" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] || fail "the widened window lies at x $x, $w wide: past the screen's edge"
     sleep 0.5
     screenshot main-dark-box-editor.png
+    check_size_hints 1077 687 "with the box editor"
 
     click_at "$id" 110 40
     w=$(wait_width "$id" 603)
     width_fits "$w" 603 || fail "after the second click the window is $w wide, not 603 and its border"
+    check_size_hints 603 687 "with the box editor closed"
+
+    # Without a window manager nothing holds the size: resized from outside, the window takes
+    # the editor's size back rather than showing a black band.
+    DISPLAY="$display" xdotool windowsize "$id" 777 901
+    [ "$(wait_size "$id" 603 687)" = "603 x 687" ] || fail "resized to 777 x 901, the window stays $(wait_size "$id" 603 687)"
+
+    # Dropped files that are not imported are reported; the WAV among them is imported.
+    drop_files
+    drop_and_expect_report "$id" drop-unsupported-dark.png "a .voc file" "$home/drop/take.voc"
+    drop_and_expect_report "$id" drop-mixed-dark.png "a .voc file, an empty WAV and a WAV" \
+        "$home/drop/take.voc" "$home/drop/Empty.wav" "$home/drop/kick.wav"
 
     # Edit menu (the second title of the menu bar at (5, 5)), then its first item.
     click_at "$id" 52 13
@@ -147,6 +240,9 @@ run_dark() {
     sleep 0.5
 
     close_app dark
+    # The empty WAV left its box (1) empty; the next box took the WAV.
+    [ -z "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 1)" ] || fail "box 1 was filled by the empty WAV"
+    [ -n "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 2)" ] || fail "the dropped WAV was not imported into box 2"
 }
 
 run_light() {
@@ -155,6 +251,8 @@ run_light() {
     start_app "$app" app-light.log
     id=$(first_window light) || exit 1
     screenshot main-light.png
+    drop_files
+    drop_and_expect_report "$id" drop-unsupported-light.png "a .voc file" "$home/drop/take.voc"
 
     # "Open project" is the toolbar's first button.
     click_at "$id" 22 40
@@ -211,6 +309,14 @@ run_project() {
     done < <(levels 5 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
     screenshot sounds-off.png
 
+    # A WAV dropped on the program box (pad 3 of the first row), which looks like an empty pad.
+    drop_files
+    before=$(alert_area "$id")
+    drop_at "$id" $((48 + 63 * 3)) 164 "$home/drop/kick.wav" || fail "the drop on the program box did not finish"
+    wait_area_changes "$id" "$before" "no report after a drop on the program box"
+    sleep 0.5
+    screenshot drop-program-box.png
+
     # A logout or a service manager ends the app with SIGTERM: it ends as a window close does.
     kill -TERM "$app_pid"
     wait_exit "$app_pid" 60
@@ -220,8 +326,41 @@ run_project() {
         || fail "the session state was not written at SIGTERM"
 }
 
+# Under a window manager (openbox) the window offers neither resize nor maximise. Last, as the
+# other runs click the window where it lies without a frame.
+run_window_manager() {
+    local id actions
+    fresh_home Dark
+    DISPLAY="$display" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    smoke_track $!
+    # openbox is ready once it owns the window manager selection of screen 0.
+    for _ in $(seq 1 100); do
+        DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+    start_app "$app" app-openbox.log
+    id=$(first_window openbox) || exit 1
+    check_size_hints 603 687 "under openbox"
+    actions=$(DISPLAY="$display" "$xwindow" allowed-actions-pid "$app_pid")
+    echo "allowed actions: $(echo $actions)"
+    echo "$actions" | grep -q "_NET_WM_ACTION_MOVE" || fail "openbox has not managed the window"
+    echo "$actions" | grep -qE "_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)" && fail "openbox offers to resize or maximise the window"
+
+    # A resize request is refused by the window manager itself.
+    DISPLAY="$display" xdotool windowsize "$id" 700 650
+    sleep 1
+    [ "$(window_width "$id") x $(window_height "$id")" = "603 x 687" ] \
+        || fail "under openbox the window was resized to $(window_width "$id") x $(window_height "$id")"
+    screenshot main-openbox.png
+
+    close_app openbox
+}
+
 run_dark
 run_light
 run_project
+run_window_manager
 
 echo "main screen smoke test passed"

@@ -11,6 +11,13 @@
 //                                                  exit 0 once that process's window has that title;
 //                                                  else print the title it has at the end
 //   velmor_xwindow intern-wm-atoms                 create the atoms a window manager would have made
+//   velmor_xwindow size-hints-pid <pid>            print the window's size hints: "min WxH max WxH"
+//                                                  (0x0 for a size not given)
+//   velmor_xwindow allowed-actions-pid <pid>       print the actions a window manager allows the
+//                                                  window (_NET_WM_ALLOWED_ACTIONS), one a line
+//   velmor_xwindow drop-files <x> <y> <path>...    drag the files from outside and drop them at
+//                                                  (x, y) of the screen, as a file manager does
+//                                                  (XDND); exit 0 once the target finished
 //
 // On a bare X server nobody has created WM_PROTOCOLS yet, and JUCE only looks atoms up (it never
 // creates them), so without a window manager it would not recognise a close request. The smoke
@@ -24,11 +31,13 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -164,8 +173,171 @@ Shown waitMappedByPid (Display* display, Window root, long pid, int seconds)
             return {};
 
         pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-        ::poll (&connection, 1, (int) std::min<long long> (left, 1000));
+
+        // Under a window manager the window is mapped inside its frame, where the root hears
+        // nothing: look for it once a second.
+        if (::poll (&connection, 1, (int) std::min<long long> (left, 1000)) == 0)
+            if (const Window w = findWindowOf (display, root, pid); w != 0)
+                return { w, millisecondsSince1970() };
     }
+}
+
+// The deepest window at (x, y) of the screen that takes drops (has XdndAware), as a file
+// manager finds its target; 0 for none.
+Window dropTargetAt (Display* display, Window root, int x, int y)
+{
+    const Atom aware = XInternAtom (display, "XdndAware", False);
+    Window parent = root, found = 0;
+
+    for (;;)
+    {
+        Window child = 0;
+        int cx = 0, cy = 0;
+
+        if (XTranslateCoordinates (display, root, parent, x, y, &cx, &cy, &child) == 0 || child == 0)
+            return found;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+
+        if (XGetWindowProperty (display, child, aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data) == Success
+            && data != nullptr)
+        {
+            XFree (data);
+            found = child;
+        }
+
+        parent = child;
+    }
+}
+
+void sendDndMessage (Display* display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent (display, target, False, NoEventMask, &event);
+    XFlush (display);
+}
+
+std::string fileUri (const std::string& path)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+
+    for (unsigned char c : path)
+    {
+        if (std::isalnum (c) || std::strchr ("/-_.~", c) != nullptr)
+            uri += (char) c;
+        else
+            uri += std::string ("%") + hex[c >> 4] + hex[c & 15];
+    }
+
+    return uri;
+}
+
+// Drags the files in from outside and drops them at (x, y): enter, position, drop, and the
+// file list handed over when the target asks for it. 0 once the target finished, 1 when it
+// was not found or did not finish within 20 s.
+int dropFiles (Display* display, Window root, int x, int y, const std::vector<std::string>& paths)
+{
+    const Window target = dropTargetAt (display, root, x, y);
+
+    if (target == 0)
+    {
+        std::fprintf (stderr, "no drop target at %d, %d\n", x, y);
+        return 1;
+    }
+
+    const Window source = XCreateSimpleWindow (display, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom (display, "XdndSelection", False);
+    const Atom uriList = XInternAtom (display, "text/uri-list", False);
+    const Atom enter = XInternAtom (display, "XdndEnter", False), position = XInternAtom (display, "XdndPosition", False);
+    const Atom status = XInternAtom (display, "XdndStatus", False), drop = XInternAtom (display, "XdndDrop", False);
+    const Atom finished = XInternAtom (display, "XdndFinished", False), copy = XInternAtom (display, "XdndActionCopy", False);
+    XSetSelectionOwner (display, selection, source, CurrentTime);
+
+    std::string list;
+
+    for (const auto& path : paths)
+        list += fileUri (path) + "\r\n";
+
+    sendDndMessage (display, target, enter, (long) source, 3L << 24, (long) uriList, None, None);
+    sendDndMessage (display, target, position, (long) source, 0, ((long) x << 16) | y, CurrentTime, (long) copy);
+
+    // JUCE answers the enter and the position each with a status; the drop follows the second.
+    int statuses = 0;
+    bool dropped = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type == SelectionRequest)
+            {
+                const auto& request = event.xselectionrequest;
+                XEvent reply {};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.time = request.time;
+                reply.xselection.property = None;
+
+                if (request.target == uriList && request.property != None)
+                {
+                    XChangeProperty (display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                     reinterpret_cast<const unsigned char*> (list.data()), (int) list.size());
+                    reply.xselection.property = request.property;
+                }
+
+                XSendEvent (display, request.requestor, False, NoEventMask, &reply);
+                XFlush (display);
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == status && ++statuses >= 2 && ! dropped)
+            {
+                // Accepted or not, the drop goes ahead: the target decides what to do with it.
+                dropped = true;
+                sendDndMessage (display, target, drop, (long) source, 0, CurrentTime, 0, 0);
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == finished)
+            {
+                XDestroyWindow (display, source);
+                XSync (display, False);
+                return 0;
+            }
+        }
+
+        pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+        ::poll (&connection, 1, 100);
+    }
+
+    std::fprintf (stderr, "the drop was not finished\n");
+    return 1;
+}
+
+std::string atomName (Display* display, Atom atom)
+{
+    char* name = XGetAtomName (display, atom);
+    std::string text = name != nullptr ? name : "";
+
+    if (name != nullptr)
+        XFree (name);
+
+    return text;
 }
 
 } // namespace
@@ -175,7 +347,8 @@ int main (int argc, char** argv)
     if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "intern-wm-atoms") != 0))
     {
         std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> "
-                              "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms\n", argv[0]);
+                              "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms "
+                              "| size-hints-pid <pid> | allowed-actions-pid <pid> | drop-files <x> <y> <path>...\n", argv[0]);
         return 2;
     }
 
@@ -255,6 +428,43 @@ int main (int argc, char** argv)
 
         if (result != 0)
             std::printf ("%s\n", shown.c_str());
+    }
+    else if (command == "size-hints-pid")
+    {
+        const Window w = findWindowOf (display, root, std::atol (argv[2]));
+        XSizeHints hints {};
+        long supplied = 0;
+
+        if (w != 0 && XGetWMNormalHints (display, w, &hints, &supplied) != 0)
+        {
+            const bool min = (hints.flags & PMinSize) != 0, max = (hints.flags & PMaxSize) != 0;
+            std::printf ("min %dx%d max %dx%d\n", min ? hints.min_width : 0, min ? hints.min_height : 0,
+                         max ? hints.max_width : 0, max ? hints.max_height : 0);
+            result = 0;
+        }
+    }
+    else if (command == "allowed-actions-pid")
+    {
+        const Window w = findWindowOf (display, root, std::atol (argv[2]));
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+
+        if (w != 0 && XGetWindowProperty (display, w, XInternAtom (display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False,
+                                          XA_ATOM, &type, &format, &count, &after, &data) == Success
+            && data != nullptr)
+        {
+            for (unsigned long i = 0; i < count; ++i)
+                std::printf ("%s\n", atomName (display, reinterpret_cast<Atom*> (data)[i]).c_str());
+
+            XFree (data);
+            result = 0;
+        }
+    }
+    else if (command == "drop-files" && argc >= 5)
+    {
+        result = dropFiles (display, root, std::atoi (argv[2]), std::atoi (argv[3]), std::vector<std::string> (argv + 4, argv + argc));
     }
     else if (command == "close" || command == "close-pid")
     {
