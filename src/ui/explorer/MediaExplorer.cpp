@@ -243,6 +243,7 @@ void MediaExplorer::addFolderChosen (const juce::File& folder)
 
     lastAddFolderParent = folder.getParentDirectory().getFullPathName();
     folderList.addFolder (folder.getFullPathName());
+    updateAllFoldersTotal();
     saveFolderList();
     folderList.selectRoot (folder.getFullPathName());
 }
@@ -645,7 +646,7 @@ void MediaExplorer::countFolders (const std::vector<juce::File>& files, const st
 void MediaExplorer::updateAllFoldersTotal()
 {
     int total = 0;
-    bool any = false;
+    bool all = true;
     std::vector<juce::String> marked;
     const auto scanned = context.mediaDatabase.getScannedFolders();
     const std::set<juce::String> scannedSet (scanned.begin(), scanned.end());
@@ -653,15 +654,18 @@ void MediaExplorer::updateAllFoldersTotal()
     for (const auto& root : folderList.rootFolders)
     {
         if (const auto it = folderCache.find (root); it != folderCache.end())
-        {
             total += (int) it->second.size();
-            any = true;
-        }
         else if (scannedSet.count (root) > 0)
-        {
             marked.push_back (root);
-            any = true;
-        }
+        else
+            all = false;
+    }
+
+    // A folder not counted yet leaves the total unknown: no number rather than a wrong one.
+    if (! all || folderList.rootFolders.empty())
+    {
+        folderList.forgetCount (MediaFiles::allFoldersKey);
+        return;
     }
 
     if (! marked.empty())
@@ -672,8 +676,7 @@ void MediaExplorer::updateAllFoldersTotal()
             total += counts[root];
     }
 
-    if (any)
-        folderList.setCount (MediaFiles::allFoldersKey, total);
+    folderList.setCount (MediaFiles::allFoldersKey, total);
 }
 
 void MediaExplorer::takeOverScan()

@@ -265,6 +265,12 @@ void MediaExplorerFolderList::setCount (const juce::String& key, int count)
     tree.repaint();
 }
 
+void MediaExplorerFolderList::forgetCount (const juce::String& key)
+{
+    folderCounts.erase (key);
+    tree.repaint();
+}
+
 void MediaExplorerFolderList::clearCounts()
 {
     folderCounts.clear();

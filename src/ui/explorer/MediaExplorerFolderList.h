@@ -93,8 +93,9 @@ public:
     /** Deselects every row without reporting. */
     void clearSelection();
 
-    /** Sets or clears a count and repaints the tree. */
+    /** Sets, forgets or clears the counts and repaints the tree. */
     void setCount (const juce::String& key, int count);
+    void forgetCount (const juce::String& key);
     void clearCounts();
 
     void mouseDrag (const juce::MouseEvent&) override;

@@ -836,3 +836,42 @@ TEST_F (Preview, TheStripSeeksOnlyInsideItsOverviewWhileTheTransportIsStopped)
     EXPECT_LE (strip.layout().nameWidth, 0);
 }
 } // namespace
+
+// "All Folders" counts every root or shows no number: a root not counted yet (never scanned, or
+// just added) leaves the total unknown, and once every root is counted the total follows at once,
+// without a click on the row.
+TEST_F (Explorer, TheAllFoldersCountIsShownOnlyWhenEveryRootIsCounted)
+{
+    const auto one = home().getChildFile ("one"), two = home().getChildFile ("two"), three = home().getChildFile ("three");
+
+    for (int i = 0; i < 4; ++i)
+        touch (one.getChildFile ("a" + juce::String (i) + ".wav"));
+    for (int i = 0; i < 6; ++i)
+        touch (two.getChildFile ("b" + juce::String (i) + ".wav"));
+    for (int i = 0; i < 8; ++i)
+        touch (three.getChildFile ("c" + juce::String (i) + ".wav"));
+
+    auto& config = processor.context.config;
+    config.mediaExplorerFoldersSet = true;
+    config.mediaExplorerFolders = one.getFullPathName() + ";" + two.getFullPathName();
+    auto& p = make();
+    const auto all = [&p]
+    {
+        const auto it = p.folderList.folderCounts.find (MediaFiles::allFoldersKey);
+        return it == p.folderList.folderCounts.end() ? -1 : it->second;
+    };
+
+    p.folderList.selectRoot (one.getFullPathName());
+    ASSERT_TRUE (tickUntil ([&] { return p.fileList.getNumFiles() == 4; }));
+    EXPECT_EQ (all(), -1) << "the second root is not counted yet";
+
+    p.folderList.selectRoot (two.getFullPathName());
+    ASSERT_TRUE (tickUntil ([&] { return p.fileList.getNumFiles() == 6; }));
+    EXPECT_EQ (all(), 10);
+
+    p.addFolderChosen (three);
+    EXPECT_EQ (all(), -1) << "the added folder is not counted yet";
+    ASSERT_TRUE (tickUntil ([&] { return p.fileList.getNumFiles() == 8; }));
+    EXPECT_EQ (all(), 18);
+    ASSERT_TRUE (analysisIdle());
+}
