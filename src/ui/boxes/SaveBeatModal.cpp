@@ -49,21 +49,6 @@ namespace
         juce::int64 number = 0;
         bool hadDigits = false;
     };
-
-    juce::CodeEditorComponent::ColourScheme jsonColours()
-    {
-        juce::CodeEditorComponent::ColourScheme scheme;
-        const std::pair<const char*, juce::uint32> types[] {
-            { "Error", 0xffe60000 }, { "Comment", 0xff72d20c }, { "Keyword", 0xffee6f6f }, { "Operator", 0xffc4eb19 },
-            { "Identifier", 0xffcfcfcf }, { "Integer", 0xff42c8c4 }, { "Float", 0xff885500 }, { "String", 0xffbc45dd },
-            { "Bracket", 0xff058202 }, { "Punctuation", 0xffcfbeff }, { "Preprocessor Text", 0xfff8f631 }
-        };
-
-        for (const auto& [name, colour] : types)
-            scheme.set (name, juce::Colour (colour));
-
-        return scheme;
-    }
 }
 
 SaveBeatModal::SaveBeatModal (ZBAudioProcessor& p)
@@ -78,7 +63,7 @@ SaveBeatModal::SaveBeatModal (ZBAudioProcessor& p)
     panelWidth = 1000;
     panelHeight = 550;
 
-    jsonView.setColourScheme (jsonColours());
+    styleJsonView (jsonView);
     jsonView.setReadOnly (true);
 
     for (auto* field : { &nameField, &variantField })

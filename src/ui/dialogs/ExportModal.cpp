@@ -12,26 +12,11 @@ ExportModal::ExportModal (ZBAudioProcessor& p) : processor (p)
     setWantsKeyboardFocus (true);
 
     codeEditor = std::make_unique<juce::CodeEditorComponent> (document, &tokeniser);
-    codeEditor->setColourScheme (jsonColourScheme());
+    styleJsonView (*codeEditor);
     addAndMakeVisible (*codeEditor);
 }
 
 ExportModal::~ExportModal() = default;
-
-juce::CodeEditorComponent::ColourScheme ExportModal::jsonColourScheme()
-{
-    juce::CodeEditorComponent::ColourScheme scheme;
-
-    for (const auto& [name, argb] : { std::pair { "Error", 0xffe60000u }, { "Comment", 0xff72d20cu },
-                                      { "Keyword", 0xffee6f6fu }, { "Operator", 0xffc4eb19u },
-                                      { "Identifier", 0xffcfcfcfu }, { "Integer", 0xff42c8c4u },
-                                      { "Float", 0xff885500u }, { "String", 0xffbc45ddu },
-                                      { "Bracket", 0xff058202u }, { "Punctuation", 0xffcfbeffu },
-                                      { "Preprocessor Text", 0xfff8f631u } })
-        scheme.set (name, juce::Colour (argb));
-
-    return scheme;
-}
 
 void ExportModal::showText (const juce::String& text, int width, int height)
 {

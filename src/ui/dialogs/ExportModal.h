@@ -29,9 +29,6 @@ public:
     void close() override;
     void action() override;
 
-    /** The colours of the JSON views: the default scheme of juce::CPlusPlusCodeTokeniser. */
-    static juce::CodeEditorComponent::ColourScheme jsonColourScheme();
-
     static constexpr int panelW = 1000, panelH = 550;
 
     ZBAudioProcessor& processor;

@@ -44,6 +44,35 @@ void MyModal::coverParentAndCentrePanel()
     panelY = (areaHeight - panelHeight) / 2;
 }
 
+juce::CodeEditorComponent::ColourScheme MyModal::jsonColourScheme()
+{
+    // Colours for a dark panel, each 4.5:1 or more on it.
+    juce::CodeEditorComponent::ColourScheme scheme;
+
+    for (const auto& [name, argb] : { std::pair { "Error", 0xffff5c5cu }, { "Comment", 0xff72d20cu },
+                                      { "Keyword", 0xffee6f6fu }, { "Operator", 0xffc4eb19u },
+                                      { "Identifier", 0xffcfcfcfu }, { "Integer", 0xff42c8c4u },
+                                      { "Float", 0xffe0a040u }, { "String", 0xffd27fefu },
+                                      { "Bracket", 0xff3fbf3fu }, { "Punctuation", 0xffcfbeffu },
+                                      { "Preprocessor Text", 0xfff8f631u } })
+        scheme.set (name, juce::Colour (argb));
+
+    return scheme;
+}
+
+void MyModal::styleJsonView (juce::CodeEditorComponent& view) const
+{
+    view.setColourScheme (jsonColourScheme());
+
+    // The panel's colour in both themes: the theme's text field colour took the light theme's
+    // white, or the dark theme's mid grey, behind colours made for a dark ground.
+    view.setColour (juce::CodeEditorComponent::backgroundColourId, panelFill);
+    view.setColour (juce::CodeEditorComponent::defaultTextColourId, juce::Colour (0xffcfcfcfu));
+    view.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, panelFill.brighter (0.2f));
+    view.setColour (juce::CodeEditorComponent::lineNumberTextId, juce::Colour (0xff9aa0a3u));
+    view.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffcfcfcfu));
+}
+
 void MyModal::paintModal (juce::Graphics& g)
 {
     g.setColour (dimColour);

@@ -2,6 +2,8 @@
 
 #include "ui/legacy/MyButtons.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 /** The frame of the older modal dialogs: dims the whole area, draws a panel with a title bar
     above and a button bar below, with "Close" and an optional action button. Dialogs derive
     from it, set the title, panel bounds and labels, and override show, hide, close and action. */
@@ -25,6 +27,13 @@ public:
 
     /** Dim layer, frame, panel and title; dialogs that paint call it first. */
     void paintModal (juce::Graphics& g);
+
+    /** A code editor that shows JSON text on the panel: its token colours, and the panel's
+        colour behind them in either theme. */
+    void styleJsonView (juce::CodeEditorComponent& view) const;
+
+    /** The token colours of the JSON views. */
+    static juce::CodeEditorComponent::ColourScheme jsonColourScheme();
 
     juce::Colour dimColour { 0x7f000000u };
     float frameBorderWidth = 2.0f;

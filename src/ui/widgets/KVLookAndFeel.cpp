@@ -85,6 +85,31 @@ void KVLookAndFeel::updateLookAndFeel()
     setColour (juce::TreeView::selectedItemBackgroundColourId, b81.fillColour);
 }
 
+void KVLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                        const juce::String& filename, juce::Image* icon,
+                                        const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                        bool isDirectory, bool isItemSelected, int itemIndex,
+                                        juce::DirectoryContentsDisplayComponent& list)
+{
+    // JUCE draws the size and date columns in a fixed dark grey, which the dark theme's list
+    // hides; they take the row's own text colour, at JUCE's places.
+    FocusCaretLookAndFeel::drawFileBrowserRow (g, width, height, file, filename, icon, {}, {}, isDirectory,
+                                               isItemSelected, itemIndex, list);
+
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto id = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                   : juce::DirectoryContentsDisplayComponent::textColourId;
+    auto* component = dynamic_cast<juce::Component*> (&list);
+    const auto sizeX = juce::roundToInt ((float) width * 0.7f), dateX = juce::roundToInt ((float) width * 0.8f);
+
+    g.setColour (component != nullptr ? component->findColour (id) : findColour (id));
+    g.setFont ((float) height * 0.5f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+}
+
 void KVLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
                                    bool isVertical, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
 {

@@ -1,6 +1,7 @@
 #include "app/PluginProcessor.h"
 #include "ui/dialogs/ModalsOld.h"
 
+#include "support/Contrast.h"
 #include "support/MessagePump.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
@@ -95,6 +96,29 @@ TEST (ModalsOld, CountsItsOpenWindowsAndShowsWhileOneIsOpen)
         EXPECT_EQ (layer.exportModal.isVisible(), row.textShown);
         EXPECT_EQ (layer.saveBeatModal.isVisible(), row.saveBeatShown);
         EXPECT_EQ (layer.postedRequests->load(), row.posts);
+    }
+}
+
+// Every token of the JSON views reads on the view's ground, in both themes (the views took the
+// theme's text field colour: strings were 1.4:1 on the dark theme's grey, numbers 2:1 on white).
+TEST (ModalsOld, TheJsonViewsReadInBothThemes)
+{
+    LayerRig rig;
+
+    for (const auto* theme : { "Dark", "Light" })
+    {
+        rig.processor.setTheme (theme);
+
+        for (auto* view : { rig.layer->exportModal.codeEditor.get(), &rig.layer->saveBeatModal.jsonView })
+        {
+            const auto ground = view->findColour (juce::CodeEditorComponent::backgroundColourId);
+
+            for (const auto& type : view->getColourScheme().types)
+                EXPECT_GE (contrastRatio (type.colour, ground), 4.5) << theme << ": " << type.name;
+
+            EXPECT_GE (contrastRatio (view->findColour (juce::CodeEditorComponent::lineNumberTextId),
+                                      view->findColour (juce::CodeEditorComponent::lineNumberBackgroundId)), 4.5) << theme;
+        }
     }
 }
 

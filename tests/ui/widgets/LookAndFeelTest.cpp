@@ -1,10 +1,12 @@
 #include "ui/widgets/KVLookAndFeel.h"
 
+#include "support/Contrast.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -77,22 +79,7 @@ TEST (KVLookAndFeel, SwitchingThemesAppliesTheNewColours)
     EXPECT_EQ (argb (laf.findColour (juce::TextEditor::textColourId)), argb (light.theme.textFields[0][0].textColour));
 }
 
-// The contrast ratio of two colours (1 to 21), from their relative luminance.
-double contrast (juce::Colour a, juce::Colour b)
-{
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 v)
-        {
-            const auto s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
-
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
+using velmor::test::contrastRatio;
 
 // The file choosers (Open, Save As, Export) are JUCE's own, drawn with the default look-and-feel:
 // every text they draw stands out from the surface it is drawn on, in both themes.
@@ -119,7 +106,7 @@ TEST (KVLookAndFeel, FileChooserTextsAreReadableInBothThemes)
         kv::KVLookAndFeel laf;
 
         for (const auto& p : pairs)
-            EXPECT_GE (contrast (laf.findColour (p.text), laf.findColour (p.surface)), 3.0) << name << ": " << p.what;
+            EXPECT_GE (contrastRatio (laf.findColour (p.text), laf.findColour (p.surface)), 3.0) << name << ": " << p.what;
 
         // A row of the file list as the list draws it: its background, then the row. The name
         // (right of the 32-pixel icon column) has pixels that stand out from the background.
@@ -141,9 +128,31 @@ TEST (KVLookAndFeel, FileChooserTextsAreReadableInBothThemes)
 
         for (int y = 0; y < h; ++y)
             for (int x = 32; x < 200; ++x)
-                strongest = std::max (strongest, contrast (row.getPixelAt (x, y), background));
+                strongest = std::max (strongest, contrastRatio (row.getPixelAt (x, y), background));
 
         EXPECT_GE (strongest, 3.0) << name << ": a file name in the list";
+
+        // A list as wide as the chooser's has size and date columns (70 % and 80 % of the row
+        // across); JUCE drew them in a fixed dark grey, 1.2:1 on the dark theme's list.
+        constexpr int wide = 546;
+        juce::Image wideRow (juce::Image::RGB, wide, h, true);
+        {
+            juce::Graphics g (wideRow);
+            g.fillAll (background);
+            laf.drawFileBrowserRow (g, wide, h, {}, "Live Set.vlm", nullptr, "1.2 MB", "16 Dec 2026 09:21", false, false, 0, list);
+        }
+
+        for (const auto& [what, from, to] : { std::tuple { "size", 382, 429 }, std::tuple { "date", 437, 538 } })
+        {
+            double column = 1.0;
+
+            for (int y = 0; y < h; ++y)
+                for (int x = from; x < to; ++x)
+                    column = std::max (column, contrastRatio (wideRow.getPixelAt (x, y), background));
+
+            EXPECT_GE (column, 4.5) << name << ": the " << what << " column";
+        }
+
         list.setLookAndFeel (nullptr);
     }
 }
