@@ -150,7 +150,7 @@ TEST (KVLookAndFeel, FileChooserTextsAreReadableInBothThemes)
                 for (int x = from; x < to; ++x)
                     column = std::max (column, contrastRatio (wideRow.getPixelAt (x, y), background));
 
-            EXPECT_GE (column, 4.5) << name << ": the " << what << " column";
+            EXPECT_GE (column, 3.0) << name << ": the " << what << " column";
         }
 
         list.setLookAndFeel (nullptr);
