@@ -68,7 +68,7 @@ void MyModal::styleJsonView (juce::CodeEditorComponent& view) const
     // white, or the dark theme's mid grey, behind colours made for a dark ground.
     view.setColour (juce::CodeEditorComponent::backgroundColourId, panelFill);
     view.setColour (juce::CodeEditorComponent::defaultTextColourId, juce::Colour (0xffcfcfcfu));
-    view.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, panelFill.brighter (0.2f));
+    view.setColour (juce::CodeEditorComponent::lineNumberBackgroundId, panelFill);
     view.setColour (juce::CodeEditorComponent::lineNumberTextId, juce::Colour (0xff9aa0a3u));
     view.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffcfcfcfu));
 }
