@@ -549,12 +549,24 @@ void SamplePlayerProcessor::syncSamples()
     for (int id = 1; id <= numProjectBoxes; ++id)
     {
         juce::var box;
+        bool hasSlot = false;
         {
             const juce::ScopedLock sl (context.sampleLock);
             box = BoxObjects::getBoxById (context.data, id);
 
-            if (! BoxObjects::isSoundBox (box) || findSlot (id) != nullptr)
+            if (! BoxObjects::isSoundBox (box))
                 continue;
+
+            hasSlot = findSlot (id) != nullptr;
+        }
+
+        // A box still loaded keeps its audio; its voices take the volume, pan and output of
+        // the model restored.
+        if (hasSlot)
+        {
+            sampleLoader.updateParams (id, BoxObjects::getVolume (box), BoxObjects::getInt (box, id_pan),
+                                       BoxObjects::getInt (box, id_out));
+            continue;
         }
 
         // The box comes back as it was: converted, transposed and filtered, at its own

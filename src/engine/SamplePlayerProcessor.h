@@ -103,7 +103,8 @@ public:
     void moveVoices (const std::vector<std::pair<int, int>>& renames);
 
     /** After an undo or redo: loads every sample and loop box that has no slot, with the
-        box's own settings, then drops the slots and buffers nothing uses. Message thread. */
+        box's own settings, sets the gains and output pair of those that have one from the
+        box, then drops the slots and buffers nothing uses. Message thread. */
     void syncSamples();
 
     /** A description of a slot for the box editors' debug view: its box's processing

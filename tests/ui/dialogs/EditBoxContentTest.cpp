@@ -4,6 +4,8 @@
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
 #include "support/ProjectFixture.h"
+#include "ui/arrangement/TimelineEditor.h"
+#include "ui/boxes/PageEditor.h"
 #include "ui/main/GridTestRig.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,93 @@ TEST (EditBoxContent, VolumePanAndOutputsReachTheVoicesAtOnce)
         const auto& slot = t.context.getSample (id);
         EXPECT_FLOAT_EQ (slot.gainLeft, 0.5f) << id;
         EXPECT_EQ (slot.outputPair, 2) << id;
+    }
+}
+
+// An undo or a redo of an Apply is heard: every sound box's voices take the volume, pan and
+// output pair of the model restored, whichever editor stepped the history.
+TEST (EditBoxContent, UndoAndRedoOfAnApplyAreHeard)
+{
+    struct Editors
+    {
+        explicit Editors (EditRig& t) : page (t.processor, log.hooks, &loader),
+                                        arrangement (ArrangementEngine { t.context, &t.processor.loopPlayer,
+                                                                         &t.processor.samplePlayer, log.hooks, {} })
+        {
+        }
+
+        HookLog log;
+        FakeGridLoader loader;
+        PageEditor page;
+        TimelineEditor arrangement;
+    };
+
+    struct Path
+    {
+        const char* what;
+        std::function<void (Editors&)> undo, redo;
+    };
+
+    const auto key = [] (int code, int mods)
+    {
+        return juce::KeyPress (code, juce::ModifierKeys (juce::ModifierKeys::commandModifier | mods), 0);
+    };
+
+    const Path paths[] {
+        { "page editor buttons", [] (Editors& e) { e.page.undoBtn.onClick(); }, [] (Editors& e) { e.page.redoBtn.onClick(); } },
+        { "page editor keys",
+          [&] (Editors& e) { e.page.updateButtonStatuses(); e.page.keyPressed (key ('z', 0)); },
+          [&] (Editors& e) { e.page.updateButtonStatuses(); e.page.keyPressed (key ('z', juce::ModifierKeys::shiftModifier)); } },
+        { "arrangement buttons", [] (Editors& e) { e.arrangement.undoBtn.onClick(); },
+          [] (Editors& e) { e.arrangement.redoBtn.onClick(); } },
+    };
+
+    struct Gains { float left, right; int pair; };
+
+    const auto expectVoices = [] (EditRig& t, Gains g, const char* when)
+    {
+        for (int id : { 1, 3 })
+        {
+            const juce::ScopedLock sl (t.context.sampleLock);
+            const auto& slot = t.context.getSample (id);
+            EXPECT_FLOAT_EQ (slot.gainLeft, g.left) << when << ", box " << id;
+            EXPECT_FLOAT_EQ (slot.gainRight, g.right) << when << ", box " << id;
+            EXPECT_EQ (slot.outputPair, g.pair) << when << ", box " << id;
+            EXPECT_TRUE (slot.useVelocity) << when << ", box " << id;
+        }
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.what);
+        EditRig t;
+        setBox (t.context, 1, { { id_vol, 80 }, { id_out, 1 } });
+        addLoadedSlot (t.context, 1, 64);
+        addLoadedSlot (t.context, 3, 64);
+        Editors editors (t);
+        editors.page.open();
+        t.processor.samplePlayer.sampleLoader.updateParams (1, 80, 0, 1);
+
+        t.form().volumeKnob.onChange (50);
+        t.form().panKnob.onChange (50);
+        t.form().outputsSelect.selectItem (2, true);
+        t.form().velocityToggle.onClick();
+        t.form().onApply();
+        expectVoices (t, { 0.25f, 0.5f, 2 }, "applied");
+
+        path.undo (editors);
+        ASSERT_FALSE (t.box (0).hasProperty (id_pan));
+
+        {
+            const juce::ScopedLock sl (t.context.sampleLock);
+            EXPECT_FLOAT_EQ (t.context.getSample (1).gainLeft, 0.8f) << "box 1 at its own volume again";
+            EXPECT_EQ (t.context.getSample (1).outputPair, 1);
+            EXPECT_FLOAT_EQ (t.context.getSample (3).gainLeft, 1.0f) << "box 3 at full volume again";
+            EXPECT_EQ (t.context.getSample (3).outputPair, 0);
+        }
+
+        path.redo (editors);
+        expectVoices (t, { 0.25f, 0.5f, 2 }, "redone");
     }
 }
 
