@@ -149,7 +149,9 @@ void BoxEditorPlayback::requestReload (const juce::String& spinnerTitle, bool fo
             engine.alert (LoaderRetry::busyTitle, LoaderRetry::busyText);
     };
 
-    retry.start (std::move (attempt), std::move (giveUp), retryTicks);
+    // One waiting reload per box: a second request for a box replaces its first, and a
+    // request for another box waits behind it.
+    retry.start (std::move (attempt), std::move (giveUp), retryTicks, boxObject.getDynamicObject());
 }
 
 void BoxEditorPlayback::resumeAfterReload()

@@ -12,8 +12,9 @@
     voice (play state and position), starts a loop in step with the running transport at the
     next bar (loop editor), watches the box's file and reloads the box when it changed, and
     completes reloads, playing the box again where it was. A reload the busy loader refuses
-    waits and is tried again on each tick (LoaderRetry); its flags change only once the loader
-    took it, and after 30 s of refusals the spinner goes and the user is told.
+    waits and is tried again on each tick (LoaderRetry), behind the reloads of other boxes
+    that wait; its flags change only once the loader took it, and after 30 s of refusals the
+    spinner goes and the user is told.
 
     The editor sets the box's fields after it showed a box and gets the changes through the
     callbacks. Message thread; the engine is reached only through `Engine`.

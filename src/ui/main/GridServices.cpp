@@ -3,6 +3,8 @@
 #include "samples/SampleLoader.h"
 #include "samples/SampleTools.h"
 
+#include <algorithm>
+
 SampleLoaderAccess::SampleLoaderAccess (SampleLoader& l, SampleTools* t)
     : loader (l), tools (t)
 {
@@ -107,37 +109,38 @@ void SampleLoaderAccess::detectLoops (juce::Array<int> boxIds, std::function<voi
 }
 
 //==============================================================================
-bool LoaderRetry::start (std::function<bool()> newAttempt, std::function<void()> onGiveUp, int maxTicks)
+bool LoaderRetry::start (std::function<bool()> newAttempt, std::function<void()> onGiveUp, int maxTicks, const void* key)
 {
-    attempt = nullptr;
+    std::erase_if (waiting, [key] (const Request& r) { return r.key == key; });
 
-    if (newAttempt())
+    if (waiting.empty() && newAttempt())
         return true;
 
-    attempt = std::move (newAttempt);
-    giveUp = std::move (onGiveUp);
-    ticksLeft = maxTicks;
+    waiting.push_back ({ key, std::move (newAttempt), std::move (onGiveUp), maxTicks });
     return false;
 }
 
 void LoaderRetry::tick()
 {
-    if (attempt == nullptr)
+    if (waiting.empty())
         return;
 
-    if (attempt())
+    // Taken off the line before it runs: an attempt or a give-up may start another request.
+    auto request = std::move (waiting.front());
+    waiting.pop_front();
+
+    if (request.attempt())
+        return;
+
+    if (--request.ticksLeft > 0)
     {
-        attempt = nullptr;
-        giveUp = nullptr;
+        // Unless a newer request for the same key came meanwhile.
+        if (std::none_of (waiting.begin(), waiting.end(), [&request] (const Request& r) { return r.key == request.key; }))
+            waiting.push_front (std::move (request));
+
         return;
     }
 
-    if (--ticksLeft > 0)
-        return;
-
-    attempt = nullptr;
-    auto done = std::exchange (giveUp, nullptr);
-
-    if (done)
-        done();
+    if (request.giveUp)
+        request.giveUp();
 }

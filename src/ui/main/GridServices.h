@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -121,9 +122,15 @@ private:
 };
 
 /**
-    A loader request that the busy loader refused, tried again on every grid timer tick until
-    it is accepted. After `maxTicks` refused tries it gives up: `onGiveUp` runs once (hide the
-    spinner, tell the user), so no spinner stays up for ever and no request is dropped silently.
+    Loader requests that the busy loader refused, tried again on the grid timer's ticks until
+    each is accepted, in the order they were made: every tick tries the first that waits. A
+    request after `maxTicks` refused tries of its own is given up: its `onGiveUp` runs once
+    (hide the spinner, tell the user), so no spinner stays up for ever and no request is
+    dropped silently.
+
+    A request may name what it works on (the box it reloads): a later request with the same
+    key takes the place of one still waiting, so each key has one waiting request at most.
+    Requests without a key share the key nullptr.
 */
 class LoaderRetry
 {
@@ -131,13 +138,15 @@ public:
     /** 30 s of 50 ms grid ticks. */
     static constexpr int defaultMaxTicks = 600;
 
-    /** Tries now; keeps the request for later tries when refused. False when refused. */
-    bool start (std::function<bool()> attempt, std::function<void()> onGiveUp, int maxTicks = defaultMaxTicks);
+    /** Tries now when no other request waits; when refused, or when others wait, the request
+        waits behind them. False when it was not carried out now. */
+    bool start (std::function<bool()> attempt, std::function<void()> onGiveUp, int maxTicks = defaultMaxTicks,
+                const void* key = nullptr);
 
-    /** One timer tick: one more try of a waiting request. */
+    /** One timer tick: one more try of the first waiting request. */
     void tick();
 
-    bool isWaiting() const noexcept { return attempt != nullptr; }
+    bool isWaiting() const noexcept { return ! waiting.empty(); }
 
     static constexpr const char* busyTitle = "Sample Loader Busy";
     static constexpr const char* busyText =
@@ -145,9 +154,15 @@ public:
         "Please try again when it has finished.";
 
 private:
-    std::function<bool()> attempt;
-    std::function<void()> giveUp;
-    int ticksLeft = 0;
+    struct Request
+    {
+        const void* key = nullptr;
+        std::function<bool()> attempt;
+        std::function<void()> giveUp;
+        int ticksLeft = 0;
+    };
+
+    std::deque<Request> waiting;
 };
 
 /** Runs `call` on the message thread while `target` lives: at once when already there,

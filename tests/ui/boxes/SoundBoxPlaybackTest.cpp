@@ -192,6 +192,94 @@ TEST (SoundBoxPlayback, APanelLeftWhileTheLoaderIsBusyReloadsTheBoxLeftWhenTheLo
     EXPECT_FALSE (rig.boxAt (0, 4).hasProperty (id_hpf));
 }
 
+/** The kind's box on `pad` of page 0, with the id of the pad and a file of its own. */
+juce::var putBoxOn (HostRig& rig, const Kind& kind, int pad)
+{
+    auto box = parseJson (kind.json);
+    box.getDynamicObject()->setProperty (id_id, pad + 1);
+    box.getDynamicObject()->setProperty (id_filePath, "pad" + juce::String (pad) + ".wav");
+    rig.context.data[id_pages][0].getArray()->set (pad, box);
+    return box;
+}
+
+/** Switches the shown box's high-pass filter on at `hz`: a sound setting still to apply. */
+void changeHighPass (SoundBoxPanel& panel, int hz)
+{
+    panel.hiPassKnob.setOff (false);
+    panel.filterSwitched (true);
+    panel.filterChanged (true, hz);
+}
+
+// While the loader is busy, the reloads asked for several boxes all wait, one per box, and
+// are carried out in the order they were asked for once it is free.
+TEST (SoundBoxPlayback, RefusedReloadsOfSeveralBoxesAreAllCarriedOutInOrder)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<void (HostRig&, SoundBoxPanel&)> steps;   // box 3 is shown, the loader busy
+        const char* reloads;
+    };
+
+    const Case cases[] {
+        { "box 3 left for box 5, whose filters are applied",
+          [] (HostRig& rig, SoundBoxPanel& panel)
+          {
+              changeHighPass (panel, 700);
+              rig.press (4);
+              changeHighPass (panel, 800);
+              panel.applyFiltersBtn.onClick();
+          },
+          "reload 3,reload 5" },
+        { "box 3 left for box 5, left in turn for box 7",
+          [] (HostRig& rig, SoundBoxPanel& panel)
+          {
+              changeHighPass (panel, 700);
+              rig.press (4);
+              changeHighPass (panel, 800);
+              rig.press (6);
+          },
+          "reload 3,reload 5" },
+        { "box 3 applied, box 5 applied, box 3 applied again: each once, in the order of its last request",
+          [] (HostRig& rig, SoundBoxPanel& panel)
+          {
+              changeHighPass (panel, 700);
+              panel.applyFiltersBtn.onClick();
+              rig.press (4);
+              changeHighPass (panel, 800);
+              panel.applyFiltersBtn.onClick();
+              rig.press (2);
+              changeHighPass (panel, 900);
+              panel.applyFiltersBtn.onClick();
+          },
+          "reload 5,reload 3" },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (kind.shows) + ": " + c.shows);
+            HostRig rig;
+
+            for (const int pad : { 2, 4, 6 })
+                putBoxOn (rig, kind, pad);
+
+            rig.press (2);
+            auto& panel = panelOf (rig, kind.type);
+            rig.loader.refusals = 1000000;
+            c.steps (rig, panel);
+            ticks (panel, 5);
+            EXPECT_TRUE (rig.loader.requests.isEmpty());
+
+            rig.loader.refusals = 0;
+            ticks (panel, 5);
+            EXPECT_EQ (rig.loader.requests.joinIntoString (","), c.reloads);
+            EXPECT_FALSE (panel.hasWorkPending());
+        }
+    }
+}
+
 TEST (SoundBoxPlayback, TheChartShowsTheSpectrumOfTheBoxsVoice)
 {
     for (const auto& kind : kinds)
