@@ -128,9 +128,10 @@ void BoxEditorPlayback::requestReload (const juce::String& spinnerTitle, bool fo
         if (! loader.reloadBox (box, force))
             return false;
 
-        // Taken: from now on the timer waits for the loader to finish it.
+        // Taken: from now on the timer waits for the loader to finish it. The waveform shown
+        // is rebuilt only for the box shown.
         reloadPending = true;
-        thumbReloadPending = thumbReloadPending || thumb;
+        thumbReloadPending = thumbReloadPending || (thumb && shows (box));
 
         if (onTaken)
             onTaken();
@@ -152,6 +153,11 @@ void BoxEditorPlayback::requestReload (const juce::String& spinnerTitle, bool fo
     // One waiting reload per box: a second request for a box replaces its first, and a
     // request for another box waits behind it.
     retry.start (std::move (attempt), std::move (giveUp), retryTicks, boxObject.getDynamicObject());
+}
+
+bool BoxEditorPlayback::shows (const juce::var& box) const
+{
+    return initialised && box.getDynamicObject() != nullptr && box.getDynamicObject() == boxObject.getDynamicObject();
 }
 
 void BoxEditorPlayback::resumeAfterReload()
@@ -255,7 +261,7 @@ void BoxEditorPlayback::watchFile()
     if (engine.deleteCacheFile)
         engine.deleteCacheFile (boxId);
 
-    requestReload ("Reloading File", true, true, [this, time] { fileModTime = time; });
+    requestReload ("Reloading File", true, true, [this, time, box = boxObject] { if (shows (box)) fileModTime = time; });
 }
 
 void BoxEditorPlayback::followVoice()

@@ -133,6 +133,9 @@ public:
 
     bool isReloadWaiting() const noexcept { return retry.isWaiting(); }
 
+    /** True while `box` is the box shown (the same object). */
+    bool shows (const juce::var& box) const;
+
 private:
     void timerCallback() override { tick(); }
     TransportState transport() const;

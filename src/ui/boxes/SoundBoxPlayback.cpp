@@ -191,10 +191,14 @@ void SoundBoxPanel::applyFilters (bool showSpinner)
     disableDSPButtons();
     waveform.markDirty();
 
-    // The applied copy and the flag change once the loader took the reload.
+    // The applied copy and the flag change once the loader took the reload, and only while
+    // the box is still the one shown: a reload taken after it was left belongs to that box.
     const auto applied = dsp;
-    playback->requestReload (showSpinner ? "Applying Filters" : "", false, false, [this, applied]
+    playback->requestReload (showSpinner ? "Applying Filters" : "", false, false, [this, applied, box = boxObject]
     {
+        if (! playback->shows (box))
+            return;
+
         appliedDsp = applied;
         dspDirty = false;
     });

@@ -280,6 +280,49 @@ TEST (SoundBoxPlayback, RefusedReloadsOfSeveralBoxesAreAllCarriedOutInOrder)
     }
 }
 
+// A reload the loader takes after its box was left changes nothing of the box shown by then:
+// its pending sound settings stay pending, and Cancel brings back its own.
+TEST (SoundBoxPlayback, AReloadTakenAfterItsBoxWasLeftLeavesTheShownBoxAlone)
+{
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.shows);
+        HostRig rig;
+        putBoxOn (rig, kind, 2);
+        auto shown = putBoxOn (rig, kind, 4);
+        shown.getDynamicObject()->setProperty (id_lpf, 5000);
+
+        rig.press (2);
+        auto& panel = panelOf (rig, kind.type);
+        changeHighPass (panel, 700);
+        rig.loader.refusals = 1;
+        rig.press (4);
+        ASSERT_EQ (panel.boxId, 5);
+
+        changeHighPass (panel, 900);
+        ASSERT_TRUE (panel.dspDirty);
+        ticks (panel, 1);
+        ASSERT_EQ (rig.loader.requests.joinIntoString (","), "reload 3") << "box 3's reload is taken now";
+
+        EXPECT_TRUE (panel.dspDirty) << "box 5's own change still waits to be applied";
+        EXPECT_FALSE (panel.applyFiltersBtn.disabled);
+        EXPECT_FALSE (panel.appliedDsp.hpfOn);
+        EXPECT_TRUE (panel.appliedDsp.lpfOn);
+        EXPECT_EQ (panel.appliedDsp.lpf, 5000);
+
+        panel.cancelFiltersBtn.onClick();
+        EXPECT_TRUE (panel.hiPassKnob.off) << "Cancel shows box 5's filters, not box 3's";
+        EXPECT_FALSE (panel.loPassKnob.off);
+        EXPECT_EQ (panel.loPassKnob.value, 5000);
+        EXPECT_EQ ((int) rig.boxAt (0, 2)[id_hpf], 700) << "box 3 keeps what it was left with";
+
+        // Left in turn, box 5 has nothing pending: no reload of it.
+        rig.press (2);
+        ticks (panel, 3);
+        EXPECT_EQ (rig.loader.requests.joinIntoString (","), "reload 3");
+    }
+}
+
 TEST (SoundBoxPlayback, TheChartShowsTheSpectrumOfTheBoxsVoice)
 {
     for (const auto& kind : kinds)
