@@ -498,10 +498,18 @@ void LoadBeatModal::show()
     auto& buffer = processor.beatTestPlayer.buffer;
 
     // The group of the box being edited ("beatGroup", written by its Load button), so that an
-    // Import keeps the box in its group unless the user picks another.
+    // Import keeps the box in its group unless the user picks another. Another group than the
+    // last one shown is a change of group: the remap made for the other kit goes.
     const auto group = toInt (processor.settings.getProperty (id_beatGroup, 1));
+    const bool otherGroup = group != chosenGroup();
     groupCombo.select (group, false);
     buffer.group = group;
+
+    if (otherGroup)
+    {
+        addTranslationMap (group);
+        resetTransTable2();
+    }
 
     buffer.useTransTable = true;
     buffer.useTransTable2 = true;

@@ -230,6 +230,75 @@ TEST (LoadBeatModal, RemapsAndTranslationsReachTheImportedBeat)
     EXPECT_EQ ((int) recorder.payloads[0][id_g][1][id_n], 40);
 }
 
+// Opened for another group's box, the dialog does what a change of group does: the remap made
+// for the last group's kit goes, and the new group's translation is built.
+TEST (LoadBeatModal, OpeningForAnotherGroupResetsTheRemapAsAGroupChangeDoes)
+{
+    struct Case
+    {
+        const char* shows;
+        bool random;        // Random, else Groups, made for group 1
+        int reopenedFor;
+        bool reset;
+    };
+
+    const Case cases[] {
+        { "Random made for group 1, opened for group 5", true, 5, true },
+        { "Groups made for group 1, opened for group 5", false, 5, true },
+        { "Random made for group 1, opened for group 1 again", true, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        LoadRig rig;
+        auto& d = rig.dialog;
+        auto& buffer = rig.p.beatTestPlayer.buffer;
+        rig.p.settings.getProperty (id_groupKeyMaps).getArray()->set (4, addictiveDrums);
+        rig.p.midiMappings.parseData();
+        d.random = [n = 0]() mutable { return n += 7; };
+
+        d.presetsList.list.onChange (1);
+        d.variantsList.list.onChange (1);
+        rig.p.settings.setProperty (id_beatGroup, 1, nullptr);
+        d.show();
+        d.groupCombo.select (1, true);
+        (c.random ? d.randomButton : d.groupsButton).onClick();
+        const auto remap = buffer.transTable2;
+        ASSERT_NE (remap, BufferNotes3::identity());
+        d.hide();
+
+        rig.p.settings.setProperty (id_beatGroup, c.reopenedFor, nullptr);
+        d.show();
+        EXPECT_EQ (d.chosenGroup(), c.reopenedFor);
+        EXPECT_EQ (buffer.group, c.reopenedFor);
+
+        if (! c.reset)
+        {
+            EXPECT_EQ (buffer.transTable2, remap) << "the same group keeps its remap";
+            EXPECT_TRUE (d.randomButton.selected);
+            continue;
+        }
+
+        EXPECT_EQ (buffer.transTable2, BufferNotes3::identity());
+        EXPECT_EQ (d.preview.remapTable, BufferNotes3::identity());
+        EXPECT_FALSE (d.randomButton.selected);
+        EXPECT_FALSE (d.groupsButton.selected);
+        EXPECT_TRUE (buffer.transTableValid) << "group 5's translation is built";
+        EXPECT_FALSE (d.translationCheckbox.disabled);
+        EXPECT_EQ (buffer.transTable[40], 38);
+
+        ModalRecorder recorder (rig.p.context);
+        d.action();
+        ASSERT_FALSE (recorder.types.empty());
+        ASSERT_EQ (recorder.types[0], (int) ModalTypes::loadBeatResult);
+        const auto imported = recorder.payloads[0];
+        EXPECT_EQ ((int) imported[id_g][0][id_n], 36);
+        EXPECT_EQ ((int) imported[id_g][1][id_n], 38) << "40 translated to group 5's kit, not remapped for group 1's";
+        EXPECT_EQ ((int) rig.p.settings.getProperty (id_beatGroup), c.reopenedFor);
+    }
+}
+
 TEST (LoadBeatModal, ImportWithoutAVariantKeepsTheDialogOpen)
 {
     LoadRig rig;
