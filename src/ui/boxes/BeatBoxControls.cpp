@@ -205,7 +205,8 @@ void BeatBoxEditor::initNoteCombo()
 
 void BeatBoxEditor::stepNote (int newNote)
 {
-    writeModel (getTrack (selectedTrack), id_n, newNote);
+    if (! writeModel (getTrack (selectedTrack), id_n, newNote))
+        return;
 
     noteCombo.select (newNote, false);
     noteOn();
@@ -325,7 +326,10 @@ void BeatBoxEditor::initAddTrackBtn()
 
         juce::Array<juce::var> longer (*tracks);
         longer.insert (selectedTrack + 1, track);
-        writeModel (beatData(), id_g, std::move (longer));
+
+        if (! writeModel (beatData(), id_g, std::move (longer)))
+            return;
+
         refreshNotesTable();
         selectTrack (selectedTrack + 1, true);
         ++trackCount;
@@ -348,7 +352,9 @@ void BeatBoxEditor::initRemoveTrackBtn()
         {
             juce::Array<juce::var> shorter (*tracks);
             shorter.remove (selectedTrack);
-            writeModel (beatData(), id_g, std::move (shorter));
+
+            if (! writeModel (beatData(), id_g, std::move (shorter)))
+                return;
         }
 
         --trackCount;

@@ -7,6 +7,7 @@
 #include "ui/boxes/BoxPanelParts.h"
 #include "ui/resources/Mui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -232,6 +233,8 @@ void BeatBoxEditor::initBox()
     if (! data[id_g].isArray())
         return;
 
+    convertTextTracks();
+
     beat = data;
     notesTable = getNotesTable (beat);
 
@@ -381,8 +384,36 @@ void BeatBoxEditor::setBoxProperty (const juce::Identifier& key, const juce::var
         launchpadData.parsePageAndUpdateGrid (&page);
 }
 
-void BeatBoxEditor::writeModel (const juce::var& object, const juce::Identifier& key, juce::var value)
+bool BeatBoxEditor::writeModel (const juce::var& object, const juce::Identifier& key, juce::var value)
 {
     // The box or one of its objects keeps its identity: the editor's references stay good.
-    processor.context.changeBox (object, [&] (juce::DynamicObject& o) { o.setProperty (key, value); });
+    return processor.context.changeBox (object, [&] (juce::DynamicObject& o) { o.setProperty (key, value); });
+}
+
+void BeatBoxEditor::convertTextTracks()
+{
+    const auto data = beatData();
+    const auto* tracks = data[id_g].getArray();
+
+    if (tracks == nullptr || std::none_of (tracks->begin(), tracks->end(), [] (const juce::var& t) { return t.isString(); }))
+        return;
+
+    juce::Array<juce::var> converted;
+
+    for (const auto& track : *tracks)
+    {
+        if (! track.isString())
+        {
+            converted.add (track);
+            continue;
+        }
+
+        const auto legacy = readLegacyTrack (track.toString());
+        auto object = newObject();
+        object.getDynamicObject()->setProperty (id_n, legacy.note);
+        object.getDynamicObject()->setProperty (id_d, legacy.stepData);
+        converted.add (object);
+    }
+
+    writeModel (data, id_g, std::move (converted));
 }

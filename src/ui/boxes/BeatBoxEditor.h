@@ -180,8 +180,14 @@ private:
     void setBoxProperty (const juce::Identifier& key, const juce::var& value, bool redraw);
 
     /** Sets a key of the edited box, its beat or one of its tracks (all inside the project
-        model, which the audio thread reads) by a swap under the model's lock. */
-    void writeModel (const juce::var& object, const juce::Identifier& key, juce::var value);
+        model, which the audio thread reads) by a swap under the model's lock. False when the
+        object cannot take it (it is no object): the caller takes its edit off the screen. */
+    bool writeModel (const juce::var& object, const juce::Identifier& key, juce::var value);
+
+    /** Tracks of the beat in the older text form become track objects of the same note and
+        steps, so that their edits can be stored. */
+    void convertTextTracks();
+
     juce::var beatData() const;
     void refreshNotesTable();
     void stepNote (int newNote);

@@ -368,7 +368,9 @@ void BeatBoxEditor::toggleNote (int row, int step)
     for (int i = 0; i < cellsPerRow && i < cells->size(); ++i)
         row64[i] = toInt (cells->getReference (i));
 
-    writeModel (getTrack (row), id_d, encodeRow (row64, cellsPerRow));
+    // A step the model did not take is not shown either.
+    if (! writeModel (getTrack (row), id_d, encodeRow (row64, cellsPerRow)))
+        cells->set (2 * step, c);
 }
 
 void BeatBoxEditor::hideTrackButtons()

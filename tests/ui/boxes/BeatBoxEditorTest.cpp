@@ -1,7 +1,11 @@
 #include "BeatBoxTestSupport.h"
 
+#include "beats/BeatFormat.h"
 #include "support/OwnDisplay.h"
 #include "ui/resources/GridColors.h"
+
+#include <array>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +370,65 @@ TEST (BeatBoxGrid, TheTrackPanelShowsTheTrackAndFollowsTheGrid)
         e.recalcEditOffset();
         EXPECT_EQ (e.noteCombo.popupPosition, c.placement) << c.tracks;
         EXPECT_EQ (e.trackSwingStepCombo.popupPosition, c.placement) << c.tracks;
+    }
+}
+
+// Tracks stored in the older text form ("2480000000": note 0x24, step mask 0x80000000) become
+// track objects when the box is opened, so that every edit of them is stored. An edit that
+// the model cannot take (a track that is neither) does not stay on the screen either.
+TEST (BeatBoxGrid, EditsOfTracksInTheOlderTextFormAreStored)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (BeatRig&)> edit;
+        std::function<void (BeatRig&)> check;
+    };
+
+    const auto cellsOf = [] (const juce::var& track)
+    {
+        std::array<int, BeatFormat::cellsPerRow> cells {};
+        BeatFormat::decodeStepData (track[id_d], cells.data(), BeatFormat::cellsPerRow);
+        return cells;
+    };
+
+    const Case cases[] {
+        { "opened: the text track is an object of its note and steps", [] (BeatRig&) {},
+          [&] (BeatRig& rig)
+          {
+              ASSERT_TRUE (rig.track (0).isObject());
+              EXPECT_EQ ((int) rig.track (0)[id_n], 36);
+              EXPECT_EQ (cellsOf (rig.track (0))[62], 100) << "step 31";
+              EXPECT_EQ (cellsOf (rig.track (0))[0], 0);
+              EXPECT_EQ ((int) rig.editor.notesTable[0][62], 100);
+          } },
+        { "a step clicked", [] (BeatRig& rig) { rig.clickCell (0, 0); },
+          [&] (BeatRig& rig)
+          {
+              EXPECT_EQ (cellsOf (rig.track (0))[0], (int) rig.p.settings[id_click1]);
+              EXPECT_EQ (cellsOf (rig.track (0))[62], 100);
+          } },
+        { "muted", [] (BeatRig& rig) { rig.click (435.0f, 84.0f); },
+          [] (BeatRig& rig) { EXPECT_TRUE ((bool) rig.track (0)[id_mu]); } },
+        { "soloed", [] (BeatRig& rig) { rig.click (447.0f, 84.0f); },
+          [] (BeatRig& rig) { EXPECT_TRUE ((bool) rig.track (0)[id_so]); } },
+        { "another note", [] (BeatRig& rig) { rig.editor.selectTrack (0, true); rig.editor.noteCombo.onChange (40); },
+          [] (BeatRig& rig) { EXPECT_EQ ((int) rig.track (0)[id_n], 40); } },
+        { "a step clicked on a track that is no object: not shown", [] (BeatRig& rig) { rig.clickCell (1, 0); },
+          [] (BeatRig& rig)
+          {
+              EXPECT_EQ ((int) rig.editor.notesTable[1][0], 0);
+              EXPECT_EQ ((int) rig.track (1), 7);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BeatRig rig (R"({"g": ["2480000000", 7]})");
+        rig.clock += 1000;
+        c.edit (rig);
+        c.check (rig);
     }
 }
 
