@@ -298,8 +298,9 @@ juce::Array<juce::var>* BeatBoxEditor::editedTracks()
     if (! editEnabled || selectedTrack == -1 || ! beatData().isObject())
         return nullptr;
 
+    // Held to the rows the grid shows, as when the box was opened.
     auto* tracks = box[id_data][id_g].getArray();
-    trackCount = tracks != nullptr ? tracks->size() : 0;
+    trackCount = tracks != nullptr ? juce::jmin (tracks->size(), maxTracks) : 0;
     return tracks;
 }
 
@@ -348,7 +349,9 @@ void BeatBoxEditor::initRemoveTrackBtn()
         if (tracks == nullptr || trackCount < 2)
             return;
 
-        if (juce::isPositiveAndBelow (selectedTrack, tracks->size()))
+        const int before = tracks->size();
+
+        if (juce::isPositiveAndBelow (selectedTrack, before))
         {
             juce::Array<juce::var> shorter (*tracks);
             shorter.remove (selectedTrack);
@@ -357,7 +360,8 @@ void BeatBoxEditor::initRemoveTrackBtn()
                 return;
         }
 
-        --trackCount;
+        // A beat of more tracks than the grid shows still fills it.
+        trackCount = juce::jmin (before - 1, maxTracks);
         const auto wasLast = trackCount <= selectedTrack;
         refreshTrackButtons();
         refreshNotesTable();

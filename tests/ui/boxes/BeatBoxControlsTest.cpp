@@ -200,6 +200,47 @@ TEST (BeatBoxControls, TracksAreAddedClearedAndRemovedWithinTheLimits)
     EXPECT_EQ (count(), 32);
 }
 
+// The grid shows 32 tracks at most, after an add or a remove too, as when the box was opened.
+TEST (BeatBoxControls, TheTrackCountStaysWithinTheGridAfterAnAddOrARemove)
+{
+    struct Case
+    {
+        const char* what;
+        int tracks;
+        bool add;
+        int selected;
+        int stored, counted;
+    };
+
+    const Case cases[] {
+        { "40 tracks, one removed", 40, false, 0, 39, 32 },
+        { "33 tracks, one removed", 33, false, 5, 32, 32 },
+        { "5 tracks, the last removed", 5, false, 4, 4, 4 },
+        { "5 tracks, one added", 5, true, 0, 6, 6 },
+        { "31 tracks, one added", 31, true, 30, 32, 32 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::StringArray tracks;
+
+        for (int i = 0; i < c.tracks; ++i)
+            tracks.add (R"({"d": [100]})");
+
+        BeatRig rig ("{\"g\": [" + tracks.joinIntoString (", ") + "]}");
+        auto& e = rig.editor;
+        ASSERT_EQ (e.trackCount, std::min (c.tracks, BeatBoxEditor::maxTracks));
+
+        e.selectTrack (c.selected, false);
+        (c.add ? e.addTrackButton : e.removeTrackButton).onClick();
+        EXPECT_EQ (rig.data()[id_g].size(), c.stored);
+        EXPECT_EQ (e.trackCount, c.counted);
+        EXPECT_EQ (e.trackPanelTop, c.counted * 12 + 90) << "the track panel lies below the rows shown";
+        EXPECT_EQ (e.addTrackButton.disabled, c.counted >= BeatBoxEditor::maxTracks);
+    }
+}
+
 TEST (BeatBoxControls, BoxControlsWriteTheBoxAndTheTemplate)
 {
     BeatRig rig;
