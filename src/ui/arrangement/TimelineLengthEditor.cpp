@@ -22,13 +22,11 @@ TimelineLengthEditor::TimelineLengthEditor (Context& ctx, GridHooks h)
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
-    // The parser fills a project without rows with this many; the editor accepts no fewer.
-    minLength = SafeJson::toInt (settings.getProperty (id_minTimelineLen, 16));
-
     addAndMakeVisible (lengthField);
     lengthField.editor.setInputRestrictions (3, "0123456789");
     lengthField.editor.setJustification (juce::Justification::centred);
-    lengthField.editor.setTooltip ("Set timeline length in bars (" + juce::String (minLength) + "-" + juce::String (maxLength) + ")");
+    followMinimum();
+    settings.addListener (this);
     lengthField.onTextChange = [this] (const juce::String&) { if (shown) textChanged(); };
     lengthField.onReturnKey = [this] { if (! applyButton.isVisible()) applyChange(); };
 
@@ -51,6 +49,25 @@ TimelineLengthEditor::TimelineLengthEditor (Context& ctx, GridHooks h)
     applyButton.onClick = [this] { applyChange(); };
 
     heightIcon = kv::Icons::getInstance().getIconBox (kv::Icon::heightAdjust, 12.0f, 6.0f, 16.0f, 16.0f);
+}
+
+TimelineLengthEditor::~TimelineLengthEditor()
+{
+    settings.removeListener (this);
+}
+
+void TimelineLengthEditor::followMinimum()
+{
+    // The parser fills a project without rows with this many; the editor accepts no fewer.
+    // A project restored later brings its own.
+    minLength = juce::jlimit (1, maxLength, SafeJson::toInt (settings.getProperty (id_minTimelineLen, 16)));
+    lengthField.editor.setTooltip ("Set timeline length in bars (" + juce::String (minLength) + "-" + juce::String (maxLength) + ")");
+}
+
+void TimelineLengthEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == settings && property == id_minTimelineLen)
+        followMinimum();
 }
 
 void TimelineLengthEditor::resized()

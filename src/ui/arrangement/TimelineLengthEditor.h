@@ -16,10 +16,12 @@
     Each apply takes one undo snapshot, rewrites the "timeline" rows and switches off markers
     past the new end. Message thread only.
 */
-class TimelineLengthEditor : public juce::Component
+class TimelineLengthEditor : public juce::Component,
+                             private juce::ValueTree::Listener
 {
 public:
     TimelineLengthEditor (Context&, GridHooks hooks);
+    ~TimelineLengthEditor() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -54,11 +56,15 @@ public:
     kv::TextField lengthField { 3 };
     kv::Button increaseButton { 28 }, decreaseButton { 28 }, applyButton { 19 };
     bool shown = false;
-    int minLength = 16;
+    int minLength = 16;   // the project's "minTimelineLen", followed as it changes
     const int maxLength = 999;
 
 private:
     void showApply (bool show);
+
+    /** Takes the project's minimum length as the lower bound and into the tooltip. */
+    void followMinimum();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
     Context& context;
     juce::ValueTree& settings;

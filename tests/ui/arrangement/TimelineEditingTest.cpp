@@ -429,6 +429,39 @@ TEST_F (ArrangementWindow, LengthEditor)
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
 }
 
+// The project's own minimum length, restored after the window was made, bounds the editor.
+TEST_F (ArrangementWindow, TheLengthEditorFollowsTheProjectsMinimum)
+{
+    auto& editor = window.lengthEditor;
+    editor.shown = true;
+    const auto type = [&editor] (const juce::String& text)
+    {
+        editor.lengthField.editor.setText (text, false);
+        editor.textChanged();
+    };
+
+    for (const int minimum : { 20, 32, 16 })
+    {
+        SCOPED_TRACE (minimum);
+        context.settings.setProperty (id_minTimelineLen, minimum, nullptr);
+        EXPECT_EQ (editor.lengthField.editor.getTooltip(), "Set timeline length in bars (" + juce::String (minimum) + "-999)");
+
+        type (juce::String (minimum + 3));
+        ASSERT_EQ (parser().getParsedRowCount(), minimum + 3);
+
+        for (int i = 0; i < 5; ++i)
+            editor.step (-1);
+
+        EXPECT_EQ (editor.lengthField.editor.getText(), juce::String (minimum)) << "the steps stop at the minimum";
+        EXPECT_EQ (parser().getParsedRowCount(), minimum);
+
+        type (juce::String (minimum - 1));
+        editor.applyChange();
+        EXPECT_EQ (editor.lengthField.editor.getText(), juce::String (minimum)) << "a shorter length is refused";
+        EXPECT_EQ (parser().getParsedRowCount(), minimum);
+    }
+}
+
 //==============================================================================
 TEST (ArrangementClipPanel, ShiftText)
 {
