@@ -177,7 +177,8 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     const bool exists = readFilePath();
 
     name = boxObject[id_name].toString();
-    length = BoxObjects::getInt (boxObject, id_length, 0);
+    // A loop without a length is one bar long, as the arrangement and the tags take it.
+    length = BoxObjects::getInt (boxObject, id_length, 1);
     group = BoxObjects::getInt (boxObject, id_group, 1);
     groupCombo.selectItem (group, false);
     timeSigNumerator = SafeJson::toInt (settings.getProperty (id_timeSigNumerator, 4));

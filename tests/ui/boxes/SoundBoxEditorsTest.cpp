@@ -189,6 +189,36 @@ TEST (SoundBoxEditors, InitOfALoopBox)
     EXPECT_EQ (loop.autoBpmBtn.getTooltip(), "Automatic Set BPM using default algorithm");
 }
 
+// A loop without "length" is one bar long, as the arrangement and the tags take it: its
+// waveform has its bar and its cursor runs.
+TEST (SoundBoxEditors, ALoopWithoutALengthIsOneBarLong)
+{
+    const struct { const char* json; int bars; double seconds; } cases[] {
+        { R"({"type":6,"id":1,"bpm":120,"filePath":"a.wav"})", 1, 2.0 },
+        { R"({"type":6,"id":1,"bpm":120,"length":2,"filePath":"a.wav"})", 2, 4.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        HostRig rig;
+        rig.settings.setProperty (id_bpm, 120, nullptr);
+        rig.settings.setProperty (id_timeSigNumerator, 4, nullptr);
+        addVoice (rig.context, 1, 176400, 4.0);
+        rig.put (0, 0, c.json);
+        rig.press (0);
+        auto& loop = rig.host.loopBoxEditor;
+        loop.timerCallback();
+
+        EXPECT_EQ (loop.length, c.bars);
+        EXPECT_EQ (loop.durationCombo.text, juce::String (c.bars));
+        EXPECT_EQ ((int) rig.settings.getProperty (id_lastLoop)[id_length], c.bars);
+        EXPECT_DOUBLE_EQ (loop.playDuration, c.seconds);
+        EXPECT_EQ (loop.waveform.bars, c.bars);
+        EXPECT_DOUBLE_EQ (loop.waveform.lengthSeconds, c.seconds);
+    }
+}
+
 TEST (SoundBoxEditors, ALoopWithoutAValidIdPlaysInItsPadsSlot)
 {
     for (const auto* json : { R"({"type":6})", R"({"type":6,"id":0})", R"({"type":6,"id":900})", R"({"type":6,"id":-3})" })
