@@ -16,8 +16,12 @@
 #   playing.png               the grid project (velmor_grid_project) with the loops "Groove",
 #                             "Out 2" and "Out 16" clicked: the JACK ports of output pairs 1, 2 and
 #                             16 carry sound, pair 3 stays silent
+#   tempo-typed-playing.png   125 typed into the tempo field and Return while the loops play:
+#                             they play on at 120, which the field shows while they play
 #   sounds-off.png            the toolbar's "All sounds off": every output silent for the next
 #                             bars
+#   tempo-stopped.png         the transport stopped: the tempo field shows the 125 typed, and
+#                             Apply offers to convert the loops to it
 #   drop-program-box.png      a WAV dropped on the program box (pad 3, which looks empty): the
 #                             report says why nothing was imported
 #   main-openbox.png          under the openbox window manager: it allows neither resize nor
@@ -300,6 +304,23 @@ run_project() {
                       Velmor:out_31 Velmor:out_32)
     [ -z "$wrong" ] || fail "$wrong"
 
+    # A tempo typed while the loops play is the project tempo at once and stays it: the loops
+    # play on at their own tempo until Apply converts them. The tempo field sits at (32, 1) of
+    # the tempo bar at (352, 25); a click on the bar's "BPM" label then takes the focus from it.
+    click_at "$id" 400 37
+    DISPLAY="$display" xdotool key --window "$id" ctrl+a BackSpace
+    DISPLAY="$display" xdotool type --window "$id" 125
+    DISPLAY="$display" xdotool key --window "$id" Return
+    click_at "$id" 462 40
+    # The next two bar lines pass (two seconds each at 120 bpm).
+    sleep 4.5
+    screenshot tempo-typed-playing.png
+    while read -r port peak; do
+        echo "tempo typed: $port peak $peak"
+        awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || wrong="$wrong $port fell silent after a tempo was typed;"
+    done < <(levels 2 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
+    [ -z "$wrong" ] || fail "$wrong"
+
     # "All sounds off" sits at x 176 of the toolbar.
     click_at "$id" 198 40
     sleep 0.3
@@ -309,6 +330,10 @@ run_project() {
     done < <(levels 5 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
     screenshot sounds-off.png
 
+    # The transport bar's stop button sits at (10, 9) of the bar at (220, 25).
+    click_at "$id" 238 42
+    sleep 1
+    screenshot tempo-stopped.png
     # A WAV dropped on the program box (pad 3 of the first row), which looks like an empty pad.
     drop_files
     before=$(alert_area "$id")
@@ -324,6 +349,9 @@ run_project() {
     [ "$exit_status" -eq 0 ] || fail "the app ended with status $exit_status after SIGTERM"
     [ "$("$projectprobe" saved "$home/.config/Velmor.settings" fileName)" = "grid.vlm" ] \
         || fail "the session state was not written at SIGTERM"
+    local bpm
+    bpm=$("$projectprobe" saved "$home/.config/Velmor.settings" bpm)
+    [ "$bpm" = 125 ] || fail "the project tempo saved is $bpm, not the 125 typed while playing"
 }
 
 # Under a window manager (openbox) the window offers neither resize nor maximise. Last, as the

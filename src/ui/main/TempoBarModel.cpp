@@ -62,11 +62,6 @@ juce::String TempoBarModel::handleBpmEditorChange (const juce::String& fieldText
         shownBpm = value;
         context.settings.setProperty (id_bpm, value, nullptr);
         dirty = true;
-
-        // While playing, the typed tempo is a pending change, as a tempo box's is.
-        if (playing && askTempo != nullptr && askTempo (value))
-            typedTempo = value;
-
         return fieldText;
     }
 
@@ -179,30 +174,9 @@ void TempoBarModel::apply (const juce::String& fieldText, std::function<void()> 
     });
 }
 
-bool TempoBarModel::tick (bool transportRuns, int playerTempo, int askedTempo)
+bool TempoBarModel::tick (bool transportRuns, int playerTempo)
 {
     bool showField = false;
-    bool typedPending = false;
-
-    if (typedTempo != 0)
-    {
-        if (transportRuns && playerTempo == typedTempo)
-        {
-            // The typed tempo has taken effect at the bar line.
-            typedTempo = 0;
-            mode = Mode::blinking;
-            blinkCounter = 0;
-            blinkPhase = false;
-        }
-        else if (transportRuns && askedTempo == typedTempo)
-        {
-            typedPending = true;
-        }
-        else
-        {
-            typedTempo = 0; // stopped first, or another tempo was asked for since
-        }
-    }
 
     if (! transportRuns && projectBpm() != shownBpm)
     {
@@ -212,7 +186,7 @@ bool TempoBarModel::tick (bool transportRuns, int playerTempo, int askedTempo)
         blinkPhase = false;
     }
 
-    if (const int tempo = transportRuns ? playerTempo : projectBpm(); tempo != shownBpm && ! typedPending)
+    if (const int tempo = transportRuns ? playerTempo : projectBpm(); tempo != shownBpm)
     {
         mode = shownBpm != 0 ? Mode::blinking : Mode::normal;
         shownBpm = tempo;

@@ -36,9 +36,9 @@ public:
     /** The integer of a field text: its leading digits, 0 when there are none. */
     static int fieldValue (const juce::String& text);
 
-    /** Stores a typed tempo in range as the project tempo, and while the transport runs asks
-        the player for it from the next bar line (askTempo); answers the text the field must
-        show (the typed one, or the last shown tempo for a refused entry). */
+    /** Stores a typed tempo in range as the project tempo, also while the transport runs
+        (the loops take it when Apply converts them); answers the text the field must show (the
+        typed one, or the last shown tempo for a refused entry). */
     juce::String handleBpmEditorChange (const juce::String& fieldText);
 
     /** A step button press (delta -1 or +1): the new tempo, or 0 when nothing changes. */
@@ -55,11 +55,8 @@ public:
     static juce::String applyQuestion (int count);
 
     /** One 200 ms timer tick. `transportRuns` is the loop player's host or local play flag,
-        `playerTempo` its current tempo and `askedTempo` the tempo it goes to at the next bar
-        line (0: not known). A tempo typed while playing stays in the field until the player
-        takes it over, which blinks the change notice. True when the field must show shownBpm
-        again. */
-    bool tick (bool transportRuns, int playerTempo, int askedTempo = 0);
+        `playerTempo` its current tempo. True when the field must show shownBpm again. */
+    bool tick (bool transportRuns, int playerTempo);
 
     /** The Apply button's visibility rule. */
     bool shouldShowApply() const;
@@ -74,14 +71,8 @@ public:
     bool blinkPhase = false;
     bool dirty = false;
 
-    int typedTempo = 0;   // typed while playing, not yet the player's tempo; 0 for none
-
     /** Called once the delayed conversion request went out (the bar re-checks Apply). */
     std::function<void()> onApplySent;
-
-    /** Asks the player for a tempo from its next bar line; false when it takes none (the host
-        drives the transport). */
-    std::function<bool (int bpm)> askTempo;
 
     /** Milliseconds, for tap tempo. */
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };

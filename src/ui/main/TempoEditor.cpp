@@ -31,7 +31,11 @@ TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& ho
 
     bpmField.editor.setInputRestrictions (3, "0123456789");
     bpmField.editor.setJustification (juce::Justification::centred);
-    bpmField.onTextChange = [this] (const juce::String&) { updateApplyVisibility(); };
+    bpmField.onTextChange = [this] (const juce::String&)
+    {
+        fieldTyped = true;
+        updateApplyVisibility();
+    };
     bpmField.onReturnKey = [this] { handleBpmEditorChange(); updateApplyVisibility(); };
     bpmField.onFocusLost = [this]
     {
@@ -70,22 +74,6 @@ TempoEditor::TempoEditor (Context& c, LoopPlayerProcessor* player, GridHooks& ho
     });
 
     model.onApplySent = [this] { updateApplyVisibility(); };
-
-    // A tempo typed while the own clock runs takes effect at the next bar line, as a tempo
-    // box's does.
-    model.askTempo = [this] (int bpm)
-    {
-        if (loopPlayer == nullptr)
-            return false;
-
-        const auto transport = loopPlayer->getTransport();
-
-        if (! transport.running || transport.hostPlaying || transport.nextBpm == bpm)
-            return false;
-
-        loopPlayer->changeNextBpm (bpm);
-        return true;
-    };
 
     ticker.start (timerMs);
     model.appliedBpm = model.projectBpm();
@@ -156,18 +144,33 @@ void TempoEditor::updateApplyVisibility()
     repaint();
 }
 
+void TempoEditor::putInField (const juce::String& text)
+{
+    if (text != bpmField.editor.getText())
+        bpmField.editor.setText (text, juce::dontSendNotification);
+
+    fieldShows = text;
+    fieldTyped = false;
+}
+
 void TempoEditor::showShownBpm()
 {
-    bpmField.editor.setText (juce::String (model.shownBpm), juce::dontSendNotification);
+    putInField (juce::String (model.shownBpm));
 }
 
 void TempoEditor::handleBpmEditorChange()
 {
-    const auto shown = model.handleBpmEditorChange (bpmField.editor.getText());
+    const auto text = bpmField.editor.getText();
 
-    if (shown != bpmField.editor.getText())
-        bpmField.editor.setText (shown, juce::dontSendNotification);
-    else
+    // What the bar put there itself (while the transport runs, the tempo playing) was not
+    // typed: storing it would undo the tempo typed before.
+    if (! fieldTyped && text == fieldShows)
+        return;
+
+    const auto shown = model.handleBpmEditorChange (text);
+    putInField (shown);
+
+    if (shown == text)
         updateApplyVisibility();
 }
 
@@ -178,7 +181,7 @@ void TempoEditor::stepBy (int delta)
     if (result == 0)
         return;
 
-    bpmField.editor.setText (juce::String (result), juce::dontSendNotification);
+    putInField (juce::String (result));
     updateApplyVisibility();
 
     if (applyButton.disabled && result != model.appliedBpm
@@ -190,7 +193,7 @@ void TempoEditor::onTap()
 {
     if (const int tempo = model.tap(); tempo != 0)
     {
-        bpmField.editor.setText (juce::String (tempo), juce::dontSendNotification);
+        putInField (juce::String (tempo));
         updateApplyVisibility();
     }
 }
@@ -210,17 +213,16 @@ void TempoEditor::onApply()
 void TempoEditor::tick()
 {
     bool runs = false;
-    int playerTempo = model.projectBpm(), askedTempo = 0;
+    int playerTempo = model.projectBpm();
 
     if (loopPlayer != nullptr)
     {
         const auto transport = loopPlayer->getTransport();
         runs = transport.running || transport.hostPlaying;
         playerTempo = transport.bpm;
-        askedTempo = transport.nextBpm;
     }
 
-    if (model.tick (runs, playerTempo, askedTempo))
+    if (model.tick (runs, playerTempo))
         showShownBpm();
 
     if (model.dirty)

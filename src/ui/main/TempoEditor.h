@@ -54,6 +54,12 @@ public:
 private:
     void showShownBpm();
 
+    /** Puts a tempo into the field without a notification, as the bar's own text. */
+    void putInField (const juce::String& text);
+
+    juce::String fieldShows;     // the text the bar put into the field last
+    bool fieldTyped = false;     // the user typed into the field since
+
     Context& context;
     LoopPlayerProcessor* loopPlayer;
     int subscription = -1;

@@ -116,58 +116,110 @@ TEST (TempoEditor, TheChangeNoticeIsPaintedInTheWarningColour)
     EXPECT_TRUE (found);
 }
 
-// A tempo typed while the own clock runs is a pending change: the field keeps it, the player
-// takes it at the next bar line (the notice blinks then), and it is still the project tempo
-// after Stop.
-TEST (TempoEditor, ATempoTypedWhilePlayingTakesEffectAtTheNextBar)
+// A tempo typed while the transport plays is the project tempo at once and stays it, however
+// the field is left: the bar shows the tempo playing until Stop and the typed one after it,
+// when Apply offers to convert the loops, which play on at their own tempo meanwhile.
+TEST (TempoEditor, ATempoTypedWhilePlayingIsStoredAndKept)
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockFrames = 256;
+    constexpr double rate = 44100.0;
+    constexpr int blockFrames = 512;
+    constexpr int blocksPerTick = (int) (rate * TempoEditor::timerMs / 1000.0) / blockFrames;
 
-    Context context;
-    context.settings.setProperty (id_bpm, 120, nullptr);
-    SamplePlayerProcessor mixer { context };
-    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
-    mixer.prepareToPlay (rate, blockFrames, 2);
-    player.prepareToPlay (rate, blockFrames);
-    HookLog log;
-    TempoEditor bar (context, &player, log.hooks);
-    bar.setBounds (0, 0, 140, 30);
+    const struct { const char* shows; bool arrangement; } modes[] {
+        { "pads playing", false },
+        { "arrangement playing", true },
+    };
 
-    player.startLocalPlay (-1);
-    player.processBlock (blockFrames);
-    bar.tick();
-    ASSERT_TRUE (bar.model.playing);
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.shows);
+        Context context;
+        context.settings.setProperty (id_bpm, 120, nullptr);
+        SamplePlayerProcessor mixer { context };
+        LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+        mixer.prepareToPlay (rate, blockFrames, 2);
+        player.prepareToPlay (rate, blockFrames);
+        juce::AudioBuffer<float> output (2, blockFrames);
 
-    bar.bpmField.editor.setText ("130", juce::dontSendNotification);
-    bar.bpmField.onReturnKey();
-    bar.bpmField.onFocusLost();
-    EXPECT_EQ (player.getTransport().nextBpm, 130);
-    EXPECT_EQ (player.getTransport().bpm, 120) << "the bar under way keeps its tempo";
+        // Loops of one bar at 120 bpm.
+        for (const int id : { 1, 2 })
+        {
+            setBox (context, id, { { id_type, 6 }, { id_id, id }, { id_group, id }, { id_length, 1 }, { id_bpm, 120 },
+                                   { id_loop, true }, { id_filePath, "loop.wav" } });
+            addLoadedSlot (context, id, 88200);
+        }
 
-    bar.tick();
-    EXPECT_EQ (bar.bpmField.editor.getText(), "130") << "the field keeps the typed tempo while it is pending";
-    EXPECT_EQ (bar.model.mode, TempoBarModel::Mode::normal);
+        HookLog log;
+        TempoEditor bar (context, &player, log.hooks);
+        bar.setBounds (0, 0, 140, 30);
+        bar.tick();
 
-    // Past the next bar line (4 beats at 120 bpm: two seconds).
-    for (int i = 0; i < (int) (2.1 * rate) / blockFrames; ++i)
+        const auto sounds = [&context]
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            return context.getSample (1).playing;
+        };
+
+        const auto play = [&] (int ticks)
+        {
+            for (int t = 0; t < ticks; ++t)
+            {
+                for (int b = 0; b < blocksPerTick; ++b)
+                {
+                    mixer.processBlock (output);
+                    player.processBlock (blockFrames);
+                }
+
+                bar.tick();
+            }
+        };
+
+        if (mode.arrangement)
+        {
+            // Loop 2 joins at bar 2, as the song goes on.
+            setTimeline (context, R"([{"l": [1]}, {}, {"l": [0, 2]}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}])");
+            context.settings.setProperty (id_timelineActive, true, nullptr);
+            context.updateTimes();
+            player.startLocalPlay (-1);
+        }
+        else
+        {
+            player.handleLoopClick (BoxObjects::getBoxById (context.data, 1));
+        }
+
+        play (12);
+        ASSERT_TRUE (bar.model.playing);
+        ASSERT_TRUE (sounds());
+
+        bar.bpmField.editor.setText ("125", juce::dontSendNotification);
+        bar.bpmField.onTextChange ("125");
+        bar.bpmField.onReturnKey();
+        EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 125) << "stored at once";
+
+        // Three bars on, with the field left (the user clicks elsewhere) meanwhile.
+        play (5);
+        bar.bpmField.onFocusLost();
+        play (25);
+        bar.bpmField.onFocusLost();
+
+        EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 125) << "nothing wrote the tempo back";
+        EXPECT_EQ (player.getTransport().bpm, 120) << "the loops play on at their own tempo";
+        EXPECT_TRUE (sounds()) << "the loop still plays";
+        EXPECT_EQ (bar.bpmField.editor.getText(), "120") << "while playing, the tempo playing";
+        EXPECT_FALSE (bar.applyButton.isVisible()) << "no Apply while playing";
+
+        player.stopLocalPlay();
+        bar.tick();
+        EXPECT_EQ (bar.bpmField.editor.getText(), "125") << "stopped, the project tempo";
+        EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 125);
+        EXPECT_TRUE (bar.applyButton.isVisible()) << "the loop at 120 can be converted";
+
+        // Stopped, the bar rests; the player rings for the next start.
+        EXPECT_TRUE (bar.isResting());
+        player.startLocalPlay (-1);
         player.processBlock (blockFrames);
-
-    EXPECT_EQ (player.getTransport().bpm, 130);
-    bar.tick();
-    EXPECT_EQ (bar.bpmField.editor.getText(), "130");
-    EXPECT_EQ (bar.model.mode, TempoBarModel::Mode::blinking) << "the change is flagged when it takes effect";
-
-    bar.bpmField.onFocusLost();
-    player.stopLocalPlay();
-    bar.tick();
-    EXPECT_EQ (bar.bpmField.editor.getText(), "130");
-    EXPECT_EQ ((int) context.settings.getProperty (id_bpm), 130);
-
-    // Stopped, the bar rests; the player rings for the next start.
-    EXPECT_TRUE (bar.isResting());
-    player.startLocalPlay (-1);
-    player.processBlock (blockFrames);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.model.playing; })) << "the start woke the bar";
-    EXPECT_FALSE (bar.isResting());
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return bar.model.playing; })) << "the start woke the bar";
+        EXPECT_FALSE (bar.isResting());
+        player.stopLocalPlay();
+    }
 }
