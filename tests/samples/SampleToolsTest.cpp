@@ -39,11 +39,6 @@ SampleBuffer bufferOf (int frames, const Signal& signal, int channels = 1)
     return makeBuffer (channels, rate, frames, signal);
 }
 
-Signal noise (float level = 0.5f)
-{
-    return [level] (int, int i) { return level * (float) std::sin (i * 12.9898) * (float) std::cos (i * 78.233); };
-}
-
 // Kick-like hits on every beat of two bars at 120 bpm.
 Signal drums (double sampleRate)
 {
