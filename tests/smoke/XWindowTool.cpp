@@ -234,8 +234,9 @@ std::string fileUri (const std::string& path)
     static const char* hex = "0123456789ABCDEF";
     std::string uri = "file://";
 
-    for (unsigned char c : path)
+    for (const char ch : path)
     {
+        const auto c = static_cast<unsigned char> (ch);
         if (std::isalnum (c) || std::strchr ("/-_.~", c) != nullptr)
             uri += (char) c;
         else

@@ -210,7 +210,9 @@ TEST (BeatBoxEditorOnScreen, AClickOnPlayOrTheGridLeavesNoFocusInTheName)
         ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window.isShowing() && window.getPeer() != nullptr; }));
 
         if (row.nameHadTheFocus)
+        {
             ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { e.nameField.grabKeyboardFocus(); return e.nameField.hasKeyboardFocus (false); }));
+        }
 
         // A real press and release through the window's peer, as X delivers them.
         const auto at = row.onPlay ? window.getLocalPoint (&e.playButton, e.playButton.getLocalBounds().getCentre().toFloat())

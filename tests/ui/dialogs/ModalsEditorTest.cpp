@@ -181,7 +181,9 @@ TEST (ModalsEditor, EscapeClosesTheDialogAndReturnPressesItsDefaultButton)
         EXPECT_EQ (rig.host->getShownContent(), row.closes ? nullptr : &content);
 
         if (&content == &rig.host->projectInfoContent)
+        {
             EXPECT_EQ (rig.processor.settings[id_projectNotes].toString(), row.closes ? "New notes" : "Old notes");
+        }
     }
 
     // Return with Convert disabled by an invalid tempo converts nothing and closes nothing.
