@@ -4,12 +4,16 @@
 # pad (group 4) on group 4 at bar 5, drags the Drums run two bars down, sets the start and end
 # markers on the ruler, Control-clicks the Drums and Bass runs, copies them and pastes them at
 # group 6, bar 1, types the length 20 and confirms, opens the clip panel of a sample with the
-# right button and turns its velocity knob, plays and solos group 1, and saves with the toolbar.
-# The project probe then reads the saved rows, markers and toggles. Screenshots go to the output
-# folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing; the
-# saved rows in arrangement-<theme>-timeline.json).
+# right button and turns its velocity knob, and saves with the toolbar. Between these it plays with
+# the arrangement's Play and checks that playback runs: the position read-out moves and the loops
+# sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
+# must keep playing at 120 and show 120, then 125 after Stop. The project probe then reads the
+# saved rows, markers, toggles and tempo. Screenshots go to the output folder
+# (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
+# -tempo-typed-playing, -tempo-stopped; the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
+#                              <velmor_jackprobe>
 set -u
 
 app=$1
@@ -17,6 +21,7 @@ xwindow=$2
 gridproject=$3
 probe=$4
 out=$5
+jackprobe=$6
 mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
@@ -28,6 +33,28 @@ smoke_start "$xwindow"
 # visible row r at (8 + 33c, 1 + 33r) in the grid.
 cell_x() { echo $((602 + 2 + 8 + 33 * $1 + 15)); }
 cell_y() { echo $((20 + 90 + 1 + 33 * $1 + 15)); }
+
+# The arrangement's transport sits at (w/2 - 85, 630) of the window: its 12 x 12 Play button at
+# (10, 9), Stop at (32, 9) and the position read-out at (50, 4, 90, 20).
+transport_x=$((602 + 466 / 2 - 85))
+transport_y=$((20 + 630))
+# The tempo bar at (352, 25) of the editor: its field at (32, 1); the bar's own left edge, left of
+# the tap button, takes the focus from the field.
+tempo_field_x=$((352 + 32 + 18))
+tempo_y=$((25 + 12))
+tempo_bar_edge_x=$((352 + 4))
+
+# Fails unless every named JACK port peaks above 0.01 over two seconds.
+expect_sound() {
+    local what=$1 levels port peak wrong=""
+    shift
+    levels=$("$jackprobe" levels 2 "$@") || fail "could not measure the levels of $* ($what)"
+    while read -r port peak; do
+        echo "$what: $port peak $peak"
+        awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || wrong="$wrong $port is silent;"
+    done <<<"$levels"
+    [ -z "$wrong" ] || fail "$what:$wrong"
+}
 
 run_theme() {
     local theme=$1 key id top h project
@@ -42,6 +69,53 @@ run_theme() {
     }
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
     cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
+    # The pixels of the editor's rectangle (x, y, w, h), as a checksum.
+    area() {
+        import -display "$display" -window "$id" -crop "$3x$4+$1+$((top + $2))" txt:- | md5sum
+    }
+    readout() { area $((transport_x + 50)) $((transport_y + 4)) 90 20; }
+    # The tempo field's digits, under the bar's change notice when it blinks.
+    tempo_field() { area $((352 + 32)) 29 35 22; }
+    # Waits up to $3 seconds for the checksum of command $1 to be (equal) or not to be (differ)
+    # the checksum $4; fails with $5.
+    wait_area() {
+        local i
+        for i in $(seq 1 $(($3 * 5))); do
+            if [ "$($1)" = "$4" ]; then
+                [ "$2" = equal ] && return
+            else
+                [ "$2" = differ ] && return
+            fi
+            sleep 0.2
+        done
+        fail "$5 ($theme)"
+    }
+    # Prints the checksum of command $1 once it differs from $2 and has held for a second, longer
+    # than a caret's blink; fails after 10 s.
+    settled_area() {
+        local last="" now held=0
+        for _ in $(seq 1 50); do
+            now=$($1)
+            if [ "$now" != "$2" ] && [ "$now" = "$last" ]; then
+                held=$((held + 1))
+                [ "$held" -ge 5 ] && { echo "$now"; return 0; }
+            else
+                held=0
+            fi
+            last=$now
+            sleep 0.2
+        done
+        return 1
+    }
+    # Types a tempo into the tempo bar with Return, then takes the focus from the field.
+    type_tempo() {
+        at "$tempo_field_x" "$tempo_y"
+        DISPLAY="$display" xdotool click 1 sleep 0.2 key ctrl+a BackSpace
+        DISPLAY="$display" xdotool type "$1"
+        DISPLAY="$display" xdotool key Return
+        at "$tempo_bar_edge_x" "$tempo_y"
+        DISPLAY="$display" xdotool click 1
+    }
     shot() {
         sleep 0.8
         import -display "$display" -window "$id" "$out/arrangement-$key-$1.png" || fail "screenshot $1 failed ($theme)"
@@ -60,6 +134,15 @@ run_theme() {
     }
 
     editor_top
+
+    # The tempo field as it shows 120 and 125 with the transport stopped, to compare with later.
+    local field_120 field_125
+    field_120=$(tempo_field)
+    type_tempo 125
+    field_125=$(settled_area tempo_field "$field_120") || fail "the tempo field does not settle on a typed 125 ($theme)"
+    type_tempo 120
+    wait_area tempo_field equal 10 "$field_120" "the tempo field does not show 120 again"
+
     # "Switch to arrangement mode": x 144 of the left toolbar at (10, 28).
     at 166 40
     DISPLAY="$display" xdotool click 1
@@ -119,17 +202,35 @@ run_theme() {
     DISPLAY="$display" xdotool click 1
     sleep 0.3
 
-    # Play (the transport at (w/2 - 85, 630) of the window), solo group 1, stop.
-    at $((602 + 148 + 22)) $((20 + 630 + 14))
+    # Play from the start marker (bar 3; the end marker stops it 22 s later at bar 13): the
+    # read-out moves and the loops, all on output pair 1, sound.
+    local still
+    still=$(readout)
+    at $((transport_x + 16)) $((transport_y + 15))
     DISPLAY="$display" xdotool click 1
-    sleep 1.5
+    wait_area readout differ 10 "$still" "the arrangement's Play started no playback: the read-out stands"
+    expect_sound "playing" Velmor:out_1 Velmor:out_2
+
+    # Group 1 soloed.
     at $((602 + 42 + 2 + 6)) $((20 + 77 + 6))
     DISPLAY="$display" xdotool click 1
     sleep 1
     shot playing
-    at $((602 + 148 + 22 + 40)) $((20 + 630 + 14))
+
+    # A tempo typed while the arrangement plays is the project tempo at once; the loops play on
+    # at their 120, which the field shows while they play.
+    type_tempo 125
+    wait_area tempo_field equal 10 "$field_120" "while the arrangement plays, the tempo field does not show the 120 playing"
+    expect_sound "tempo typed" Velmor:out_1 Velmor:out_2
+    still=$(readout)
+    wait_area readout differ 5 "$still" "playback stopped after a tempo was typed"
+    shot tempo-typed-playing
+
+    # Stop: the field shows the 125 typed.
+    at $((transport_x + 38)) $((transport_y + 15))
     DISPLAY="$display" xdotool click 1
-    sleep 0.5
+    wait_area tempo_field equal 10 "$field_125" "after Stop the tempo field does not show the 125 typed"
+    shot tempo-stopped
 
     # Save: x 28 of the left toolbar.
     at 50 40
@@ -139,13 +240,14 @@ run_theme() {
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 
-    local rows start end solo
+    local rows start end solo bpm
     rows=$("$probe" vlm "$project/grid.vlm" model:timeline) || fail "the saved project could not be read ($theme)"
     echo "$rows" >"$out/arrangement-$key-timeline.json"
     start=$("$probe" vlm "$project/grid.vlm" timelineStart)
     end=$("$probe" vlm "$project/grid.vlm" timelineEnd)
     solo=$("$probe" vlm "$project/grid.vlm" soloGroup1)
-    echo "$theme: rows $(echo "$rows" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'), start $start, end $end, soloGroup1 $solo"
+    bpm=$("$probe" vlm "$project/grid.vlm" bpm)
+    echo "$theme: rows $(echo "$rows" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'), start $start, end $end, soloGroup1 $solo, bpm $bpm"
     echo "$rows" | python3 -c '
 import json, sys
 rows = json.load(sys.stdin)
@@ -170,6 +272,7 @@ sys.exit(1 if bad else 0)
     [ "$start" = 2 ] || fail "timelineStart is $start, not 2 ($theme)"
     [ "$end" = 13 ] || fail "timelineEnd is $end, not 13 ($theme)"
     [ "$solo" = true ] || [ "$solo" = 1 ] || fail "soloGroup1 is $solo ($theme)"
+    [ "$bpm" = 125 ] || fail "the project tempo saved is $bpm, not the 125 typed while the arrangement played ($theme)"
 }
 
 run_theme Dark
