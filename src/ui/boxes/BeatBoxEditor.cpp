@@ -5,6 +5,7 @@
 #include "state/Ids.h"
 #include "state/PosInfoEvents.h"
 #include "ui/boxes/BoxPanelParts.h"
+#include "ui/resources/Fonts.h"
 #include "ui/resources/Mui.h"
 
 #include <algorithm>
@@ -96,8 +97,15 @@ void BeatBoxEditor::initControls()
     colourPicker.setSize (160, 10, 90, 4, alignDefault);
     addAndMakeVisible (colourPicker);
 
+    // The group's name does not fit the field in its monospaced font ("1 - Ge..."): a narrower
+    // one, smaller where needed, shows it whole.
     groupCombo.setSize (215, 10, 100, 150);
+    groupCombo.fitLabel (kv::Fonts::roboto500, groupLabelMinimumHeight);
     addAndMakeVisible (groupCombo);
+
+    // The box and its label are white for the dark panels; on the light ones they take the
+    // theme's text colour.
+    loopCheckbox.colourOnGround = BoxPanelParts::onPanel;
     addAndMakeVisible (loopCheckbox);
 
     const std::pair<MyIconButton*, const char*> buttons[] {

@@ -112,6 +112,7 @@ public:
     static constexpr int maxTracks = 32;
     static constexpr float gridX = 10.0f, gridY = 82.0f, cellHeight = 12.0f;
     static constexpr int cursorQuantisation = 16;
+    static constexpr float groupLabelMinimumHeight = 12.0f;
     static const std::array<int, 33> stepGroupTable;
     static const std::array<int, 16> colourChoices;
 

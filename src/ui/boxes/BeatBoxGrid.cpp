@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "beats/BeatFormat.h"
 #include "state/Ids.h"
+#include "ui/boxes/BoxPanelParts.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/GridColors.h"
 #include "ui/resources/Mui.h"
@@ -170,7 +171,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
     }
 
     const auto& player = processor.beatTestPlayer;
-    g.setColour (counterText);
+    g.setColour (BoxPanelParts::onPanel (counterText));
     g.setFont (kv::Fonts::roboto500->withHeight (20.0f));
     const auto counter = player.playing ? std::fmod (32.0f * playPosition.load() / (float) cursorQuantisation, (float) steps) : 0.0f;
     g.drawText (juce::String (counter, 1), 33, 42, 50, 20, juce::Justification::centred);
@@ -207,7 +208,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (panelLabels);
+    g.setColour (BoxPanelParts::onPanel (panelLabels));
     g.setFont (9.5f);
     g.drawText ("swing        velocity        steps", 273, 26, getWidth() - 270, 20, juce::Justification::centredLeft, false);
 }

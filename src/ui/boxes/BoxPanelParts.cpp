@@ -49,6 +49,12 @@ namespace BoxPanelParts
         return kv::Themes::getInstance().getCurrent().textColour.withAlpha (alpha);
     }
 
+    juce::Colour onPanel (juce::Colour colour)
+    {
+        const auto& theme = kv::Themes::getInstance().getCurrent();
+        return theme.panelBackgroundColour.getPerceivedBrightness() < 0.5f ? colour : theme.textColour;
+    }
+
     void reparseShownPage (Context& context)
     {
         // The shown page, not the edited box's: the user may have turned the page meanwhile,

@@ -33,6 +33,10 @@ namespace BoxPanelParts
         the light and the dark panel background alike. */
     juce::Colour captionColour (juce::uint8 alpha);
 
+    /** `colour`, a light one made for the dark panels, while the current theme's panels are
+        dark; on light panels, where it would not read, the theme's text colour. */
+    juce::Colour onPanel (juce::Colour colour);
+
     /** Reads the page the grid shows ("pageNo") into the grid model again. */
     void reparseShownPage (Context&);
 

@@ -126,10 +126,11 @@ MyCheckbox::MyCheckbox (MyCheckboxTheme& t, juce::String text, int x_, int y_, i
 
 void MyCheckbox::paint (juce::Graphics& g)
 {
-    const auto colour = disabled ? theme.disabledColour
-                      : (mouseIsDown || selected) ? theme.activeColour
-                      : mouseOver ? theme.hoverColour
-                                  : theme.normalColour;
+    const auto stateColour = disabled ? theme.disabledColour
+                           : (mouseIsDown || selected) ? theme.activeColour
+                           : mouseOver ? theme.hoverColour
+                                       : theme.normalColour;
+    const auto colour = colourOnGround != nullptr ? colourOnGround (stateColour) : stateColour;
     const auto w = getWidth(), h = getHeight();
 
     g.setColour (colour);

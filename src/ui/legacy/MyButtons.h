@@ -81,4 +81,8 @@ public:
     void paint (juce::Graphics&) override;
 
     MyCheckboxTheme& theme;
+
+    /** When set, takes the state's colour and gives the one to draw: an owner whose ground
+        follows the current theme keeps the box and its label readable on it. */
+    std::function<juce::Colour (juce::Colour)> colourOnGround;
 };

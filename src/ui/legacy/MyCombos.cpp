@@ -9,19 +9,31 @@ juce::String labelAt (const std::vector<MyList::Item>& items, int index)
     return index >= 0 && index < (int) items.size() ? items[(size_t) index].label : juce::String();
 }
 
+/** The label's room: between the indent and the arrow. */
 template <typename Theme>
-void paintComboField (juce::Graphics& g, LegacyDropDown& d, const Theme& theme, const juce::String& label, int x0,
-                      juce::Justification labelJustification)
+juce::Rectangle<int> labelRoom (const LegacyDropDown& d, const Theme& theme, int x0)
+{
+    return { x0 + theme.textIndent, 0, d.width - (theme.textIndent + theme.arrowAreaWidth), d.height };
+}
+
+/** The field's frame, leaving the label's colour set. */
+template <typename Theme>
+void paintComboFrame (juce::Graphics& g, const LegacyDropDown& d, const Theme& theme, int x0)
 {
     const auto& set = d.look (theme);
     Shapes::standardRect (g, (float) x0, 0.0f, (float) d.width, (float) d.height, theme.borderWidth,
                           theme.cornerRadius, set.fill, set.border);
-
     g.setColour (set.text);
+}
+
+template <typename Theme>
+void paintComboField (juce::Graphics& g, const LegacyDropDown& d, const Theme& theme, const juce::String& label, int x0,
+                      juce::Justification labelJustification)
+{
+    paintComboFrame (g, d, theme, x0);
     g.setFont (theme.font);
     g.setFont (theme.fontSize);
-    g.drawText (label, x0 + theme.textIndent, 0, d.width - (theme.textIndent + theme.arrowAreaWidth), d.height,
-                labelJustification, true);
+    g.drawText (label, labelRoom (d, theme, x0), labelJustification, true);
 }
 } // namespace
 
@@ -149,11 +161,46 @@ void MyScrollableCombo::select (int value, bool notify)
     closePopup();
 }
 
+void MyScrollableCombo::fitLabel (juce::Font font, float minimumHeight)
+{
+    fittedFont = font;
+    minimumFittedHeight = minimumHeight;
+    repaint();
+}
+
+juce::GlyphArrangement MyScrollableCombo::labelGlyphs() const
+{
+    const auto room = labelRoom (*this, theme, 0).toFloat();
+    auto font = fittedFont.value_or (theme.font).withHeight (theme.fontSize);
+
+    if (fittedFont.has_value())
+    {
+        const auto natural = font.getStringWidthFloat (label);
+
+        if (natural > room.getWidth())
+            font = font.withHeight (juce::jmax (minimumFittedHeight, theme.fontSize * room.getWidth() / natural));
+    }
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label, room.getX(), room.getY(), room.getWidth(), room.getHeight(),
+                          juce::Justification::centred, 1, 0.85f);
+    return glyphs;
+}
+
 void MyScrollableCombo::paint (juce::Graphics& g)
 {
     if (open && popupPosition != 2)
         return;
 
-    paintComboField (g, *this, theme, label, 0, juce::Justification::centred);
+    if (fittedFont.has_value())
+    {
+        paintComboFrame (g, *this, theme, 0);
+        labelGlyphs().draw (g);
+    }
+    else
+    {
+        paintComboField (g, *this, theme, label, 0, juce::Justification::centred);
+    }
+
     paintArrow (g, 0, theme.arrowGlyph, theme.arrowSize, theme.arrowRightMargin, look (theme).text);
 }

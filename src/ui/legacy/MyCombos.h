@@ -4,6 +4,8 @@
 #include "ui/legacy/MyLists.h"
 #include "ui/legacy/ThemesOld.h"
 
+#include <optional>
+
 /** Drop-down with a MyList popup. */
 class MyCombo : public LegacyDropDown
 {
@@ -63,10 +65,22 @@ public:
     /** Shows the label of the popup's selected entry (after the entries were rebuilt). */
     void updateLabel();
 
+    /** Draws the label in `font` from now on, at the field's font size or, when that is too
+        wide for the room between the indent and the arrow, as large as fits down to
+        `minimumHeight` (then narrowed a little); only what still does not fit is cut. */
+    void fitLabel (juce::Font font, float minimumHeight);
+
+    /** The label as paint draws it after fitLabel. */
+    juce::GlyphArrangement labelGlyphs() const;
+
     juce::String label;
     ScrollableComboTheme& theme;
     MyScrollableList list;
     int popupPosition = 2; // 0 above, 1 centred on, 2 below the field
+
+private:
+    std::optional<juce::Font> fittedFont;
+    float minimumFittedHeight = 0.0f;
 
 protected:
     juce::Rectangle<int> openBounds() const override;

@@ -55,6 +55,47 @@ TEST (BeatBoxEditor, ShowingABoxFillsTheControlsAndTheLayout)
     EXPECT_TRUE (e.isTimerRunning());
 }
 
+// The group drop-down keeps the place of its layout and shows its whole text ("1 - Ge..." in
+// its monospaced font), between its indent and its arrow, in letters of readable size.
+TEST (BeatBoxEditor, TheGroupDropDownShowsItsWholeText)
+{
+    BeatRig rig;
+    auto& combo = rig.editor.groupCombo;
+    EXPECT_EQ (combo.fieldBounds(), juce::Rectangle<int> (215, 10, 100, 24));
+
+    struct Case { int group; const char* keyMapName; const char* label; };
+    const Case cases[] {
+        { 1, "", "1 - General Midi" },            // the key map of every group at first
+        { 2, "Roland GM 2", "2 - Roland GM 2" },  // another built-in map's name
+        { 8, "", "8 - General Midi" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.keyMapName).isNotEmpty())
+            rig.p.settings.setProperty ("group" + juce::String (c.group) + "name", c.keyMapName, nullptr);
+
+        rig.editor.initGroupCombo();
+        combo.select (c.group, false);
+        ASSERT_EQ (combo.label, c.label);
+
+        auto glyphs = combo.labelGlyphs();
+        juce::String shown;
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+        EXPECT_EQ (shown, c.label) << "nothing cut, no ellipsis";
+
+        const auto drawn = glyphs.getBoundingBox (0, -1, true);
+        EXPECT_GE (drawn.getX(), (float) combo.theme.textIndent - 0.5f) << c.label;
+        EXPECT_LE (drawn.getRight(), (float) (combo.width - combo.theme.arrowAreaWidth) + 0.5f) << c.label << ": clear of the arrow";
+
+        const auto height = glyphs.getNumGlyphs() > 0 ? glyphs.getGlyph (0).getBounds().getHeight() : 0.0f;
+        EXPECT_GE (height, BeatBoxEditor::groupLabelMinimumHeight) << c.label;
+    }
+}
+
 TEST (BeatBoxEditor, AFirstLoadWithoutSwingVelocityWritesOneHundred)
 {
     BeatRig rig (R"({"g": [{"d": [100]}]})");

@@ -1,7 +1,11 @@
 #include "BoxEditorTestSupport.h"
 
 #include "engine/LoopPlayerProcessor.h"
+#include "support/Contrast.h"
 #include "support/ProjectFixture.h"
+#include "ui/widgets/WidgetTestSupport.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +383,59 @@ TEST (BoxEditorActions, LoopToSampleFollowsTheConverter)
         EXPECT_EQ (rig.loader.requests, juce::StringArray { "convert 1 to 5" }) << "no reload";
         EXPECT_EQ (rig.host.panelKind, result == 3 ? 6 : 5);
         EXPECT_EQ (rig.count (rig.pads, LaunchpadEvent::modelChanged), result == 2 ? 0 : 1);
+    }
+}
+
+// The beat editor's own texts as the host draws them, measured from the pixels in both themes:
+// in the light one the "Loop" label was #F5F5F5 on #D9D9DA (1.29:1), the step counter #F3F3F3
+// on #E4E4E4 (1.15:1) and the captions over the swing controls #BBBBBB on #E4E4E4.
+TEST (BoxEditor, TheBeatEditorsTextsReadOnThePanelInBothThemes)
+{
+    struct Area
+    {
+        const char* what;
+        juce::Rectangle<int> inEditor;
+        double least;   // small antialiased text never reaches its colour's full contrast
+    };
+
+    const Area areas[] {
+        { "the \"Loop\" label and its box", { 320, 10, 58, 24 }, 4.5 },
+        { "the step counter", { 37, 42, 46, 20 }, 4.5 },
+        { "the captions over the swing controls", { 273, 34, 130, 6 }, 3.0 },
+    };
+
+    for (const auto* name : { "Dark", "Light" })
+    {
+        HostRig rig;
+        ScopedTheme theme (name);   // after the processor, which selects the theme of its settings
+        rig.put (0, 2, R"({"type":2,"id":3,"group":1,"color":9,"name":"Groove","data":{"g":[{"n":36,"d":[100]}]}})");
+        rig.press (2);
+        ASSERT_EQ (rig.shownPanel(), &rig.host.beatBoxEditor);
+
+        const auto image = rig.host.createComponentSnapshot (rig.host.getLocalBounds());
+        const auto editorTopLeft = rig.host.beatBoxEditor.getPosition();
+
+        for (const auto& area : areas)
+        {
+            const auto r = area.inEditor + editorTopLeft;
+
+            // The ground is the colour most of the area has; the text is its strongest pixel.
+            std::map<juce::uint32, int> counts;
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    ++counts[image.getPixelAt (x, y).getARGB()];
+
+            const auto ground = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                                [] (auto& a, auto& b) { return a.second < b.second; })->first);
+            double strongest = 1.0;
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    strongest = std::max (strongest, contrastRatio (image.getPixelAt (x, y), ground));
+
+            EXPECT_GE (strongest, area.least) << name << ": " << area.what << " on #" << ground.toDisplayString (false);
+        }
     }
 }
 
