@@ -361,15 +361,7 @@ struct PageEditorWindow
     bool ready() { return pumpMessagesUntil ([&] { return page.isShowing() && window.getPeer() != nullptr; }, 20000); }
 
     /** Every posted call made so far (and the calls those made) has run. */
-    void settle()
-    {
-        for (int round = 0; round < 3; ++round)
-        {
-            auto done = std::make_shared<bool> (false);
-            juce::MessageManager::callAsync ([done] { *done = true; });
-            pumpMessagesUntil ([done] { return *done; });
-        }
-    }
+    void settle() { pumpPostedCalls(); }
 
     void press (const juce::KeyPress& key)
     {
@@ -429,6 +421,7 @@ TEST (PluginEditor, KeysPressedWithADialogOrAlertOpenChangeNoBox)
     PageEditorWindow w;
     ASSERT_TRUE (w.ready());
     auto& overlays = *w.e.editor;
+    const auto beat = juce::JSON::parse (R"({ "y": "Groove", "b": "Verse", "c": "1" })");
 
     struct Layer
     {
@@ -444,6 +437,10 @@ TEST (PluginEditor, KeysPressedWithADialogOrAlertOpenChangeNoBox)
         { "a message", [&] { w.e.processor.alert ("Save Metadata", "1 file failed to save metadata."); }, overlays.alertOverlay },
         { "a question", [&] { w.e.processor.confirm ("Save Metadata", "Save metadata to 3 selected files?", "Save", [] (bool) {}); },
           overlays.alertOverlay },
+        { "the load-beat dialog", [&] { w.context.modalEvents.next (ModalTypes::loadBeatShow); w.settle(); }, overlays.modalsOld },
+        { "the save-beat dialog", [&] { w.context.modalEvents.next (ModalTypes::saveBeatShow, beat); w.settle(); }, overlays.modalsOld },
+        { "the JSON view", [&] { w.context.modalEvents.next (ModalTypes::textModalShow, "{ \"type\": 1 }"); w.settle(); },
+          overlays.modalsOld },
     };
 
     const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
@@ -493,11 +490,16 @@ TEST (PluginEditor, KeysPressedWithADialogOrAlertOpenChangeNoBox)
                 EXPECT_TRUE (layer.layer.isVisible()) << name;
             }
 
-            // Escape is the layer's, whichever way it came.
+            // Escape is the layer's, whichever way it came (the older layer hides on a posted request).
             if (focus == Focus::keyHandedToThePanel)
+            {
                 w.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+                w.settle();
+            }
             else
+            {
                 w.press (juce::KeyPress (juce::KeyPress::escapeKey));
+            }
 
             EXPECT_FALSE (layer.layer.isVisible());
             EXPECT_EQ (w.boxes(), before);

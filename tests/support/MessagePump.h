@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -33,6 +34,17 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs 
             juce::Thread::sleep (1);
 
     return done();
+}
+
+/** Delivers every call posted so far and the calls those post, `rounds` deep. */
+inline void pumpPostedCalls (int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        pumpMessagesUntil ([done] { return *done; });
+    }
 }
 
 } // namespace velmor::test

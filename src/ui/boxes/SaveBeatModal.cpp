@@ -72,6 +72,8 @@ SaveBeatModal::SaveBeatModal (ZBAudioProcessor& p)
         field->setFont (textLook.textEditorTheme.font.withHeight (textLook.textEditorTheme.fontSize));
         field->setColour (juce::TextEditor::textColourId, textLook.textEditorTheme.normal.text);
         field->onTextChange = [this] { validateForm(); };
+        // The field keeps Return; Escape closes the dialog as Close does.
+        field->onEscapeKey = [this] { close(); };
     }
 
     for (auto* child : std::initializer_list<juce::Component*> { &collectionCombo, &addButton, &searchButton, &nameField,

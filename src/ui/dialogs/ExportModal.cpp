@@ -13,6 +13,8 @@ ExportModal::ExportModal (ZBAudioProcessor& p) : processor (p)
 
     codeEditor = std::make_unique<juce::CodeEditorComponent> (document, &tokeniser);
     styleJsonView (*codeEditor);
+    // Read-only, so Escape and Return go on to the dialog.
+    codeEditor->setReadOnly (true);
     addAndMakeVisible (*codeEditor);
 }
 

@@ -7,9 +7,9 @@
 class ZBAudioProcessor;
 
 /**
-    The legacy modal layer's text view "EXPORT LOOP": a box or a beat as JSON text in a code
-    editor, for reading, selecting and copying (what is typed there is never read back). Its
-    "Close" button asks the layer to hide it (ModalTypes textModalHide). Message thread.
+    The legacy modal layer's text view "EXPORT LOOP": a box or a beat as JSON text in a
+    read-only code editor, for reading, selecting and copying. Its "Close" button, Escape and
+    Return ask the layer to hide it (ModalTypes textModalHide). Message thread.
 */
 class ExportModal : public MyModal
 {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ModalsOld.h"
 
 #include "app/PluginProcessor.h"
+#include "ui/widgets/Overlay.h"
 
 #include <utility>
 
@@ -9,6 +10,8 @@ ModalsOld::ModalsOld (ZBAudioProcessor& p)
 {
     setName ("ModalsOld");
     setComponentID ("ModalsOld");
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     for (auto* window : std::initializer_list<juce::Component*> { &exportModal, &loadBeatModal, &saveBeatModal })
     {
@@ -78,12 +81,38 @@ void ModalsOld::handleRequest (ModalTypes type, const juce::var& payload)
     }
 }
 
+MyModal* ModalsOld::frontWindow()
+{
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<MyModal*> (getChildComponent (i)); window != nullptr && window->isVisible())
+            return window;
+
+    return nullptr;
+}
+
+bool ModalsOld::keyPressed (const juce::KeyPress& key)
+{
+    // Between a window's close and the layer's hiding nothing is open: the keys still stop here.
+    auto* window = frontWindow();
+
+    if (window == nullptr)
+        return isVisible();
+
+    return kv::dialogKeyPressed (*this, *window, key, [window] { window->close(); },
+                                 [window] { window->pressDefaultButton(); });
+}
+
 void ModalsOld::count (int change)
 {
     openCount = std::max (0, openCount + change);
 
     if (openCount > 0 && ! isVisible())
+    {
         setVisible (true);
+        kv::keepKeysInLayer (*this);
+    }
     else if (openCount == 0 && isVisible())
+    {
         setVisible (false);
+    }
 }

@@ -15,7 +15,9 @@ class ZBAudioProcessor;
     save-beat dialogs, opened only by requests on the Context's ModalEvents (textModalShow 3,
     textModalHide 4, loadBeatShow 8, saveBeatShow 11, beatModalClosed 10). It counts the windows
     it has open and is visible exactly while the count is above 0; over the editor's whole area
-    it then takes every click, and each window draws its own backdrop.
+    it then takes every click and every key (it takes the focus as it shows), and each window
+    draws its own backdrop. Escape is the front window's Close, Return its action button (Close
+    in the text view); Tab stays inside the layer.
 
     Requests may come on any thread: the subscriber copies them and posts the handling to the
     message thread, in order, except projectRefresh (15), which may come often and is ignored
@@ -34,6 +36,11 @@ public:
 
     /** One request, on the message thread. */
     void handleRequest (ModalTypes type, const juce::var& payload);
+
+    /** The open window in front, or nullptr. */
+    MyModal* frontWindow();
+
+    bool keyPressed (const juce::KeyPress&) override;
 
     ExportModal exportModal;
     LoadBeatModal loadBeatModal;

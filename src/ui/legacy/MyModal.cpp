@@ -33,6 +33,14 @@ void MyModal::initAction()
     closeButton.label = closeLabel;
 }
 
+void MyModal::pressDefaultButton()
+{
+    if (! hasAction)
+        close();
+    else if (! actionButton.disabled)
+        action();
+}
+
 void MyModal::coverParentAndCentrePanel()
 {
     if (auto* parent = getParentComponent())

@@ -22,6 +22,10 @@ public:
     /** Places the buttons under the panel and binds them; call after setting the panel bounds. */
     void initAction();
 
+    /** Return's button: the action button while it is shown and enabled, Close in a dialog
+        without one. */
+    void pressDefaultButton();
+
     /** Covers the parent (when there is one) and centres the panel in the covered area. */
     void coverParentAndCentrePanel();
 

@@ -141,31 +141,40 @@ bool DialogOverlay::keyPressed (const juce::KeyPress& key)
     if (content == nullptr)
         return false;
 
+    return dialogKeyPressed (*this, *content, key, onEscapeKey, [this] {
+        if (defaultButton != nullptr && ! defaultButton->disabled && defaultButton->onClick)
+            defaultButton->onClick();
+    });
+}
+
+bool dialogKeyPressed (juce::Component& layer, juce::Component& content, const juce::KeyPress& key,
+                       std::function<void()> escape, std::function<void()> enter)
+{
+    // The actions are copies: they close the dialog, which may forget them.
     if (key == juce::KeyPress::escapeKey)
     {
-        // A copy: the action closes the dialog, which forgets it.
-        if (auto action = onEscapeKey)
-            action();
+        if (escape)
+            escape();
 
         return true;
     }
 
     if (key == juce::KeyPress::returnKey)
     {
-        if (defaultButton != nullptr && ! defaultButton->disabled && defaultButton->onClick)
-            defaultButton->onClick();
+        if (enter)
+            enter();
 
         return true;
     }
 
     if (key.isKeyCode (juce::KeyPress::tabKey))
     {
-        // Tab moves between the content's fields (the overlay keeps it inside); from the overlay
+        // Tab moves between the content's fields (the layer keeps it inside); from the layer
         // itself it enters them.
-        if (! hasKeyboardFocus (false))
+        if (! layer.hasKeyboardFocus (false))
             return false;
 
-        content->grabKeyboardFocus();
+        content.grabKeyboardFocus();
     }
 
     return true;
@@ -269,7 +278,7 @@ void AlertOverlay::paint (juce::Graphics& g)
     paintContentShadow (g, 6.0f, 0x4c);
 }
 
-Overlay* findKeyLayer (juce::Component& c)
+juce::Component* findKeyLayer (juce::Component& c)
 {
     auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (&c);
 
@@ -279,23 +288,27 @@ Overlay* findKeyLayer (juce::Component& c)
     if (editor == nullptr)
         return nullptr;
 
-    Overlay* dialogLayer = nullptr;
+    juce::Component* dialogLayer = nullptr;
+    juce::Component* olderLayer = nullptr;
 
     for (auto* child : editor->getChildren())
     {
-        auto* layer = dynamic_cast<Overlay*> (child);
-
-        if (layer == nullptr || ! layer->isVisible())
+        if (! child->isVisible())
             continue;
 
-        if (layer->getComponentID() == "AlertOverlay")
-            return layer;
+        const auto id = child->getComponentID();
+        auto* overlay = dynamic_cast<Overlay*> (child);
 
-        if (layer->getComponentID() == "DialogOverlay" && layer->content != nullptr)
-            dialogLayer = layer;
+        if (id == "AlertOverlay" && overlay != nullptr)
+            return child;
+
+        if (id == "DialogOverlay" && overlay != nullptr && overlay->content != nullptr)
+            dialogLayer = child;
+        else if (id == "ModalsOld")
+            olderLayer = child;
     }
 
-    return dialogLayer;
+    return dialogLayer != nullptr ? dialogLayer : olderLayer;
 }
 
 void keepKeysInLayer (juce::Component& c)

@@ -115,9 +115,16 @@ private:
 
 /** The layer that takes the keys in the editor of `c` (the nearest juce::AudioProcessorEditor,
     `c` itself included): the alert overlay while it shows, else the dialog overlay while it
-    shows a dialog, else nullptr. Found as the editor's children with the component IDs
-    "AlertOverlay" and "DialogOverlay". */
-Overlay* findKeyLayer (juce::Component& c);
+    shows a dialog, else the older modal layer while it shows, else nullptr. Found as the
+    editor's children with the component IDs "AlertOverlay", "DialogOverlay" and "ModalsOld". */
+juce::Component* findKeyLayer (juce::Component& c);
+
+/** The keys that reach a dialog layer showing `content` once its fields have left them: Escape
+    runs `escape` (the close or cancel button), Return runs `enter` (the default button), Tab
+    from the layer itself enters the content and from a field goes on (false), to move between
+    the fields inside the layer. Every other key stops here (true). */
+bool dialogKeyPressed (juce::Component& layer, juce::Component& content, const juce::KeyPress&,
+                       std::function<void()> escape, std::function<void()> enter);
 
 /** Gives the keyboard focus to the layer that takes the keys in the editor of `c`, when there is
     one and the focus lies outside it, in the same window or nowhere. The focus of another of the

@@ -1,5 +1,6 @@
 #include "app/PluginProcessor.h"
 #include "ui/dialogs/ModalsOld.h"
+#include "state/Ids.h"
 
 #include "support/Contrast.h"
 #include "support/MessagePump.h"
@@ -35,7 +36,7 @@ struct LayerRig
         for (const auto& [type, payload] : requests)
             processor.context.modalEvents.next (type, payload);
 
-        pumpMessages (30);
+        pumpPostedCalls();
     }
 
     ZBAudioProcessor processor;
@@ -171,6 +172,96 @@ TEST (ModalsOld, TheSaveBeatDialogOpensOnTheBeatsCollection)
     rig.publish ({ { ModalTypes::saveBeatShow, beatInCollection ("no such collection") } });
     EXPECT_EQ (dialog.collectionIndex, beats.getCurrentColIdx());
     EXPECT_TRUE (dialog.isVisible());
+}
+
+/** A key pressed with the focus on `target`: it goes up from there until a component takes it,
+    as the window hands it on. */
+bool pressOn (juce::Component& target, const juce::KeyPress& key)
+{
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+
+    return false;
+}
+
+// Escape is the front window's Close and Return its default button: Save, Import, or Close in the
+// text view; a disabled Save is left alone, Return typed in a field stays with it, and every
+// other key stops at the layer.
+TEST (ModalsOld, EscapeClosesTheFrontWindowAndReturnPressesItsDefaultButton)
+{
+    enum class Target { layer, nameField, textView };
+
+    struct Row
+    {
+        const char* what;
+        ModalTypes opens;
+        Target target;
+        juce::KeyPress key;
+        bool emptyVariant, closes;
+        int saved, imported;
+    };
+
+    const juce::KeyPress escape (juce::KeyPress::escapeKey), enter (juce::KeyPress::returnKey);
+    const std::vector<Row> rows {
+        { "Escape closes the text view", ModalTypes::textModalShow, Target::layer, escape, false, true, 0, 0 },
+        { "Escape in the text itself too", ModalTypes::textModalShow, Target::textView, escape, false, true, 0, 0 },
+        { "Return is the text view's Close", ModalTypes::textModalShow, Target::layer, enter, false, true, 0, 0 },
+        { "Delete stops at the text view", ModalTypes::textModalShow, Target::layer, juce::KeyPress (juce::KeyPress::deleteKey),
+          false, false, 0, 0 },
+        { "Escape closes the save-beat dialog unsaved", ModalTypes::saveBeatShow, Target::layer, escape, false, true, 0, 0 },
+        { "Return saves the beat", ModalTypes::saveBeatShow, Target::layer, enter, false, true, 1, 0 },
+        { "Return leaves a disabled Save alone", ModalTypes::saveBeatShow, Target::layer, enter, true, false, 0, 0 },
+        { "Return typed in the name stays there", ModalTypes::saveBeatShow, Target::nameField, enter, false, false, 0, 0 },
+        { "Escape typed in the name closes", ModalTypes::saveBeatShow, Target::nameField, escape, false, true, 0, 0 },
+        { "Escape closes the load-beat dialog", ModalTypes::loadBeatShow, Target::layer, escape, false, true, 0, 0 },
+        { "Return imports the beat", ModalTypes::loadBeatShow, Target::layer, enter, false, true, 0, 1 },
+        { "Ctrl+Z stops at the load-beat dialog", ModalTypes::loadBeatShow, Target::layer,
+          juce::KeyPress ('Z', juce::ModifierKeys::commandModifier, 0), false, false, 0, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        LayerRig rig;
+        auto& layer = *rig.layer;
+        auto& events = rig.processor.context.modalEvents;
+        int imported = 0;
+        const auto id = events.subscribe ([&imported] (ModalTypes type, juce::var) {
+            if (type == ModalTypes::loadBeatResult)
+                ++imported;
+        });
+
+        rig.publish ({ { row.opens, row.opens == ModalTypes::saveBeatShow ? beatInCollection ("1") : juce::var ("{}") } });
+        ASSERT_TRUE (layer.isVisible());
+        const auto presets = rig.processor.settings[id_defaultBeats].size();
+
+        // A beat chosen in the load-beat dialog; no variant in the save-beat dialog.
+        layer.loadBeatModal.beat = juce::JSON::parse (R"({ "y": "Rock", "g": [ { "n": 36, "d": [ 100 ] } ] })");
+
+        if (row.emptyVariant)
+        {
+            layer.saveBeatModal.variantField.setText ({}, true);
+            pumpPostedCalls();
+        }
+
+        juce::Component* target = &layer;
+
+        if (row.target == Target::nameField)
+            target = &layer.saveBeatModal.nameField;
+        else if (row.target == Target::textView)
+            target = layer.exportModal.codeEditor.get();
+
+        EXPECT_TRUE (pressOn (*target, row.key)) << "every key stops in the layer";
+        pumpPostedCalls();
+
+        EXPECT_EQ (layer.isVisible(), ! row.closes);
+        EXPECT_EQ (layer.exportModal.isVisible() || layer.saveBeatModal.isVisible() || layer.loadBeatModal.isVisible(),
+                   ! row.closes);
+        EXPECT_EQ (rig.processor.settings[id_defaultBeats].size() - presets, row.saved);
+        EXPECT_EQ (imported, row.imported);
+        events.unsubscribe (id);
+    }
 }
 
 TEST (ModalsOld, RequestsFromAnotherThreadAreHandledInOrderOnTheMessageThread)

@@ -231,8 +231,8 @@ TEST (DialogOverlay, EveryKeyStopsAtAShownDialog)
     }
 }
 
-// The layer that takes the keys: the alert over the dialog over nothing; a drop-down's list is
-// not one.
+// The layer that takes the keys: the alert over the dialog over the older modal layer over
+// nothing; a drop-down's list is not one.
 TEST (KeyLayer, TheAlertAboveTheDialogAboveTheWindow)
 {
     OverlayFixture f;
@@ -266,6 +266,18 @@ TEST (KeyLayer, TheAlertAboveTheDialogAboveTheWindow)
     EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
     EXPECT_FALSE (f.editor.widgetOverlay.isVisible());
     EXPECT_EQ (listCloses, 1);
+
+    // The older modal layer takes them while it shows, below a dialog.
+    juce::Component older;
+    older.setComponentID ("ModalsOld");
+    f.editor.addChildComponent (older);
+    EXPECT_EQ (kv::findKeyLayer (panel), nullptr);
+    older.setVisible (true);
+    EXPECT_EQ (kv::findKeyLayer (panel), &older);
+    f.editor.dialogOverlay.showDialog (dialogContent, 300.0f, 120.0f, "Project Settings", false);
+    EXPECT_EQ (kv::findKeyLayer (panel), &f.editor.dialogOverlay);
+    f.editor.dialogOverlay.hideDialog();
+    EXPECT_EQ (kv::findKeyLayer (panel), &older);
 
     juce::Component alone;
     EXPECT_EQ (kv::findKeyLayer (alone), nullptr) << "outside an editor";
