@@ -3,10 +3,11 @@
 # the generated project, opens the box editor from the toolbar and picks the beat box "Smoke Beat"
 # (pad 36, box 37), sets 16 steps, clicks four cells, plays the preview (two screenshots a beat
 # apart must differ in the grid: the cursor and the counter moved; two after Stop must not), and
-# saves the project from the toolbar; the saved box must hold "s" 16 and the four cells.
+# saves the project from the toolbar; the saved box must hold "s" 16 and the four cells. Escape
+# closes the save-beat dialog.
 # Screenshots (<theme> = dark or light): beat-<theme>-beat-shown.png, -steps-open, -cells,
-# -playing-1, -playing-2, -stopped, -save-dialog, -saved, -load-dialog, -load-scrolled, -load-chosen,
-# -imported.
+# -playing-1, -playing-2, -stopped, -save-escaped, -save-dialog, -saved, -load-dialog,
+# -load-scrolled, -load-chosen, -imported.
 #
 #   tools/smoke_beat_editor.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 set -u
@@ -46,6 +47,16 @@ run_theme() {
     # The beat editor's grid, cut from a screenshot, as text of its pixels.
     grid_pixels() {
         import -display "$display" -window "$id" -crop "400x60+$((editor_x + 30))+$((top + editor_y + 40))" txt:- | md5sum
+    }
+
+    # Waits up to 10 s until the grid's pixels are (=) or are not (!=) those given.
+    wait_grid() {
+        local i
+        for i in $(seq 50); do
+            [ "$(grid_pixels)" "$1" "$2" ] && return 0
+            sleep 0.2
+        done
+        return 1
     }
 
     h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
@@ -103,6 +114,15 @@ run_theme() {
     # The kick gained step 2, the snare step 6 and the hats steps 1 and 3.
     echo "$data" | grep -q '"d": \[100, 130, 100, 130, 100, 134, 100, 134, 100\]' || fail "the kick's cells were not saved ($theme)"
     echo "$data" | grep -q '"d": \[135, 100, 130, 100, 138, 100\]' || fail "the snare's cells were not saved ($theme)"
+
+    # Escape closes the save-beat dialog as its Close does: the grid, dimmed while the dialog
+    # shows, is shown as before.
+    a=$(grid_pixels)
+    beat 420 22
+    wait_grid != "$a" || fail "the save-beat dialog did not show ($theme)"
+    DISPLAY="$display" xdotool windowfocus --sync "$id" key Escape
+    wait_grid = "$a" || fail "Escape did not close the save-beat dialog ($theme)"
+    shot save-escaped
 
     # Save beat at (408, 10): the save-beat dialog's panel, 1000 x 550, is centred over the
     # 1077 x 687 editor; its Save button lies under the panel, left of the middle.
