@@ -12,3 +12,5 @@ add_custom_command(
     COMMENT "Synthesising the built-in drum kit"
     VERBATIM)
 target_sources(Velmor PRIVATE ${VELMOR_DRUM_KIT_SOURCE})
+# A file of data alone: it gains nothing from sharing a unity batch.
+set_source_files_properties(${VELMOR_DRUM_KIT_SOURCE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -13,7 +13,7 @@ int readInt (const juce::var& box, const juce::Identifier& id)
     return SafeJson::toInt (box.getProperty (id, juce::var()));
 }
 
-bool readBool (const juce::var& box, const juce::Identifier& id, bool whenAbsent)
+bool readFlag (const juce::var& box, const juce::Identifier& id, bool whenAbsent)
 {
     return static_cast<bool> (box.getProperty (id, juce::var (whenAbsent)));
 }
@@ -60,7 +60,7 @@ BoxContent LaunchpadData::readBox (const juce::var& box)
             r.noteName = readString (box, id_name);
             r.noteNo = readInt (box, id_no);
             r.notePreset = readInt (box, id_preset);
-            r.noteHasIcon = readBool (box, id_icon_present, false);
+            r.noteHasIcon = readFlag (box, id_icon_present, false);
             r.noteIcon = r.noteHasIcon ? readInt (box, id_icon_no) : 1;
             break;
 
@@ -68,12 +68,12 @@ BoxContent LaunchpadData::readBox (const juce::var& box)
             r.beatGroup = readInt (box, id_group);
             r.beatColor = readInt (box, id_color);
             r.beatName = readString (box, id_name);
-            r.beatRepeat = readBool (box, id_loop, true);
+            r.beatRepeat = readFlag (box, id_loop, true);
             break;
 
         case 3:
             r.stopGroup = readInt (box, id_group);
-            r.stopActive = readBool (box, id_active, false);
+            r.stopActive = readFlag (box, id_active, false);
             break;
 
         case 5:
@@ -84,13 +84,13 @@ BoxContent LaunchpadData::readBox (const juce::var& box)
             break;
 
         case 6:
-            r.loopRepeat = readBool (box, id_loop, true);
+            r.loopRepeat = readFlag (box, id_loop, true);
             r.loopGroup = readInt (box, id_group);
             r.loopColor = readInt (box, id_color);
             r.loopName = readString (box, id_name);
             r.loopIcon = readInt (box, id_icon);
             r.loopBpm = readInt (box, id_bpm);
-            r.loopWarning = readBool (box, id_warning, false);
+            r.loopWarning = readFlag (box, id_warning, false);
             break;
 
         case 7:
@@ -103,7 +103,7 @@ BoxContent LaunchpadData::readBox (const juce::var& box)
     }
 
     r.type = type;
-    r.error = readBool (box, id_error, false);
+    r.error = readFlag (box, id_error, false);
     return r;
 }
 
@@ -121,8 +121,8 @@ void LaunchpadData::parsePageAndUpdateGrid (const juce::var* page)
             const juce::var& box = i < count ? entries->getReference (i) : none;
             const auto pad = static_cast<size_t> (i);
 
-            const bool pulses = readBool (box, id_pulsing, false);
-            const bool flashes = readBool (box, id_flashing, false);
+            const bool pulses = readFlag (box, id_pulsing, false);
+            const bool flashes = readFlag (box, id_flashing, false);
             pulsing[pad] = pulses;
             flashing[pad] = ! pulses && flashes;
 

@@ -48,6 +48,9 @@ struct TimelineGroupEntry
 
     /** True when a run starts in this row (the row the cell was read from). */
     bool startsIn (int row) const noexcept { return active && startRow == row; }
+
+    /** True when the cell belongs to a run of a loop or a sample. */
+    bool isRun() const noexcept { return trackType != BoxType::empty; }
 };
 
 /** The arrangement grid: one row per bar, 12 cells per row (loop groups 1 to 8, then sample tracks 1 to 4). */

@@ -7,7 +7,7 @@ namespace
     auto& playerBus() { return staticEventBus<PlayerEvents, PlayerEvent&>(); }
 
     // Built before main, so the audio thread never builds it on a first publish.
-    [[maybe_unused]] const bool built = (playerBus(), true);
+    [[maybe_unused]] const bool playerBusBuilt = (playerBus(), true);
 }
 
 int PlayerEvents::subscribe (const Handler& handler) { return playerBus().subscribe (handler); }

@@ -10,7 +10,7 @@ namespace
     auto& stepPositionBus() { return staticEventBus<PosInfoEvents2, PosInfo&>(); }
 
     // Built before main, so the audio thread never builds them on a first publish.
-    [[maybe_unused]] const bool built = (hostPositionBus(), stepPositionBus(), true);
+    [[maybe_unused]] const bool positionBusesBuilt = (hostPositionBus(), stepPositionBus(), true);
 }
 
 int PosInfoEvents::subscribe (const Handler& handler) { return hostPositionBus().subscribe (handler); }

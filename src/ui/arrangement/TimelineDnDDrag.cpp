@@ -10,11 +10,6 @@
 
 namespace
 {
-bool isRun (const TimelineGroupEntry& entry) noexcept
-{
-    return entry.trackType != BoxType::empty;
-}
-
 int runLength (const TimelineGroupEntry& entry) noexcept
 {
     return entry.endRow - entry.startRow + 1;
@@ -76,7 +71,7 @@ void TimelineDnD::pressRun (int column, int row, int y)
     pressedEntry = column == 0 ? TimelineGroupEntry::empty (bar, -1) : cellAt (bar, column - 1);
     pressedRunStart = pressedEntry.startRow;
 
-    if (! pressedEntry.active || ! isRun (pressedEntry))
+    if (! pressedEntry.active || ! pressedEntry.isRun())
         return;
 
     if (selectedRuns.size() >= 2)

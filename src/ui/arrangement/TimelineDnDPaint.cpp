@@ -20,14 +20,9 @@ namespace
 const juce::Colour orange (0xffffa500);
 constexpr float runRadius = 4.0f;
 
-const kv::Theme& theme()
-{
-    return kv::Themes::getInstance().getCurrent();
-}
-
 juce::Colour emptyCellColour()
 {
-    const auto& pads = theme().padColours;
+    const auto& pads = kv::currentTheme().padColours;
     return pads.isEmpty() ? juce::Colours::transparentBlack : pads.getReference (0);
 }
 
@@ -51,7 +46,7 @@ void TimelineDnD::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.fillAll (t.timelineBackgroundColour);
 
     if (t.themeId != cachedThemeId)
@@ -92,7 +87,7 @@ void TimelineDnD::paint (juce::Graphics& g)
 
 juce::Colour TimelineDnD::runColour (const TimelineGroupEntry& entry, bool trackAudible) const
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
 
     if (! trackAudible)
         return t.barInactiveColour;
@@ -126,7 +121,7 @@ bool TimelineDnD::isBeingDragged (const TimelineGroupEntry& entry) const
 //==============================================================================
 void TimelineDnD::renderStaticTimeline (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.setFont (kv::Fonts::roboto500->withHeight (15.0f));
 
     // Where a dragged run may go: its own loop group's band, or the sample tracks.
@@ -218,7 +213,7 @@ void TimelineDnD::renderStaticTimeline (juce::Graphics& g)
 
 void TimelineDnD::paintMarkers (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const float dash[] = { 2.0f, 2.0f };
     float startY = 0.0f, endY = 0.0f;
 
@@ -289,7 +284,7 @@ void TimelineDnD::paintRunText (juce::Graphics& g, const TimelineGroupEntry& ent
 
 void TimelineDnD::paintErrorMark (juce::Graphics& g, int x, int y)
 {
-    g.setColour (theme().warningColour);
+    g.setColour (kv::currentTheme().warningColour);
     paintIconIn (g, (int) kv::Icon::warning2, { (float) (x + cellSize - 12), (float) (y + 2), 10.0f, 10.0f });
 }
 
@@ -345,7 +340,7 @@ void TimelineDnD::paintLoopBar (juce::Graphics& g, int x, int y, const TimelineG
     if (len <= 0)
         return;
 
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const float alpha = ghost && resizeZone == 0 ? 0.75f : 1.0f;
     const auto textColour = t.timelineTextColour.withMultipliedAlpha (alpha);
     g.setColour (runColour (entry, trackAudible).withMultipliedAlpha (alpha));
@@ -422,7 +417,7 @@ void TimelineDnD::paintSampleBar (juce::Graphics& g, int x, int y, const Timelin
         }
     }
 
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const float alpha = ghost ? 0.75f : 1.0f;
     g.setColour (runColour (entry, trackAudible).withMultipliedAlpha (alpha));
     fillRound (g, { (float) x, (float) y, (float) cellSize, (float) cellSize });
@@ -460,7 +455,7 @@ void TimelineDnD::paintSelectionBox (juce::Graphics& g, const TimelineGroupEntry
 //==============================================================================
 void TimelineDnD::renderOverlay (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const auto ghostX = [] (int track) { return gridX + (track + 1) * cellSize + track * gap; };
 
     if (dragging && multiDrag && ! dragOutLeft)

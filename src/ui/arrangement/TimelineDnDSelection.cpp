@@ -10,11 +10,6 @@
 
 namespace
 {
-bool isRun (const TimelineGroupEntry& entry) noexcept
-{
-    return entry.trackType != BoxType::empty;
-}
-
 bool sameRun (const TimelineGroupEntry& a, const TimelineGroupEntry& b) noexcept
 {
     return a.id == b.id && a.startRow == b.startRow && a.column == b.column;
@@ -58,7 +53,7 @@ void TimelineDnD::updateResizeZone (int column, int y)
         const int bar = firstRow + row;
         const auto cell = cellAt (bar, column - 1);
 
-        if (isRun (cell) && cell.active && (bar == cell.startRow || bar == cell.endRow))
+        if (cell.isRun() && cell.active && (bar == cell.startRow || bar == cell.endRow))
         {
             const int top = cellOrigin (column, row).y;
             const int bottom = top + cellSize;
@@ -229,7 +224,7 @@ bool TimelineDnD::isFocusCell (const TimelineGroupEntry& entry) const
 
 void TimelineDnD::toggleSelect (TimelineGroupEntry entry, bool add)
 {
-    if (add && isRun (entry))
+    if (add && entry.isRun())
     {
         const auto found = std::find_if (selectedRuns.begin(), selectedRuns.end(),
                                          [&entry] (const TimelineGroupEntry& run) { return sameRun (run, entry); });
@@ -271,7 +266,7 @@ void TimelineDnD::toggleSelect (TimelineGroupEntry entry, bool add)
 
     focusEntry = entry;
 
-    if (isRun (entry))
+    if (entry.isRun())
         selectedRuns.push_back (entry);
 
     if (entry.id != 0)
@@ -298,7 +293,7 @@ void TimelineDnD::shiftSelect (TimelineGroupEntry entry)
 
 void TimelineDnD::addRunOnce (const TimelineGroupEntry& cell)
 {
-    if (! cell.active || ! isRun (cell))
+    if (! cell.active || ! cell.isRun())
         return;
 
     const bool taken = std::any_of (selectedRuns.begin(), selectedRuns.end(), [&cell] (const TimelineGroupEntry& run)

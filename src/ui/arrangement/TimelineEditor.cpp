@@ -12,11 +12,6 @@
 
 namespace
 {
-const kv::Theme& theme()
-{
-    return kv::Themes::getInstance().getCurrent();
-}
-
 int layoutHeight (const kv::Button& button)
 {
     return button.props != nullptr ? (int) (button.props->height + 2.0f * button.props->marginY) : 0;
@@ -213,7 +208,7 @@ void TimelineEditor::resized()
 
 void TimelineEditor::paint (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.fillAll (t.panelBackgroundColour);
 
     const juce::Rectangle<float> frame (0.5f, 40.5f, (float) getWidth() - 1.0f, (float) getHeight() - 79.0f);
@@ -225,7 +220,7 @@ void TimelineEditor::paint (juce::Graphics& g)
 
 void TimelineEditor::paintOverChildren (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.setFont (kv::Fonts::roboto500->withHeight (11.0f));
 
     g.setColour (t.separatorColour);
@@ -273,7 +268,7 @@ void TimelineEditor::paintOverChildren (juce::Graphics& g)
 
 void TimelineEditor::drawMessageBox (juce::Graphics& g, const juce::String& text, bool isError, bool multiLine)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const auto accent = isError ? t.errorColour : t.warningColour;
 
     g.setColour (t.messageBoxColour);

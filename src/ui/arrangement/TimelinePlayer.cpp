@@ -8,7 +8,7 @@
 
 namespace
 {
-int naturalHeight (const kv::Button& button)
+int roundedHeight (const kv::Button& button)
 {
     return button.props != nullptr ? (int) std::lround (button.props->height + 2.0f * button.props->marginY) : 0;
 }
@@ -73,12 +73,12 @@ void TimelinePlayer::deactivate()
 void TimelinePlayer::resized()
 {
     const int w = juce::roundToInt (playBtn.getComponentWidth());
-    const int h = naturalHeight (playBtn);
+    const int h = roundedHeight (playBtn);
     playBtn.setBounds (10, 9, w, h);
     pauseBtn.setBounds (10, 9, w, h);
     stopBtn.setBounds (w + 20, 9, w, h);
 
-    const int s = naturalHeight (loopBtn);
+    const int s = roundedHeight (loopBtn);
     loopBtn.setBounds (getWidth() - 25, 4, s, s);
 }
 

@@ -27,11 +27,6 @@ void removeAll (std::vector<int>& list, int value)
     list.erase (std::remove (list.begin(), list.end(), value), list.end());
 }
 
-kv::Theme& theme()
-{
-    return kv::Themes::getInstance().getCurrent();
-}
-
 const juce::Colour captionColour { 0xffdddddd };
 
 // Stands in for the sample loader when the grid has none: every request is refused.
@@ -100,7 +95,7 @@ LaunchpadMediaBox::LaunchpadMediaBox (LaunchpadEditor& owner, int padIndex) : in
 
 void LaunchpadMediaBox::paint (juce::Graphics& g)
 {
-    g.fillAll (theme().background (0));
+    g.fillAll (kv::currentTheme().background (0));
 
     if (state.hidden)
         return;
@@ -127,7 +122,7 @@ void LaunchpadPageBox::mouseUp (const juce::MouseEvent&)
 
 void LaunchpadPageBox::paint (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     g.fillAll (t.pageBoxColour);
@@ -787,7 +782,7 @@ LaunchpadBoxBase::BoxDrawContext LaunchpadEditor::drawContext (juce::Graphics& g
                                                                bool hover, bool selected, bool dimmed,
                                                                bool pressed) const
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     LaunchpadBoxBase::BoxDrawContext c { g };
     c.x = x;
     c.y = y;
@@ -849,7 +844,7 @@ void LaunchpadEditor::paintPad (juce::Graphics& g, float x, float y, int index,
 
 void LaunchpadEditor::paint (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.fillAll (t.background (0));
     refreshAll = false;
 

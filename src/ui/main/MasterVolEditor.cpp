@@ -7,14 +7,6 @@
 
 #include <cmath>
 
-namespace
-{
-kv::Theme& theme()
-{
-    return kv::Themes::getInstance().getCurrent();
-}
-} // namespace
-
 MasterVolEditor::MasterVolEditor (Context& ctx) : context (ctx), settings (ctx.settings)
 {
     setOpaque (true);
@@ -95,7 +87,7 @@ void MasterVolEditor::mouseDown (const juce::MouseEvent& e)
 
 void MasterVolEditor::paint (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.fillAll (t.background (0));
     g.setColour (t.barBackgroundColour);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
@@ -117,7 +109,7 @@ void MasterVolEditor::paint (juce::Graphics& g)
 
 void MasterVolEditor::drawMeter (juce::Graphics& g, int x, int y, int w, int h, float level) const
 {
-    g.setColour (theme().meterColour);
+    g.setColour (kv::currentTheme().meterColour);
     g.fillRect (x, y, w, h);
 
     const int lit = litRows (level, h);

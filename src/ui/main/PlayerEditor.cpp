@@ -8,11 +8,6 @@
 
 namespace
 {
-kv::Theme& theme()
-{
-    return kv::Themes::getInstance().getCurrent();
-}
-
 int naturalHeight (const kv::Button& button)
 {
     return button.props != nullptr ? (int) std::lround (button.props->height + 2.0f * button.props->marginY) : 0;
@@ -160,7 +155,7 @@ float PlayerEditor::ringProgress (double position, float cycle) noexcept
 //==============================================================================
 void PlayerEditor::paint (juce::Graphics& g)
 {
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     g.fillAll (t.background (0));
     g.setColour (t.barBackgroundColour);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
@@ -171,7 +166,7 @@ void PlayerEditor::paintOverChildren (juce::Graphics& g)
     if (! playing)
         return;
 
-    const auto& t = theme();
+    const auto& t = kv::currentTheme();
     const float progress = ringProgress (ringPosition, beatsPerCycle());
     constexpr float cx = 15.5f, cy = 14.5f;
 

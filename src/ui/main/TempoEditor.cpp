@@ -6,11 +6,6 @@
 
 namespace
 {
-    kv::Theme& theme()
-    {
-        return kv::Themes::getInstance().getCurrent();
-    }
-
     void initStepButton (kv::Button& button, int icon, const juce::String& tooltip)
     {
         button.setIcon (icon);
@@ -105,7 +100,7 @@ void TempoEditor::resized()
 
 void TempoEditor::paint (juce::Graphics& g)
 {
-    auto& t = theme();
+    auto& t = kv::currentTheme();
     g.fillAll (t.background (0));
     g.setColour (t.barBackgroundColour);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
@@ -113,7 +108,7 @@ void TempoEditor::paint (juce::Graphics& g)
 
 void TempoEditor::paintOverChildren (juce::Graphics& g)
 {
-    auto& t = theme();
+    auto& t = kv::currentTheme();
     model.dirty = false;
 
     if (model.blinkPhase)

@@ -36,6 +36,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Themes)
 };
 
+/** The current theme. */
+inline Theme& currentTheme() noexcept { return Themes::getInstance().getCurrent(); }
+
 /** What the settings property "theme" starts with: the settings file's value, or, when that is
     empty, "Dark" or "Light" to match the desktop's dark mode. */
 juce::String themeNameForSettings (const juce::String& settingsFileValue, bool desktopIsDark);
