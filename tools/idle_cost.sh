@@ -28,11 +28,6 @@ ticks=$(getconf CLK_TCK)
 project="$work/Sixty Four.vlm"
 "$probe" loops "$project" 64 || fail "could not write the project"
 
-# utime + stime of the process, in clock ticks.
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
-}
-
 # One line per thread: "<switches> <name>", voluntary and involuntary together.
 thread_switches() {
     local task

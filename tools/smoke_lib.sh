@@ -272,3 +272,8 @@ start_app_in_theme() {
     DISPLAY="$display" xdotool windowmove "$id" 0 0
     sleep 4
 }
+
+# utime + stime of the process $1, in clock ticks (getconf CLK_TCK a second).
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
+}

@@ -23,10 +23,6 @@ ticks=$(getconf CLK_TCK)
 project="$work/Sixty Four.vlm"
 "$probe" loops "$project" 64 || fail "could not write the project"
 
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null
-}
-
 # Waits up to 90 s for a JACK port whose name starts with $1.
 wait_ports() {
     for _ in $(seq 1 900); do
