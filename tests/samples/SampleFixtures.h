@@ -83,8 +83,10 @@ inline juce::File writeAudio (const juce::File& file, int channels, double rate,
     return file;
 }
 
-/** Runs posted message-thread calls until done() holds or the time runs out. */
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+/** Runs posted message-thread calls until done() holds or the time runs out. The time only
+    guards against a hang: the loader's threads run below normal priority, so on a machine busy
+    with other tests a conversion can wait much longer than it takes alone. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 180000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
