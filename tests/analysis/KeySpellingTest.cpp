@@ -9,7 +9,7 @@ namespace
 {
 using analysis_test::forEachRow;
 
-const SampleNameTools& tools() { return analysis_test::sharedTools(); }
+using analysis_test::sharedTools;
 
 struct KeyCase
 {
@@ -45,35 +45,35 @@ TEST (KeySpellings, FoundBetweenUnderscoresAndReduced)
 
     forEachRow (cases, [] (const KeyCase& c)
     {
-        const auto raw = tools().getRawKey (c.text);
+        const auto raw = sharedTools().getRawKey (c.text);
         EXPECT_EQ (raw, juce::String (c.raw));
-        EXPECT_EQ (raw.isEmpty() ? juce::String() : tools().getCanonicalKey (raw), juce::String (c.canonical));
+        EXPECT_EQ (raw.isEmpty() ? juce::String() : sharedTools().getCanonicalKey (raw), juce::String (c.canonical));
     });
 }
 
 TEST (KeySpellings, AliasTableIsUniqueAndDisjointFromKeyNames)
 {
-    ASSERT_EQ (tools().keyAliases.size(), 306u);
-    EXPECT_EQ (tools().keyAliases.front(), (juce::StringArray { "Cmn", "Cm" }));
-    EXPECT_EQ (tools().keyAliases[34], (juce::StringArray { "Cmajor", "C" }));
-    EXPECT_EQ (tools().keyAliases.back(), (juce::StringArray { "BMin7", "Bm7" }));
+    ASSERT_EQ (sharedTools().keyAliases.size(), 306u);
+    EXPECT_EQ (sharedTools().keyAliases.front(), (juce::StringArray { "Cmn", "Cm" }));
+    EXPECT_EQ (sharedTools().keyAliases[34], (juce::StringArray { "Cmajor", "C" }));
+    EXPECT_EQ (sharedTools().keyAliases.back(), (juce::StringArray { "BMin7", "Bm7" }));
 
     std::set<juce::String> aliases;
 
-    for (const auto& pair : tools().keyAliases)
+    for (const auto& pair : sharedTools().keyAliases)
     {
         ASSERT_EQ (pair.size(), 2);
         EXPECT_TRUE (aliases.insert (pair[0]).second) << "duplicate alias " << pair[0];
-        EXPECT_FALSE (tools().keyNames.contains (pair[0])) << pair[0] << " is also a key name";
+        EXPECT_FALSE (sharedTools().keyNames.contains (pair[0])) << pair[0] << " is also a key name";
         EXPECT_NE (keyScaleFromName (pair[1]), noKey) << "alias target " << pair[1] << " must be a key name";
     }
 }
 
 TEST (KeySpellings, KeyNamesFollowTheKeyTable)
 {
-    ASSERT_EQ (tools().keyNames.size(), (int) keyScaleNames.size());
+    ASSERT_EQ (sharedTools().keyNames.size(), (int) keyScaleNames.size());
 
-    for (int i = 0; i < tools().keyNames.size(); ++i)
-        EXPECT_EQ (tools().keyNames[i], juce::String (keyScaleNames[(size_t) i].text));
+    for (int i = 0; i < sharedTools().keyNames.size(); ++i)
+        EXPECT_EQ (sharedTools().keyNames[i], juce::String (keyScaleNames[(size_t) i].text));
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "analysis/MediaDatabase.h"
 
-#include "TempFolder.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ protected:
 
     juce::File dbFile() const { return folder.getChildFile ("mediadb.bin"); }
 
-    analysis_test::TempFolder temp;
+    velmor::test::TempFolder temp;
     const juce::File& folder = temp.get();
 };
 

@@ -1,8 +1,9 @@
 #include "analysis/MediaExplorerParser.h"
 
-#include "TempFolder.h"
 #include "samples/MetadataWriter.h"
 #include "support/HostileHeaders.h"
+#include "support/MessagePump.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -15,38 +16,17 @@
 
 #include <sys/stat.h>
 
-namespace juce
-{
-// The message loop's own step (JUCE's): delivers one posted message, if any.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using Envelope = MediaExplorerParser::AudioEnvelope;
 
 /** Delivers posted messages until `done` holds or the time is up (this is the message thread). */
-template <typename Done>
-bool pumpUntil (Done&& done, int milliseconds = 20000)
+bool pumpUntil (const std::function<bool()>& done)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
+    return velmor::test::pumpMessagesUntil (done, 20000);
 }
 
-void pumpFor (int milliseconds)
-{
-    pumpUntil ([] { return false; }, milliseconds);
-}
+using velmor::test::pumpMessages;
 
 /** Sample values of a signal at time t (seconds). */
 using Signal = std::function<float (double t)>;
@@ -96,7 +76,7 @@ protected:
 
     // Three neutral folder levels, so the name analysis never reads words from the
     // random name of the temporary folder.
-    analysis_test::TempFolder temp;
+    velmor::test::TempFolder temp;
     const juce::File folder = temp.getChildFile ("q/q/q");
     int lastProgress = -1;
 };
@@ -380,7 +360,7 @@ TEST_F (MediaExplorerParserTest, CompletionAfterTheParserIsGoneIsDropped)
         parser.reset();   // its completion may still be queued
     }
 
-    pumpFor (300);
+    pumpMessages (300);
     EXPECT_EQ (*calls, 0);
 }
 

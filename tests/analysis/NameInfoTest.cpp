@@ -10,7 +10,7 @@ namespace
 {
 using analysis_test::forEachRow;
 
-const SampleNameTools& tools() { return analysis_test::sharedTools(); }
+using analysis_test::sharedTools;
 
 struct InfoCase
 {
@@ -52,7 +52,7 @@ TEST (NameInfo, PathsToInfo)
 
     forEachRow (cases, [] (const InfoCase& c)
     {
-        const auto info = tools().getNameInfo (juce::String::fromUTF8 (c.path), 100);
+        const auto info = sharedTools().getNameInfo (juce::String::fromUTF8 (c.path), 100);
         EXPECT_EQ (info.bpm, c.bpm);
         EXPECT_EQ ((int) info.type, c.type);
         EXPECT_EQ (info.key, juce::String (c.key));
@@ -64,31 +64,31 @@ TEST (NameInfo, PathsToInfo)
 
 TEST (NameInfo, ColourAndIconFollowTheType)
 {
-    const auto empty = tools().getNameInfo ({}, 120);
+    const auto empty = sharedTools().getNameInfo ({}, 120);
     EXPECT_EQ (empty.color, 1);
     EXPECT_EQ (empty.icon, kv::Icon::blank);
 
-    const auto kick = tools().getNameInfo ("/x/Kick_01.wav", 120);
+    const auto kick = sharedTools().getNameInfo ("/x/Kick_01.wav", 120);
     EXPECT_EQ ((int) kick.type, 3);
     EXPECT_EQ (kick.color, 5) << "type 3 takes entry 3 of the colour list";
     EXPECT_EQ ((int) kick.icon, 51);
 
-    const auto groove = tools().getNameInfo ("/x/Groove_120_G.wav", 120);
+    const auto groove = sharedTools().getNameInfo ("/x/Groove_120_G.wav", 120);
     EXPECT_EQ ((int) groove.icon, 192) << "a groove with a key shows notes";
 
-    const auto sax = tools().getNameInfo ("/x/Sax_1.wav", 120);
+    const auto sax = sharedTools().getNameInfo ("/x/Sax_1.wav", 120);
     EXPECT_EQ ((int) sax.type, 14);
     EXPECT_EQ (sax.color, 1) << "type 14 wraps around to the first colour";
 }
 
 TEST (NameInfo, DisplayNameIsCutToMakeRoomForTheNumber)
 {
-    const auto longName = tools().getNameInfo ("/x/Kick_Supercalifragilistic_Expialidocious_7.wav", 120);
+    const auto longName = sharedTools().getNameInfo ("/x/Kick_Supercalifragilistic_Expialidocious_7.wav", 120);
     EXPECT_LE (longName.name.length(), 10);
     EXPECT_TRUE (longName.name.endsWith (" 7"));
 
     // A suffix of ten characters or more leaves only the suffix, starting with a blank.
-    const auto hugeNumber = tools().getNameInfo ("/x/Kick_123456789012.wav", 120);
+    const auto hugeNumber = sharedTools().getNameInfo ("/x/Kick_123456789012.wav", 120);
     EXPECT_EQ (hugeNumber.name, juce::String (" 123456789012"));
 }
 
@@ -134,8 +134,8 @@ TEST (NameInfo, RandomAndNonAsciiTextsGiveResultsInRange)
                 text << juce::String::charToString (alphabet[random() % alphabet.size()]);
         }
 
-        expectInRange (tools().getNameInfo (text, (int) (random() % 400) - 100), text);
-        const auto bpm = tools().getBpm (text, (double) (random() % 4000) / 100.0, (int) (random() % 300), 100);
+        expectInRange (sharedTools().getNameInfo (text, (int) (random() % 400) - 100), text);
+        const auto bpm = sharedTools().getBpm (text, (double) (random() % 4000) / 100.0, (int) (random() % 300), 100);
         EXPECT_TRUE (bpm == 100 || (bpm >= 40 && bpm <= 200)) << text;
     }
 }
@@ -149,7 +149,7 @@ TEST (NameInfo, OddInputs)
     };
 
     for (const auto& input : inputs)
-        expectInRange (tools().getNameInfo (input, 120), input);
+        expectInRange (sharedTools().getNameInfo (input, 120), input);
 }
 TEST (NameInfo, CopiedAnalyserWorksAfterTheOriginalIsGone)
 {

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace pad_press_test
+{
+
 namespace
 {
 
@@ -145,3 +148,5 @@ TEST (PadPress, AStopBoxPressEndsItsGroupsLoopAtTheBarWithAFade)
 }
 
 } // namespace
+
+} // namespace pad_press_test

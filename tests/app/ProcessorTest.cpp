@@ -13,6 +13,8 @@
 #include "support/TestHome.h"
 #include "support/VoiceFixture.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +26,7 @@ namespace
 {
 using velmor::test::allocationsDuring;
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+using velmor::test::jsonOf;
 
 TEST (Processor, HasSixteenStereoOutputsAndNoInputs)
 {
@@ -139,10 +141,10 @@ TEST (Processor, SettingsStartWithTheirDefaults)
 
     EXPECT_FALSE (s.hasProperty (id_lastSampleFolder)) << "no sample folder before the first import";
     EXPECT_TRUE (s[id_theme] == "Dark" || s[id_theme] == "Light");
-    EXPECT_EQ (json (s[id_last_note]), R"({"type": 1, "color": 14, "preset": 1, "name": "CR 1", "no": 49, "group": 1})");
-    EXPECT_EQ (json (s[id_lastBeat][id_data][id_g]), R"([{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}])");
-    EXPECT_EQ (json (s[id_lastSample]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 0, "loop": true, "length": 0})");
-    EXPECT_EQ (json (s[id_lastLoop]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 56, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100})");
+    EXPECT_EQ (jsonOf (s[id_last_note]), R"({"type": 1, "color": 14, "preset": 1, "name": "CR 1", "no": 49, "group": 1})");
+    EXPECT_EQ (jsonOf (s[id_lastBeat][id_data][id_g]), R"([{"n": 36, "d": []}, {"n": 38, "d": []}, {"n": 50, "d": []}, {"n": 45, "d": []}])");
+    EXPECT_EQ (jsonOf (s[id_lastSample]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 0, "loop": true, "length": 0})");
+    EXPECT_EQ (jsonOf (s[id_lastLoop]), R"({"type": 5, "color": 1, "out": 0, "filePath": "", "name": "New", "icon": 0, "vol": 100, "pan": 0, "id": 56, "group": 1, "loop": true, "length": 1, "enableVel": false, "bpm": 100})");
 
     ZBAudioProcessor other;
     other.settings[id_lastLoop].getDynamicObject()->setProperty (id_bpm, 90);
@@ -240,7 +242,7 @@ TEST (Processor, EditMessagesCarryTheirNumber)
     p.context.modalEvents.unsubscribe (id);
 
     EXPECT_EQ (seenType, ModalTypes::editCommand);
-    EXPECT_EQ (json (seen), R"({"msg": 4})");
+    EXPECT_EQ (jsonOf (seen), R"({"msg": 4})");
 }
 
 TEST (Processor, PreparationSetsTheTimingOfEveryModule)
@@ -274,16 +276,16 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     ZBAudioProcessor p;
     auto& pool = p.context.sampleBuffers;
 
-    const auto add = [&pool] (double rate, int frames, const char* path)
+    const auto add = [&pool] (double bufferRate, int bufferFrames, const char* path)
     {
         SampleBuffer b;
-        b.audio.setSize (2, frames);
-        for (int i = 0; i < frames; ++i)
+        b.audio.setSize (2, bufferFrames);
+        for (int i = 0; i < bufferFrames; ++i)
             for (int ch = 0; ch < 2; ++ch)
                 b.audio.setSample (ch, i, std::sin (0.05f * (float) i));
-        b.length = frames;
+        b.length = bufferFrames;
         b.numChannels = 2;
-        b.sampleRate = rate;
+        b.sampleRate = bufferRate;
         b.path = path;
         pool.push_back (std::move (b));
     };

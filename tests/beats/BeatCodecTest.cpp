@@ -3,13 +3,15 @@
 #include "beats/Beats.h"
 #include "state/Ids.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace
 {
-juce::var json (const char* text) { return juce::JSON::parse (juce::String (text)); }
+using velmor::test::parseJson;
 
 std::vector<int> ints (const juce::var& list)
 {
@@ -31,7 +33,7 @@ std::vector<int> rowOf (std::vector<int> cells)
 std::vector<int> decoded (const char* stepData)
 {
     BeatEncoder encoder;
-    auto beat = json ((juce::String (R"({"g":[{"d":)") + stepData + "}]}").toRawUTF8());
+    auto beat = parseJson ((juce::String (R"({"g":[{"d":)") + stepData + "}]}").toRawUTF8());
     return ints (encoder.getNotesTable (beat)[0]);
 }
 }
@@ -145,7 +147,7 @@ TEST (BeatCodec, OlderTrackFormsReadAsNoteAndSteps)
     }
 
     BeatEncoder encoder;
-    const auto table = encoder.getNotesTable (json (R"({"g": ["2410101801", {"n": 42, "d": "FFFFFFFF"}]})"));
+    const auto table = encoder.getNotesTable (parseJson (R"({"g": ["2410101801", {"n": 42, "d": "FFFFFFFF"}]})"));
     ASSERT_EQ (table.size(), 2);
 
     std::vector<int> everyStep (64, 0);
@@ -165,8 +167,8 @@ TEST (BeatCodec, OlderTrackFormsReadAsNoteAndSteps)
 TEST (BeatCodec, NotesTableOfBeatsWithoutTracks)
 {
     BeatEncoder encoder;
-    EXPECT_EQ (encoder.getNotesTable (json (R"({"g": []})")).size(), 0);
-    EXPECT_EQ (encoder.getNotesTable (json (R"({"g": 5})")).size(), 0);
+    EXPECT_EQ (encoder.getNotesTable (parseJson (R"({"g": []})")).size(), 0);
+    EXPECT_EQ (encoder.getNotesTable (parseJson (R"({"g": 5})")).size(), 0);
     EXPECT_EQ (encoder.getNotesTable (juce::var()).size(), 0);
     EXPECT_TRUE (encoder.notesTable.isArray());
     EXPECT_TRUE (encoder.beat.isVoid());
@@ -205,15 +207,15 @@ TEST (BeatCodec, ExportWritesOnlyChangedKeysInTheirOrder)
     {
         SCOPED_TRACE (row.what);
         BeatEncoder encoder;
-        encoder.beat = json (row.beat);
-        EXPECT_EQ (juce::JSON::toString (encoder.prepareBeatForExport(), true), juce::JSON::toString (json (row.exported), true));
+        encoder.beat = parseJson (row.beat);
+        EXPECT_EQ (juce::JSON::toString (encoder.prepareBeatForExport(), true), juce::JSON::toString (parseJson (row.exported), true));
     }
 }
 
 TEST (BeatCodec, ExportReadBackKeepsTheMeaning)
 {
     BeatEncoder encoder;
-    encoder.beat = json (R"({"y": "New Beat", "w": 50, "g": [{"w": 0, "e": -1, "d": [100]}]})");
+    encoder.beat = parseJson (R"({"y": "New Beat", "w": 50, "g": [{"w": 0, "e": -1, "d": [100]}]})");
     const auto exported = encoder.prepareBeatForExport();
 
     EXPECT_EQ (BeatFormat::readText (exported, id_y, "New Beat"), "New Beat");
@@ -224,7 +226,7 @@ TEST (BeatCodec, ExportReadBackKeepsTheMeaning)
 TEST (BeatCodec, ExportSharesNothingWithTheBeat)
 {
     BeatEncoder encoder;
-    encoder.beat = json (R"({"y": "A", "g": [{"n": 38, "d": [100, 129, 90]}]})");
+    encoder.beat = parseJson (R"({"y": "A", "g": [{"n": 38, "d": [100, 129, 90]}]})");
     const auto before = juce::JSON::toString (encoder.beat, true);
 
     auto exported = encoder.prepareBeatForExport();
@@ -260,7 +262,7 @@ TEST (BeatFormatReaders, NeverFailAndSaturate)
         EXPECT_EQ (BeatFormat::toInt (row.value), row.expected);
     }
 
-    const auto object = json (R"({"a": null, "b": "7"})");
+    const auto object = parseJson (R"({"a": null, "b": "7"})");
     EXPECT_EQ (BeatFormat::readInt (object, id_a, 3), 3) << "null counts as missing";
     EXPECT_EQ (BeatFormat::readInt (object, id_b, 3), 7);
     EXPECT_EQ (BeatFormat::readInt (juce::var (5), id_b, 3), 3);

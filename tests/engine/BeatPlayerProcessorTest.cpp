@@ -7,6 +7,8 @@
 
 #include "MidiNoteRecord.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ using velmor::test::allocationsDuring;
 
 namespace
 {
-juce::var json (const juce::String& text) { return juce::JSON::parse (text); }
+using velmor::test::parseJson;
 
 /** A beat of one track hitting the given steps at velocity 100. */
 juce::String oneTrack (std::initializer_list<int> steps, const juce::String& beatKeys = {}, const juce::String& trackKeys = {})
@@ -49,7 +51,7 @@ juce::String oneTrack (std::initializer_list<int> steps, const juce::String& bea
 BufferNotes4 loadedBuffer (const juce::String& beat, int group = 1)
 {
     BufferNotes4 b;
-    b.read (json (beat));
+    b.read (parseJson (beat));
     b.group = group;
     b.loaded = true;
     return b;
@@ -301,11 +303,11 @@ TEST (StepRenderer, BadBeatDataIsHeldToTheGrid)
 {
     BeatPattern p;
 
-    p.read (json (R"({"s": 0, "q": 16, "st": 0, "g": []})"));
+    p.read (parseJson (R"({"s": 0, "q": 16, "st": 0, "g": []})"));
     EXPECT_EQ (p.steps, 1);
     EXPECT_EQ (p.beatSwingStep, 1);
 
-    p.read (json (R"({"s": 400, "st": 2.6, "v": 1e300, "g": 5})"));
+    p.read (parseJson (R"({"s": 400, "st": 2.6, "v": 1e300, "g": 5})"));
     EXPECT_EQ (p.steps, 32);
     EXPECT_EQ (p.beatSwingStep, 3);
     EXPECT_EQ (p.beatVel, std::numeric_limits<int>::max());
@@ -316,7 +318,7 @@ TEST (StepRenderer, BadBeatDataIsHeldToTheGrid)
     for (int t = 0; t < 40; ++t)
         tracks << (t > 0 ? ", " : "") << "{\"n\": " << t << ", \"d\": [191, 191, 100]}";
 
-    p.read (json ("{\"g\": [" + tracks + "]}"));
+    p.read (parseJson ("{\"g\": [" + tracks + "]}"));
     EXPECT_EQ (p.trackCount, BeatPattern::maxTracks);
     EXPECT_EQ (p.cells[0][63], 0) << "step data past the grid is cut";
 
@@ -382,7 +384,7 @@ TEST_F (BeatPlayerFixture, QueueingStartsAtTheNextBarAndAnnouncesIt)
     player.stepPosition = 70.0;
 
     Recorder recorder;
-    ASSERT_TRUE (player.queueBeat (3, json (oneTrack ({ 0 })), true, 12, 1));
+    ASSERT_TRUE (player.queueBeat (3, parseJson (oneTrack ({ 0 })), true, 12, 1));
 
     const auto& first = player.buffers[4];
     EXPECT_EQ (first.state, BufferNotes4::queued);
@@ -394,7 +396,7 @@ TEST_F (BeatPlayerFixture, QueueingStartsAtTheNextBarAndAnnouncesIt)
     EXPECT_EQ (recorder.events, (std::vector<std::array<int, 5>> { { 6, 3, 12, 4, 1 }, { 12, 3, 0, 0, 0 } }));
 
     // Queueing again while the first still waits replaces it.
-    ASSERT_TRUE (player.queueBeat (3, json (oneTrack ({ 0 }, "\"s\": 32, \"q\": 16")), false, 13, 2));
+    ASSERT_TRUE (player.queueBeat (3, parseJson (oneTrack ({ 0 }, "\"s\": 32, \"q\": 16")), false, 13, 2));
     EXPECT_EQ (recorder.events[2], (std::array<int, 5> { 7, 3, 12, 4, 1 }));
     EXPECT_EQ (recorder.events[3], (std::array<int, 5> { 6, 3, 13, 4, 2 }));
     EXPECT_EQ (first.end, 112.0) << "one pass of 32 sixteenths";
@@ -403,7 +405,7 @@ TEST_F (BeatPlayerFixture, QueueingStartsAtTheNextBarAndAnnouncesIt)
 TEST_F (BeatPlayerFixture, QueueingWhileStoppedStartsAtZero)
 {
     player.stepPosition = 70.0;
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0 })), true, 0, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0 })), true, 0, 0));
     EXPECT_EQ (player.buffers[0].start, 0.0);
 }
 
@@ -412,17 +414,17 @@ TEST_F (BeatPlayerFixture, QueueingRefusesWhatCannotPlay)
     Recorder recorder;
 
     for (const auto* beat : { R"({"q": 12, "g": []})", R"({"q": 0, "g": []})", R"({"q": -16, "g": []})" })
-        EXPECT_FALSE (player.queueBeat (1, json (beat), true, 0, 0)) << beat;
+        EXPECT_FALSE (player.queueBeat (1, parseJson (beat), true, 0, 0)) << beat;
 
-    EXPECT_FALSE (player.queueBeat (0, json (oneTrack ({ 0 })), true, 0, 0));
-    EXPECT_FALSE (player.queueBeat (9, json (oneTrack ({ 0 })), true, 0, 0));
+    EXPECT_FALSE (player.queueBeat (0, parseJson (oneTrack ({ 0 })), true, 0, 0));
+    EXPECT_FALSE (player.queueBeat (9, parseJson (oneTrack ({ 0 })), true, 0, 0));
     EXPECT_TRUE (recorder.events.empty());
 
-    EXPECT_TRUE (player.queueBeat (2, json (R"({"s": 0, "q": 32, "g": []})"), false, 0, 0));
+    EXPECT_TRUE (player.queueBeat (2, parseJson (R"({"s": 0, "q": 32, "g": []})"), false, 0, 0));
     EXPECT_EQ (player.buffers[2].steps, 1);
     EXPECT_EQ (player.buffers[2].end, 0.0) << "one 32nd step is no whole sixteenth";
 
-    EXPECT_TRUE (player.queueBeat (2, json (R"({"y": "No tracks"})"), true, 0, 0));
+    EXPECT_TRUE (player.queueBeat (2, parseJson (R"({"y": "No tracks"})"), true, 0, 0));
     EXPECT_FALSE (player.buffers[3].loaded) << "a beat without \"g\" is not loaded";
 }
 
@@ -497,7 +499,7 @@ TEST (BeatPlayer, RenderedMidiFollowsTimingSwingAndVelocityForEachQuantisation)
         player.startLocalPlay();
         const auto beat = oneTrack ({ 0, 1, 2, 3, 4, 5, 6, 7 }, "\"s\": 8, \"q\": " + juce::String (q) + ", \"w\": 20, \"sv\": 60",
                                     "\"n\": 38, \"u\": 10");
-        ASSERT_TRUE (player.queueBeat (2, json (beat), true, 5, 0));
+        ASSERT_TRUE (player.queueBeat (2, parseJson (beat), true, 5, 0));
 
         Transport transport (player);
         const auto played = transport.run ((int) (9.0 / (transport.beatsPerSample * Transport::blockSize)));
@@ -541,14 +543,14 @@ TEST (BeatPlayer, RenderedMidiFollowsTimingSwingAndVelocityForEachQuantisation)
 TEST_F (BeatPlayerFixture, ANewBeatTakesOverAtTheBarWithoutDoubleHits)
 {
     player.startLocalPlay();
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0, 2, 4, 6, 8, 10, 12, 14 }, "\"s\": 16", "\"n\": 36")), true, 0, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0, 2, 4, 6, 8, 10, 12, 14 }, "\"s\": 16", "\"n\": 36")), true, 0, 0));
 
     Transport transport (player);
     auto notes = transport.runUntil (9.0);
 
     ASSERT_GT (player.stepPosition.load(), 4.0);
     ASSERT_LT (player.stepPosition.load(), 16.0);
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }, "\"s\": 16", "\"n\": 38")), true, 1, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }, "\"s\": 16", "\"n\": 38")), true, 1, 0));
     EXPECT_EQ (player.buffers[0].end, 16.0);
     EXPECT_EQ (player.buffers[1].start, 16.0);
 
@@ -577,8 +579,8 @@ TEST_F (BeatPlayerFixture, ANewBeatTakesOverAtTheBarWithoutDoubleHits)
 TEST_F (BeatPlayerFixture, OnePassBeatsAndStopBoxesEndAtTheirBar)
 {
     player.startLocalPlay();
-    ASSERT_TRUE (player.queueBeat (4, json (oneTrack ({ 0, 4 }, "\"s\": 8")), false, 3, 0));
-    ASSERT_TRUE (player.queueBeat (5, json (oneTrack ({ 0, 4 }, "\"s\": 8", "\"n\": 40")), true, 4, 0));
+    ASSERT_TRUE (player.queueBeat (4, parseJson (oneTrack ({ 0, 4 }, "\"s\": 8")), false, 3, 0));
+    ASSERT_TRUE (player.queueBeat (5, parseJson (oneTrack ({ 0, 4 }, "\"s\": 8", "\"n\": 40")), true, 4, 0));
 
     Transport transport (player);
     auto notes = transport.runUntil (2.0);
@@ -604,7 +606,7 @@ TEST_F (BeatPlayerFixture, OnePassBeatsAndStopBoxesEndAtTheirBar)
 TEST_F (BeatPlayerFixture, StoppingReleasesEverySoundingNote)
 {
     player.startLocalPlay();
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0, 1, 2, 3 }, "\"s\": 4")), true, 0, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0, 1, 2, 3 }, "\"s\": 4")), true, 0, 0));
 
     Transport transport (player);
 
@@ -632,7 +634,7 @@ TEST_F (BeatPlayerFixture, StoppingReleasesEverySoundingNote)
 
     // A restart sends the offs of the last run too.
     player.startLocalPlay();
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0 }, "\"s\": 4")), true, 0, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0 }, "\"s\": 4")), true, 0, 0));
     const auto restarted = transport.runUntil (transport.beatAt (transport.block * Transport::blockSize) * 4.0 + 5.0);
     EXPECT_EQ (onsOf (restarted).size(), 1u) << "the new beat plays from where the transport stands";
 }
@@ -643,7 +645,7 @@ TEST_F (BeatPlayerFixture, LedStatusesFollowTheBuffers)
 
     player.startLocalPlay();
     player.stepPosition = 5.0;
-    ASSERT_TRUE (player.queueBeat (1, json (oneTrack ({ 0 })), true, 0, 0));
+    ASSERT_TRUE (player.queueBeat (1, parseJson (oneTrack ({ 0 })), true, 0, 0));
     EXPECT_EQ (player.getLedStatus (0), BufferNotes4::queued);
 
     Transport transport (player);
@@ -662,8 +664,8 @@ TEST_F (BeatPlayerFixture, PressesAndBlocksOnTheAudioThreadAllocateNothing)
     for (int t = 0; t < 32; ++t)
         tracks << (t > 0 ? ", " : "") << "{\"n\": " << (35 + t) << ", \"e\": 10, \"u\": 10, \"d\": [100, 10, 100, 128, 100, 129, 100, 50]}";
 
-    const auto beat = json ("{\"y\": \"Full\", \"s\": 16, \"q\": 32, \"w\": 30, \"g\": [" + tracks + "]}");
-    const auto other = json ("{\"y\": \"Other\", \"q\": 4, \"g\": [" + tracks + "]}");
+    const auto beat = parseJson ("{\"y\": \"Full\", \"s\": 16, \"q\": 32, \"w\": 30, \"g\": [" + tracks + "]}");
+    const auto other = parseJson ("{\"y\": \"Other\", \"q\": 4, \"g\": [" + tracks + "]}");
 
     player.startLocalPlay();
     Transport transport (player);
@@ -701,7 +703,7 @@ TEST (BeatPlayerThreads, PressesAndTransportFromAnotherThreadWhileBlocksRender)
 {
     Context context;
     BeatPlayerProcessor player (context);
-    const auto beat = json (oneTrack ({ 0, 1, 2, 3, 5, 7 }, "\"s\": 8, \"q\": 32", "\"e\": 10, \"u\": 10"));
+    const auto beat = parseJson (oneTrack ({ 0, 1, 2, 3, 5, 7 }, "\"s\": 8, \"q\": 32", "\"e\": 10, \"u\": 10"));
     std::atomic<bool> done { false };
     std::atomic<int> blocks { 0 };
 

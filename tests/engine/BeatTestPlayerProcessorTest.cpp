@@ -6,6 +6,8 @@
 
 #include "MidiNoteRecord.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,29 +19,29 @@ using velmor::test::allocationsDuring;
 
 namespace
 {
-juce::var json (const juce::String& text) { return juce::JSON::parse (text); }
+using velmor::test::parseJson;
 
-struct Note
+struct StepNote
 {
     float time;
     int velocity, note;
     bool on;
     int group;
 
-    bool operator== (const Note& o) const
+    bool operator== (const StepNote& o) const
     {
         return std::abs (time - o.time) < 1.0e-5f && std::tie (velocity, note, on, group) == std::tie (o.velocity, o.note, o.on, o.group);
     }
 };
 
-std::ostream& operator<< (std::ostream& s, const Note& n)
+std::ostream& operator<< (std::ostream& s, const StepNote& n)
 {
     return s << "{" << n.time << " " << n.velocity << " " << n.note << (n.on ? " on " : " off ") << n.group << "}";
 }
 
-std::vector<Note> notesOf (const BufferNotes3& b)
+std::vector<StepNote> notesOf (const BufferNotes3& b)
 {
-    std::vector<Note> out;
+    std::vector<StepNote> out;
 
     for (const auto& n : b.notes)
         out.push_back ({ n.time, (int) n.velocity, n.note, n.on, n.group });
@@ -47,11 +49,11 @@ std::vector<Note> notesOf (const BufferNotes3& b)
     return out;
 }
 
-std::vector<Note> rendered (const juce::String& beat, int group = 1)
+std::vector<StepNote> rendered (const juce::String& beat, int group = 1)
 {
     BufferNotes3 b;
     b.group = group;
-    b.loadBeat (json (beat));
+    b.loadBeat (parseJson (beat));
     b.renderBeat (0);
     return notesOf (b);
 }
@@ -63,7 +65,7 @@ TEST (PreviewBuffer, RendersStepZeroByTheBeatRules)
     {
         const char* what;
         const char* beat;
-        std::vector<Note> expected;
+        std::vector<StepNote> expected;
     };
 
     const std::vector<Case> cases {
@@ -100,7 +102,7 @@ TEST (PreviewBuffer, HumanisingDrawsFromTheGivenGenerator)
     BufferNotes3 b;
     juce::Random seeded (1234), same (1234);
     b.random = &seeded;
-    b.loadBeat (json (R"({"g": [{"e": 50, "u": 20, "d": [100]}]})"));
+    b.loadBeat (parseJson (R"({"g": [{"e": 50, "u": 20, "d": [100]}]})"));
     b.renderBeat (0);
 
     const auto r1 = same.nextFloat(), r2 = same.nextFloat();
@@ -128,7 +130,7 @@ TEST (PreviewBuffer, NotesAreRemappedThenTranslated)
         b.useTransTable2 = c.remap;
         b.useTransTable = c.translate;
         b.transTableValid = c.valid;
-        b.loadBeat (json (R"({"g": [{"d": [100]}, {"n": 300, "d": [100]}]})"));
+        b.loadBeat (parseJson (R"({"g": [{"d": [100]}, {"n": 300, "d": [100]}]})"));
         b.renderBeat (0);
 
         ASSERT_EQ (b.notes.size(), 2u);
@@ -140,7 +142,7 @@ TEST (PreviewBuffer, NotesAreRemappedThenTranslated)
 TEST (PreviewBuffer, LoadingReadsTheBeatByThePlayersRules)
 {
     BufferNotes3 b;
-    b.loadBeat (json (R"({"y": "Rock", "v": 80, "s": 40, "g": [{"d": [100, 129, 127]}, {}]})"));
+    b.loadBeat (parseJson (R"({"y": "Rock", "v": 80, "s": 40, "g": [{"d": [100, 129, 127]}, {}]})"));
 
     EXPECT_EQ (b.name, "Rock");
     EXPECT_EQ (b.velocity, 80);
@@ -153,7 +155,7 @@ TEST (PreviewBuffer, LoadingReadsTheBeatByThePlayersRules)
     EXPECT_EQ (b.pattern.cells[0][4], 0);
     EXPECT_EQ (b.pattern.cells[1][0], 0) << "a track without step data is empty";
 
-    b.loadBeat (json (R"({"s": 0})"));
+    b.loadBeat (parseJson (R"({"s": 0})"));
     EXPECT_EQ (b.steps, 1);
     EXPECT_EQ (b.trackCount, 0);
     EXPECT_EQ (b.name, "New Beat");
@@ -237,7 +239,7 @@ TEST (PreviewPlayer, PlaysTheBeatLoopingOnTheGroupsChannel)
     rig.player.buffer.group = 2;
     rig.run (3); // blocks before the start play nothing and move nothing
 
-    rig.player.start (json (R"({"s": 2, "g": [{"n": 38, "d": [100, 128, 90]}]})"), 120);
+    rig.player.start (parseJson (R"({"s": 2, "g": [{"n": 38, "d": [100, 128, 90]}]})"), 120);
     EXPECT_TRUE (rig.player.playing);
     EXPECT_EQ (rig.player.buffer.notes.size(), 2u) << "step 0 is rendered into the note list";
 
@@ -263,7 +265,7 @@ TEST (PreviewPlayer, PlaysTheBeatLoopingOnTheGroupsChannel)
 TEST (PreviewPlayer, StopTurnsOffTheSoundingNotesAndHaltsTheCursor)
 {
     PreviewRig rig;
-    rig.player.start (json (R"({"g": [{"d": [100]}, {"n": 40, "d": [90]}]})"), 120);
+    rig.player.start (parseJson (R"({"g": [{"d": [100]}, {"n": 40, "d": [90]}]})"), 120);
     rig.run (1);
     EXPECT_EQ (rig.player.getNumSounding(), 2);
 
@@ -278,9 +280,9 @@ TEST (PreviewPlayer, StopTurnsOffTheSoundingNotesAndHaltsTheCursor)
     EXPECT_EQ (rig.positions.size(), 1u) << "no position after the stop";
 
     // A new start turns off what the last one left sounding and starts from step 0 again.
-    rig.player.start (json (R"({"g": [{"d": [100]}]})"), 120);
+    rig.player.start (parseJson (R"({"g": [{"d": [100]}]})"), 120);
     rig.run (1);
-    rig.player.start (json (R"({"g": [{"n": 50, "d": [100]}]})"), 120);
+    rig.player.start (parseJson (R"({"g": [{"n": 50, "d": [100]}]})"), 120);
     const auto restart = rig.run (1);
     ASSERT_EQ (restart.size(), 2u);
     EXPECT_FALSE (restart[0].on);
@@ -292,7 +294,7 @@ TEST (PreviewPlayer, StopTurnsOffTheSoundingNotesAndHaltsTheCursor)
 TEST (PreviewPlayer, AuditionsSoundAtOnceForHalfAStep)
 {
     PreviewRig rig;
-    rig.player.prepare (json (R"({"g": [{"d": [100]}]})"), 3);
+    rig.player.prepare (parseJson (R"({"g": [{"d": [100]}]})"), 3);
     rig.player.tempo = 120;
     rig.player.buffer.updateTiming (120, PreviewRig::blockSize);
 
@@ -311,24 +313,24 @@ TEST (PreviewPlayer, TimingThatCannotPlaySendsNothing)
     for (const auto* beat : { R"({"q": 0, "g": [{"d": [100]}]})", R"({"q": -16, "g": [{"d": [100]}]})" })
     {
         PreviewRig rig;
-        rig.player.start (json (beat), 120);
+        rig.player.start (parseJson (beat), 120);
         EXPECT_TRUE (rig.run (20).empty()) << beat;
     }
 
     PreviewRig rig;
-    rig.player.start (json (R"({"g": [{"d": [100]}]})"), 0);
+    rig.player.start (parseJson (R"({"g": [{"d": [100]}]})"), 0);
     EXPECT_TRUE (rig.run (20).empty()) << "tempo 0";
 
     // A huge quantisation renders a bounded number of steps per block.
     PreviewRig fast;
-    fast.player.start (json (R"({"q": 1000000, "s": 1, "g": [{"d": [100]}]})"), 300);
+    fast.player.start (parseJson (R"({"q": 1000000, "s": 1, "g": [{"d": [100]}]})"), 300);
     EXPECT_FALSE (fast.run (3).empty());
 }
 
 TEST (PreviewPlayer, BlocksAllocateNothing)
 {
     PreviewRig rig;
-    rig.player.start (json (R"({"q": 32, "g": [{"d": [100, 128, 100, 128, 100]}, {"n": 40, "e": 20, "u": 20, "d": [128, 100]}]})"), 200);
+    rig.player.start (parseJson (R"({"q": 32, "g": [{"d": [100, 128, 100, 128, 100]}, {"n": 40, "e": 20, "u": 20, "d": [128, 100]}]})"), 200);
     rig.run (50);
     PosInfoEvents2::unsubscribe (std::exchange (rig.positionsId, -1)); // its recorder allocates
 

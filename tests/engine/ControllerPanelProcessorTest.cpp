@@ -7,6 +7,7 @@
 #include "state/Ids.h"
 #include "state/MidiEvents.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,30 +16,19 @@
 #include <thread>
 #include <vector>
 
-namespace juce
+namespace controller_panel_processor_test
 {
-// JUCE's own message-loop step on Linux; lets a test deliver timer callbacks.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
 
 using velmor::test::addLoadedSlot;
 using velmor::test::allocationsDuring;
+using velmor::test::pumpMessages;
 using velmor::test::setBox;
 
 constexpr double rate = 44100.0;
 constexpr int blockFrames = 512;
-
-void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 // Raw bytes of a MIDI buffer's messages, one vector per message.
 std::vector<std::vector<int>> messagesOf (const juce::MidiBuffer& midi)
@@ -504,3 +494,4 @@ TEST_F (Dispatch, ControllerPressesOnTheAudioThreadAllocateNothing)
 
 } // namespace
 
+} // namespace controller_panel_processor_test

@@ -14,16 +14,16 @@
 namespace
 {
 
-struct Note
+struct RawMessage
 {
     int position, status, data1, data2;
-    bool operator== (const Note& o) const
+    bool operator== (const RawMessage& o) const
     {
         return position == o.position && status == o.status && data1 == o.data1 && data2 == o.data2;
     }
 };
 
-std::ostream& operator<< (std::ostream& os, const Note& n)
+std::ostream& operator<< (std::ostream& os, const RawMessage& n)
 {
     return os << "{@" << n.position << " 0x" << std::hex << n.status << std::dec << " " << n.data1 << " " << n.data2 << "}";
 }
@@ -40,7 +40,7 @@ struct Router
     void set (const juce::Identifier& id, const juce::var& value) { context.settings.setProperty (id, value, nullptr); }
 
     /** One audio block with the instrument panel shown; `incoming` stands for the device's MIDI. */
-    std::vector<Note> block (std::vector<juce::MidiMessage> incoming = {})
+    std::vector<RawMessage> block (std::vector<juce::MidiMessage> incoming = {})
     {
         juce::MidiBuffer midi;
         for (const auto& m : incoming)
@@ -48,7 +48,7 @@ struct Router
 
         router.takePendingMidi (midi);
 
-        std::vector<Note> notes;
+        std::vector<RawMessage> notes;
         for (const auto metadata : midi)
             notes.push_back ({ metadata.samplePosition, metadata.data[0], metadata.data[1], metadata.data[2] });
         return notes;
@@ -67,7 +67,7 @@ TEST (InstrumentPanel, EditorNotesReachTheNextBlockOnThePanelChannel)
     MidiEvents::publish (1, false, 36, 0, 5);
 
     const std::vector<juce::MidiMessage> incoming { juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100) };
-    EXPECT_EQ (r.block (incoming), (std::vector<Note> { { 1, 0x99, 36, 100 }, { 1, 0x89, 36, 0 } }));
+    EXPECT_EQ (r.block (incoming), (std::vector<RawMessage> { { 1, 0x99, 36, 100 }, { 1, 0x89, 36, 0 } }));
 
     // Taken once: the next block has nothing, and the device's own messages never pass.
     EXPECT_TRUE (r.block (incoming).empty());
@@ -79,7 +79,7 @@ TEST (InstrumentPanel, ChannelGroupAndByteRules)
     {
         const char* what;
         int channelNo, groupNo, noteGroup, note, velocity;
-        std::vector<Note> expected;
+        std::vector<RawMessage> expected;
     };
 
     const Case cases[] {
@@ -114,7 +114,7 @@ TEST (InstrumentPanel, NothingIsQueuedWhileTheControllerPanelIsShown)
     // The audio callback does not take the buffer under panel type 1; back on 2, only the
     // note played while the instrument panel was shown comes out.
     r.set (id_panelType, 2);
-    EXPECT_EQ (r.block(), (std::vector<Note> { { 1, 0x99, 40, 100 } }));
+    EXPECT_EQ (r.block(), (std::vector<RawMessage> { { 1, 0x99, 40, 100 } }));
 }
 
 TEST (InstrumentPanel, DefaultsAreChannelTenAndGroupOne)

@@ -1,17 +1,12 @@
 #include "engine/LaunchpadFunctions.h"
 #include "state/Ids.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own message-loop step on Linux; lets the test deliver posted updates.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -163,11 +158,7 @@ TEST (LaunchpadFunctions, keyboardPartChangedOnTheAudioThreadReachesTheSettingsO
         << "the new part plays at once";
 
     // The message thread, woken, picks the change up.
-    for (int i = 0; i < 400 && ! settings.hasProperty (id_kbdPartNo); ++i)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (5);
-    }
+    velmor::test::pumpMessagesUntil ([&] { return settings.hasProperty (id_kbdPartNo); });
 
     EXPECT_EQ (static_cast<int> (settings.getProperty (id_kbdPartNo, -1)), 1);
 }
@@ -205,11 +196,7 @@ TEST (LaunchpadFunctions, theNewestKeyboardPartWinsOverTheEchoOfAnOlderOne)
     std::thread audio ([&] { decoder.getLaunchpadEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 100), 0); });
     audio.join();
 
-    for (int i = 0; i < 400 && ! settings.hasProperty (id_kbdPartNo); ++i)
-    {
-        juce::dispatchNextMessageOnSystemQueue (true);
-        juce::Thread::sleep (5);
-    }
+    velmor::test::pumpMessagesUntil ([&] { return settings.hasProperty (id_kbdPartNo); });
 
     settings.removeListener (&newerPart);
     ASSERT_FALSE (newerPart.armed) << "the message thread wrote the first part";

@@ -26,9 +26,9 @@ std::ostream& operator<< (std::ostream& os, const Sent& s)
 }
 
 /** A LaunchpadOut with its grid model, bus and settings, and a reader for its queue. */
-struct Rig
+struct LaunchpadOutRig
 {
-    explicit Rig (int launchpadType = 3)
+    explicit LaunchpadOutRig (int launchpadType = 3)
     {
         settings.setProperty (id_launchpadType, launchpadType, nullptr);
         out.reloadLaunchpadType();
@@ -122,7 +122,7 @@ TEST (LaunchpadOut, padRequestsSendOnlyChanges)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shows);
-        Rig rig;
+        LaunchpadOutRig rig;
         c.before (rig.out);
         rig.drain();
         c.action (rig.out);
@@ -132,7 +132,7 @@ TEST (LaunchpadOut, padRequestsSendOnlyChanges)
 
 TEST (LaunchpadOut, clearSends192MessagesPadByPad)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.out.boxOn (0, 9);
     rig.out.boxFlash (1);
     rig.drain();
@@ -156,7 +156,7 @@ TEST (LaunchpadOut, nothingIsSentUnlessTheControllerTypeAsksForIt)
     for (int type : { 1, 2, 4, 0 })
     {
         SCOPED_TRACE (type);
-        Rig rig (type);
+        LaunchpadOutRig rig (type);
         rig.grid.boxes[0].type = 7;
         rig.grid.sideColors[0] = 41;
 
@@ -217,7 +217,7 @@ TEST (LaunchpadOut, updateGridLightsEachKindFromThePalette)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shows);
-        Rig rig;
+        LaunchpadOutRig rig;
         c.fill (rig.grid.boxes[9]);   // pad 9: row 1, column 1 -> note 72
         rig.out.updateGrid();
 
@@ -231,7 +231,7 @@ TEST (LaunchpadOut, updateGridLightsEachKindFromThePalette)
 
 TEST (LaunchpadOut, updateGridDarkensPadsThatBecameEmpty)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.grid.boxes[0].type = 7;
     rig.grid.boxes[1].type = 7;
     rig.out.updateGrid();
@@ -249,7 +249,7 @@ TEST (LaunchpadOut, updateGridDarkensPadsThatBecameEmpty)
 
 TEST (LaunchpadOut, sideButtonsFollowSideColors)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.out.resetLedStates();
     rig.grid.sideColors = { 41, 0, 0, 0, 0, 0, 0, 0 };
     rig.out.updateCtrl2();
@@ -272,7 +272,7 @@ TEST (LaunchpadOut, sideButtonsFollowSideColors)
 
 TEST (LaunchpadOut, queueHoldsAtMost4095Messages)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     fill (rig.out, 4095);
     EXPECT_EQ (rig.out.getNumQueued(), 4095);
 
@@ -292,7 +292,7 @@ TEST (LaunchpadOut, queueHoldsAtMost4095Messages)
 
 TEST (LaunchpadOut, batchLargerThanTheFreeSpaceKeepsItsHead)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     fill (rig.out, 4095 - 100);
 
     rig.out.clearLaunchpad();   // a batch of 192
@@ -306,7 +306,7 @@ TEST (LaunchpadOut, batchLargerThanTheFreeSpaceKeepsItsHead)
 
 TEST (LaunchpadOut, droppedLightsAreSentAgainOnceThereIsRoom)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.out.boxOn (5, 9);
     rig.out.boxFlash (6);
     rig.drain();
@@ -329,7 +329,7 @@ TEST (LaunchpadOut, droppedLightsAreSentAgainOnceThereIsRoom)
 
 TEST (LaunchpadOut, droppedButtonsAndModeChangeAreSentAgain)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.out.resetLedStates();
     rig.grid.sideColors[2] = 10;
     rig.out.topStates[3] = 7;
@@ -367,7 +367,7 @@ TEST (LaunchpadOut, droppedButtonsAndModeChangeAreSentAgain)
 
 TEST (LaunchpadOut, nestedBatchesEnterTheQueueTogetherInOrder)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     {
         const LaunchpadOut::ScopedBatch outer (rig.out);
         rig.out.boxOn (0, 3);
@@ -385,7 +385,7 @@ TEST (LaunchpadOut, nestedBatchesEnterTheQueueTogetherInOrder)
 // go ahead of the batch, which enters when it ends.
 TEST (LaunchpadOut, directMessagesGoAheadOfAnOpenBatch)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     rig.grid.sideColors[0] = 41;
     {
         const LaunchpadOut::ScopedBatch batch (rig.out);
@@ -405,7 +405,7 @@ TEST (LaunchpadOut, directMessagesGoAheadOfAnOpenBatch)
 
 TEST (LaunchpadOut, explicitBatchWriteIsNotRepeatedWhenTheBatchEnds)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     {
         const LaunchpadOut::ScopedBatch batch (rig.out);
         rig.out.boxOn (0, 3);
@@ -418,7 +418,7 @@ TEST (LaunchpadOut, explicitBatchWriteIsNotRepeatedWhenTheBatchEnds)
 
 TEST (LaunchpadOut, writersOnTwoThreadsNeverInterleaveABatch)
 {
-    Rig rig;
+    LaunchpadOutRig rig;
     constexpr int clears = 15;   // fits the queue, so nothing is dropped
     const Sent marker { 0x92, 18, 1 };
 

@@ -10,9 +10,9 @@
 
 namespace
 {
-struct Rig
+struct LedRig
 {
-    Rig()
+    LedRig()
     {
         context.settings.setProperty (id_launchpadType, 3, nullptr);
         panel.ledOut.reloadLaunchpadType();
@@ -47,7 +47,7 @@ LedPlayState::BeatBuffer beat (int pad, int page, bool playing, bool queued, dou
 
 TEST (LedRefresh, QueuedThingsFlashPlayingThingsPulseOnTheCurrentPageOnly)
 {
-    Rig rig;
+    LedRig rig;
     rig.state.beatsRunning = true;
     rig.state.beatPosition = 4.0;
     rig.state.beatBuffers[0] = beat (10, 2, true, false, 0.0, -1.0);   // plays: pulses
@@ -87,7 +87,7 @@ TEST (LedRefresh, QueuedThingsFlashPlayingThingsPulseOnTheCurrentPageOnly)
 
 TEST (LedRefresh, APadBothQueuedAndPlayingEndsPulsing)
 {
-    Rig rig;
+    LedRig rig;
     rig.state.beatsRunning = true;
     rig.state.beatBuffers[0] = beat (7, 2, true, false, 0.0, 16.0);
     rig.state.beatBuffers[1] = beat (7, 2, false, true, 16.0, -1.0);
@@ -129,7 +129,7 @@ TEST (LedRefresh, GroupStopStatesFollowTheRules)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.shows);
-        Rig rig;
+        LedRig rig;
         rig.context.launchpadData.setStopState (4, row.before);
         rig.state.beatsRunning = row.running;
         rig.state.beatBuffers[6] = row.a;
@@ -144,7 +144,7 @@ TEST (LedRefresh, GroupStopStatesFollowTheRules)
 
 TEST (LedRefresh, StopStatusChangesRelightStopPadsAndTopButtons)
 {
-    Rig rig;
+    LedRig rig;
     rig.context.launchpadData.boxes[40].type = 3;
     rig.context.launchpadData.boxes[40].stopGroup = 2;
     rig.state.beatsRunning = true;
@@ -196,15 +196,15 @@ private:
 // with the lock free, takes it whole.
 TEST (LedRefresh, AStepThatFindsALockBusyIsLeftWholeForTheNextBlock)
 {
-    struct Case { const char* holder; std::function<const juce::CriticalSection& (Rig&)> lock; };
+    struct Case { const char* holder; std::function<const juce::CriticalSection& (LedRig&)> lock; };
     const Case cases[] = {
-        { "a grid model refill", [] (Rig& rig) -> const juce::CriticalSection& { return rig.context.launchpadData.getLock(); } },
-        { "a writer of the LED output", [] (Rig& rig) -> const juce::CriticalSection& { return rig.panel.ledOut.getLock(); } },
+        { "a grid model refill", [] (LedRig& rig) -> const juce::CriticalSection& { return rig.context.launchpadData.getLock(); } },
+        { "a writer of the LED output", [] (LedRig& rig) -> const juce::CriticalSection& { return rig.panel.ledOut.getLock(); } },
     };
 
     for (const auto& c : cases)
     {
-        Rig rig;
+        LedRig rig;
         rig.context.launchpadData.boxes[40].type = 3;
         rig.context.launchpadData.boxes[40].stopGroup = 2;
         rig.state.beatsRunning = true;

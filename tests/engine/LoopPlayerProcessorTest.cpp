@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+namespace loop_player_processor_test
+{
+
 namespace
 {
 
@@ -1264,3 +1267,5 @@ TEST (LoopPlayerRealTime, CommandsFromTheMessageThreadWhileBlocksRun)
 }
 
 } // namespace
+
+} // namespace loop_player_processor_test

@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+namespace sample_player_processor_test
+{
+
 namespace
 {
 
@@ -193,7 +196,7 @@ std::vector<MixCase> mixCases()
     };
 }
 
-struct Rig
+struct PlayerRig
 {
     Context context;
     SamplePlayerProcessor player { context };
@@ -232,7 +235,7 @@ TEST (SamplePlayerProcessor, MixesVoicesWithTheirOffsetsGainsAndFades)
     for (const auto& c : mixCases())
     {
         SCOPED_TRACE (c.shows);
-        Rig rig;
+        PlayerRig rig;
         rig.player.prepareToPlay (c.rate, c.blockFrames, c.channels);
         rig.context.sampleOverallVol = c.masterPercent;
         rig.addSource (c.source, c.outputPair, c.gainLeft, c.gainRight);
@@ -310,7 +313,7 @@ TEST (SamplePlayerProcessor, StartupCheckTurnsPendingIntoReady)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shows);
-        Rig rig;
+        PlayerRig rig;
         rig.player.sampleLoader.busy = c.loader == StartupCase::busy;
 
         rig.player.prepareToPlay (c.rate, c.blockFrames, 2);
@@ -335,7 +338,7 @@ TEST (SamplePlayerProcessor, StartupCheckTurnsPendingIntoReady)
 
 TEST (SamplePlayerProcessor, PrepareToPlayStopsEveryVoice)
 {
-    Rig rig;
+    PlayerRig rig;
     rig.player.prepareToPlay (44100.0, 512, 2);
     rig.addSource ({ Source::constant, 10000 }, 0, 1.0f, 1.0f);
     ASSERT_TRUE (rig.player.playSample (slotId, 127, 0, 0, 0, false));
@@ -359,7 +362,7 @@ TEST (SamplePlayerProcessor, RingsTheActivityBellWhenAVoiceStartsOrStops)
         int calls = 0;
     } counter;
 
-    Rig rig;
+    PlayerRig rig;
     rig.context.activity.addListener (&counter);
     rig.player.prepareToPlay (44100.0, 512, 2);
     rig.addSource ({ Source::constant, 100000 }, 0, 1.0f, 1.0f);
@@ -387,7 +390,7 @@ TEST (SamplePlayerProcessor, RingsTheActivityBellWhenAVoiceStartsOrStops)
 
 TEST (SamplePlayerProcessor, UnknownSlotsAndSlotsWithoutBufferChangeNothing)
 {
-    Rig rig;
+    PlayerRig rig;
     rig.player.prepareToPlay (44100.0, 512, 2);
     rig.addSource ({ Source::constant, 1000 }, 0, 1.0f, 1.0f);
     rig.context.sampleSlots.front().bufferIndex = 5;   // outside the pool
@@ -406,7 +409,7 @@ TEST (SamplePlayerProcessor, UnknownSlotsAndSlotsWithoutBufferChangeNothing)
 TEST (SamplePlayerProcessor, RepeatRestartsTheSlotThatEnded)
 {
     // While a box reloads, its new slot sits beside the old one with the same id.
-    Rig rig;
+    PlayerRig rig;
     rig.player.prepareToPlay (44100.0, 512, 2);
     rig.addSource ({ Source::constant, 1000 }, 0, 1.0f, 1.0f);
     rig.context.sampleSlots.push_back (rig.context.sampleSlots.front());
@@ -428,3 +431,5 @@ TEST (SamplePlayerProcessor, RepeatRestartsTheSlotThatEnded)
 }
 
 } // namespace
+
+} // namespace sample_player_processor_test

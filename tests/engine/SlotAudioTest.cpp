@@ -11,8 +11,8 @@ namespace
 {
 
 /** Puts a ramp of `frames` frames (`channels` channels, the right one negated) into the pool
-    and binds slot `slotId` to it. */
-void addRamp (Context& context, int slotId, int channels, int frames, double rate)
+    and binds slot `id` to it. */
+void addRamp (Context& context, int id, int channels, int frames, double sampleRate)
 {
     SampleBuffer b;
     b.audio.setSize (channels, frames);
@@ -21,13 +21,13 @@ void addRamp (Context& context, int slotId, int channels, int frames, double rat
             b.audio.setSample (ch, i, (ch == 0 ? 1.0f : -1.0f) * (float) i / (float) frames);
     b.length = frames;
     b.numChannels = channels;
-    b.sampleRate = rate;
-    b.path = "/samples/ramp" + juce::String (slotId) + ".wav";
+    b.sampleRate = sampleRate;
+    b.path = "/samples/ramp" + juce::String (id) + ".wav";
 
     const juce::ScopedLock lock (context.sampleLock);
     SampleData slot;
     slot.bufferIndex = SampleBufferPool::store (context.sampleBuffers, b);
-    slot.id = slotId;
+    slot.id = id;
     slot.end = frames;
     context.sampleSlots.push_back (slot);
 }

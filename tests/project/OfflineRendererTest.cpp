@@ -11,6 +11,9 @@
 
 #include <vector>
 
+namespace offline_renderer_test
+{
+
 namespace
 {
 
@@ -292,3 +295,5 @@ TEST_F (OfflineRendering, ATempoChangeInsideTheSongIsRenderedWhole)
 }
 
 } // namespace
+
+} // namespace offline_renderer_test

@@ -4,6 +4,7 @@
 #include "support/ProjectFixture.h"
 
 #include "ProjectTestHost.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,6 @@ using velmor::test::addLoadedSlot;
 
 namespace
 {
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command))
-        return "(not started)";
-
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output.trim();
-}
-
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
@@ -95,11 +84,11 @@ TEST_F (ProjectExportTest, WritesTaggedWavFilesAndARelativeProjectWithoutTouchin
     {
         const auto file = exported (path);
         ASSERT_TRUE (file.existsAsFile()) << path;
-        EXPECT_EQ (run ({ "soxi", "-b", file.getFullPathName() }), "24") << path;
+        EXPECT_EQ (velmor::test::soxi (file, "-b"), "24") << path;
     }
 
-    EXPECT_EQ (run ({ "soxi", "-c", exported ("one-shots/Kick_2.wav").getFullPathName() }), "1");
-    EXPECT_EQ (run ({ "soxi", "-r", exported ("one-shots/Kick_2.wav").getFullPathName() }), "44100");
+    EXPECT_EQ (velmor::test::soxi (exported ("one-shots/Kick_2.wav"), "-c"), "1");
+    EXPECT_EQ (velmor::test::soxi (exported ("one-shots/Kick_2.wav"), "-r"), "44100");
     EXPECT_EQ (readerFor (exported ("one-shots/Kick.wav"))->metadataValues["INAM"], "Kick");
     EXPECT_EQ (parent().getChildFile ("My Song").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
 

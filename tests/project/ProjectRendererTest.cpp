@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+namespace project_renderer_test
+{
+
 namespace
 {
 
@@ -372,3 +375,5 @@ TEST_F (RenderCommand, ACallbackThatNeverLetsGoStopsTheRender)
 }
 
 } // namespace
+
+} // namespace project_renderer_test

@@ -19,6 +19,9 @@
 #include <random>
 #include <vector>
 
+namespace render_end_to_end_test
+{
+
 namespace
 {
 
@@ -262,3 +265,5 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
 }
 
 } // namespace
+
+} // namespace render_end_to_end_test

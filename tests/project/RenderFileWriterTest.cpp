@@ -8,6 +8,9 @@
 #include <set>
 #include <sys/resource.h>
 
+namespace render_file_writer_test
+{
+
 namespace
 {
 
@@ -349,3 +352,5 @@ TEST_F (RenderFileWriting, TheSpoolHandsOnEveryFrameInChunks)
 }
 
 } // namespace
+
+} // namespace render_file_writer_test

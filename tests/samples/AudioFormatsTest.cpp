@@ -11,6 +11,9 @@
 
 using namespace velmor::test;
 
+namespace audio_formats_test
+{
+
 namespace
 {
 
@@ -291,3 +294,5 @@ TEST (SequentialFlacFormat, AHeaderClaimingMinutesOfAudioWithoutAnyLoadsNothing)
     EXPECT_FALSE (rig.loader.loadFileFromDisk (file.getFullPathName(), 3, {}, false));
     EXPECT_TRUE (rig.context.sampleBuffers.empty());
 }
+
+} // namespace audio_formats_test

@@ -3,6 +3,7 @@
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
 #include "support/MessagePump.h"
+#include "support/TestHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -14,27 +15,6 @@
 
 namespace velmor::test
 {
-
-/** A folder made unique atomically (mkdtemp) and deleted with its contents at the end. */
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("velmor-samples-XXXXXX").getFullPathName().toStdString();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            folder = juce::File (juce::String (pattern));
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    const juce::File& get() const noexcept { return folder; }
-    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
-
-private:
-    juce::File folder;
-};
 
 /** Sample value of channel ch at frame i. */
 using Signal = std::function<float (int ch, int i)>;

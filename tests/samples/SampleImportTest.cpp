@@ -8,6 +8,9 @@
 
 using namespace velmor::test;
 
+namespace sample_import_test
+{
+
 namespace
 {
 
@@ -306,3 +309,5 @@ TEST (FileImport, FolderImportsFollowNoLinkCycles)
     ASSERT_TRUE (pumpUntil ([&] { return result.called; }));
     EXPECT_EQ (result.ids.size(), 1);
 }
+
+} // namespace sample_import_test

@@ -22,6 +22,9 @@
 
 using namespace velmor::test;
 
+namespace sample_tools_test
+{
+
 namespace
 {
 
@@ -782,3 +785,5 @@ TEST (Thumbnails, FollowExistingFilesOnly)
     thumbs.loadSampleThumb ((files / "missing.wav").getFullPathName());
     EXPECT_NEAR (thumbs.thumbnail.getTotalLength(), 1.0, 0.01) << "the previous waveform stays";
 }
+
+} // namespace sample_tools_test

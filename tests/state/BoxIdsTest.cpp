@@ -1,12 +1,14 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
-juce::String normalised (const char* text) { return json (juce::JSON::parse (text)); }
+using velmor::test::jsonOf;
+juce::String normalised (const char* text) { return jsonOf (juce::JSON::parse (text)); }
 
 juce::DynamicObject& boxObject (Context& ctx, int id)
 {
@@ -67,7 +69,7 @@ TEST (BoxIds, ChokeListsFollowMovedBoxes)
         ctx.updateChokeIDs (row.pairs);
 
         for (const auto& [id, choke] : row.expected)
-            EXPECT_EQ (json (boxObject (ctx, id).getProperty (id_choke)), normalised (choke)) << "box " << id;
+            EXPECT_EQ (jsonOf (boxObject (ctx, id).getProperty (id_choke)), normalised (choke)) << "box " << id;
     }
 }
 
@@ -113,7 +115,7 @@ TEST (BoxIds, ArrangementCellsFollowMovedBoxes)
 
         ctx.updateTimelineBoxIDs (row.pairs);
 
-        EXPECT_EQ (json (ctx.data[id_timeline]), normalised (row.expected));
+        EXPECT_EQ (jsonOf (ctx.data[id_timeline]), normalised (row.expected));
     }
 }
 

@@ -2,6 +2,8 @@
 #include "state/Ids.h"
 #include "support/ProjectFixture.h"
 
+#include "support/Json.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +16,8 @@ using velmor::test::setTimeline;
 
 juce::var box (Context& c, int id)               { return BoxObjects::getBoxById (c.data, id); }
 juce::DynamicObject* object (Context& c, int id)  { return box (c, id).getDynamicObject(); }
-juce::String json (const juce::var& v)            { return juce::JSON::toString (v, true); }
-juce::String chokeOf (Context& c, int id)         { return json (box (c, id)[id_choke]); }
+using velmor::test::jsonOf;
+juce::String chokeOf (Context& c, int id)         { return jsonOf (box (c, id)[id_choke]); }
 
 juce::var newBox (BoxType type, int id)
 {
@@ -69,9 +71,9 @@ TEST (ModelEdits, EachOperationWritesTheModelItPromises)
               EXPECT_NE (object (c, 1), before[0]) << "the source is a new empty box";
               EXPECT_EQ (object (c, 10), before[0]) << "the moved box keeps its object";
               EXPECT_EQ (BoxObjects::getInt (box (c, 10), id_id), 10);
-              EXPECT_EQ (chokeOf (c, 10), json (juce::Array<juce::var> { 2 })) << "the moved box keeps its own list";
-              EXPECT_EQ (chokeOf (c, 2), json (juce::Array<juce::var> { 10 }));
-              EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 10, 2 }));
+              EXPECT_EQ (chokeOf (c, 10), jsonOf (juce::Array<juce::var> { 2 })) << "the moved box keeps its own list";
+              EXPECT_EQ (chokeOf (c, 2), jsonOf (juce::Array<juce::var> { 10 }));
+              EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 10, 2 }));
               EXPECT_EQ (object (c, 20), before[4]) << "a rewritten list keeps its box's object";
               EXPECT_EQ (timelineOf (c), "10 2 0 0 0 0 0 0 | 10 2");
           } },
@@ -83,8 +85,8 @@ TEST (ModelEdits, EachOperationWritesTheModelItPromises)
               EXPECT_EQ (BoxObjects::getInt (box (c, 1), id_id), 1);
               EXPECT_EQ (BoxObjects::getInt (box (c, 2), id_id), 2);
               EXPECT_EQ (box (c, 2)[id_filePath].toString(), "/p/a.wav");
-              EXPECT_EQ (chokeOf (c, 1), json (juce::Array<juce::var> { 1 }));
-              EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 2, 1 }));
+              EXPECT_EQ (chokeOf (c, 1), jsonOf (juce::Array<juce::var> { 1 }));
+              EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 2, 1 }));
               EXPECT_EQ (timelineOf (c), "2 1 0 0 0 0 0 0 | 2 1");
           } },
         { "a box without an id moves without one; nothing else is renamed",
@@ -92,27 +94,27 @@ TEST (ModelEdits, EachOperationWritesTheModelItPromises)
           [] (Context& c, const auto& before) {
               EXPECT_EQ (object (c, 10), before[2]);
               EXPECT_FALSE (object (c, 10)->hasProperty (id_id));
-              EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 1, 2 }));
+              EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 1, 2 }));
               EXPECT_EQ (timelineOf (c), "1 2 0 0 0 0 0 0 | 1 2");
           } },
         { "a paste puts the given objects and rewrites the renamed ids",
           [] (Context& c) { c.putBoxes ({ { 10, newBox (BoxType::sample, 10) } }, { { 1, 10 } }); },
           [] (Context& c, const auto&) {
               EXPECT_EQ (BoxObjects::getType (box (c, 10)), (int) BoxType::sample);
-              EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 10, 2 }));
-              EXPECT_EQ (chokeOf (c, 1), json (juce::Array<juce::var> { 2 })) << "a renamed box keeps its list";
+              EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 10, 2 }));
+              EXPECT_EQ (chokeOf (c, 1), jsonOf (juce::Array<juce::var> { 2 })) << "a renamed box keeps its list";
               EXPECT_EQ (timelineOf (c), "10 2 0 0 0 0 0 0 | 10 2");
           } },
         { "a paste without renames rewrites nothing else",
           [] (Context& c) { c.putBoxes ({ { 10, newBox (BoxType::sample, 10) } }, {}); },
           [] (Context& c, const auto&) {
               EXPECT_EQ (BoxObjects::getInt (box (c, 10), id_id), 10);
-              EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 1, 2 }));
+              EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 1, 2 }));
           } },
         { "cleared boxes are new empty objects",
           [] (Context& c) { c.clearBoxes ({ 1, 3 }); },
           [] (Context& c, const auto& before) {
-              EXPECT_EQ (json (box (c, 1)), json (juce::JSON::parse (R"({ "type": 0 })")));
+              EXPECT_EQ (jsonOf (box (c, 1)), jsonOf (juce::JSON::parse (R"({ "type": 0 })")));
               EXPECT_NE (object (c, 3), before[2]);
               EXPECT_EQ (BoxObjects::getType (box (c, 3)), 0);
           } },
@@ -178,8 +180,8 @@ TEST (ModelEdits, PropertiesAReaderHoldsOutliveTheEdit)
     c.updateChokeIDs ({ { 1, 7 } });
 
     ASSERT_NE (listBefore, nullptr);
-    EXPECT_EQ (json (chokeBefore), json (juce::Array<juce::var> { 1, 2 })) << "the old list is not written";
-    EXPECT_EQ (chokeOf (c, 20), json (juce::Array<juce::var> { 7, 2 }));
+    EXPECT_EQ (jsonOf (chokeBefore), jsonOf (juce::Array<juce::var> { 1, 2 })) << "the old list is not written";
+    EXPECT_EQ (chokeOf (c, 20), jsonOf (juce::Array<juce::var> { 7, 2 }));
     EXPECT_NE (box (c, 20)[id_choke].getArray(), listBefore);
 }
 

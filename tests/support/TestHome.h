@@ -15,12 +15,17 @@ public:
     ~ScopedTempFolder();
 
     const juce::File& getFolder() const noexcept { return folder; }
+    const juce::File& get() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
 
 private:
     juce::File folder;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTempFolder)
 };
+
+using TempFolder = ScopedTempFolder;
 
 /** Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for its lifetime, then restores the
     previous values and deletes the folder. The test main holds one for the whole run, so no test

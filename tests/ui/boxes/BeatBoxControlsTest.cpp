@@ -17,7 +17,7 @@ using velmor::test::GridEventRecorder;
 using velmor::test::ModalRecorder;
 using velmor::test::parseJson;
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+using velmor::test::jsonOf;
 
 //==============================================================================
 // Beat and track values.
@@ -162,13 +162,13 @@ TEST (BeatBoxControls, TracksAreAddedClearedAndRemovedWithinTheLimits)
     e.selectTrack (0, false);
     e.addTrackButton.onClick();
     EXPECT_EQ (count(), 3);
-    EXPECT_EQ (json (rig.track (1)), json (parseJson (R"({"d": [], "n": 38})"))) << "after note 38 the new track copies it";
+    EXPECT_EQ (jsonOf (rig.track (1)), jsonOf (parseJson (R"({"d": [], "n": 38})"))) << "after note 38 the new track copies it";
     EXPECT_EQ (e.selectedTrack, 1);
     EXPECT_EQ (e.trackPanelTop, 3 * 12 + 90);
 
     e.selectTrack (2, false);
     e.addTrackButton.onClick();
-    EXPECT_EQ (json (rig.track (3)), json (parseJson (R"({"d": []})"))) << "after note 36 only empty steps";
+    EXPECT_EQ (jsonOf (rig.track (3)), jsonOf (parseJson (R"({"d": []})"))) << "after note 36 only empty steps";
 
     e.selectTrack (0, false);
     e.clearTrackButton.onClick();

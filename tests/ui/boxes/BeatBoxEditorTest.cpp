@@ -15,7 +15,7 @@ using velmor::test::BeatRig;
 using velmor::test::ModalRecorder;
 using velmor::test::parseJson;
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+using velmor::test::jsonOf;
 
 //==============================================================================
 // Loading a box.
@@ -194,7 +194,7 @@ TEST (BeatBoxEditor, DialogAnswersReachOnlyTheBoxShown)
     const auto late = parseJson (R"({"g": [{"n": 50, "d": [100]}]})");
     rig.p.context.modalEvents.next (ModalTypes::loadBeatResult, late);
     EXPECT_EQ (rig.data().getDynamicObject(), loaded.getDynamicObject());
-    EXPECT_EQ (json (rig.p.settings.getProperty (id_lastBeat)), json (rig.box)) << "leaving keeps the box as the template";
+    EXPECT_EQ (jsonOf (rig.p.settings.getProperty (id_lastBeat)), jsonOf (rig.box)) << "leaving keeps the box as the template";
     EXPECT_FALSE (rig.p.settings.getProperty (id_lastBeat)[id_data].getDynamicObject() == loaded.getDynamicObject())
         << "as a copy";
     EXPECT_FALSE (e.editEnabled);
@@ -305,7 +305,7 @@ TEST (BeatBoxGrid, ClicksHitRowsStepsAndPads)
         EXPECT_EQ (cell (c.row, c.step), 0) << c.what;
     }
 
-    const auto untouched = json (rig.data());
+    const auto untouched = jsonOf (rig.data());
 
     for (const auto& [x, y] : std::initializer_list<std::pair<float, float>> { { 38.0f, 84.0f }, { 100.0f, 81.0f }, { 100.0f, 106.0f },
                                                                               { 427.0f, 84.0f }, { 460.0f, 84.0f } })
@@ -314,7 +314,7 @@ TEST (BeatBoxGrid, ClicksHitRowsStepsAndPads)
         rig.click (x, y);
     }
 
-    EXPECT_EQ (json (rig.data()), untouched) << "x 38, rows past the last and the gaps hit nothing";
+    EXPECT_EQ (jsonOf (rig.data()), untouched) << "x 38, rows past the last and the gaps hit nothing";
 
     rig.click (25.0f, 95.0f);
     EXPECT_EQ (e.selectedTrack, 1);
@@ -371,12 +371,12 @@ TEST (BeatBoxGrid, AToggledRowIsReencoded)
     rig.clock += 1000;
     rig.clickCell (0, 2); // and emptied again
 
-    EXPECT_EQ (json (rig.track (0)[id_d]), json (parseJson ("[100, 129, 127, 128, 55]")))
+    EXPECT_EQ (jsonOf (rig.track (0)[id_d]), jsonOf (parseJson ("[100, 129, 127, 128, 55]")))
         << "cells 100, 0, 0, 127, 0, 55: runs of empty cells, the timing cells kept, nothing after the last";
 
     rig.clock += 1000;
     rig.clickCell (0, 0);
-    EXPECT_EQ (json (rig.track (0)[id_d]), json (parseJson ("[130, 127, 128, 55]")));
+    EXPECT_EQ (jsonOf (rig.track (0)[id_d]), jsonOf (parseJson ("[130, 127, 128, 55]")));
 }
 
 TEST (BeatBoxGrid, TheTrackPanelShowsTheTrackAndFollowsTheGrid)

@@ -5,6 +5,7 @@
 #include "state/PosInfoEvents.h"
 #include "ui/boxes/BeatBoxEditor.h"
 
+#include "support/Json.h"
 #include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,8 +14,6 @@
 
 namespace velmor::test
 {
-
-inline juce::var parseJson (const juce::String& text) { return juce::JSON::parse (text); }
 
 inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
 {

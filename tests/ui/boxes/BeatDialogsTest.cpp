@@ -12,7 +12,7 @@ namespace
 using velmor::test::ModalRecorder;
 using velmor::test::parseJson;
 
-juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
+using velmor::test::jsonOf;
 
 constexpr const char* addictiveDrums = "116EC43307979FF05B0B38E0248D111861FD905B"; // maps 40 to 38, 42 to 50 from General MIDI
 
@@ -84,7 +84,7 @@ TEST (LoadBeatModal, CollectionsListEachPresetNameOnceAndVariantsFromTheWholeLib
     EXPECT_EQ (rig.labels (d.variantsList), juce::StringArray ({ "Verse=1", "Chorus=2", "Fill=4" }));
     EXPECT_EQ (d.variantId, 2) << "the variant with \"o\"; Funk's \"o\" plays no part";
     EXPECT_FALSE (d.playButton.disabled);
-    EXPECT_EQ (json (d.beat[id_g]), json (rig.p.beats.getBeat (2)[id_g]));
+    EXPECT_EQ (jsonOf (d.beat[id_g]), jsonOf (rig.p.beats.getBeat (2)[id_g]));
     EXPECT_EQ (d.preview.trackCount, 1);
 
     // The last variant chosen wins when it belongs to the name.

@@ -7,6 +7,8 @@
 #include "ui/boxes/BoxEditor.h"
 #include "ui/main/GridTestRig.h"
 
+#include "support/Json.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <thread>
@@ -14,16 +16,6 @@
 
 namespace velmor::test
 {
-
-inline juce::var parseJson (const juce::String& text)
-{
-    return juce::JSON::parse (text);
-}
-
-inline juce::String jsonOf (const juce::var& value)
-{
-    return juce::JSON::toString (value, true);
-}
 
 /** A voice slot for `id` whose buffer holds `frames` frames lasting `seconds`. */
 inline void addVoice (Context& context, int id, int frames, double seconds, bool playing = false, int acidTempo = 0)

@@ -10,6 +10,9 @@
 
 using namespace velmor::test;
 
+namespace box_file_import_test
+{
+
 namespace
 {
 
@@ -225,3 +228,5 @@ TEST (BoxFileImport, ALoopOfAnotherTempoTakesTheProjectTempo)
 }
 
 } // namespace
+
+} // namespace box_file_import_test

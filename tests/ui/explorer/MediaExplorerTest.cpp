@@ -93,7 +93,7 @@ struct FakeEngine : PreviewEngine
     std::function<void (bool, int)> convertDone;
 };
 
-void touch (const juce::File& file)
+void writePlaceholder (const juce::File& file)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithText ("not audio");
@@ -200,7 +200,7 @@ TEST_F (Explorer, ScansListCachesAndCountsAFolder)
     const auto root = home().getChildFile ("lib");
 
     for (const auto* name : { "a.WAV", "c.AIFF", "d.aif", "e.mp3", ".hidden.wav", "sub/f.ogg", "sub/deeper/g.caf" })
-        touch (root.getChildFile (name));
+        writePlaceholder (root.getChildFile (name));
 
     auto& config = processor.context.config;
     config.mediaExplorerFoldersSet = true;
@@ -252,9 +252,9 @@ TEST_F (Explorer, ScansListCachesAndCountsAFolder)
 TEST_F (Explorer, AllFoldersScansEveryRootAndListsEachFileOnce)
 {
     const auto one = home().getChildFile ("one"), two = home().getChildFile ("two");
-    touch (one.getChildFile ("x.wav"));
-    touch (one.getChildFile ("in/y.wav"));
-    touch (two.getChildFile ("z.wav"));
+    writePlaceholder (one.getChildFile ("x.wav"));
+    writePlaceholder (one.getChildFile ("in/y.wav"));
+    writePlaceholder (two.getChildFile ("z.wav"));
     auto& config = processor.context.config;
     config.mediaExplorerFoldersSet = true;
     config.mediaExplorerFolders = one.getFullPathName() + ";" + two.getFullPathName();
@@ -298,7 +298,7 @@ TEST_F (Explorer, ScanResultsWaitForTheMediaDatabasesStartUpLoad)
     // The start-up load replaces whatever the database held: marks and records made before it
     // would be lost, so a finished scan is taken over only once the load is done.
     const auto root = home().getChildFile ("lib");
-    touch (root.getChildFile ("a.wav"));
+    writePlaceholder (root.getChildFile ("a.wav"));
     auto& config = processor.context.config;
     config.mediaExplorerFoldersSet = true;
     config.mediaExplorerFolders = root.getFullPathName();
@@ -324,8 +324,8 @@ TEST_F (Explorer, FreshRecordsNeedNoAnalysisAndStaleOnesAreQueued)
 {
     const auto root = home().getChildFile ("lib");
     const auto fresh = root.getChildFile ("fresh.wav"), stale = root.getChildFile ("stale.wav");
-    touch (fresh);
-    touch (stale);
+    writePlaceholder (fresh);
+    writePlaceholder (stale);
 
     MediaDatabase::Record record;
     record.data.parsed = true;
@@ -357,8 +357,8 @@ TEST_F (Explorer, FreshRecordsNeedNoAnalysisAndStaleOnesAreQueued)
 TEST_F (Explorer, RemovingARootForgetsItAndRecountsFromTheDatabase)
 {
     const auto one = home().getChildFile ("one"), two = home().getChildFile ("two");
-    touch (one.getChildFile ("x.wav"));
-    touch (two.getChildFile ("z.wav"));
+    writePlaceholder (one.getChildFile ("x.wav"));
+    writePlaceholder (two.getChildFile ("z.wav"));
     auto& config = processor.context.config;
     config.mediaExplorerFoldersSet = true;
     config.mediaExplorerFolders = one.getFullPathName() + ";" + two.getFullPathName();
@@ -477,7 +477,7 @@ TEST_F (Explorer, StoppingTheAnalysisKeepsWhatItFinished)
     for (int i = 0; i < 40; ++i)
     {
         files.push_back (root.getChildFile ("f" + juce::String (i).paddedLeft ('0', 2) + ".wav"));
-        touch (files.back());
+        writePlaceholder (files.back());
     }
 
     auto& p = make();
@@ -526,9 +526,9 @@ TEST_F (Explorer, TheCompletionOfAnAnalysisLeftBehindNeverReachesTheNextFolder)
     for (const auto* name : { "a.wav", "b.wav", "c.wav" })
     {
         firstFiles.push_back (first.getChildFile (name));
-        touch (firstFiles.back());
+        writePlaceholder (firstFiles.back());
         secondFiles.push_back (second.getChildFile (name));
-        touch (secondFiles.back());
+        writePlaceholder (secondFiles.back());
         known.modTimeMs = MediaDatabase::modificationTimeMs (secondFiles.back());
         processor.context.mediaDatabase.store (secondFiles.back().getFullPathName(), known);
     }
@@ -845,11 +845,11 @@ TEST_F (Explorer, TheAllFoldersCountIsShownOnlyWhenEveryRootIsCounted)
     const auto one = home().getChildFile ("one"), two = home().getChildFile ("two"), three = home().getChildFile ("three");
 
     for (int i = 0; i < 4; ++i)
-        touch (one.getChildFile ("a" + juce::String (i) + ".wav"));
+        writePlaceholder (one.getChildFile ("a" + juce::String (i) + ".wav"));
     for (int i = 0; i < 6; ++i)
-        touch (two.getChildFile ("b" + juce::String (i) + ".wav"));
+        writePlaceholder (two.getChildFile ("b" + juce::String (i) + ".wav"));
     for (int i = 0; i < 8; ++i)
-        touch (three.getChildFile ("c" + juce::String (i) + ".wav"));
+        writePlaceholder (three.getChildFile ("c" + juce::String (i) + ".wav"));
 
     auto& config = processor.context.config;
     config.mediaExplorerFoldersSet = true;

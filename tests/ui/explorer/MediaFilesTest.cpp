@@ -1,7 +1,7 @@
 #include "ui/explorer/MediaFiles.h"
 #include "ui/explorer/MediaFolderScanner.h"
 
-#include "analysis/TempFolder.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace
 {
-using analysis_test::TempFolder;
+using velmor::test::TempFolder;
 
 void touch (const juce::File& file)
 {

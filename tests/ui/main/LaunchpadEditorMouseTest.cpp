@@ -25,9 +25,9 @@ std::array<int, 4> selection (const Context& c)
 }
 
 /** A page-editing rig with sample boxes at the given pads of page 0, their grid records read. */
-struct EditRig : GridRig
+struct MouseEditRig : GridRig
 {
-    explicit EditRig (std::initializer_list<int> pads)
+    explicit MouseEditRig (std::initializer_list<int> pads)
     {
         context.settings.setProperty (id_pageEdited, true, nullptr);
 
@@ -128,7 +128,7 @@ TEST (LaunchpadEditorMouse, StopSquareOfAPlayingLoopStopsItsGroup)
 //==============================================================================
 TEST (LaunchpadEditorSelection, MoveRenamesIdsChokeListsArrangementAndVoices)
 {
-    EditRig rig { 1, 10 };
+    MouseEditRig rig { 1, 10 };
     setBox (rig.context, 40, { { id_type, 5 }, { id_id, 40 }, { id_choke, juce::Array<juce::var> { 2, 11, 7 } } });
     velmor::test::setTimeline (rig.context, R"([{"l":[2,0,0,0,0,0,0,0],"s":[{"i":11}]}])");
     addLoadedSlot (rig.context, 2, 100);
@@ -173,7 +173,7 @@ TEST (LaunchpadEditorSelection, MoveRenamesIdsChokeListsArrangementAndVoices)
 // one the box was dropped on.
 TEST (LaunchpadEditorSelection, AfterAMoveTheHoverMarkIsOnTheDropCell)
 {
-    EditRig rig { 1 };
+    MouseEditRig rig { 1 };
     rig.press (GridRig::padPoint (1));
     ASSERT_TRUE (rig.grid.padCells[1]->state.hover);
     rig.drag (GridRig::padPoint (4));
@@ -187,7 +187,7 @@ TEST (LaunchpadEditorSelection, AfterAMoveTheHoverMarkIsOnTheDropCell)
 
 TEST (LaunchpadEditorSelection, OutlineStaysWhereTheSelectionLastFitted)
 {
-    EditRig rig { 1, 10 };
+    MouseEditRig rig { 1, 10 };
     rig.press (GridRig::padPoint (1), rightButton);
     rig.drag (GridRig::padPoint (10), rightButton);
     rig.release (GridRig::padPoint (10));
@@ -206,7 +206,7 @@ TEST (LaunchpadEditorSelection, OutlineStaysWhereTheSelectionLastFitted)
 
 TEST (LaunchpadEditorSelection, OccupiedTargetRefusesTheDropButKeepsAnUndoPoint)
 {
-    EditRig rig { 1, 30 };
+    MouseEditRig rig { 1, 30 };
     const auto undoBefore = rig.context.undoRedo.undoStack.size();
 
     rig.press (GridRig::padPoint (1));
@@ -231,7 +231,7 @@ TEST (LaunchpadEditorSelection, OccupiedTargetRefusesTheDropButKeepsAnUndoPoint)
 TEST (LaunchpadEditorSelection, ReleaseTrimsTheRectangle)
 {
     {
-        EditRig rig {};
+        MouseEditRig rig {};
         rig.press (GridRig::padPoint (9), rightButton);
         rig.drag (GridRig::padPoint (27), rightButton);
         EXPECT_EQ (selection (rig.context), (std::array<int, 4> { 1, 1, 3, 3 }));
@@ -239,7 +239,7 @@ TEST (LaunchpadEditorSelection, ReleaseTrimsTheRectangle)
         EXPECT_EQ (selection (rig.context), (std::array<int, 4> { 1, 1, 1, 1 })) << "empty pads collapse to the top-left";
     }
     {
-        EditRig rig { 18, 29 };
+        MouseEditRig rig { 18, 29 };
         rig.press (GridRig::padPoint (0), rightButton);
         rig.drag (GridRig::padPoint (63), rightButton);
         rig.release (GridRig::padPoint (63));
@@ -249,7 +249,7 @@ TEST (LaunchpadEditorSelection, ReleaseTrimsTheRectangle)
 
 TEST (LaunchpadEditorSelection, ShiftExtendsRightButtonStartsAgain)
 {
-    EditRig rig { 18, 29 };
+    MouseEditRig rig { 18, 29 };
     rig.click (0, rightButton);
     ASSERT_EQ (selection (rig.context), (std::array<int, 4> { 0, 0, 0, 0 }));
 
@@ -264,7 +264,7 @@ TEST (LaunchpadEditorSelection, ShiftExtendsRightButtonStartsAgain)
 
 TEST (LaunchpadEditorSelection, ClickInsideTheSelectionDeselects)
 {
-    EditRig rig { 18 };
+    MouseEditRig rig { 18 };
     rig.click (18);
     EXPECT_TRUE (rig.context.selectionActive);
     EXPECT_EQ (selection (rig.context), (std::array<int, 4> { 2, 2, 2, 2 }));
@@ -280,7 +280,7 @@ TEST (LaunchpadEditorSelection, ClickInsideTheSelectionDeselects)
 
 TEST (LaunchpadEditorSelection, SwapAfterThePageChangedRenamesLikeAMove)
 {
-    EditRig rig { 1, 20 };
+    MouseEditRig rig { 1, 20 };
     setBox (rig.context, 40, { { id_type, 5 }, { id_id, 40 }, { id_choke, juce::Array<juce::var> { 2, 21 } } });
     velmor::test::setTimeline (rig.context, R"([{"l":[2,21,0,0,0,0,0,0],"s":[]}])");
     addLoadedSlot (rig.context, 2, 100);
@@ -306,7 +306,7 @@ TEST (LaunchpadEditorSelection, SwapAfterThePageChangedRenamesLikeAMove)
 
 TEST (LaunchpadEditorSelection, SwapWithAnEmptyPadWritesItsId)
 {
-    EditRig rig { 1 };
+    MouseEditRig rig { 1 };
     rig.press (GridRig::padPoint (1));
     rig.context.launchpadInEvents.publish (LaunchpadEvent { 6, 0, 127, 0 });
     rig.drag (GridRig::padPoint (3));

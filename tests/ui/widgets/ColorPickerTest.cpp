@@ -16,9 +16,9 @@ const int offered[] = { 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 22, 16, 17, 19 }
 
 /** An editor with a colour picker at (100, 80) filled with `count` cells (the offered colours
     first, then repeats of them). */
-struct PickerFixture
+struct ColorPickerFixture
 {
-    explicit PickerFixture (int count = 16)
+    explicit ColorPickerFixture (int count = 16)
         : picker (editor.place (std::make_unique<kv::ColorPicker>(), { 100, 80, 150, 24 }))
     {
         for (int i = 0; i < count; ++i)
@@ -60,18 +60,18 @@ TEST (ColorGrid, RowsAreRoundedUp)
 
     for (const auto& [cells, rows] : { std::pair { 16, 4 }, std::pair { 17, 5 }, std::pair { 1, 1 } })
     {
-        PickerFixture f (cells);
+        ColorPickerFixture f (cells);
         EXPECT_EQ (f.picker.grid.rows, rows) << cells;
         EXPECT_NEAR (f.picker.grid.contentWidth, 116.45f, 1e-3f) << cells;
     }
 
-    PickerFixture f;
+    ColorPickerFixture f;
     EXPECT_NEAR (f.picker.grid.contentHeight, 82.45f, 1e-3f);
 }
 
 TEST (ColorPicker, OpensTheGridBelowAndReportsAfterClosing)
 {
-    PickerFixture f;
+    ColorPickerFixture f;
     EXPECT_FALSE (f.picker.hasValue) << "only background and arrow before a choice";
 
     click (f.picker, { 10.0f, 10.0f });
@@ -95,7 +95,7 @@ TEST (ColorPicker, OpensTheGridBelowAndReportsAfterClosing)
 
 TEST (ColorPicker, GapsAndPaddingAreNoCells)
 {
-    PickerFixture f;
+    ColorPickerFixture f;
     for (const auto& [x, y] : { std::pair { 1.0f, 10.0f }, std::pair { 3.4f + 25.5f + 1.0f, 10.0f },
                                 std::pair { 10.0f, 3.4f + 17.0f + 1.0f } })
     {
@@ -109,14 +109,14 @@ TEST (ColorPicker, GapsAndPaddingAreNoCells)
 
 TEST (ColorPicker, TallGridIsCutAtTheMaximumHeight)
 {
-    PickerFixture f (40);
+    ColorPickerFixture f (40);
     click (f.picker, { 10.0f, 10.0f });
     EXPECT_EQ (f.picker.grid.getHeight(), 150);
 }
 
 TEST (ColorPicker, SelectShowsWithoutReporting)
 {
-    PickerFixture f;
+    ColorPickerFixture f;
     f.picker.select (22, false);
     EXPECT_TRUE (f.picker.hasValue);
     EXPECT_EQ (f.picker.text, "Coral Red");

@@ -144,9 +144,9 @@ TEST (IconGrid, ClicksHitCellsAndNotTheGaps)
 }
 
 /** An editor with an icon picker at `bounds` holding icons 1 to 60. */
-struct PickerFixture
+struct IconPickerFixture
 {
-    explicit PickerFixture (juce::Rectangle<int> bounds = { 100, 80, 180, 24 })
+    explicit IconPickerFixture (juce::Rectangle<int> bounds = { 100, 80, 180, 24 })
         : picker (editor.place (std::make_unique<kv::IconPicker>(), bounds))
     {
         for (int i = 1; i <= 60; ++i)
@@ -168,7 +168,7 @@ struct PickerFixture
 
 TEST (IconPicker, PickClosesThenReports)
 {
-    PickerFixture f;
+    IconPickerFixture f;
     click (f.picker, { 10.0f, 10.0f });
     auto& overlay = f.editor.widgetOverlay;
     ASSERT_TRUE (overlay.isVisible());
@@ -189,7 +189,7 @@ TEST (IconPicker, PickClosesThenReports)
 
 TEST (IconPicker, SelectShowsWithoutReporting)
 {
-    PickerFixture f;
+    IconPickerFixture f;
     f.picker.select (3, false);
     EXPECT_TRUE (f.picker.hasValue);
     EXPECT_EQ (f.picker.text, "New");
@@ -215,7 +215,7 @@ TEST (IconPicker, PopupIsPushedInsideTheEditor)
 
     for (const auto& c : cases)
     {
-        PickerFixture f (c.field);
+        IconPickerFixture f (c.field);
         click (f.picker, { 10.0f, 10.0f });
         const auto popup = f.picker.popup.getBounds();
         EXPECT_TRUE (f.editor.getLocalBounds().contains (popup)) << c.shows;
@@ -225,7 +225,7 @@ TEST (IconPicker, PopupIsPushedInsideTheEditor)
 
 TEST (IconPicker, WheelScrollsFortyPixelsAndReopeningKeepsTheSearch)
 {
-    PickerFixture f;
+    IconPickerFixture f;
     click (f.picker, { 10.0f, 10.0f });
     auto& popup = f.picker.popup;
     ASSERT_TRUE (popup.needsScrollbar);
@@ -257,7 +257,7 @@ TEST (IconPicker, WheelScrollsFortyPixelsAndReopeningKeepsTheSearch)
 
 TEST (IconPicker, SetInViewWithoutSelectionLeavesTheScrollbar)
 {
-    PickerFixture f;
+    IconPickerFixture f;
     click (f.picker, { 10.0f, 10.0f });
     auto& popup = f.picker.popup;
     popup.scrollbar.setPosition (30.0f);

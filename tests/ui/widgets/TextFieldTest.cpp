@@ -12,9 +12,9 @@ namespace
 using velmor::test::pumpMessages;
 
 /** A text field that records its four callbacks. */
-struct FieldFixture
+struct TextFieldFixture
 {
-    explicit FieldFixture (int variant = 0) : field (variant)
+    explicit TextFieldFixture (int variant = 0) : field (variant)
     {
         field.setBounds (0, 0, 200, 24);
         field.onTextChange = [this] (const juce::String& t) { log.add ("change " + t); };
@@ -32,7 +32,7 @@ struct FieldFixture
 
 TEST (TextField, ForwardsOneCallbackPerKey)
 {
-    FieldFixture f;
+    TextFieldFixture f;
     f.type ('k');
     pumpMessages();
     f.type ('i');
@@ -60,7 +60,7 @@ TEST (TextField, ForwardsOneCallbackPerKey)
 
 TEST (TextField, EditorBoundsFollowTheRecord)
 {
-    FieldFixture f;
+    TextFieldFixture f;
     const auto& p = *f.field.props;
     EXPECT_EQ (f.field.editor.getBounds(),
                juce::Rectangle<int> ((int) p.paddingX, (int) p.paddingTop, 200 - (int) (2.0f * p.paddingX),
@@ -70,7 +70,7 @@ TEST (TextField, EditorBoundsFollowTheRecord)
 TEST (TextField, DisablingRestylesAtOnceAndPlainRefreshesDoNothing)
 {
     auto& theme = kv::Themes::getInstance().getCurrent();
-    FieldFixture f;
+    TextFieldFixture f;
     velmor::test::paintToImage (f.field);
     EXPECT_EQ (f.field.props, &theme.textFields[0][0]);
 
@@ -86,7 +86,7 @@ TEST (TextField, DisablingRestylesAtOnceAndPlainRefreshesDoNothing)
 
 TEST (TextField, ThemeSwitchKeepsTheTextWithTheNewStyle)
 {
-    FieldFixture f;
+    TextFieldFixture f;
     velmor::test::paintToImage (f.field);
     f.type ('a');
     f.type ('b');
@@ -138,7 +138,7 @@ TEST (TextFieldOnScreen, ClickingElsewhereCallsOnFocusLost)
         return;
 
     juce::Component window;
-    FieldFixture f;
+    TextFieldFixture f;
     juce::TextEditor other;
     window.setSize (300, 100);
     f.field.setBounds (10, 10, 200, 24);
