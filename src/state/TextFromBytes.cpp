@@ -1,6 +1,10 @@
 #include "state/TextFromBytes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 juce::String textFromBytes (const void* bytes, size_t size)
 {
@@ -14,12 +18,29 @@ juce::String textFromBytes (const void* bytes, size_t size)
         && juce::CharPointer_UTF8::isValidString (chars, (int) size))
         return juce::String::fromUTF8 (chars, (int) size);
 
-    juce::String text;
-    text.preallocateBytes (size * 2);
+    // Latin-1 as UTF-8, built in one block: one or two bytes a character.
+    // A text stops short of the int range that JUCE's strings count in, at a whole character.
+    constexpr size_t maxBytes = (size_t) std::numeric_limits<int>::max() - 1;
+    std::string utf8;
+    utf8.reserve (std::min (size * 2, maxBytes));
 
-    for (size_t i = 0; i < size; ++i)
-        if (const auto byte = (uint8_t) chars[i]; byte != 0)
-            text += juce::String::charToString ((juce::juce_wchar) byte);
+    for (size_t i = 0; i < size && utf8.size() < maxBytes - 1; ++i)
+    {
+        const auto byte = (uint8_t) chars[i];
 
-    return text;
+        if (byte == 0)
+            continue;
+
+        if (byte < 0x80)
+        {
+            utf8 += (char) byte;
+        }
+        else
+        {
+            utf8 += (char) (0xc0 | (byte >> 6));
+            utf8 += (char) (0x80 | (byte & 0x3f));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }

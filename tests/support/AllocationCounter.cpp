@@ -3,7 +3,16 @@
 #include <atomic>
 #include <cstddef>
 
+// gcc names AddressSanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+ #define VELMOR_COUNTS_ALLOCATIONS 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VELMOR_COUNTS_ALLOCATIONS 1
+ #endif
+#endif
+
+#if defined(VELMOR_COUNTS_ALLOCATIONS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
                                                          void (*) (const volatile void*));
 #endif
@@ -11,7 +20,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 namespace velmor::test
 {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMOR_COUNTS_ALLOCATIONS)
 namespace
 {
     thread_local bool counting = false;

@@ -6,10 +6,12 @@
 
 #include "app/SingleInstance.h"
 #include "state/TextFromBytes.h"
+#include "support/AllocationCounter.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const auto role = instance.start ({});
     check (role == SingleInstance::Role::first);
 
+    // The text of any bytes is made in one pass, in a few allocations rather than one a byte.
+    check (velmor::test::allocationsDuring ([&] { textFromBytes (data, size); }) <= 4);
+
     const int fd = socket (AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -51,9 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
     check (connect (fd, (sockaddr*) &address, sizeof (address)) == 0);
 
+    // libFuzzer's timer signal can interrupt either call: they are asked again, as the
+    // program's own hand-over does.
     for (size_t sent = 0; sent < size;)
     {
         const auto n = send (fd, data + sent, size - sent, MSG_NOSIGNAL);
+
+        if (n < 0 && errno == EINTR)
+            continue;
 
         if (n <= 0)
             break;
@@ -63,7 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     shutdown (fd, SHUT_WR);
     char ack = 0;
-    const auto answered = recv (fd, &ack, 1, 0);
+    ssize_t answered = -1;
+
+    do
+        answered = recv (fd, &ack, 1, 0);
+    while (answered < 0 && errno == EINTR);
+
     close (fd);
 
     // The text is handed on before the answer goes out; a message beyond the limit is

@@ -5,12 +5,15 @@
 #include "FuzzSupport.h"
 
 #include "app/UpdateCheck.h"
+#include "state/TextFromBytes.h"
+#include "support/AllocationCounter.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -61,10 +64,18 @@ private:
             {
                 pollfd p { connection, POLLIN, 0 };
 
-                if (poll (&p, 1, 2000) <= 0)
+                const int ready = poll (&p, 1, 2000);
+
+                if (ready < 0 && errno == EINTR)
+                    continue;
+
+                if (ready <= 0)
                     break;
 
                 const auto n = recv (connection, buffer, sizeof (buffer), 0);
+
+                if (n < 0 && errno == EINTR)
+                    continue;
 
                 if (n <= 0)
                     break;
@@ -81,6 +92,9 @@ private:
             for (size_t sent = 0; sent < bytes.size();)
             {
                 const auto n = send (connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+                if (n < 0 && errno == EINTR)
+                    continue;
 
                 if (n <= 0)
                     break;
@@ -103,6 +117,11 @@ private:
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static RawServer server;
+
+    // The reply's text (its headers and body) is made in one pass, in a few allocations rather
+    // than one a byte.
+    velmor::fuzz::check (velmor::test::allocationsDuring ([&] { textFromBytes (data, size); }) <= 4);
+
     server.setReply (std::string (reinterpret_cast<const char*> (data), size));
 
     const auto site = "http://127.0.0.1:" + juce::String (server.port);
