@@ -1,5 +1,7 @@
 #include "samples/DecodeLimits.h"
 
+#include "samples/AudioFileView.h"
+
 #include <sys/stat.h>
 
 #if JUCE_LINUX
@@ -25,147 +27,6 @@ namespace
     double bytesOf (double frames, int channels) noexcept
     {
         return frames * channels * (double) sizeof (float);
-    }
-
-    //==============================================================================
-    // The chunk list of a RIFF or FORM file, walked before JUCE's readers see it.
-
-    juce::uint32 fourCC (const char* id) noexcept
-    {
-        return juce::ByteOrder::littleEndianInt (id);
-    }
-
-    bool isOneOf (juce::uint32 id, std::initializer_list<const char*> ids) noexcept
-    {
-        for (const auto* other : ids)
-            if (id == fourCC (other))
-                return true;
-
-        return false;
-    }
-
-    // As JUCE's AIFF reader tells a tag of a category chunk.
-    bool isCategoryTag (const char* d) noexcept
-    {
-        using juce::CharacterFunctions;
-        return CharacterFunctions::isLetterOrDigit (d[0]) && CharacterFunctions::isUpperCase (static_cast<juce::juce_wchar> (d[0]))
-            && CharacterFunctions::isLetterOrDigit (d[1]) && CharacterFunctions::isLowerCase (static_cast<juce::juce_wchar> (d[1]))
-            && CharacterFunctions::isLetterOrDigit (d[2]) && CharacterFunctions::isLowerCase (static_cast<juce::juce_wchar> (d[2]));
-    }
-
-    // JUCE's reader steps through a category chunk's tags 50 bytes at a time (118 after a
-    // genre) and looks at three bytes wherever it lands, also when fewer are left. Every place
-    // it can land, taking either step after a tag, must leave three bytes.
-    bool categoryTagsStayInside (const juce::MemoryBlock& payload)
-    {
-        const auto* d = static_cast<const char*> (payload.getData());
-        const auto n = payload.getSize();
-        std::vector<bool> seen (n, false);
-        std::vector<size_t> todo { 0 };
-
-        while (! todo.empty())
-        {
-            const auto at = todo.back();
-            todo.pop_back();
-
-            if (at >= n || seen[at])
-                continue;
-
-            seen[at] = true;
-
-            if (n - at < 3)
-                return false;
-
-            for (const size_t step : { (size_t) 50, (size_t) 118 })
-            {
-                if (step == 118 && ! isCategoryTag (d + at))
-                    continue;
-
-                auto next = at + step;
-
-                if (next < n && d[next] == 0)
-                {
-                    if (next + 52 < n && isCategoryTag (d + next + 50))        next += 50;
-                    else if (next + 120 < n && isCategoryTag (d + next + 118)) next += 118;
-                    else if (next + 170 < n && isCategoryTag (d + next + 168)) next += 168;
-                }
-
-                todo.push_back (next);
-            }
-        }
-
-        return true;
-    }
-
-    bool chunksAreSane (juce::InputStream& input, bool riff)
-    {
-        const auto fileSize = input.getTotalLength();
-        const auto readSize = [&input, riff]
-        {
-            return (juce::int64) (juce::uint32) (riff ? input.readInt() : input.readIntBigEndian());
-        };
-
-        input.setPosition (4);
-        const auto declared = readSize();
-        input.skipNextBytes (4);
-
-        // RF64 keeps its real sizes elsewhere: its chunks are walked to the end of the file.
-        auto end = fileSize;
-
-        if (declared != 0xffffffff)
-            end = std::min (end, 8 + declared);
-
-        const auto audio = fourCC (riff ? "data" : "SSND");
-
-        // As JUCE's readers go: a header that begins before the end is read (beyond the
-        // file's end it reads as zeros, which ends their walk).
-        for (juce::int64 at = 12; at < end && at + 8 <= fileSize;)
-        {
-            input.setPosition (at);
-            const auto id = (juce::uint32) input.readInt();
-            const auto length = readSize();
-            const auto body = at + 8;
-            at = body + length + (length & 1);
-
-            // The audio may be cut short: the readers read what is there.
-            if (id == audio)
-                continue;
-
-            if (body + length > fileSize)
-                return false;
-
-            const bool readIntoMemory = riff ? isOneOf (id, { "fmt ", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
-                                             : isOneOf (id, { "COMM", "FVER", "MARK", "COMT", "INST", "basc", "cate" });
-
-            if (readIntoMemory && length > DecodeLimits::maxMetadataChunkBytes)
-                return false;
-
-            if (id == fourCC (riff ? "fmt " : "COMM"))
-            {
-                // JUCE's WAV reader lays out a channel for each before any check.
-                input.setPosition (body + (riff ? 2 : 0));
-                const int channels = riff ? (int) (juce::uint16) input.readShort() : (int) (juce::uint16) input.readShortBigEndian();
-
-                if (length < 2 || channels < 1 || channels > DecodeLimits::maxChannels)
-                    return false;
-            }
-            else if (! riff && id == fourCC ("cate"))
-            {
-                // JUCE reads the tags after 4 bytes, and all the rest of the file from a
-                // shorter chunk.
-                if (length < 4)
-                    return false;
-
-                juce::MemoryBlock payload;
-                input.setPosition (body + 4);
-
-                if (input.readIntoMemoryBlock (payload, (ssize_t) length - 4) != (size_t) length - 4
-                    || ! categoryTagsStayInside (payload))
-                    return false;
-            }
-        }
-
-        return true;
     }
 }
 
@@ -258,39 +119,35 @@ bool DecodeLimits::hasSaneHeader (const juce::AudioFormatReader& reader)
     return true;
 }
 
-bool DecodeLimits::hasSaneChunks (juce::InputStream& input)
-{
-    char head[12] {};
-
-    if (input.read (head, 12) != 12)
-        return true;
-
-    const auto kind = juce::String (head, 4), form = juce::String (head + 8, 4);
-
-    if ((kind == "RIFF" || kind == "RF64") && form == "WAVE")
-        return chunksAreSane (input, true);
-
-    if (kind == "FORM" && (form == "AIFF" || form == "AIFC"))
-        return chunksAreSane (input, false);
-
-    return true;
-}
-
 std::unique_ptr<juce::AudioFormatReader> DecodeLimits::openReader (juce::AudioFormatManager& formats,
                                                                    const juce::File& file)
 {
     if (! isRegularFile (file))
         return {};
 
-    if (juce::FileInputStream stream (file); ! stream.openedOk() || ! hasSaneChunks (stream))
-        return {};
+    // The formats for the file's extension, in turn, as JUCE's manager tries them; its WAV and
+    // AIFF readers get the file's view, never the file.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (! format->canHandleFile (file))
+            continue;
 
-    if (reader == nullptr || ! hasSaneHeader (*reader))
-        return {};
+        std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::FileInputStream> (file);
 
-    return reader;
+        if (! static_cast<juce::FileInputStream&> (*stream).openedOk())
+            return {};
+
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+            if ((stream = AudioFileView::open (std::move (stream))) == nullptr)
+                continue;
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true)); reader != nullptr)
+            return hasSaneHeader (*reader) ? std::move (reader) : nullptr;
+    }
+
+    return {};
 }
 
 int DecodeLimits::framesToLoad (const juce::AudioFormatReader& reader, juce::int64 fileSize)

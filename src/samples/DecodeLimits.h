@@ -26,8 +26,8 @@ namespace DecodeLimits
         conversion that builds its output beside its input keeps both within it. */
     constexpr juce::int64 maxBytes = (juce::int64) 1 << 30;
 
-    /** The largest chunk of a WAV or AIFF file's metadata that JUCE's readers may take into
-        memory (a cue list, an instrument or broadcast chunk, text); real ones take a few KB. */
+    /** The most text of a WAV file's LIST/INFO chunks that JUCE's reader may take into memory;
+        real ones take a few KB. */
     constexpr juce::int64 maxMetadataChunkBytes = 4 << 20;
 
     /** Files with more channels than this are refused. */
@@ -74,20 +74,13 @@ namespace DecodeLimits
         virtual juce::int64 getKnownEnd() const noexcept = 0;
     };
 
-    /** True when the chunks of a RIFF (WAV) or FORM (AIFF) file can be handed to JUCE's
-        readers, which take each chunk's size on trust before any other check: every chunk but
-        the audio lies within the file (the audio may be cut short), the metadata chunks they
-        read are within maxMetadataChunkBytes, the format chunk names 1..maxChannels channels,
-        and an AIFF category chunk holds no tag that JUCE's reader would read past. True for
-        any other kind of file. */
-    bool hasSaneChunks (juce::InputStream& input);
-
     /** True when the reader's header makes sense: 1..maxChannels channels and, for WAV and
         AIFF, 8, 16, 24 or 32 bits per sample. */
     bool hasSaneHeader (const juce::AudioFormatReader& reader);
 
-    /** A reader for `file`, or nullptr when it is not a regular file, its chunks are not sane,
-        no format reads it, or its header is not sane. */
+    /** A reader for `file`, or nullptr when it is not a regular file, no format for its
+        extension reads it, or its header is not sane. JUCE's WAV and AIFF readers read the
+        file's AudioFileView, never the file: a file whose view is refused is not read. */
     std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
 
     /** The frames worth loading from a file of `fileSize` bytes: the header's length, held

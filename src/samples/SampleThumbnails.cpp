@@ -15,9 +15,10 @@ void SampleThumbnails::loadSampleThumb (const juce::String& path)
 
     const juce::File file (path);
 
-    // The thumbnail's own thread reads the file: it gets only files the loader would read
-    // too. The cache hash leaves out the modification time, as the editors expect.
-    if (const auto reader = DecodeLimits::openReader (formatManager, file);
+    // The thumbnail's own thread reads the file through the loader's reader (for WAV and AIFF,
+    // through the file's view), and only a file the loader would read. The cache hash is the
+    // path's, without the modification time, as the editors expect.
+    if (auto reader = DecodeLimits::openReader (formatManager, file);
         reader != nullptr && DecodeLimits::framesToLoad (*reader, file.getSize()) > 0)
-        thumbnail.setSource (new juce::FileInputSource (file, false));
+        thumbnail.setReader (reader.release(), juce::FileInputSource (file, false).hashCode());
 }

@@ -14,6 +14,9 @@
 
 using namespace velmor::test;
 
+namespace decode_limits_test
+{
+
 namespace
 {
 
@@ -146,126 +149,244 @@ TEST (DecodeLimits, OnlyRegularFilesAreOpened)
 
 namespace
 {
-// Formats that count the files handed to them and read none.
-template <typename Format>
-struct CountingFormat : Format
+using namespace velmor::test::bytes;
+
+// Two channels of 16 bits, 441 frames, each sample its own value.
+constexpr int viewFrames = 441;
+
+juce::int16 patternSample (int ch, int i) { return (juce::int16) ((i * 97 + ch * 1000) % 20000 - 10000); }
+
+juce::MemoryBlock pcm (bool bigEndian, int frames = viewFrames)
 {
-    explicit CountingFormat (int& count) : seen (count) {}
+    juce::MemoryOutputStream out;
 
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
-    {
-        ++seen;
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            bigEndian ? out.writeShortBigEndian (patternSample (ch, i)) : out.writeShort (patternSample (ch, i));
 
-        if (deleteStreamIfOpeningFails)
-            delete stream;
+    return out.getMemoryBlock();
+}
 
-        return nullptr;
-    }
+const juce::String description (R"({"name":"Kick","type":"sample"})");
 
-    using Format::createReaderFor;
-    int& seen;
+juce::MemoryBlock format() { return wavChunk ("fmt ", wavFormatBody (2, 16)); }
+juce::MemoryBlock data() { return wavChunk ("data", pcm (false)); }
+juce::MemoryBlock rf64Data() { return wavChunk ("data", pcm (false), 0xffffffff); }
+juce::MemoryBlock rf64 (const juce::MemoryBlock& chunks) { return rf64File (chunks, pcm (false).getSize()); }
+
+// The INFO list the tag writer makes: the description in "ISFT".
+juce::MemoryBlock infoList (const juce::String& software = description)
+{
+    const juce::MemoryBlock value (software.toRawUTF8(), software.getNumBytesAsUTF8() + 1);
+    return wavChunk ("LIST", join ({ text ("INFO"), wavChunk ("ISFT", value) }));
+}
+
+// An acid chunk of a loop at 96 beats per minute, as the tag writer makes it.
+juce::MemoryBlock acidChunk (size_t extra = 0)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt (0x02);
+    body.writeShort (69);
+    body.writeShort (0);
+    body.writeFloat (0.0f);
+    body.writeInt (8);
+    body.writeShort (4);
+    body.writeShort (4);
+    body.writeFloat (96.0f);
+    body.writeRepeatedByte (0, extra);
+    return wavChunk ("acid", body.getMemoryBlock());
+}
+
+// A list of INFO texts whose chunk holds `size` bytes.
+juce::MemoryBlock infoOfSize (size_t size)
+{
+    return wavChunk ("LIST", join ({ text ("INFO"), wavChunk ("ICMT", filled (size - 12, 'a')) }));
+}
+
+juce::MemoryBlock fmtBody (int tag, int channels, juce::uint32 rate, juce::uint32 bytesPerSecond, int block, int bits)
+{
+    return join ({ le16 ((juce::uint16) tag), le16 ((juce::uint16) channels), le32 (rate), le32 (bytesPerSecond),
+                   le16 ((juce::uint16) block), le16 ((juce::uint16) bits) });
+}
+
+juce::MemoryBlock extensible (int bits, juce::uint32 subFormat, int length = 40)
+{
+    const juce::uint8 tail[12] { 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    auto body = join ({ fmtBody (0xfffe, 2, 44100, 44100u * 2 * (juce::uint32) bits / 8, 2 * bits / 8, bits), le16 (22),
+                        le16 ((juce::uint16) bits), le32 (3), le32 (subFormat), { tail, 12 } });
+    body.setSize ((size_t) length, true);
+    return wavChunk ("fmt ", body);
+}
+
+juce::MemoryBlock common (int channels = 2, int bits = 16) { return aiffChunk ("COMM", aiffCommonBody (channels, viewFrames, bits)); }
+
+juce::MemoryBlock sound (juce::uint32 offset = 0, bool bigEndian = true)
+{
+    return aiffChunk ("SSND", join ({ be32 (offset), be32 (0), zeros (offset), pcm (bigEndian) }));
+}
+
+// A marker chunk of 255 bytes that claims 65,535 markers, and comments that claim as many.
+juce::MemoryBlock markers() { return aiffChunk ("MARK", join ({ be16 (0xffff), filled (253, 1) })); }
+juce::MemoryBlock comments() { return aiffChunk ("COMT", join ({ be16 (0xffff), filled (253, 1) })); }
+
+struct Expect
+{
+    bool loads = true;
+    int frames = viewFrames;                // -1: as many as the file's bytes hold (a cut file)
+    juce::String software {};
+    int acidTempo = 0;
+    int held = viewFrames;                  // the frames the file holds; zeros after them
 };
 
-juce::MemoryBlock bytesOf (std::initializer_list<juce::MemoryBlock> parts)
-{
-    juce::MemoryBlock all;
-
-    for (const auto& part : parts)
-        all.append (part.getData(), part.getSize());
-
-    return all;
-}
-
-juce::MemoryBlock text (const char* chars) { return { chars, std::strlen (chars) }; }
-
-juce::MemoryBlock le32 (juce::uint32 v) { const auto x = juce::ByteOrder::swapIfBigEndian (v); return { &x, 4 }; }
-juce::MemoryBlock be32 (juce::uint32 v) { const auto x = juce::ByteOrder::swapIfLittleEndian (v); return { &x, 4 }; }
-juce::MemoryBlock le16 (juce::uint16 v) { const auto x = juce::ByteOrder::swapIfBigEndian (v); return { &x, 2 }; }
-juce::MemoryBlock be16 (juce::uint16 v) { const auto x = juce::ByteOrder::swapIfLittleEndian (v); return { &x, 2 }; }
-juce::MemoryBlock zeros (size_t n) { juce::MemoryBlock b (n, true); return b; }
-
-// A 16-bit mono WAV fmt chunk and an AIFF COMM chunk of 44.1 kHz with the given channels.
-juce::MemoryBlock wavFormat (juce::uint16 channels)
-{
-    return bytesOf ({ text ("fmt "), le32 (16), le16 (1), le16 (channels), le32 (44100), le32 (88200u * channels),
-                      le16 ((juce::uint16) (2 * channels)), le16 (16) });
-}
-
-juce::MemoryBlock aiffCommon()
-{
-    const unsigned char rate44100[10] { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
-    return bytesOf ({ text ("COMM"), be32 (18), be16 (1), be32 (100), be16 (16), { rate44100, 10 } });
-}
-
-juce::MemoryBlock riff (juce::MemoryBlock chunks)
-{
-    return bytesOf ({ text ("RIFF"), le32 ((juce::uint32) chunks.getSize() + 4), text ("WAVE"), chunks });
-}
-
-juce::MemoryBlock form (juce::MemoryBlock chunks)
-{
-    return bytesOf ({ text ("FORM"), be32 ((juce::uint32) chunks.getSize() + 4), text ("AIFF"), chunks });
-}
-
-// A category chunk as Apple's loops carry it: four bytes, then 50 bytes per tag.
-juce::MemoryBlock category (std::initializer_list<const char*> tags)
-{
-    juce::MemoryBlock payload = zeros (4);
-
-    for (const auto* tag : tags)
-    {
-        auto field = zeros (50);
-        std::memcpy (field.getData(), tag, std::strlen (tag));
-        payload.append (field.getData(), field.getSize());
-    }
-
-    return bytesOf ({ text ("cate"), be32 ((juce::uint32) payload.getSize()), payload });
-}
+const Expect refused { false, 0, {}, 0 };
+const Expect cutShort { true, -1, {}, 0, 200 };
 } // namespace
 
-TEST (DecodeLimits, JucesReadersNeverSeeAChunkThatLiesAboutItsSize)
+TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
 {
-    struct Row { const char* shows; const char* name; juce::MemoryBlock bytes; bool handedOver; };
+    struct Row { const char* shows; const char* name; juce::MemoryBlock bytes; Expect expect; };
 
-    const auto wavData = bytesOf ({ text ("data"), le32 (400), zeros (400) });
-    const auto aiffSound = bytesOf ({ text ("SSND"), be32 (208), zeros (208) });
+    const auto xmlLoop = wavChunk ("iXML", text ("<a><?x?>b</a>"));
+    const auto hugeCue = wavChunk ("cue ", zeros (16), 0xfffffff0);
+    const auto wideFormat = wavChunk ("fmt ", join ({ le16 (0xfffe), le16 (300), zeros (36) }));
+    const auto tagged = Expect { true, viewFrames, description, 96 };
+    const auto cut = pcm (false, 200);
 
     const std::vector<Row> rows {
-        { "a plain WAV", "plain.wav", riff (bytesOf ({ wavFormat (1), wavData })), true },
-        { "a WAV with a list of texts and a cue list", "tags.wav",
-          riff (bytesOf ({ wavFormat (2), text ("LIST"), le32 (12), text ("INFOINAM"), le32 (0), text ("cue "), le32 (4), le32 (0), wavData })), true },
-        { "a WAV whose audio is cut short", "cut.wav", riff (bytesOf ({ wavFormat (1), text ("data"), le32 (100000), zeros (400) })), true },
-        { "a 20-byte WAV whose cue list claims 4 GB", "cue.wav", riff (bytesOf ({ text ("cue "), le32 (0xffffffff) })), false },
-        { "a WAV whose broadcast chunk claims more than the file", "bext.wav", riff (bytesOf ({ wavFormat (1), text ("bext"), le32 (5000), zeros (100), wavData })), false },
-        { "a WAV whose list chunk holds 5 MB of text", "list.wav", riff (bytesOf ({ wavFormat (1), text ("LIST"), le32 (5 << 20), zeros (5 << 20), wavData })), false },
-        { "a large chunk JUCE skips is no metadata", "junk.wav", riff (bytesOf ({ wavFormat (1), text ("JUNK"), le32 (5 << 20), zeros (5 << 20), wavData })), true },
-        { "a 24-byte WAV whose format chunk claims 40 bytes", "mask.wav", riff (bytesOf ({ text ("fmt "), le32 (40), le16 (0xfffe), le16 (300) })), false },
-        { "a WAV format chunk of 65,535 channels", "wide.wav", riff (bytesOf ({ wavFormat (0xffff), wavData })), false },
-        { "a WAV format chunk of no channel", "none.wav", riff (bytesOf ({ wavFormat (0), wavData })), false },
-        { "a plain AIFF", "plain.aif", form (bytesOf ({ aiffCommon(), aiffSound })), true },
-        { "an AIFF with two category tags", "loop.aif", form (bytesOf ({ aiffCommon(), category ({ "Drums", "Loops" }), aiffSound })), true },
-        { "a 57-byte AIFF whose instrument chunk claims 1.1 GB", "inst.aif", form (bytesOf ({ aiffCommon(), text ("INST"), be32 (0x43000000), zeros (11) })), false },
-        { "an AIFF whose category chunk ends two bytes into a tag", "cate.aif", form (bytesOf ({ aiffCommon(), text ("cate"), be32 (6), zeros (6), aiffSound })), false },
-        { "an AIFF whose category chunk is shorter than its count", "short.aif", form (bytesOf ({ aiffCommon(), text ("cate"), be32 (2), zeros (2), aiffSound })), false },
-        { "an AIFF whose comments claim more than the file", "comt.aif", form (bytesOf ({ aiffCommon(), text ("COMT"), be32 (900), zeros (10), aiffSound })), false },
+        // WAV: each kind of chunk before and after the audio, RIFF and RF64.
+        { "a plain WAV", "plain.wav", riffFile (join ({ format(), data() })), {} },
+        { "a plain RF64", "plain-rf64.wav", rf64 (join ({ format(), rf64Data() })), {} },
+        { "texts and acid before the audio", "tags.wav", riffFile (join ({ format(), infoList(), acidChunk(), data() })), tagged },
+        { "texts and acid after the audio", "tags-after.wav", riffFile (join ({ format(), data(), infoList(), acidChunk() })), tagged },
+        { "RF64 texts and acid after the audio", "tags-rf64.wav", rf64 (join ({ format(), rf64Data(), infoList(), acidChunk() })), tagged },
+        { "an acid chunk longer than its values", "long-acid.wav", riffFile (join ({ format(), acidChunk (100), data() })),
+          { true, viewFrames, {}, 96 } },
+        { "chunks the program does not read, before the audio", "skipped.wav",
+          riffFile (join ({ format(), wavChunk ("bext", zeros (602)), wavChunk ("smpl", zeros (36)), wavChunk ("inst", zeros (7)),
+                            wavChunk ("cue ", join ({ le32 (1), zeros (24) })), wavChunk ("axml", text ("<a/>")),
+                            wavChunk ("Trkn", text ("x")), wavChunk ("LIST", join ({ text ("adtl"), wavChunk ("labl", zeros (6)) })),
+                            wavChunk ("JUNK", zeros (5 << 20)), data() })), {} },
+        { "iXML that loops JUCE's XML parser, before the audio", "ixml.wav", riffFile (join ({ format(), xmlLoop, data() })), {} },
+        { "axml that loops JUCE's XML parser, after the audio", "axml.wav",
+          riffFile (join ({ format(), data(), wavChunk ("axml", text ("<a><?x?>b</a>")) })), {} },
+        { "RF64 iXML after the audio", "ixml-rf64.wav", rf64 (join ({ format(), rf64Data(), xmlLoop })), {} },
+        { "a cue list claiming 4 GB after the audio", "cue.wav", riffFile (join ({ format(), data(), hugeCue })), {} },
+        { "RF64 cue list claiming 4 GB after the audio", "cue-rf64.wav", rf64 (join ({ format(), rf64Data(), hugeCue })), {} },
+        { "a 64-channel format", "64.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (64, 16)), wavChunk ("data", zeros (128 * 10)) })),
+          { true, 10, {}, 0 } },
+        { "an 18-byte format chunk", "fmt18.wav", riffFile (join ({ wavChunk ("fmt ", join ({ wavFormatBody (2, 16), le16 (0) })), data() })), {} },
+        { "an extensible PCM format", "ext.wav", riffFile (join ({ extensible (16, 1), data() })), {} },
+        { "audio cut short", "cut.wav", riffFile (join ({ format(), wavChunk ("data", cut, (juce::int64) pcm (false).getSize()) })), cutShort },
+        { "RF64 audio cut short", "cut-rf64.wav", rf64 (join ({ format(), wavChunk ("data", cut, 0xffffffff) })), cutShort },
+        { "the form ends inside the audio", "form-short.wav",
+          join ({ text ("RIFF"), le32 (4 + 24 + 8 + 400), text ("WAVE"), format(), data() }), {} },
+        { "texts of 4 MiB in all", "texts-max.wav",
+          riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize (2 << 20), data() })), {} },
+
+        { "texts of 4 MiB and 2 bytes", "texts-over.wav",
+          riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize ((2 << 20) + 2), data() })), refused },
+        { "texts claiming more than the file", "texts-past.wav", riffFile (join ({ format(), data(), wavChunk ("LIST", text ("INFO"), 5000) })), refused },
+        { "acid claiming more than the file", "acid-past.wav", riffFile (join ({ format(), data(), wavChunk ("acid", zeros (24), 5000) })), refused },
+        { "a format of 300 channels after the audio", "wide-after.wav", riffFile (join ({ format(), data(), wideFormat })), refused },
+        { "RF64 format of 300 channels after the audio", "wide-rf64.wav", rf64 (join ({ format(), rf64Data(), wideFormat })), refused },
+        { "a format after the audio", "fmt-after.wav", riffFile (join ({ data(), format() })), refused },
+        { "two formats", "fmt-twice.wav", riffFile (join ({ format(), format(), data() })), refused },
+        { "two audio chunks", "data-twice.wav", riffFile (join ({ format(), data(), data() })), refused },
+        { "rate 0xffffffff, 2^31 bytes a second and 65 bits", "fpe.wav",
+          riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 1, 0xffffffff, 0x80000000, 1, 65)), data() })), refused },
+        { "65 channels", "65.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (65, 16)), data() })), refused },
+        { "no channel", "none.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (0, 16)), data() })), refused },
+        { "12 bits", "12.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (2, 12)), data() })), refused },
+        { "a block size other than the frame's", "block.wav",
+          riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 44100 * 6, 6, 16)), data() })), refused },
+        { "a byte rate other than the rate's", "rate.wav",
+          riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 1000, 4, 16)), data() })), refused },
+        { "16-bit floats", "float16.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (2, 16, 44100, 3)), data() })), refused },
+        { "an extensible format of an unknown kind", "ext-other.wav", riffFile (join ({ extensible (16, 0x55), data() })), refused },
+        { "an extensible format chunk of 39 bytes", "ext-short.wav", riffFile (join ({ extensible (16, 1, 39), data() })), refused },
+        { "a format chunk claiming more than the file", "fmt-past.wav", riffFile (wavChunk ("fmt ", wavFormatBody (2, 16), 400)), refused },
+        { "no format", "no-fmt.wav", riffFile (data()), refused },
+        { "the form ends before the audio", "form-end.wav", join ({ text ("RIFF"), le32 (4 + 24), text ("WAVE"), format(), data() }), refused },
+        { "RF64 without ds64", "no-ds64.wav", join ({ text ("RF64"), le32 (0xffffffff), text ("WAVE"), format(), rf64Data() }), refused },
+        { "RF64 whose ds64 is 27 bytes", "ds64-short.wav",
+          join ({ text ("RF64"), le32 (0xffffffff), text ("WAVE"), wavChunk ("ds64", zeros (27)), format(), rf64Data() }), refused },
+        { "RF64 whose ds64 gives a negative size", "ds64-negative.wav", rf64File (join ({ format(), rf64Data() }), ~(juce::uint64) 0), refused },
+
+        // AIFF: the common chunk and the sound data, with what else it may hold before and after.
+        { "a plain AIFF", "plain.aif", formFile (join ({ common(), sound() })), {} },
+        { "a little-endian AIFC", "sowt.aif",
+          formFile (join ({ aiffChunk ("COMM", join ({ aiffCommonBody (2, viewFrames, 16), text ("sowt"), zeros (2) })), sound (0, false) }), "AIFC"), {} },
+        { "markers and comments claiming 65,535 before the sound", "mark.aif", formFile (join ({ common(), markers(), comments(), sound() })), {} },
+        { "markers and comments claiming 65,535 after the sound", "mark-after.aif",
+          formFile (join ({ common(), sound(), markers(), markers(), comments() })), {} },
+        { "an instrument chunk claiming 1.1 GB after the sound", "inst.aif",
+          formFile (join ({ common(), sound(), aiffChunk ("INST", zeros (11), 0x43000000) })), {} },
+        { "a category chunk ending inside a tag, an ID3 chunk and an Apple loop chunk", "cate.aif",
+          formFile (join ({ common(), aiffChunk ("cate", zeros (6)), aiffChunk ("ID3 ", zeros (10)), aiffChunk ("basc", zeros (84)), sound() })), {} },
+        { "sound data after an offset", "offset.aif", formFile (join ({ common(), sound (6) })), {} },
+
+        { "the common chunk after the sound", "comm-after.aif", formFile (join ({ sound(), common() })), refused },
+        { "two common chunks", "comm-twice.aif", formFile (join ({ common(), common(), sound() })), refused },
+        { "two sound chunks", "ssnd-twice.aif", formFile (join ({ common(), sound(), sound() })), refused },
+        { "12 bits", "12.aif", formFile (join ({ common (2, 12), sound() })), refused },
+        { "65 channels", "65.aif", formFile (join ({ common (65, 16), sound() })), refused },
+        { "a rate JUCE's reader cannot take", "rate.aif",
+          formFile (join ({ aiffChunk ("COMM", join ({ be16 (2), be32 (viewFrames), be16 (16), be16 (0x4100), zeros (8) })), sound() })), refused },
+        { "a compression JUCE's reader does not decode", "ima4.aif",
+          formFile (join ({ aiffChunk ("COMM", join ({ aiffCommonBody (2, viewFrames, 16), text ("ima4"), zeros (2) })), sound() }), "AIFC"), refused },
+        { "16-bit floats", "fl32.aif",
+          formFile (join ({ aiffChunk ("COMM", join ({ aiffCommonBody (2, viewFrames, 16), text ("fl32"), zeros (2) })), sound() }), "AIFC"), refused },
+        { "a common chunk of 20 bytes", "comm20.aif", formFile (join ({ aiffChunk ("COMM", join ({ aiffCommonBody (2, viewFrames, 16), zeros (2) })), sound() })), refused },
+        { "an offset past the sound chunk", "offset-past.aif",
+          formFile (join ({ common(), aiffChunk ("SSND", join ({ be32 (5000), be32 (0), pcm (true) })) })), refused },
+        { "a negative offset", "offset-negative.aif",
+          formFile (join ({ common(), aiffChunk ("SSND", join ({ be32 (0xfffffff0), be32 (0), pcm (true) })) })), refused },
+        { "no sound chunk", "no-ssnd.aif", formFile (common()), refused },
+        { "a negative form size", "form-negative.aif", join ({ text ("FORM"), be32 (0x80000010), text ("AIFF"), common(), sound() }), refused },
     };
 
-    TempFolder folder;
+    auto rig = std::make_shared<LoaderRig>();
+    int slot = 1;
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.shows);
-        const auto file = writeBytes (folder / row.name, row.bytes);
+        const auto file = writeBytes (rig->files / row.name, row.bytes);
+        const auto path = file.getFullPathName();
+        const int id = slot++;
+        bool loaded = false;
+        SampleFile record;
 
-        int seen = 0;
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new CountingFormat<juce::WavAudioFormat> (seen), true);
-        formats.registerFormat (new CountingFormat<juce::AiffAudioFormat> (seen), false);
+        ASSERT_TRUE (returnsWithin ([&, rig]
+        {
+            loaded = rig->loader.loadFileFromDisk (path, id, {}, false);
 
-        juce::FileInputStream stream (file);
-        EXPECT_EQ (DecodeLimits::hasSaneChunks (stream), row.handedOver);
-        EXPECT_EQ (DecodeLimits::openReader (formats, file), nullptr);
-        EXPECT_EQ (seen > 0, row.handedOver);
+            if (! loaded)
+                record = rig->loader.parseSampleFile (file, id);
+        }));
+
+        ASSERT_EQ (loaded, row.expect.loads);
+
+        if (! loaded)
+        {
+            EXPECT_EQ (record.errorText, "The file '" + path + "' cannot be loaded.");
+            continue;
+        }
+
+        const auto* buffer = rig->bufferOf (id);
+        ASSERT_NE (buffer, nullptr);
+        ASSERT_EQ (buffer->length, row.expect.frames >= 0 ? row.expect.frames : (int) (row.bytes.getSize() + 3) / 4);
+        EXPECT_EQ (buffer->embeddedData, row.expect.software);
+        EXPECT_EQ (buffer->acidTempo, row.expect.acidTempo);
+
+        for (int i = 0; i < buffer->length && buffer->numChannels == 2; i += 37)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (buffer->audio.getSample (ch, i), i < row.expect.held ? patternSample (ch, i) / 32768.0f : 0.0f)
+                    << "frame " << i;
+            }
+        }
     }
 }
 
@@ -291,3 +412,5 @@ TEST (DecodeLimits, EveryStageOfALoadHoldsItsInputAndOutputWithinTheBound)
         EXPECT_EQ (DecodeLimits::stagesFit (row.frames, row.channels, row.fileRate, row.ratio, row.speed, row.outputRate), row.fits)
             << row.shows;
 }
+
+} // namespace decode_limits_test

@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     check (reader->numChannels >= 1 && reader->numChannels <= (unsigned int) DecodeLimits::maxChannels);
 
+    // JUCE's readers read only the chunks the program reads: the format, the audio and, in a
+    // WAV, the INFO texts (four-letter keys) and the acid values.
+    for (const auto& key : reader->metadataValues.getAllKeys())
+        check (key == "MetaDataSource" || key.startsWith ("acid")
+               || (key.length() == 4 && key.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")));
+
     const int frames = DecodeLimits::framesToLoad (*reader, file.getSize());
     check (frames >= 0);
 
