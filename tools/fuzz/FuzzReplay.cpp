@@ -1,14 +1,79 @@
 // The entry point of a fuzz target in the test build, where libFuzzer is not linked: feeds the
 // target the empty input and then every file named on the command line, or found under a
-// folder named there, one after the other. A finding aborts as it does under libFuzzer.
+// folder named there, one after the other. A finding aborts as it does under libFuzzer, and
+// so does an input that runs for longer than a hang guard (FUZZ_REPLAY_TIMEOUT seconds, 300 by
+// default), as libFuzzer's -timeout stops one.
 //   foo_fuzzer <file or folder> ...
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace
+{
+/** Names the input being replayed and aborts when one runs past the time. */
+class HangGuard
+{
+public:
+    explicit HangGuard (int seconds) : limit (seconds)
+    {
+        thread = std::thread ([this] { watch(); });
+    }
+
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            finished = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    void start (const std::string& name)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        current = name;
+        ++number;
+        wake.notify_all();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        while (! finished)
+        {
+            const auto watched = number;
+
+            if (! wake.wait_for (guard, std::chrono::seconds (limit), [&] { return finished || number != watched; }))
+            {
+                std::cerr << "input " << current << " still runs after " << limit << " s" << std::endl;
+                std::abort();
+            }
+        }
+    }
+
+    const int limit;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::string current { "(empty)" };
+    long number = 0;
+    bool finished = false;
+    std::thread thread;
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -35,12 +100,16 @@ int main (int argc, char** argv)
         }
     }
 
+    const auto* seconds = std::getenv ("FUZZ_REPLAY_TIMEOUT");
+    HangGuard hangGuard (seconds != nullptr && std::atoi (seconds) > 0 ? std::atoi (seconds) : 300);
+
     static const uint8_t none = 0;
     LLVMFuzzerTestOneInput (&none, 0);
 
     for (const auto& file : inputs)
     {
         std::cout << "input " << file.getFullPathName() << std::endl;
+        hangGuard.start (file.getFullPathName().toStdString());
         juce::MemoryBlock bytes;
 
         if (! file.loadFileAsData (bytes))

@@ -2,6 +2,7 @@
 //   velmor_fuzz_seeds <folder>   makes <folder>/<target>/ for every target.
 
 #include "analysis/MediaDatabase.h"
+#include "app/SingleInstance.h"
 #include "project/StateText.h"
 #include "beats/BuiltInData.h"
 #include "project/ProjectFile.h"
@@ -130,6 +131,94 @@ void audioSeeds (const juce::File& root, const juce::File& scratch)
             copyInto (file, out, name, juce::MemoryBlock (&prefix, 1));
         }
     }
+
+    // The chunks JUCE's readers know, as its writers make them: broadcast, sampler, cue and
+    // label chunks in a WAV, markers, comments and an instrument in an AIFF.
+    {
+        juce::StringPairArray tags (juce::WavAudioFormat::createBWAVMetadata ("seed", "Velmor", "ref", juce::Time (0), 0, "x"));
+        tags.set ("NumCuePoints", "2");
+        tags.set ("Cue0Identifier", "1");
+        tags.set ("Cue0Offset", "100");
+        tags.set ("Cue1Identifier", "2");
+        tags.set ("Cue1Offset", "2000");
+        tags.set ("NumCueLabels", "2");
+        tags.set ("CueLabel0Identifier", "1");
+        tags.set ("CueLabel0Text", "start");
+        tags.set ("CueLabel1Identifier", "2");
+        tags.set ("CueLabel1Text", "end");
+        tags.set ("NumCueNotes", "1");
+        tags.set ("CueNote0Identifier", "1");
+        tags.set ("CueNote0Text", "a note");
+        tags.set ("CueNote0TimeStamp", "5");
+        tags.set ("MidiUnityNote", "60");
+        tags.set ("NumSampleLoops", "1");
+        tags.set ("Loop0Start", "0");
+        tags.set ("Loop0End", "1000");
+        tags.set (juce::WavAudioFormat::acidTempo, "96");
+        tags.set (juce::WavAudioFormat::acidBeats, "8");
+        tags.set (juce::WavAudioFormat::riffInfoSoftware, MetadataWriter::buildDescription (box (true), true));
+        const auto sound = tone (2, 4410, 44100.0);
+
+        for (const auto* name : { "chunks.wav", "chunks.aiff" })
+        {
+            const auto file = scratch.getChildFile (name);
+            file.deleteFile();
+            auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+            auto stream = std::make_unique<juce::FileOutputStream> (file);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 44100.0, 2, 16, tags, 0));
+
+            if (writer == nullptr)
+                continue;
+
+            stream.release();
+            writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+            writer.reset();
+            const char prefix = juce::String (name).endsWith ("aiff") ? (char) 1 : (char) 0;
+            copyInto (file, out, name, juce::MemoryBlock (&prefix, 1));
+            copyInto (file, headers, name, juce::MemoryBlock (&prefix, 1));
+        }
+    }
+
+    // Forms the writers do not make: RF64 with its tags after the audio, XML chunks, a
+    // little-endian AIFC.
+    {
+        using namespace velmor::test::bytes;
+        juce::MemoryOutputStream pcm;
+
+        for (int i = 0; i < 2000; ++i)
+            pcm.writeShort ((short) (8000.0 * std::sin (i * 0.05)));
+
+        const auto samples = pcm.getMemoryBlock();
+        const auto description = MetadataWriter::buildDescription (box (true), true);
+        const auto info = wavChunk ("LIST", join ({ text ("INFO"), wavChunk ("ISFT", text (description.toRawUTF8())) }));
+        // Root note 60, 8 beats in 4/4 at 96 bpm.
+        const auto acid = wavChunk ("acid", join ({ le32 (2), le16 (60), le16 (0), zeros (4), le32 (8), le16 (4), le16 (4), le32 (0x42c00000) }));
+        const auto format = wavChunk ("fmt ", wavFormatBody (2, 16));
+        juce::MemoryOutputStream bigEndian;
+
+        for (int i = 0; i < 2000; ++i)
+            bigEndian.writeShortBigEndian ((short) (8000.0 * std::sin (i * 0.05)));
+
+        const struct { const char* name; char format; juce::MemoryBlock bytes; } forms[] {
+            { "rf64.wav", 0, rf64File (join ({ format, wavChunk ("data", samples, 0xffffffff), info, acid }), samples.getSize()) },
+            { "xml.wav", 0, riffFile (join ({ format, wavChunk ("iXML", text ("<BWFXML><IXML_VERSION>1.5</IXML_VERSION><PROJECT>Seed</PROJECT></BWFXML>")),
+                                              wavChunk ("axml", text ("<ebuCore><title>Seed</title></ebuCore>")), wavChunk ("data", samples) })) },
+            { "sowt.aif", 1, formFile (join ({ aiffChunk ("COMM", join ({ aiffCommonBody (2, 1000, 16), text ("sowt"), zeros (2) })),
+                                               aiffChunk ("MARK", join ({ be16 (1), be16 (1), be32 (10), text ("\x03cue") })),
+                                               aiffChunk ("SSND", join ({ zeros (8), samples })) }), "AIFC") },
+            { "be.aif", 1, formFile (join ({ aiffChunk ("COMM", aiffCommonBody (2, 1000, 16)),
+                                             aiffChunk ("SSND", join ({ zeros (8), bigEndian.getMemoryBlock() })),
+                                             aiffChunk ("COMT", join ({ be16 (1), be32 (0), be16 (0), be16 (4), text ("note") })) })) },
+        };
+
+        for (const auto& f : forms)
+        {
+            const auto file = scratch.getChildFile (f.name);
+            file.replaceWithData (f.bytes.getData(), f.bytes.getSize());
+            copyInto (file, out, f.name, juce::MemoryBlock (&f.format, 1));
+            copyInto (file, headers, f.name, juce::MemoryBlock (&f.format, 1));
+        }
+    }
 }
 } // namespace
 
@@ -158,8 +247,10 @@ int main (int argc, char** argv)
     {
         // A loop and a sample whose files exist, one whose file is gone, a beat, a tempo box
         // and an arrangement; relative paths, a theme and a time signature among the settings.
-        const auto loopFile = scratch.getChildFile ("Funk Groove 96.wav");
-        const auto sampleFile = scratch.getChildFile ("Kick & <Snare>.wav");
+        // Their audio stays beside the targets' folders, where the fuzzer's boxes load it.
+        const auto audioFolder = folderFor (root, "audio");
+        const auto loopFile = audioFolder.getChildFile ("Funk Groove 96.wav");
+        const auto sampleFile = audioFolder.getChildFile ("Kick & <Snare>.wav");
 
         for (const auto& [file, rate] : { std::pair { loopFile, 44100.0 }, std::pair { sampleFile, 22050.0 } })
         {
@@ -187,7 +278,7 @@ int main (int argc, char** argv)
                   { "length", 2 }, { "group", 3 }, { "tempoRatio", 1.25 }, { "lpf", 4000 } });
         set (2, { { "type", 5 }, { "name", "Kick" }, { "filePath", sampleFile.getFullPathName() }, { "group", 2 },
                   { "stretch", 0.5 }, { "hpf", 200 }, { "lpf", 100 } });
-        set (3, { { "type", 5 }, { "name", "Gone" }, { "filePath", scratch.getChildFile ("gone.wav").getFullPathName() } });
+        set (3, { { "type", 5 }, { "name", "Gone" }, { "filePath", audioFolder.getChildFile ("gone.wav").getFullPathName() } });
         set (4, { { "type", 2 }, { "name", "Beat" }, { "group", 1 } });
         set (5, { { "type", 7 }, { "name", "Tempo" }, { "bpm", 128 } });
         set (70, { { "type", 6 }, { "name", "Page 2 loop" }, { "filePath", "relative/loop.wav" }, { "transpose", -3 } });
@@ -249,13 +340,22 @@ int main (int argc, char** argv)
 
     audioSeeds (root, scratch);
 
-    // The update check's reply as the maker's service sends it.
-    folderFor (root, "update_reply_fuzzer").getChildFile ("reply.http").replaceWithText (
+    // The update check's reply as the maker's service sends it, and one whose body fills the
+    // 64 KB the check reads.
+    const auto replies = folderFor (root, "update_reply_fuzzer");
+    replies.getChildFile ("reply.http").replaceWithText (
         "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 34\r\n\r\n"
         "{\"version\":\"1.2.0\",\"versionNo\":1}");
+    {
+        const auto body = "{\"version\":\"1.2.0\",\"versionNo\":1,\"notes\":\"" + juce::String::repeatedString ("x", 65536 - 48) + "\"}";
+        replies.getChildFile ("full.http").replaceWithText (
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (body.length()) + "\r\n\r\n" + body);
+    }
 
-    // A later launch's command line.
-    folderFor (root, "single_instance_fuzzer").getChildFile ("launch.txt").replaceWithText ("/home/me/Songs/Live Set.vlm");
+    // A later launch's command line, and a message as long as the instance takes.
+    const auto launches = folderFor (root, "single_instance_fuzzer");
+    launches.getChildFile ("launch.txt").replaceWithText ("/home/me/Songs/Live Set.vlm");
+    launches.getChildFile ("longest.txt").replaceWithText ("/" + juce::String::repeatedString ("Songs/", (SingleInstance::maxMessageBytes - 8) / 6) + "a.vlm");
 
     // Controller MIDI: pad presses and releases, top-row and side buttons, programmer-mode SysEx.
     {
