@@ -19,6 +19,9 @@ namespace fileview
 
     constexpr int64 maxDataBytes = (int64) 1 << 62;
 
+    // Real files hold a few dozen chunks; a walk over millions of empty ones is refused.
+    constexpr int maxChunks = 10000;
+
     uint32 fourCC (const char* id) noexcept { return juce::ByteOrder::littleEndianInt (id); }
 
     /** A chunk as the file declares it: its id, where its body starts and its size. */
@@ -188,9 +191,9 @@ namespace fileview
         std::optional<Chunk> audio;
 
         // As JUCE's reader walks: each chunk that begins before the form's end.
-        while (at < end && at + 8 <= fileSize)
+        for (int walked = 0; at < end && at + 8 <= fileSize; ++walked)
         {
-            if (! readAt (in, at, header, 8))
+            if (walked == maxChunks || ! readAt (in, at, header, 8))
                 return {};
 
             const Chunk chunk { juce::ByteOrder::littleEndianInt (header), at + 8,
@@ -347,9 +350,9 @@ namespace fileview
         std::optional<Chunk> sound;
         int64 soundOffset = 0;
 
-        for (int64 at = 12; at < end && at + 8 <= fileSize;)
+        for (int64 at = 12, walked = 0; at < end && at + 8 <= fileSize; ++walked)
         {
-            if (! readAt (in, at, header, 8))
+            if (walked == maxChunks || ! readAt (in, at, header, 8))
                 return {};
 
             const Chunk chunk { juce::ByteOrder::littleEndianInt (header), at + 8,

@@ -14,7 +14,7 @@
         and decodable, the RF64 sizes, the LIST/INFO texts and the acid chunk, then the audio;
       - AIFF (FORM AIFF or AIFC): the common chunk, rebuilt the same way, then the sound data.
 
-    The format chunk and the audio keep their order (a format after the audio, or two of
+    A file of more than 10,000 chunks is refused. The format chunk and the audio keep their order (a format after the audio, or two of
     either, is refused: JUCE's readers take such files for empty or garbled); tags found after
     the audio come before it in the view. The audio is read from the file where it lies,
     everything before it is held in memory (at most DecodeLimits::maxMetadataChunkBytes of
@@ -24,11 +24,6 @@
 class AudioFileView : public juce::InputStream
 {
 public:
-    enum class Kind { other, wav, aiff };
-
-    /** The kind of file the first 12 bytes name: RIFF or RF64 with WAVE, FORM with AIFF or AIFC. */
-    static Kind kindOf (juce::InputStream& source);
-
     /** The view of a WAV or AIFF file, or nullptr when `source` is not one or a chunk the view
         would hold fails its check. */
     static std::unique_ptr<AudioFileView> open (std::unique_ptr<juce::InputStream> source);
@@ -40,6 +35,11 @@ public:
     bool setPosition (juce::int64 newPosition) override;
 
 private:
+    enum class Kind { other, wav, aiff };
+
+    /** The kind of file the first 12 bytes name: RIFF or RF64 with WAVE, FORM with AIFF or AIFC. */
+    static Kind kindOf (juce::InputStream& source);
+
     AudioFileView (std::unique_ptr<juce::InputStream> source, juce::MemoryBlock head, juce::int64 audioStart,
                    juce::int64 audioBytes);
 

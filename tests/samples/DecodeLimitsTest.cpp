@@ -203,6 +203,17 @@ juce::MemoryBlock infoOfSize (size_t size)
     return wavChunk ("LIST", join ({ text ("INFO"), wavChunk ("ICMT", filled (size - 12, 'a')) }));
 }
 
+// Empty chunks of no kind the program reads.
+juce::MemoryBlock manyEmpty (int count)
+{
+    juce::MemoryBlock all;
+
+    for (int i = 0; i < count; ++i)
+        all.append (wavChunk ("JUNK", {}).getData(), 8);
+
+    return all;
+}
+
 juce::MemoryBlock fmtBody (int tag, int channels, juce::uint32 rate, juce::uint32 bytesPerSecond, int block, int bits)
 {
     return join ({ le16 ((juce::uint16) tag), le16 ((juce::uint16) channels), le32 (rate), le32 (bytesPerSecond),
@@ -280,11 +291,13 @@ TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
         { "RF64 audio cut short", "cut-rf64.wav", rf64 (join ({ format(), wavChunk ("data", cut, 0xffffffff) })), cutShort },
         { "the form ends inside the audio", "form-short.wav",
           join ({ text ("RIFF"), le32 (4 + 24 + 8 + 400), text ("WAVE"), format(), data() }), {} },
+        { "10,000 chunks in all", "chunks-max.wav", riffFile (join ({ format(), manyEmpty (9998), data() })), {} },
         { "texts of 4 MiB in all", "texts-max.wav",
           riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize (2 << 20), data() })), {} },
 
         { "texts of 4 MiB and 2 bytes", "texts-over.wav",
           riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize ((2 << 20) + 2), data() })), refused },
+        { "10,001 chunks", "chunks-over.wav", riffFile (join ({ format(), manyEmpty (9999), data() })), refused },
         { "texts claiming more than the file", "texts-past.wav", riffFile (join ({ format(), data(), wavChunk ("LIST", text ("INFO"), 5000) })), refused },
         { "acid claiming more than the file", "acid-past.wav", riffFile (join ({ format(), data(), wavChunk ("acid", zeros (24), 5000) })), refused },
         { "a format of 300 channels after the audio", "wide-after.wav", riffFile (join ({ format(), data(), wideFormat })), refused },
