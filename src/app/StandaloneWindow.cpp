@@ -1,4 +1,5 @@
 #include "app/StandaloneWindow.h"
+#include "app/WindowRestacks.h"
 #include "app/WindowSizeHints.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
@@ -214,6 +215,7 @@ StandaloneWindow::StandaloneWindow (const String& title, Colour background, Prop
     setContentOwned (content.release(), true);
     setResizable (resizable, false);
     WindowSizeHints::keep();
+    WindowRestacks::keep();
     setBoundsConstrained (startBounds());
     addToDesktop();
 }
