@@ -2,7 +2,7 @@
 """Generates the theme records and the value tables of the base, light and dark themes.
 
 Usage:
-    gen_theme_tables.py MODEL.md DARK.md LIGHT.md DARK_BUTTONS.md LIGHT_BUTTONS.md OUT_DIR
+    gen_theme_tables.py MODEL.md DARK.md LIGHT.md DARK_BUTTONS.md LIGHT_BUTTONS.md OUT_DIR [CHANGES.md]
 
 MODEL.md declares the style records (fields, types, defaults) and the base theme's tables;
 LIGHT.md holds the light theme's plain fields and style tables, LIGHT_BUTTONS.md the light
@@ -10,6 +10,11 @@ button table (which is also the base button table), DARK.md the dark theme's fie
 tables and DARK_BUTTONS.md the dark button table. The files name the record fields in their
 own words; every one of them is mapped onto the model's declaration by position, and the run
 fails when a record's field count differs from the declaration.
+
+CHANGES.md (tools/data/theme_changes.md) sets values that differ from the documents: each row of
+its table names a theme, a record (or "plain" for a plain field), a variant/state key, a field,
+the value the documents give and the value to use. The run fails when the documents give another
+value than the row says, so a change is never carried over to a value it was not made for.
 
 Writes into OUT_DIR:
     ThemeData.h             record types, variant and state types, the theme's plain fields
@@ -1374,10 +1379,51 @@ def emit_theme_file(path, cls, includes, plain_values, plain, tables, records, p
 
 
 # ------------------------------------------------------------------------------------------------
+# Changes to the documents' values
+
+
+def apply_changes(path, plain, dark_plain, base, light_tables, dark_tables):
+    """Sets the values of CHANGES.md; returns how many it set. A light value is the base theme's
+    too, as the base theme is the light one but for its text field scale."""
+    rows = [row for section in Document(path).sections for t in section.tables for row in t.rows]
+    if not rows:
+        fail("%s holds no changes" % path)
+    for row in rows:
+        if len(row) < 6:
+            fail("%s: a change needs theme, record, key, field, from and to: %r" % (path, row))
+        theme, rec, key, field, was, now = [c.strip("` ") for c in row[:6]]
+        if theme not in ("light", "dark"):
+            fail("%s: unknown theme %r" % (path, theme))
+        if rec == "plain":
+            values = None if theme == "light" else dark_plain
+            current = plain.value_of(field) if values is None else values.get(field)
+            ftype = [f[1] for f in plain.fields if f[0] == field][0]
+        else:
+            table = (light_tables if theme == "light" else dark_tables).get(rec)
+            k = tuple(int(x) for x in key.split("/"))
+            if table is None or k not in table or field not in table[k]:
+                fail("%s: no field %s %s %s in the %s theme" % (path, rec, key, field, theme))
+            current = table[k][field]
+            ftype = "colour" if current[0] == "c" else None
+        was_value, now_value = parse_plain(was, ftype), parse_plain(now, ftype)
+        if not same(current, was_value):
+            fail("%s: %s %s %s %s is %s in the documents, not %s" % (path, theme, rec, key, field, cpp(current), was))
+        if rec != "plain":
+            table[k][field] = now_value
+            if theme == "light" and base[rec] is not table:
+                base[rec][k][field] = now_value
+        elif theme == "dark":
+            dark_plain[field] = now_value
+        else:
+            plain.fields = [(c, t, now_value if c == field else v, u) for c, t, v, u in plain.fields]
+    return len(rows)
+
+
+# ------------------------------------------------------------------------------------------------
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) not in (7, 8):
         sys.exit(__doc__)
     started = time.perf_counter()
     model = Document(sys.argv[1])
@@ -1420,6 +1466,8 @@ def main():
     dark_tables["ButtonProps"] = buttons_dark
     dark_tables["TooltipProps"] = base["TooltipProps"]
 
+    changed = apply_changes(sys.argv[7], plain, dark_plain, base, light_tables, dark_tables) if len(sys.argv) == 8 else 0
+
     # Light equals the base but where the light document says otherwise; report what differs.
     diffs = []
     for _, rec in FILL_ORDER:
@@ -1439,8 +1487,8 @@ def main():
     emit_theme_file(out_dir + "/ThemeTablesDark.cpp", "ThemeDark", ["ui/theme/ThemeDark.h"], dark_plain, plain,
                     dark_tables, records, dark_plain["pad0"])
     took = time.perf_counter() - started
-    print("theme tables written to %s in %.2f s; light differs from the base in %s"
-          % (out_dir, took, ", ".join(diffs) if diffs else "nothing"))
+    print("theme tables written to %s in %.2f s with %d changed values; light differs from the base in %s"
+          % (out_dir, took, changed, ", ".join(diffs) if diffs else "nothing"))
 
 
 if __name__ == "__main__":

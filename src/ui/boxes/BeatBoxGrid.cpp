@@ -132,7 +132,7 @@ void BeatBoxEditor::paint (juce::Graphics& g)
             }
         }
 
-        g.setColour (columnLetters);
+        g.setColour (BoxPanelParts::onPanel (columnLetters));
         g.setFont (14.0f);
         const auto letterY = (int) (gridY - 19.0f);
         g.drawText ("P", (int) (gridX + 2.0f), letterY, 60, 30, juce::Justification::centredLeft);

@@ -49,10 +49,14 @@ namespace BoxPanelParts
         return kv::Themes::getInstance().getCurrent().textColour.withAlpha (alpha);
     }
 
+    bool panelsAreDark()
+    {
+        return kv::Themes::getInstance().getCurrent().panelBackgroundColour.getPerceivedBrightness() < 0.5f;
+    }
+
     juce::Colour onPanel (juce::Colour colour)
     {
-        const auto& theme = kv::Themes::getInstance().getCurrent();
-        return theme.panelBackgroundColour.getPerceivedBrightness() < 0.5f ? colour : theme.textColour;
+        return panelsAreDark() ? colour : kv::Themes::getInstance().getCurrent().textColour;
     }
 
     void reparseShownPage (Context& context)

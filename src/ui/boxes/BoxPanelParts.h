@@ -33,6 +33,9 @@ namespace BoxPanelParts
         the light and the dark panel background alike. */
     juce::Colour captionColour (juce::uint8 alpha);
 
+    /** True while the current theme's panels are dark. */
+    bool panelsAreDark();
+
     /** `colour`, a light one made for the dark panels, while the current theme's panels are
         dark; on light panels, where it would not read, the theme's text colour. */
     juce::Colour onPanel (juce::Colour colour);

@@ -482,8 +482,10 @@ void PageEditor::paintOverChildren (juce::Graphics& g)
                 g.drawText (title, panel->getX(), panel->getY() + 5, panel->getWidth(), 20, juce::Justification::centred, true);
     }
 
+    // The tip is the text colour faded into the panel: as far on the dark panels, where it reads,
+    // and less far on the light ones, where that grey read at 2.9:1.
     g.setFont (theme.fontRegular.withHeight (13.0f));
     g.setColour (theme.textColour.withAlpha ((juce::uint8) 0xbf));
-    g.setOpacity (0.6f);
+    g.setOpacity (BoxPanelParts::panelsAreDark() ? 0.6f : 0.85f);
     g.drawText (tipText, 15, getHeight() - 45, getWidth() - 30, 50, juce::Justification::centred, true);
 }

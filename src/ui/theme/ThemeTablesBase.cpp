@@ -85,7 +85,7 @@ void Theme::setOwnFields()
     chartGridColour = juce::Colour (0xffcccccc);
     chartCurveColour = juce::Colour (0xff2289ba);
     chartFillColour = juce::Colour (0x332289ba);
-    hintTextColour = juce::Colour (0xffbbbbbb);
+    hintTextColour = juce::Colour (0xff5e5e5e);
     waveformBackgroundColour = juce::Colour (0xffe8e8e8);
     waveformColour = juce::Colour (0xff3f6d83);
     dimColour = juce::Colour (0x99000000);
@@ -2044,7 +2044,7 @@ void Theme::initButton()
         r.borderGradient = false;
         r.borderWidth = 0.0f;
         r.cornerRadius = 1.7f;
-        r.textColour = juce::Colour (0xffbbbbbb);
+        r.textColour = juce::Colour (0xff6b6b6b);
         r.shadow = false;
         r.marginX = 0.0f;
         r.marginY = 0.0f;
@@ -2150,7 +2150,7 @@ void Theme::initButton()
         r.borderGradient = false;
         r.borderWidth = 0.0f;
         r.cornerRadius = 1.7f;
-        r.textColour = juce::Colour (0xffbbbbbb);
+        r.textColour = juce::Colour (0xff6b6b6b);
         r.shadow = false;
         r.marginX = 0.0f;
         r.marginY = 0.0f;
@@ -3102,7 +3102,7 @@ void Theme::initKnob()
         r.trackColour = juce::Colour (0xffbbbbbb);
         r.valueArcColour = juce::Colour (0xff2289ba);
         r.scaleColour = juce::Colour (0xff999999);
-        r.textColour = juce::Colour (0xff777777);
+        r.textColour = juce::Colour (0xff333333);
         r.switchColour = juce::Colour (0xff2289ba);
     }
     {
@@ -3136,7 +3136,7 @@ void Theme::initKnob()
         r.trackColour = juce::Colour (0xffbbbbbb);
         r.valueArcColour = juce::Colour (0xff999999);
         r.scaleColour = juce::Colour (0xff999999);
-        r.textColour = juce::Colour (0xff999999);
+        r.textColour = juce::Colour (0xff333333);
         r.switchColour = juce::Colour (0xff999999);
     }
     {
@@ -3172,6 +3172,7 @@ void Theme::initKnob()
         r.bodyColour = juce::Colour (0xffbbbbbb);
         r.borderColour = juce::Colour (0xff717171);
         r.pointerColour = juce::Colour (0xff666666);
+        r.textColour = juce::Colour (0xff777777);
         r.switchColour = juce::Colour (0xff777777);
     }
     {
@@ -3186,6 +3187,7 @@ void Theme::initKnob()
         r.borderThickness = 0.0f;
         r.pointerWidth = 17.0f;
         r.valueMargin = 0.0f;
+        r.textColour = juce::Colour (0xff999999);
     }
     {
         auto& r = knobs[3][0];
@@ -3204,6 +3206,7 @@ void Theme::initKnob()
         r.borderColour = juce::Colour (0xff717171);
         r.pointerColour = juce::Colour (0xffcccccc);
         r.valueArcColour = juce::Colour (0xff888888);
+        r.textColour = juce::Colour (0xff777777);
         r.switchColour = juce::Colour (0xff777777);
     }
     {
@@ -3216,6 +3219,7 @@ void Theme::initKnob()
         r.topOffset = 0.0f;
         r.borderThickness = 0.0f;
         r.valueMargin = 0.0f;
+        r.textColour = juce::Colour (0xff999999);
     }
 }
 

@@ -85,7 +85,7 @@ void ThemeDark::setOwnFields()
     chartGridColour = juce::Colour (0xff444444);
     chartCurveColour = juce::Colour (0xff81cdf4);
     chartFillColour = juce::Colour (0x3381cdf4);
-    hintTextColour = juce::Colour (0xff666666);
+    hintTextColour = juce::Colour (0xffaaaaaa);
     waveformBackgroundColour = juce::Colour (0xff3c3c3c);
     waveformColour = juce::Colour (0xff5293b1);
     dimColour = juce::Colour (0x33ffffff);
@@ -2025,7 +2025,7 @@ void ThemeDark::initButton()
         r.borderGradient = false;
         r.borderWidth = 0.0f;
         r.cornerRadius = 1.7f;
-        r.textColour = juce::Colour (0xff666666);
+        r.textColour = juce::Colour (0xffaaaaaa);
         r.shadow = false;
         r.marginX = 0.0f;
         r.marginY = 0.0f;
@@ -2132,7 +2132,7 @@ void ThemeDark::initButton()
         r.borderGradient = false;
         r.borderWidth = 0.0f;
         r.cornerRadius = 1.7f;
-        r.textColour = juce::Colour (0xff666666);
+        r.textColour = juce::Colour (0xffaaaaaa);
         r.shadow = false;
         r.marginX = 0.0f;
         r.marginY = 0.0f;
@@ -3121,7 +3121,7 @@ void ThemeDark::initKnob()
         r.trackColour = juce::Colour (0xff555555);
         r.valueArcColour = juce::Colour (0xff777777);
         r.scaleColour = juce::Colour (0xff666666);
-        r.textColour = juce::Colour (0xff999999);
+        r.textColour = juce::Colour (0xffbbbbbb);
         r.switchColour = juce::Colour (0xff999999);
     }
     {
@@ -3180,6 +3180,7 @@ void ThemeDark::initKnob()
         r.trackColour = juce::Colour (0xffbbbbbb);
         r.valueArcColour = juce::Colour (0xff999999);
         r.scaleColour = juce::Colour (0xff999999);
+        r.textColour = juce::Colour (0xff999999);
     }
     {
         auto& r = knobs[3][0];
@@ -3218,6 +3219,7 @@ void ThemeDark::initKnob()
         r.trackColour = juce::Colour (0xffbbbbbb);
         r.valueArcColour = juce::Colour (0xff999999);
         r.scaleColour = juce::Colour (0xff999999);
+        r.textColour = juce::Colour (0xff999999);
     }
 }
 

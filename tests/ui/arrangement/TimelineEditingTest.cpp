@@ -1,5 +1,6 @@
 #include "ArrangementFixture.h"
 
+#include "support/Contrast.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 namespace
@@ -502,4 +503,34 @@ TEST_F (ArrangementWindow, ClipPanelWritesTheCellWithoutAnUndoStep)
     EXPECT_TRUE (context.undoRedo.undoStack.empty());
 }
 
+} // namespace
+
+namespace
+{
+using namespace velmor::test;
+
+// The letters "S" and "M" at rest over the arrangement's tracks, measured from the pixels in both
+// themes: they read at 1.7:1 (light) and 1.9:1 (dark).
+TEST_F (ArrangementWindow, TheSoloAndMuteLettersReadInBothThemes)
+{
+    auto& strip = window.soloMuteButtons;
+
+    for (const auto* name : { "Dark", "Light" })
+    {
+        ScopedTheme theme (name);
+        ScopedAppLook look;
+        const auto image = strip.createComponentSnapshot (strip.getLocalBounds());
+
+        for (int track = 0; track < TimelineTracks::numTracks; ++track)
+        {
+            for (bool solo : { true, false })
+            {
+                auto& toggle = strip.button (track, solo);
+                ASSERT_FALSE (toggle.on);
+                const auto text = measureDrawnText (image, toggle.getBounds());
+                EXPECT_GE (text.ratio, 4.5) << name << ": " << toggle.getTooltip() << " on #" << text.ground.toDisplayString (false);
+            }
+        }
+    }
+}
 } // namespace

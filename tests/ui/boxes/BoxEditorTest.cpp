@@ -5,7 +5,6 @@
 #include "support/ProjectFixture.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
-#include <map>
 
 #include <gtest/gtest.h>
 
@@ -388,7 +387,8 @@ TEST (BoxEditorActions, LoopToSampleFollowsTheConverter)
 
 // The beat editor's own texts as the host draws them, measured from the pixels in both themes:
 // in the light one the "Loop" label was #F5F5F5 on #D9D9DA (1.29:1), the step counter #F3F3F3
-// on #E4E4E4 (1.15:1) and the captions over the swing controls #BBBBBB on #E4E4E4.
+// on #E4E4E4 (1.15:1), the captions over the swing controls #BBBBBB on #E4E4E4 and the letters
+// over the grid's side columns #999999 on #E4E4E4 (2.24:1).
 TEST (BoxEditor, TheBeatEditorsTextsReadOnThePanelInBothThemes)
 {
     struct Area
@@ -402,6 +402,8 @@ TEST (BoxEditor, TheBeatEditorsTextsReadOnThePanelInBothThemes)
         { "the \"Loop\" label and its box", { 320, 10, 58, 24 }, 4.5 },
         { "the step counter", { 37, 42, 46, 20 }, 4.5 },
         { "the captions over the swing controls", { 273, 34, 130, 6 }, 3.0 },
+        { "the letters \"P S\" over the play and select column", { 10, 68, 28, 13 }, 3.0 },
+        { "the letters \"M S\" over the mute and solo column", { 428, 68, 30, 13 }, 3.0 },
     };
 
     for (const auto* name : { "Dark", "Light" })
@@ -417,26 +419,69 @@ TEST (BoxEditor, TheBeatEditorsTextsReadOnThePanelInBothThemes)
 
         for (const auto& area : areas)
         {
-            const auto r = area.inEditor + editorTopLeft;
-
-            // The ground is the colour most of the area has; the text is its strongest pixel.
-            std::map<juce::uint32, int> counts;
-
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                for (int x = r.getX(); x < r.getRight(); ++x)
-                    ++counts[image.getPixelAt (x, y).getARGB()];
-
-            const auto ground = juce::Colour (std::max_element (counts.begin(), counts.end(),
-                                                                [] (auto& a, auto& b) { return a.second < b.second; })->first);
-            double strongest = 1.0;
-
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-                for (int x = r.getX(); x < r.getRight(); ++x)
-                    strongest = std::max (strongest, contrastRatio (image.getPixelAt (x, y), ground));
-
-            EXPECT_GE (strongest, area.least) << name << ": " << area.what << " on #" << ground.toDisplayString (false);
+            const auto text = measureDrawnText (image, area.inEditor + editorTopLeft);
+            EXPECT_GE (text.ratio, area.least) << name << ": " << area.what << " on #" << text.ground.toDisplayString (false);
         }
     }
 }
 
 } // namespace
+
+namespace
+{
+/** Where a knob draws its label and its value, in its parent. */
+juce::Rectangle<int> knobLabelArea (const kv::Knob& knob)
+{
+    return juce::Rectangle<float> (knob.labelX, knob.labelY, knob.labelWidth, knob.labelFontHeight).getSmallestIntegerContainer()
+         + knob.getPosition();
+}
+
+juce::Rectangle<int> knobValueArea (const kv::Knob& knob)
+{
+    const auto top = (float) knob.getHeight() - knob.valueMarginHeight - knob.valueFontHeight;
+    return juce::Rectangle<float> (0.0f, top, (float) knob.getWidth(), knob.valueFontHeight).getSmallestIntegerContainer()
+         + knob.getPosition();
+}
+} // namespace
+
+// The loop editor's sound section as the host draws it, measured from the pixels in both themes:
+// the "D S P" heading read at 1.5:1 in the light theme and 1.9:1 in the dark one, the knobs'
+// labels and values at 1.7:1 to 2.9:1 in the light theme and down to 2.7:1 in the dark one.
+TEST (BoxEditor, TheLoopEditorsSoundSectionReadsInBothThemes)
+{
+    for (const auto* name : { "Dark", "Light" })
+    {
+        HostRig rig;
+        ScopedTheme theme (name);
+        ScopedAppLook look;
+        rig.put (0, 0, R"({"type":6,"id":1,"group":3,"bpm":120,"obpm":120,"filePath":"a.wav","length":1})");
+        rig.press (0);
+        auto& editor = rig.host.loopBoxEditor;
+        ASSERT_EQ (rig.shownPanel(), &editor);
+
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+
+        struct Area
+        {
+            juce::String what;
+            juce::Rectangle<int> inEditor;
+            double least;   // the knobs' small antialiased texts never reach their colour's full contrast
+        };
+
+        std::vector<Area> areas { { "the \"D S P\" heading", { 200, 480, 60, 25 }, 4.5 } };
+
+        for (auto* knob : { &editor.volKnob, &editor.panKnob, &editor.loPassKnob, &editor.hiPassKnob, &editor.tempoKnob,
+                            &editor.transposeKnob, &editor.transposeFineKnob })
+        {
+            const auto state = juce::String (knob->off ? ", switched off" : "");
+            areas.push_back ({ "the label of the knob \"" + knob->label + "\"" + state, knobLabelArea (*knob), 3.0 });
+            areas.push_back ({ "the value of the knob \"" + knob->label + "\"" + state, knobValueArea (*knob), 3.0 });
+        }
+
+        for (const auto& area : areas)
+        {
+            const auto text = measureDrawnText (image, area.inEditor);
+            EXPECT_GE (text.ratio, area.least) << name << ": " << area.what << " on #" << text.ground.toDisplayString (false);
+        }
+    }
+}

@@ -2,9 +2,11 @@
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
 #include "support/MessagePump.h"
+#include "support/Contrast.h"
 #include "support/ProjectFixture.h"
 #include "ui/boxes/PageEditor.h"
 #include "ui/main/GridTestRig.h"
+#include "ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -411,4 +413,21 @@ TEST (PageEditor, SaveMetadataAsksWithTheCountAndReportsFailures)
     t.editor.saveMetadata();
     t.log.pendingAnswer (false);
     EXPECT_EQ (t.log.lines.size(), 1) << "declined: nothing written, nothing reported";
+}
+
+// The tip under the page editor's panels, measured from the pixels in both themes: faded for the
+// dark panels, it read at 2.9:1 on the light one.
+TEST (PageEditor, TheTipReadsInBothThemes)
+{
+    for (const auto* name : { "Dark", "Light" })
+    {
+        PageRig rig;
+        ScopedTheme theme (name);
+        ScopedAppLook look;
+        const auto image = rig.editor.createComponentSnapshot (rig.editor.getLocalBounds());
+        const auto tipLine = juce::Rectangle<int> (15, rig.editor.getHeight() - 45, rig.editor.getWidth() - 30, 50)
+                                 .withSizeKeepingCentre (rig.editor.getWidth() - 30, 16);
+        const auto text = measureDrawnText (image, tipLine);
+        EXPECT_GE (text.ratio, 3.0) << name << ": on #" << text.ground.toDisplayString (false);
+    }
 }

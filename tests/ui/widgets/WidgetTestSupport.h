@@ -2,6 +2,7 @@
 
 #include "support/MessagePump.h"
 #include "support/StubProcessor.h"
+#include "ui/widgets/KVLookAndFeel.h"
 #include "ui/widgets/Overlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,6 +50,16 @@ struct ScopedTheme
     ~ScopedTheme() { kv::Themes::getInstance().select ("Dark"); }
 
     kv::Theme& theme;
+};
+
+/** The application's look-and-feel made the default for the test's duration, as the editor makes
+    it: texts take its typeface. Made after the theme is selected. */
+struct ScopedAppLook
+{
+    ScopedAppLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~ScopedAppLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    kv::KVLookAndFeel look;
 };
 
 /** An editor stacked as the application's is: content, dialog overlay, widget overlay, alert
