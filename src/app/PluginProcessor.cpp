@@ -116,6 +116,10 @@ ZBAudioProcessor::ZBAudioProcessor()
     context.standalone = standalone;
 
     initSettings();
+
+    for (const auto& id : stateSettingIds)
+        stateSettingDefaults.set (id, settings.getProperty (id));
+
     midiMappings.seedSettings();
     initThemes();
 
@@ -200,7 +204,7 @@ void ZBAudioProcessor::initSettings()
     set (id_timelineTempStart, 0.0);
     set (id_strictMode, false);
     set (id_relativePaths, false);
-    set (id_projectNotes, "You can add your project notes here.");
+    set (id_projectNotes, defaultProjectNotes);
     set (id_tmp, juce::var());
 
     set (id_theme, kv::themeNameForSettings (config.theme, juce::Desktop::getInstance().isDarkModeActive()));

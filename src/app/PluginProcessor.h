@@ -158,6 +158,10 @@ public:
         project state is refused: returns false and changes nothing. */
     bool loadData (const juce::String& stateText, const juce::String& folder) override;
 
+    /** Gives every setting the project carries its default, the project's folder apart, and
+        the track play flags follow: a new project starts from them. */
+    void resetProjectSettings() override;
+
     /** The first argument that names an existing ".vlm" file (any case), or File(). */
     static juce::File projectFileAmong (const juce::StringArray& arguments);
 
@@ -237,6 +241,7 @@ public:
 
     // Constant after construction: any thread.
     const std::vector<juce::Identifier> stateSettingIds;
+    juce::NamedValueSet stateSettingDefaults;   // their values as construction left them
 
 private:
     static BusesProperties makeBuses();

@@ -37,12 +37,12 @@ juce::Result ZBAudioProcessor::loadState (const juce::String& text, const juce::
     if (const auto read = ProjectFile::readState (text, state, model); read.failed())
         return read;
 
-    settings.setProperty (id_projectNotes, defaultProjectNotes, nullptr);
-
+    // A setting the state lacks takes its default: nothing of the last project stays.
     for (const auto& id : stateSettingIds)
-        if (state.hasProperty (id))
-            settings.setProperty (id, StateText::heldToRange (id, state.getProperty (id)), nullptr);
+        settings.setProperty (id, state.hasProperty (id) ? StateText::heldToRange (id, state.getProperty (id))
+                                                         : stateSettingDefaults[id], nullptr);
 
+    context.trackPlays = StateText::trackPlaysFrom (settings);
     context.replaceData (model);
 
     if ((bool) settings.getProperty (id_relativePaths, false) && folder.isNotEmpty())
@@ -54,6 +54,16 @@ juce::Result ZBAudioProcessor::loadState (const juce::String& text, const juce::
         initModules();
 
     return juce::Result::ok();
+}
+
+void ZBAudioProcessor::resetProjectSettings()
+{
+    // The folder stays: the next Save As starts where the last project lay.
+    for (const auto& id : stateSettingIds)
+        if (id != id_docFolder)
+            settings.setProperty (id, stateSettingDefaults[id], nullptr);
+
+    context.trackPlays = StateText::trackPlaysFrom (settings);
 }
 
 void ZBAudioProcessor::getStateInformation (juce::MemoryBlock& block)
@@ -123,7 +133,6 @@ void ZBAudioProcessor::setStateInformation (const void* data, int size)
             reportRefusedState ("The last session", result);
 
     settings.setProperty (id_newProjectName, StateText::newProjectNameFor (settings.getProperty (id_fileName).toString()), nullptr);
-    context.trackPlays = StateText::trackPlaysFrom (settings);
     initThemes();
     context.modalEvents.next (ModalTypes::projectRefresh);
     StartupTimes::mark ("state restored");

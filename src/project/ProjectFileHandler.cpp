@@ -106,20 +106,13 @@ void ProjectFileHandler::newProject()
         if (pageEditor) post (ModalTypes::pageEditorClose);
         if (boxEditor)  post (ModalTypes::boxEditorClose);
 
-        if ((bool) settings.getProperty (id_timelineStartActive, false))
-            settings.setProperty (id_timelineStartActive, false, nullptr);
-
-        if ((bool) settings.getProperty (id_timelineEndActive, false))
-            settings.setProperty (id_timelineEndActive, false, nullptr);
-
         host.getSamplePlayer().clearPool();
-
-        settings.setProperty (id_pageNo, 0, nullptr);
-        settings.setProperty (id_newProjectName, newProjectName, nullptr);
-        const auto fileName = newProjectName + projectExtension();
-
         context.replaceData (ProgramData::createDefault());
-        settings.setProperty (id_fileName, fileName, nullptr);
+
+        // Mutes, solos, markers, tempo and the rest start from their defaults too.
+        host.resetProjectSettings();
+        settings.setProperty (id_newProjectName, newProjectName, nullptr);
+        settings.setProperty (id_fileName, newProjectName + projectExtension(), nullptr);
         hasFile = false;
 
         post (ModalTypes::windowTitle, newProjectName);

@@ -33,6 +33,10 @@ public:
         success the sample loader starts loading every box. */
     virtual bool loadData (const juce::String& stateText, const juce::String& folder) = 0;
 
+    /** Gives every setting a project carries its default, the project's folder apart, as a
+        new project starts. */
+    virtual void resetProjectSettings() = 0;
+
     /** Shows an alert with a title and a text. */
     virtual void showAlert (const juce::String& title, const juce::String& text) = 0;
 

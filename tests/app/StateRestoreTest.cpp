@@ -1,11 +1,15 @@
 #include "app/PluginProcessor.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectFileHandler.h"
 #include "state/Ids.h"
 #include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -56,6 +60,48 @@ juce::var changedValue (const juce::Identifier& id, const juce::var& current)
         return (int) current + (id == id_pageNo ? 5 : 3);
 
     return current.toString() + " changed " + id.toString();
+}
+/** The last project's settings in `p`: every saved setting unlike its default (solos and mutes
+    all on among them), as a restore of such a project leaves them; returns them as text. */
+std::map<juce::String, juce::String> giveChangedSettings (ZBAudioProcessor& p)
+{
+    ZBAudioProcessor source;
+    source.callAfterDelay = [] (int, std::function<void()>) {};
+
+    for (const auto& id : source.stateSettingIds)
+        source.settings.setProperty (id, changedValue (id, source.settings[id]), nullptr);
+
+    restore (p, stateOf (source));
+
+    std::map<juce::String, juce::String> values;
+
+    for (const auto& id : p.stateSettingIds)
+        values[id.toString()] = p.settings[id].toString();
+
+    return values;
+}
+
+/** The settings of a processor as construction leaves them, as text. */
+std::map<juce::String, juce::String> defaultSettings()
+{
+    ZBAudioProcessor fresh;
+    std::map<juce::String, juce::String> values;
+
+    for (const auto& id : fresh.stateSettingIds)
+        values[id.toString()] = fresh.settings[id].toString();
+
+    return values;
+}
+
+std::vector<juce::Identifier> muteAndSoloIds()
+{
+    std::vector<juce::Identifier> ids;
+
+    for (const auto& id : ZBAudioProcessor::getStateSettingIds())
+        if (id.toString().startsWith ("mute") || id.toString().startsWith ("solo"))
+            ids.push_back (id);
+
+    return ids;
 }
 } // namespace
 
@@ -279,4 +325,84 @@ TEST (StateRestore, AProjectNamedOnTheCommandLineReplacesTheSavedState)
     EXPECT_EQ ((int) fallback.processor.settings[id_pageNo], 7) << "the saved session, not a later argument";
     ASSERT_EQ (fallback.alerts.size(), 1);
     EXPECT_TRUE (fallback.alerts[0].startsWith ("Project Not Loaded|The file 'Broken.vlm' could not be loaded: "));
+}
+
+// A file written by another tool, or before a setting was saved, lacks some settings: each takes
+// its default, never the value the last project left (a solo of the last project silenced this
+// one, in playback and in the render).
+TEST (StateRestore, ASettingTheStateLacksTakesItsDefault)
+{
+    struct Row { const char* what; std::vector<juce::Identifier> lacking; };
+    const std::vector<Row> rows {
+        { "no mute or solo", muteAndSoloIds() },
+        { "no markers and no loop", { id_timelineStartActive, id_timelineStart, id_timelineEndActive, id_timelineEnd, id_timelineLoop } },
+        { "no length, tempo or metre", { id_minTimelineLen, id_bpm, id_timeSigNumerator, id_timeSigDenominator } },
+        { "no notes, volume or page", { id_projectNotes, id_sampleMasterVol, id_pageNo, id_strictMode } },
+        { "the model alone", ZBAudioProcessor::getStateSettingIds() },
+    };
+    const auto defaults = defaultSettings();
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Restorable target;
+        auto& p = target.processor;
+        const auto last = giveChangedSettings (p);
+
+        // This project's file: the model and every setting but the lacking ones.
+        ZBAudioProcessor author;
+        author.callAfterDelay = [] (int, std::function<void()>) {};
+        velmor::test::setBox (author.context, 9, { { id_type, 7 }, { id_name, "Mine" } });
+        auto state = juce::parseXML (author.getSaveData (true));
+        ASSERT_NE (state, nullptr);
+
+        for (const auto& id : p.stateSettingIds)
+            state->setAttribute (id, last.at (id.toString()));
+
+        for (const auto& id : row.lacking)
+            state->removeAttribute (id);
+
+        ASSERT_TRUE (p.loadData (state->toString(), {}));
+        EXPECT_EQ (p.context.data[id_pages][0][8][id_name].toString(), "Mine");
+
+        for (const auto& id : p.stateSettingIds)
+        {
+            const bool lacking = std::find (row.lacking.begin(), row.lacking.end(), id) != row.lacking.end();
+            const auto& expected = (lacking ? defaults : last).at (id.toString());
+            EXPECT_EQ (p.settings[id].toString(), expected) << id.toString() << (lacking ? " (lacking)" : "");
+        }
+
+        // Every track sounds once no solo and no mute is left; with all of them on, none does.
+        const bool noSolo = std::find (row.lacking.begin(), row.lacking.end(), juce::Identifier ("soloGroup6")) != row.lacking.end();
+        ASSERT_EQ (p.context.trackPlays.size(), 12);
+
+        for (int track = 0; track < 12; ++track)
+            EXPECT_EQ (p.context.trackPlays[track], noSolo) << "track " << track;
+    }
+}
+
+// File > New Project starts from the defaults; only the project's folder stays, so Save As opens
+// where the last project lay.
+TEST (StateRestore, ANewProjectStartsFromTheDefaults)
+{
+    Restorable r;
+    auto& p = r.processor;
+    p.confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)> done) { done (true); };
+    ProjectFileHandler handler { p };
+    const auto last = giveChangedSettings (p);
+    const auto defaults = defaultSettings();
+    ASSERT_EQ (last.at ("soloGroup6"), "1");
+
+    p.context.modalEvents.next (ModalTypes::fileNew);
+
+    for (const auto& id : p.stateSettingIds)
+    {
+        const auto& expected = (id == id_docFolder ? last : defaults).at (id.toString());
+        EXPECT_EQ (p.settings[id].toString(), expected) << id.toString();
+    }
+
+    EXPECT_EQ (p.settings[id_newProjectName].toString(), "New Project");
+
+    for (int track = 0; track < 12; ++track)
+        EXPECT_TRUE (p.context.trackPlays[track]) << "track " << track;
 }

@@ -399,6 +399,7 @@ TEST_F (ProjectFileHandlerTest, NewClosesTheEditorsAndStartsTheDefaultProject)
     EXPECT_EQ (host.setting (id_fileName), "New Project.vlm");
     EXPECT_EQ (host.setting (id_newProjectName), "New Project");
     EXPECT_EQ (host.setting (id_docFolder), folder().getFullPathName());
+    EXPECT_EQ (host.settingsResets, 1) << "the project's settings start from their defaults";
     EXPECT_EQ (startups, 1);
 
     host.context.launchpadInEvents.unsubscribe (sub);

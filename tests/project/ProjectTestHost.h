@@ -8,6 +8,7 @@
 #include "state/SafeJson.h"
 #include "support/TestHome.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
         context.settings.setProperty (id_relativePaths, false, nullptr);
         context.settings.setProperty (id_sampleMasterVol, 100, nullptr);
         context.settings.setProperty (id_projectNotes, "notes", nullptr);
+        context.settings.setProperty (id_pageNo, 0, nullptr);
+
+        for (const auto& id : resetIds())
+            defaults.set (id, context.settings.getProperty (id));
 
         subscription = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var payload)
         {
@@ -102,6 +107,15 @@ public:
         onResult (answer);
     }
 
+    /** The saved settings and the page go back to their values at construction, the folder apart. */
+    void resetProjectSettings() override
+    {
+        ++settingsResets;
+
+        for (const auto& id : resetIds())
+            context.settings.setProperty (id, defaults[id], nullptr);
+    }
+
     void closeAllWindows() override { ++windowsClosed; }
     void checkLoadingErrors() override { ++loadingReports; }
     double getHostTempo() override { return hostTempo; }
@@ -110,6 +124,14 @@ public:
     {
         return { id_fileName, id_docFolder, id_bpm, id_sampleMasterVol, id_projectNotes, id_timelineActive,
                  id_timelineStartActive, id_timelineStart, id_timelineEndActive, id_timelineEnd, id_relativePaths };
+    }
+
+    static std::vector<juce::Identifier> resetIds()
+    {
+        auto ids = savedIds();
+        ids.erase (std::remove (ids.begin(), ids.end(), id_docFolder), ids.end());
+        ids.push_back (id_pageNo);
+        return ids;
     }
 
     /** The requests posted since the last call, then forgets them. */
@@ -137,11 +159,13 @@ public:
     std::vector<int> requests;
     std::vector<juce::var> payloads;
     int windowsClosed = 0;
+    int settingsResets = 0;
     int loadingReports = 0;
     double hostTempo = 0.0;
     bool refuseLoads = false;
 
 private:
+    juce::NamedValueSet defaults;
     int subscription = -1;
 };
 
