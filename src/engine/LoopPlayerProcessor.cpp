@@ -157,6 +157,14 @@ void LoopPlayerProcessor::apply (const Command& c)
                 doInitPlay();
             }
             break;
+        case Command::clockReset:
+            if (! running && ! hostPlaying)
+            {
+                clockBlocks = 0.0;
+                positionOffset = 0.0;
+                playPosition = -clockLead;   // what the next block reads from the clock
+            }
+            break;
     }
 }
 
@@ -420,6 +428,7 @@ void LoopPlayerProcessor::changeNextBpm (int newBpm)      { run (Command::of (Co
 void LoopPlayerProcessor::startLocalPlay (int newBpm)     { run (Command::of (Command::start, 0, 0, newBpm)); }
 void LoopPlayerProcessor::stopLocalPlay()                 { run (Command::of (Command::stop)); }
 void LoopPlayerProcessor::restartHostPlay()               { run (Command::of (Command::hostRestart)); }
+void LoopPlayerProcessor::resetClock()                    { run (Command::of (Command::clockReset)); }
 void LoopPlayerProcessor::clearActions()                  { run (Command::of (Command::clear)); }
 void LoopPlayerProcessor::cleanPrevTBoxes()               { run (Command::of (Command::cleanRuns)); }
 void LoopPlayerProcessor::refreshTempoFactors()           { run (Command::of (Command::refresh)); }

@@ -135,6 +135,10 @@ public:
     /** Stops playback and fades out every voice except the preview. */
     void stopLocalPlay();
 
+    /** The arrangement's Stop, once the transport stands: the own clock goes back to 0, so
+        the position reads where the next start begins. Nothing while playback runs. */
+    void resetClock();
+
     /** While the host drives the transport: stops the arrangement's playback and starts it
         again at the host's position (the play flags or the start changed). */
     void restartHostPlay();
@@ -201,7 +205,7 @@ private:
         enum Type : uint8_t
         {
             loopClick, tempoClick, tempoChange, start, stop, closeVoice, stopGroup, queueStop,
-            syncPlay, stopNow, clear, cleanRuns, refresh, playerEvent, hostRestart
+            syncPlay, stopNow, clear, cleanRuns, refresh, playerEvent, hostRestart, clockReset
         };
 
         Type type = clear;

@@ -134,6 +134,10 @@ void TimelineEditor::initTimelinePlayer()
         PlayerEvents::publish (PlayerEvent { PlayerEvent::transportStop, 1 });
         settings.setProperty (id_timelineTempStartActive, false, nullptr);
 
+        // The next Play starts from the top (or the start marker): the position says so.
+        if (engine.loopPlayer != nullptr)
+            engine.loopPlayer->resetClock();
+
         auto& grid = timelineDnD;
         grid.playPosition = (bool) settings.getProperty (id_timelineStartActive, false)
                                 ? (double) settings.getProperty (id_timelineStart, 0) : 0.0;

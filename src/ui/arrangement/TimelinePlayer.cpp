@@ -1,6 +1,7 @@
 #include "ui/arrangement/TimelinePlayer.h"
 
 #include "state/Ids.h"
+#include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/theme/Themes.h"
 
@@ -144,8 +145,11 @@ void TimelinePlayer::tick()
     }
 
     // The read-out follows the transport when it moves; a position set from the grid stays
-    // until then.
-    const double newPosition = source / beatsPerBar;
+    // until then. At the clock's start it shows the start marker, where the next Play begins.
+    double newPosition = source / beatsPerBar;
+
+    if (newPosition <= 0.0 && (bool) settings.getProperty (id_timelineStartActive, false))
+        newPosition = (double) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
 
     if (newPosition != lastPosition)
     {

@@ -1,4 +1,6 @@
 #include "ArrangementFixture.h"
+#include "engine/SamplePlayerProcessor.h"
+#include "support/MessagePump.h"
 
 #include "support/Contrast.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -340,6 +342,83 @@ TEST_F (ArrangementWindow, PauseKeepsThePositionAndStopReturnsToTheStartMarker)
     EXPECT_FALSE ((bool) context.settings.getProperty (id_timelineTempStartActive));
     EXPECT_DOUBLE_EQ (grid().playPosition, 3.0);
     EXPECT_EQ (events.types, (std::vector<int> { PlayerEvent::transportStop, PlayerEvent::transportStop }));
+}
+
+// The window over the real loop player, whose clock the transport buttons drive.
+class ArrangementWithPlayer : public velmor::test::TimelineEdit
+{
+protected:
+    void SetUp() override
+    {
+        TimelineEdit::SetUp();
+        setBox (context, 1, { { id_type, 6 }, { id_group, 1 }, { id_length, 1 }, { id_id, 1 } });
+        addLoadedSlot (context, 1, 1000);
+        parser().dropLoop (2, 0, 1, 4);
+        player.prepareToPlay (48000.0, 512);
+        window.setBounds (602, 20, 466, 662);
+        window.subscribeEvents();
+    }
+
+    void TearDown() override
+    {
+        player.stopLocalPlay();
+        window.unsubscribeEvents();
+    }
+
+    TimelineDnD& grid() { return window.timelineDnD; }
+
+    void runBlocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            player.processBlock (512);
+    }
+
+    SamplePlayerProcessor mixer { context };
+    LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
+    TimelineEditor window { ArrangementEngine { context, &player, &mixer, {}, {} } };
+};
+
+// After Stop the read-out and the cursor show where the next Play starts, not where playback
+// stopped, and stay there while the stopped clock runs its blocks.
+TEST_F (ArrangementWithPlayer, StopShowsWhereTheNextPlayStarts)
+{
+    struct Row { const char* what; bool marker; int markerBar; const char* readOut; double cursor; };
+    const Row rows[] {
+        { "without a start marker", false, 0, "1:1:00", 0.0 },
+        { "with the start marker at bar 3", true, 3, "4:1:00", 3.0 },
+    };
+
+    auto& transport = window.timelinePlayer;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        context.settings.setProperty (id_timelineStart, row.markerBar, nullptr);
+        context.settings.setProperty (id_timelineStartActive, row.marker, nullptr);
+
+        transport.onPlay();
+        ASSERT_TRUE (player.getTransport().running);
+        runBlocks (400);   // about 4.3 s: well past the start's next bar
+        transport.tick();
+        grid().tick();
+        ASSERT_GT (transport.position, row.cursor + 1.0);
+
+        transport.onStop();
+        runBlocks (20);
+        transport.tick();
+        grid().tick();
+
+        EXPECT_FALSE (player.getTransport().running);
+        EXPECT_EQ (TimelinePlayer::positionText (transport.position), row.readOut);
+        EXPECT_NEAR (grid().playPosition, row.cursor, 0.01);
+
+        // Play starts where the read-out said (the clock runs a hundredth of a beat ahead).
+        transport.onPlay();
+        runBlocks (1);
+        transport.tick();
+        EXPECT_NEAR (transport.position, row.cursor, 0.01);
+        transport.onStop();
+    }
 }
 
 //==============================================================================
