@@ -7,10 +7,12 @@
 # right button and turns its velocity knob, and saves with the toolbar. Between these it plays with
 # the arrangement's Play and checks that playback runs: the position read-out moves and the loops
 # sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
-# must keep playing at 120 and show 120, then 125 after Stop. The project probe then reads the
-# saved rows, markers, toggles and tempo. Screenshots go to the output folder
-# (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
-# -tempo-typed-playing, -tempo-stopped; the saved rows in arrangement-<theme>-timeline.json).
+# must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
+# marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in a new
+# project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the field
+# shows 20. Screenshots go to the output folder (arrangement-<theme>-arrangement.png, -edited,
+# -length-asked, -clip-panel, -playing, -tempo-typed-playing, -tempo-stopped, -new-project-length;
+# the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -74,6 +76,9 @@ run_theme() {
         import -display "$display" -window "$id" -crop "$3x$4+$1+$((top + $2))" txt:- | md5sum
     }
     readout() { area $((transport_x + 50)) $((transport_y + 4)) 90 20; }
+    # The length field's digits: the field lies at (28, 1) of the length editor at (210, 5) of the
+    # window, 35 wide; its edges, shaded by what lies beside them, are left out.
+    length_field() { area $((602 + 210 + 28 + 2)) $((20 + 5 + 1)) 30 21; }
     # The tempo field's digits, under the bar's change notice when it blinks.
     tempo_field() { area $((352 + 32)) 29 35 22; }
     # Waits up to $3 seconds for the checksum of command $1 to be (equal) or not to be (differ)
@@ -202,10 +207,15 @@ run_theme() {
     DISPLAY="$display" xdotool click 1
     sleep 0.3
 
+    # The length field showing the 20 applied, with the focus elsewhere.
+    local length_20
+    length_20=$(settled_area length_field "") || fail "the length field does not settle ($theme)"
+
     # Play from the start marker (bar 3; the end marker stops it 22 s later at bar 13): the
     # read-out moves and the loops, all on output pair 1, sound.
-    local still
+    local still before_play
     still=$(readout)
+    before_play=$still
     at $((transport_x + 16)) $((transport_y + 15))
     DISPLAY="$display" xdotool click 1
     wait_area readout differ 10 "$still" "the arrangement's Play started no playback: the read-out stands"
@@ -230,12 +240,32 @@ run_theme() {
     at $((transport_x + 38)) $((transport_y + 15))
     DISPLAY="$display" xdotool click 1
     wait_area tempo_field equal 10 "$field_125" "after Stop the tempo field does not show the 125 typed"
+    # The read-out is back at the start marker, where the next Play starts.
+    wait_area readout equal 5 "$before_play" "after Stop the read-out does not show the start marker"
     shot tempo-stopped
 
     # Save: x 28 of the left toolbar.
     at 50 40
     DISPLAY="$display" xdotool click 1
     sleep 3
+
+    # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
+    # length of 20 typed key by key, then the focus leaves the field.
+    at 21 13
+    DISPLAY="$display" xdotool click 1 sleep 0.5
+    at 55 33
+    DISPLAY="$display" xdotool click 1 sleep 1 key Return
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" "New Project" 30 >/dev/null || fail "no new project ($theme)"
+    at 166 40
+    DISPLAY="$display" xdotool click 1
+    sleep 2
+    editor_top
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 sleep 0.2 key ctrl+a type --delay 300 20
+    at 1000 60
+    DISPLAY="$display" xdotool sleep 0.3 click 1
+    wait_area length_field equal 10 "$length_20" "typed key by key in a new project, the length field does not show 20"
+    shot new-project-length
 
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null

@@ -29,6 +29,7 @@ TimelineLengthEditor::TimelineLengthEditor (Context& ctx, GridHooks h)
     settings.addListener (this);
     lengthField.onTextChange = [this] (const juce::String&) { if (shown) textChanged(); };
     lengthField.onReturnKey = [this] { if (! applyButton.isVisible()) applyChange(); };
+    lengthField.onFocusLost = [this] { leaveField(); };
 
     const std::tuple<kv::Button*, kv::Icon, const char*, int> steps[] = {
         { &increaseButton, kv::Icon::add, "Increase bars", 1 }, { &decreaseButton, kv::Icon::remove, "Decrease bars", -1 } };
@@ -140,8 +141,13 @@ void TimelineLengthEditor::textChanged()
 {
     const int v = fieldValue();
 
-    if (v == 0)
+    // An empty field, or the first digits of a longer number ("2" of "20"), wait while the
+    // user types.
+    if (v < minLength)
+    {
+        showApply (false);
         return;
+    }
 
     if (v >= minimumLength())
     {
@@ -190,6 +196,13 @@ void TimelineLengthEditor::applyChange()
         if (confirmed && safe != nullptr)
             safe->performApply (v);
     });
+}
+
+void TimelineLengthEditor::leaveField()
+{
+    // A value that could not be applied is not left behind; a shorter length waiting for Apply is.
+    if (! applyButton.isVisible() && fieldValue() < minLength)
+        syncFromTimeline();
 }
 
 void TimelineLengthEditor::resizeRows (juce::Array<juce::var>& rows, int length)

@@ -29,8 +29,12 @@ public:
     /** Shows the current length, without a change notification, and hides Apply. */
     void syncFromTimeline();
 
-    /** A new value in the field: applied when it cuts nothing, else Apply is offered. */
+    /** A new value in the field: applied when it cuts nothing, else Apply is offered. A value
+        below the minimum (the start of a longer one, as typed) waits in the field. */
     void textChanged();
+
+    /** The field lost the focus: a value below the minimum gives way to the current length. */
+    void leaveField();
 
     /** Applies the field's value, asking first when rows holding runs would go. */
     void applyChange();

@@ -509,6 +509,82 @@ TEST_F (ArrangementWindow, LengthEditor)
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
 }
 
+// A length typed key by key, as a user types it over the selected field: the first digits of a
+// longer number wait instead of being refused (typing "20" over a new arrangement made 160 bars).
+// Return, or leaving the field, with a value below the minimum puts the current length back.
+TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
+{
+    struct Row
+    {
+        const char* what;
+        bool longArrangement;   // 160 bars with a run to bar 100, else a new one of 16 empty bars
+        const char* typed;
+        const char* then;       // "", "return" or "leave"
+        int rows;
+        const char* field;
+        bool applyShown;
+    };
+
+    const Row rows[] {
+        { "20 in a new arrangement", false, "20", "", 20, "20", false },
+        { "32 in a new arrangement", false, "32", "", 32, "32", false },
+        { "100 in a new arrangement", false, "100", "", 100, "100", false },
+        { "2 and Return in a new arrangement", false, "2", "return", 16, "16", false },
+        { "2 and leaving the field", false, "2", "leave", 16, "16", false },
+        { "nothing and leaving the field", false, "", "leave", 16, "16", false },
+        { "120 in a long arrangement", true, "120", "", 120, "120", false },
+        { "20 in a long arrangement waits for Apply", true, "20", "", 160, "20", true },
+        { "20 in a long arrangement, then leaving the field", true, "20", "leave", 160, "20", true },
+        { "9 and Return in a long arrangement", true, "9", "return", 160, "160", false },
+    };
+
+    auto& editor = window.lengthEditor;
+    auto& field = editor.lengthField.editor;
+    int asked = 0;
+    editor.hooks.confirm = [&asked] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) { ++asked; };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        context.data.getDynamicObject()->removeProperty (id_timeline);
+        parse();
+
+        if (row.longArrangement)
+        {
+            editor.performApply (160);
+            parser().dropLoop (90, 0, 1, 10);
+        }
+
+        grid().updateTimes (true);
+        editor.syncFromTimeline();
+        ASSERT_EQ (parser().getParsedRowCount(), row.longArrangement ? 160 : 16);
+
+        field.selectAll();
+
+        if (juce::String (row.typed).isEmpty())
+            field.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+
+        for (const auto c : juce::String (row.typed))
+        {
+            field.insertTextAtCaret (juce::String::charToString (c));
+            velmor::test::pumpPostedCalls();
+        }
+
+        if (juce::String (row.then) == "return")
+            field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        else if (juce::String (row.then) == "leave")
+            field.focusLost (juce::Component::focusChangedByMouseClick);
+
+        velmor::test::pumpPostedCalls();
+
+        EXPECT_EQ (parser().getParsedRowCount(), row.rows);
+        EXPECT_EQ (field.getText(), juce::String (row.field));
+        EXPECT_EQ (editor.applyButton.isVisible(), row.applyShown);
+    }
+
+    EXPECT_EQ (asked, 0) << "nothing is cut before Apply";
+}
+
 // The project's own minimum length, restored after the window was made, bounds the editor.
 TEST_F (ArrangementWindow, TheLengthEditorFollowsTheProjectsMinimum)
 {
