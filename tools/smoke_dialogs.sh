@@ -6,6 +6,8 @@
 #     ".vlm" holds the text;
 #   - renders the arrangement as MP3 at 320 kbit/s (File > Render Audio), typing the path into the
 #     file chooser: soxi reads 48000 Hz, 320 kbit/s and the arrangement's 48 s;
+#   - exports the project (File > Export Project) into a folder typed into the chooser, moved beside
+#     the window, twice: the "Export Complete" alert closes on Escape, then on Return, with no click;
 #   - right after that chooser, answers alerts raised from the menu with keys alone: File > New
 #     Project's question with Escape (the project stays) and with Return (a new project), then
 #     File > Render Audio's "No content to render" with Escape and with Return;
@@ -30,7 +32,7 @@ smoke_start "$xwindow"
 # Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
 # so these are window coordinates too. Dialog contents sit centred in the editor.
 HELP_MENU="138 13";   NOTES_ITEM="160 33"; ABOUT_ITEM="160 115"; ABOUT_CLOSE="301 404"
-FILE_MENU="21 13";    NEW_ITEM="55 33"; RENDER_ITEM="55 133"
+FILE_MENU="21 13";    NEW_ITEM="55 33"; RENDER_ITEM="55 133"; EXPORT_ITEM="55 151"
 EDIT_MENU="58 13";    SETTINGS_ITEM="90 51"
 TOOLBAR_SAVE="48 38"
 NOTES_TEXT="300 300"; NOTES_SAVE="496 524"
@@ -41,6 +43,17 @@ SETTINGS_THEME="230 303"; SETTINGS_ZOOM="230 273"; SETTINGS_SAVE="441 449"
 # The lists of the theme and zoom selects open below them, one item every 21 or 22 pixels.
 # A point of the editor's background that only an alert's dimming changes.
 BACKGROUND_POINT="150 675"
+
+# Prints the id of the visible window titled $1 once it shows; returns 1 after $2 seconds.
+wait_window_named() {
+    local id
+    for _ in $(seq 1 $(($2 * 5))); do
+        id=$(DISPLAY="$display" xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
 
 theme_item_y() { [ "$1" = Light ] && echo 325 || echo 347; }
 zoom_item_y() {
@@ -132,13 +145,7 @@ run_theme() {
     shot render-mp3
     at $RENDER_BUTTON
     # The offline pass runs, then the save chooser asks for the file.
-    chooser=""
-    for _ in $(seq 1 120); do
-        chooser=$(DISPLAY="$display" xdotool search --onlyvisible --name '^Save Rendered Audio$' 2>/dev/null | head -n 1)
-        [ -n "$chooser" ] && break
-        sleep 0.5
-    done
-    [ -n "$chooser" ] || fail "the render's file chooser did not show ($theme)"
+    chooser=$(wait_window_named "Save Rendered Audio" 60) || fail "the render's file chooser did not show ($theme)"
     sleep 1
     import -display "$display" -window root "$out/dialog-$key-render-chooser.png" && echo "screenshot: $out/dialog-$key-render-chooser.png"
     # The file name field lies at the chooser's lower left; a full path and Return go to its folder,
@@ -163,6 +170,43 @@ run_theme() {
     local seconds
     seconds=$(soxi -D "$song")
     awk -v s="$seconds" 'BEGIN { exit !(s > 47.5 && s < 48.5) }' || fail "the rendered file lasts $seconds s, not 48 ($theme)"
+
+    # --- File > Export Project into a folder typed into the chooser: "Export Complete" shows as the
+    # chooser closes and takes Escape, and after a second export Return, with no click.
+    export_and_answer() {
+        local answer=$1 parent="$work/export-$key-$1" clear chooser cw ch
+        mkdir -p "$parent"
+        clear=$(pixel $BACKGROUND_POINT)
+        at $FILE_MENU
+        at $EXPORT_ITEM
+        chooser=$(wait_window_named "Choose export folder" 10) || fail "the export's folder chooser did not show ($theme)"
+        sleep 1
+        # Moved beside the app's window, as on a larger screen: the pointer that clicks its "Open"
+        # is then over no window of the app when the chooser closes.
+        DISPLAY="$display" xdotool windowmove --sync "$chooser" 760 100
+        sleep 0.5
+        cw=$(window_width "$chooser")
+        ch=$(window_height "$chooser")
+        keys windowfocus --sync "$chooser"
+        # The file name field at the chooser's lower left takes the folder's full path; "Open" at its
+        # lower right returns it.
+        click "$chooser" 150 $((ch * 87 / 100))
+        keys key ctrl+a
+        keys type --delay 20 "$parent"
+        import -display "$display" -window root "$out/dialog-$key-export-chooser.png" && echo "screenshot: $out/dialog-$key-export-chooser.png"
+        click "$chooser" $((cw - 60)) $((ch - 25))
+        for _ in $(seq 1 150); do
+            [ -s "$parent/grid/grid.vlm" ] && break
+            sleep 0.2
+        done
+        [ -s "$parent/grid/grid.vlm" ] || fail "the export wrote no project into $parent ($theme)"
+        wait_background not "$clear" || fail "no alert dimmed the window after the export ($theme)"
+        shot "export-complete-$answer"
+        keys key "$answer"
+        wait_background is "$clear" || fail "$answer did not close \"Export Complete\" ($theme)"
+    }
+    export_and_answer Escape
+    export_and_answer Return
 
     # --- Alerts raised from the menu, right after the chooser, answered by keys alone: Escape is
     # Cancel (the project stays), Return the confirmation (a new project); on the new, empty

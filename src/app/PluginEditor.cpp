@@ -42,6 +42,7 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     startTimer (startupTimerMs);
     settings->addListener (this);
     subscribeEvents();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     processor.onThemeChanged = [this] {
         lookAndFeel.updateLookAndFeel();
@@ -76,6 +77,7 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
 
 ZBAudioProcessorEditor::~ZBAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     settings->removeListener (this);
 
     if (modalEventsId != -1)
@@ -345,6 +347,12 @@ void ZBAudioProcessorEditor::timerCallback()
 void ZBAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
 {
     if (hasKeyboardFocus (true))
+        kv::keepKeysInLayer (*this);
+}
+
+void ZBAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && (focused == this || focused->isParentOf (this)))
         kv::keepKeysInLayer (*this);
 }
 

@@ -45,7 +45,8 @@ private:
 */
 class ZBAudioProcessorEditor : public juce::AudioProcessorEditor,
                                public juce::ValueTree::Listener,
-                               public juce::Timer
+                               public juce::Timer,
+                               private juce::FocusChangeListener
 {
 public:
     static constexpr int minWindowScale = 7500, maxWindowScale = 50000;
@@ -63,6 +64,10 @@ public:
     /** When the window gets the focus back (after a menu or a file chooser), an alert or a
         dialog that showed meanwhile takes it. */
     void focusOfChildComponentChanged (FocusChangeType) override;
+
+    /** The same when the focus comes back to the window itself (a file chooser that closes
+        leaves it there), which no child of the editor hears of. */
+    void globalFocusChanged (juce::Component* focused) override;
 
     /** Rebuilds the children for the current "panelType" and sizes the editor; a type with no
         panel of its own keeps the panel that was shown. */

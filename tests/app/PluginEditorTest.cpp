@@ -541,6 +541,32 @@ TEST (PluginEditor, ADialogTakesTheKeysBackFromAnAlertRaisedOverIt)
     EXPECT_FALSE (ed.dialogOverlay.isVisible());
 }
 
+// A file chooser that closes leaves the focus on the window itself, which no child of the editor
+// hears of: an alert raised meanwhile ("Export Complete", say) takes it back, and its keys.
+TEST (PluginEditor, AnAlertTakesTheKeysWhenTheFocusComesBackToTheWindow)
+{
+    if (! onOwnDisplay())
+        return;
+
+    PageEditorWindow w;
+    ASSERT_TRUE (w.ready());
+    auto& ed = *w.e.editor;
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey) })
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        ASSERT_TRUE (w.focus (w.page));
+        w.e.processor.alert ("Export Complete", "Exported 13 file(s) to:\n/tmp/Songs/grid");
+        ASSERT_TRUE (ed.alertOverlay.isVisible());
+
+        w.window.grabKeyboardFocus();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ed.alertOverlay.alert.hasKeyboardFocus (false); }));
+
+        w.press (key);
+        EXPECT_FALSE (ed.alertOverlay.isVisible());
+    }
+}
+
 TEST (PluginEditor, SpinnerCommandsShowOnceAndHideOnce)
 {
     Editor e;
