@@ -23,7 +23,9 @@
 #   tempo-stopped.png         the transport stopped: the tempo field shows the 125 typed, and
 #                             Apply offers to convert the loops to it
 #   drop-program-box.png      a WAV dropped on the program box (pad 3, which looks empty): the
-#                             report says why nothing was imported
+#                             report says why nothing was imported, naming the file
+#   drop-loop-pad.png         a WAV and "take.voc" dropped on the loop "Groove": the report names
+#                             both, each with its reason
 #   main-openbox.png          under the openbox window manager: it allows neither resize nor
 #                             maximise, and a resize request leaves the window at 603 x 687
 # The project run ends with SIGTERM, which must end the app with status 0 after it saved its state.
@@ -341,6 +343,18 @@ run_project() {
     wait_area_changes "$id" "$before" "no report after a drop on the program box"
     sleep 0.5
     screenshot drop-program-box.png
+
+    # A WAV and a file of another type dropped on the loop "Groove" (pad 5 of the first row): the
+    # report names both, each with its reason. The reports close with their Close button.
+    local report
+    report=$(alert_area "$id")
+    click_at "$id" 293 386
+    wait_area_changes "$id" "$report" "the report of the drop on the program box did not close"
+    before=$(alert_area "$id")
+    drop_at "$id" $((48 + 63 * 5)) 164 "$home/drop/kick.wav" "$home/drop/take.voc" || fail "the drop on the loop pad did not finish"
+    wait_area_changes "$id" "$before" "no report after a drop on the loop pad"
+    sleep 0.5
+    screenshot drop-loop-pad.png
 
     # A logout or a service manager ends the app with SIGTERM: it ends as a window close does.
     kill -TERM "$app_pid"

@@ -466,7 +466,7 @@ void LaunchpadEditor::filesDropped (const juce::StringArray& files, int x, int y
     if (const int boxId = emptyDropBoxAt ({ x, y }); boxId >= 1)
         drop.importFiles (boxId, PadFileDrop::collectDroppedFiles (files));
     else
-        drop.refuseDropOn (getBoxIDatXY (x, y));
+        drop.refuseDropOn (getBoxIDatXY (x, y), PadFileDrop::collectDroppedFiles (files));
 }
 
 bool LaunchpadEditor::isInterestedInDragSource (const SourceDetails& details)
@@ -506,7 +506,8 @@ void LaunchpadEditor::itemDropped (const SourceDetails& details)
     if (const int boxId = emptyDropBoxAt (details.localPosition); boxId >= 1)
         drop.importFiles (boxId, PadFileDrop::collectExplorerFiles (details.description));
     else
-        drop.refuseDropOn (getBoxIDatXY (details.localPosition.x, details.localPosition.y));
+        drop.refuseDropOn (getBoxIDatXY (details.localPosition.x, details.localPosition.y),
+                           PadFileDrop::collectExplorerFiles (details.description));
 }
 
 LaunchpadMediaBox::DisplayState LaunchpadEditor::displayStateOf (int index, bool forced) const

@@ -72,12 +72,15 @@ PadFileDrop::DropList PadFileDrop::collectDroppedFiles (const juce::StringArray&
 
             if (found.isEmpty())
                 list.foldersWithoutAudio.add (file.getFileName());
+            else
+                list.dropped.add (file.getFileName());
 
             list.files.addArray (found);
         }
         else if (isAudioPath (path))
         {
             list.files.add (file);
+            list.dropped.add (file.getFileName());
         }
         else
         {
@@ -111,7 +114,10 @@ PadFileDrop::DropList PadFileDrop::collectExplorerFiles (const juce::var& descri
             if (! file.exists())
                 list.missing.add (file.getFileName());
             else if (file.existsAsFile() && isAudioPath (path))
+            {
                 list.files.add (file);
+                list.dropped.add (file.getFileName());
+            }
             else
                 list.otherTypes.add (file.getFileName());
         }
@@ -208,11 +214,42 @@ void PadFileDrop::onDetectionDone()
         hooks.alert (skippedTitle, text);
 }
 
-void PadFileDrop::refuseDropOn (int boxId)
+void PadFileDrop::refuseDropOn (int boxId, const DropList& list)
 {
-    if (BoxObjects::isBoxId (boxId) && BoxObjects::isType (BoxObjects::getBoxById (context.data, boxId), BoxType::program)
-        && hooks.alert)
-        hooks.alert (skippedTitle, programBoxText);
+    if (! BoxObjects::isBoxId (boxId) || canDropOn (boxId) || ! hooks.alert)
+        return;
+
+    const auto text = refusedReport (BoxObjects::getInt (BoxObjects::getBoxById (context.data, boxId), id_type, -1), list);
+
+    if (text.isNotEmpty())
+        hooks.alert (skippedTitle, text);
+}
+
+juce::String PadFileDrop::refusedReport (int boxType, const DropList& list)
+{
+    static const char* const kinds[] { "note", "beat", "stop", "program", "sample", "loop", "tempo" };
+    const auto pad = juce::isPositiveAndNotGreaterThan (boxType - 1, 6)
+                         ? juce::String ("the pad holds a ") + kinds[boxType - 1] + " box"
+                         : juce::String ("the pad is not empty");
+
+    // Each file the pad turned away is named, however many; what would not have been imported
+    // anywhere keeps its own reason.
+    juce::String text;
+
+    if (! list.dropped.isEmpty())
+    {
+        text << "Nothing was imported: " << pad << ". Drop these files on an empty pad:\n\n";
+
+        for (const auto& name : list.dropped)
+            text << "- " << name << "\n";
+    }
+
+    const auto others = skippedReport ({}, list.missing, false, list);
+
+    if (text.isNotEmpty() && others.isNotEmpty())
+        text = text.trimEnd() + "\n\n";
+
+    return text + others;
 }
 
 void PadFileDrop::tick()

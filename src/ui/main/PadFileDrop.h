@@ -13,7 +13,7 @@ class Context;
     the importable files, has the sample loader import them as sample boxes from the drop
     box on, runs loop detection on the new boxes and reports every dropped file that was not
     imported: too long, not loadable, of another type, or a folder without audio files. A drop
-    on a program box, which shows no sign of being taken, says why nothing was imported.
+    on a pad that is taken says why nothing was imported, naming each file.
 
     Message thread only. Loader and detection results are checked against a weak reference.
     Folder searches follow no symbolic links and stop after a fixed number of entries, so a
@@ -45,6 +45,7 @@ public:
         juce::StringArray otherTypes;    // file names with another extension
         juce::StringArray foldersWithoutAudio;
         juce::StringArray missing;       // explorer items whose file is gone, with extension
+        juce::StringArray dropped;       // names of the dropped files and folders that bring `files`
 
         bool leftOut() const noexcept;
     };
@@ -72,9 +73,13 @@ public:
         there is nothing to import. */
     bool importFiles (int boxId, DropList list);
 
-    /** A drop on a box that is not empty: a program box looks like an empty pad, so the
-        report says why nothing was imported; other kinds show that they are taken. */
-    void refuseDropOn (int boxId);
+    /** A drop of `list` on box `boxId` that is not empty: the report says that nothing was
+        imported, and why, naming each file. A program box looks like an empty pad. */
+    void refuseDropOn (int boxId, const DropList& list);
+
+    /** The report of a drop refused by a box of kind `boxType` ("type", -1 for none): the
+        dropped audio named under the pad's reason, the rest under their own. */
+    static juce::String refusedReport (int boxType, const DropList& list);
 
     /** The import ended (message thread): the loader's skipped names, then loop detection. */
     void onFilesDroppedLoaded (juce::Array<int> boxIds);
@@ -100,8 +105,6 @@ public:
     static constexpr const char* analyzingTitle = "Analyzing samples...";
     static constexpr const char* skippedTitle = "Samples Skipped";
     static constexpr const char* loopsSkippedTitle = "Loops Skipped";
-    static constexpr const char* programBoxText = "Nothing was imported: the pad holds a program box. "
-                                                  "Drop files on an empty pad.";
 
     juce::StringArray skippedFiles, failedFiles;
     DropList leftOut;   // of the import under way

@@ -127,7 +127,8 @@ TEST (LaunchpadEditorHooks, DesktopDropsUseTheGridsCells)
 }
 
 // Whatever a drop does not import is said in the "Samples Skipped" report: files of another type,
-// folders without audio, and a drop on a program box, which looks like an empty pad.
+// folders without audio, and a drop on a pad that is taken (a program box looks like an empty
+// pad), which names each file it turned away.
 TEST (LaunchpadEditorHooks, DropsThatImportNothingSayWhy)
 {
     struct Row
@@ -142,6 +143,12 @@ TEST (LaunchpadEditorHooks, DropsThatImportNothingSayWhy)
     (folder / "Docs").createDirectory();
     (folder / "Docs/readme.txt").replaceWithText ("x");
     const auto docs = (folder / "Docs").getFullPathName();
+    (folder / "Drums/Kicks").createDirectory();
+    (folder / "Drums/Kicks/kick.wav").replaceWithText ("x");
+    (folder / "Drums/snare.wav").replaceWithText ("x");
+    const auto drums = (folder / "Drums").getFullPathName();
+    const juce::String refused ("alert Samples Skipped|Nothing was imported: ");
+    const juce::String otherType ("The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- notes.txt\n");
 
     const std::vector<Row> rows {
         { "a file of another type on an empty pad", 10, { "/x/take.voc" },
@@ -150,8 +157,19 @@ TEST (LaunchpadEditorHooks, DropsThatImportNothingSayWhy)
           "alert Samples Skipped|The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- notes.txt\n\n"
           "The following folders hold no WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n- Docs\n" },
         { "audio on a program box", 5, { "/x/a.wav" },
-          "alert Samples Skipped|Nothing was imported: the pad holds a program box. Drop files on an empty pad." },
-        { "audio on a sample box, which shows that it is taken", 3, { "/x/a.wav" }, {} },
+          refused + "the pad holds a program box. Drop these files on an empty pad:\n\n- a.wav\n" },
+        { "audio and a text file on a program box: the text file keeps its own reason", 5,
+          { "/x/a.wav", "/x/notes.txt", "/x/b.MP3" },
+          refused + "the pad holds a program box. Drop these files on an empty pad:\n\n- a.wav\n- b.MP3\n\n" + otherType },
+        { "four files on a loop pad, each named", 7, { "/x/1.wav", "/x/2.ogg", "/x/3.aif", "/x/4.caf" },
+          refused + "the pad holds a loop box. Drop these files on an empty pad:\n\n- 1.wav\n- 2.ogg\n- 3.aif\n- 4.caf\n" },
+        { "a folder of audio on a loop pad, named as dropped", 7, { drums },
+          refused + "the pad holds a loop box. Drop these files on an empty pad:\n\n- Drums\n" },
+        { "a text file alone on a loop pad", 7, { "/x/notes.txt" }, "alert Samples Skipped|" + otherType },
+        { "audio on a sample box", 3, { "/x/a.wav" },
+          refused + "the pad holds a sample box. Drop these files on an empty pad:\n\n- a.wav\n" },
+        { "audio on a box without a kind", 8, { "/x/a.wav" },
+          refused + "the pad is not empty. Drop these files on an empty pad:\n\n- a.wav\n" },
     };
 
     for (const auto& row : rows)
@@ -159,6 +177,9 @@ TEST (LaunchpadEditorHooks, DropsThatImportNothingSayWhy)
         HookedGrid t;
         setBox (t.context, 4, { { id_type, 5 } });
         setBox (t.context, 6, { { id_type, 4 } });
+        setBox (t.context, 8, { { id_type, 6 }, { id_id, 8 }, { id_group, 1 } });
+        setBox (t.context, 9, { { id_name, "no kind" } });
+        t.context.data[id_pages][0][8].getDynamicObject()->removeProperty (id_type);
         const auto point = HookedGrid::padPoint (row.pad);
 
         ASSERT_TRUE (t.grid.isInterestedInFileDrag (row.paths)) << row.what;
@@ -240,4 +261,15 @@ TEST (LaunchpadEditorHooks, ExplorerDropsTakeExistingAudioFilesOnAnEmptyPad)
     EXPECT_EQ (t.grid.dragOverCell, -1);
     EXPECT_EQ (t.loader.importFirst, 13);
     EXPECT_EQ (t.loader.importFiles, juce::Array<juce::File> { audio });
+
+    // On a loop pad nothing is imported, and the report names every item.
+    HookedGrid taken;
+    setBox (taken.context, 13, { { id_type, 6 }, { id_id, 13 }, { id_group, 1 } });
+    taken.grid.itemDropped (Details (description, nullptr, HookedGrid::padPoint (12)));
+    EXPECT_EQ (taken.loader.importFirst, 0);
+    EXPECT_EQ (taken.log.lines, juce::StringArray ("alert Samples Skipped|Nothing was imported: the pad holds a loop box. "
+                                                   "Drop these files on an empty pad:\n\n- kick.wav\n\n"
+                                                   "The following files could not be loaded and were skipped:\n\n- missing.wav\n\n"
+                                                   "The following files are not WAV, AIFF, MP3, Ogg or CAF files and were skipped:\n\n"
+                                                   "- notes.txt\n- sub.wav\n"));
 }
