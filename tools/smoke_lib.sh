@@ -107,6 +107,7 @@ start_xvfb() {
     done
 
     [ -n "$display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb found no free display"; }
+    smoke_xwindow=$xwindow
 
     for _ in $(seq 1 50); do
         xdpyinfo -display "$display" >/dev/null 2>&1 && break
@@ -207,14 +208,95 @@ start_app() {
 wait_exit() {
     local pid=$1 seconds=${2:-10}
     exit_status=""
-    for _ in $(seq 1 $((seconds * 10))); do
+    for _ in $(seq 1 $((seconds * 20))); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             exit_status=$?
             return
         fi
-        sleep 0.1
+        sleep 0.05
     done
+}
+
+# Waiting on what the screen, the files and the processes show rather than for fixed times. Each
+# wait looks every few tens of milliseconds and fails with a clear message after a generous guard
+# against a hang (a loaded machine and a sanitizer build are slow):
+step_guard=30   # seconds for a step of the user interface to show its result
+load_guard=120  # seconds for a window to show or a project to load
+# Pixels count as painted once they held still this long: longer than the frames of a fade or a
+# turning wheel (20 to 50 ms apart), shorter than a caret's blink (380 ms).
+still_ms=250
+
+xw() {
+    DISPLAY="$display" "$smoke_xwindow" "$@"
+}
+
+# The checksum of the pixels of window $1 (an id, or "root") in the rectangle ($2, $3) of $4 x $5
+# (a size of 0 reaches to the window's edge): printed.
+#   region <window> <x> <y> <w> <h>
+region() {
+    xw region "$@"
+}
+
+# Waits until those pixels differ from (or equal) the checksum given and then held still; sets
+# pixels to their checksum at the end. Fails with the message given.
+#   wait_changed <window> <x> <y> <w> <h> <checksum> <message>
+#   wait_same <window> <x> <y> <w> <h> <checksum> <message>
+wait_changed() {
+    pixels=$(xw wait-region "$1" "$2" "$3" "$4" "$5" differ "$6" "$step_guard" "$still_ms") ||
+        fail "$7 (the screen did not change within $step_guard s)"
+}
+
+wait_same() {
+    pixels=$(xw wait-region "$1" "$2" "$3" "$4" "$5" equal "$6" "$step_guard" "$still_ms") ||
+        fail "$7 (the screen did not come back within $step_guard s)"
+}
+
+# Waits until those pixels held still for $6 ms (default still_ms), within $7 seconds (default
+# step_guard); sets pixels to their checksum.
+#   wait_still <window> <x> <y> <w> <h> [<ms> [<seconds>]]
+wait_still() {
+    pixels=$(xw wait-still "$1" "$2" "$3" "$4" "$5" "${6:-$still_ms}" "${7:-$step_guard}") ||
+        fail "the screen did not settle within ${7:-$step_guard} s"
+}
+
+# Waits until the window $1 of the app is idle: its pixels held still for a second. While a
+# project loads, the busy wheel over the window turns every 40 ms.
+wait_idle() {
+    wait_still "$1" 0 0 0 0 1000 "$load_guard"
+}
+
+# Waits until the file $1 exists, is not empty and has held its size, inode and time for half a
+# second (the app writes through a temporary file moved over the target, or in one go); with a
+# second argument, until its stamp (see file_stamp) differs from that one too. Fails with $3.
+#   wait_file <path> [<stamp before>] [<message>]
+wait_file() {
+    local path=$1 before=${2:-} stamp last="" held=0
+    for _ in $(seq 1 $((step_guard * 20))); do
+        stamp=$(file_stamp "$path")
+        if [ -n "$stamp" ] && [ "$stamp" != "$before" ] && [ -s "$path" ] && [ "$stamp" = "$last" ]; then
+            held=$((held + 1))
+            [ "$held" -ge 10 ] && return
+        else
+            held=0
+        fi
+        last=$stamp
+        sleep 0.05
+    done
+    fail "${3:-$path was not written} (within $step_guard s)"
+}
+
+# Waits until every JACK port named has carried sound (a peak above 0.01); fails with $2.
+#   wait_sound <velmor_jackprobe> <what> <port>...
+wait_sound() {
+    local probe=$1 what=$2 levels
+    shift 2
+    levels=$("$probe" sounding "$step_guard" "$@") || fail "$what: not every port sounded within $step_guard s: $(echo $levels)"
+}
+
+# Inode, size and modification time of a file; empty when there is none.
+file_stamp() {
+    stat -c '%i %s %.9Y' "$1" 2>/dev/null
 }
 
 window_width() {
@@ -246,6 +328,11 @@ click_at() {
     sleep "${4:-${click_pause:-0.5}}"
 }
 
+# Clicks editor point ($2, $3) in window $1 and does not wait.
+click_only() {
+    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
+}
+
 # Pad (column $2, row $3) of the grid in window $1: pad 0's centre at (48, 164), 63 pixels apart.
 click_pad() {
     click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3)) 1
@@ -271,6 +358,14 @@ start_app_in_theme() {
     [ -n "$id" ] || fail "no window id ($theme)"
     DISPLAY="$display" xdotool windowmove "$id" 0 0
     sleep 4
+}
+
+# Waits until the app's window ($id) carries the project's title $1 and the project's samples
+# are loaded (the window is idle); $2 names the run in a failure.
+wait_project() {
+    local shown
+    shown=$(xw wait-title-pid "$app_pid" "$1" "$load_guard") || fail "the project $1 was not opened ($2): the window is titled \"$shown\""
+    wait_idle "$id"
 }
 
 # utime + stime of the process $1, in clock ticks (getconf CLK_TCK a second).

@@ -11,6 +11,10 @@
 // In the levels mode one input port is connected to each named output, and the peak (the largest
 // absolute sample) that arrives on it during the given time is printed.
 //
+//   velmor_jackprobe sounding <seconds> <client:port>... the same, but ends as soon as every port
+//                                                      peaked above 0.01 (exit 0); exit 1 when
+//                                                      one had not by the end of that time
+//
 //   velmor_jackprobe xruns <seconds>                  prints "xruns N"
 //
 // counts the xruns the server reports during the given time.
@@ -84,7 +88,20 @@ void waitSeconds (const char* seconds)
     std::this_thread::sleep_for (std::chrono::duration<double> (std::atof (seconds)));
 }
 
-int levels (int count, char** ports, const char* seconds)
+constexpr float soundingPeak = 0.01f;
+
+bool allSounding()
+{
+    for (int p = 0; p < numLevelPorts; ++p)
+        if (peaks[p].load() <= soundingPeak)
+            return false;
+
+    return true;
+}
+
+// The peak of each port over `seconds`, or (untilSounding) until every port peaked above
+// soundingPeak, looked at every 10 ms.
+int levels (int count, char** ports, const char* seconds, bool untilSounding)
 {
     if (count < 1 || count > maxLevelPorts)
     {
@@ -121,14 +138,25 @@ int levels (int count, char** ports, const char* seconds)
         }
     }
 
-    waitSeconds (seconds);
+    if (untilSounding)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (std::atof (seconds));
+
+        while (! allSounding() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    else
+    {
+        waitSeconds (seconds);
+    }
+
     jack_deactivate (client);
 
     for (int p = 0; p < count; ++p)
         std::printf ("%s %.6f\n", ports[p], (double) peaks[p].load());
 
     jack_client_close (client);
-    return 0;
+    return ! untilSounding || allSounding() ? 0 : 1;
 }
 
 std::atomic<long> xrunCount { 0 };
@@ -164,8 +192,8 @@ int xruns (const char* seconds)
 
 int main (int argc, char** argv)
 {
-    if (argc >= 4 && std::string (argv[1]) == "levels")
-        return levels (argc - 3, argv + 3, argv[2]);
+    if (argc >= 4 && (std::string (argv[1]) == "levels" || std::string (argv[1]) == "sounding"))
+        return levels (argc - 3, argv + 3, argv[2], std::string (argv[1]) == "sounding");
 
     if (argc == 3 && std::string (argv[1]) == "xruns")
         return xruns (argv[2]);
@@ -174,6 +202,7 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "usage: velmor_jackprobe <client:port> <seconds>\n"
                               "       velmor_jackprobe levels <seconds> <client:port>...\n"
+                              "       velmor_jackprobe sounding <seconds> <client:port>...\n"
                               "       velmor_jackprobe xruns <seconds>\n");
         return 2;
     }

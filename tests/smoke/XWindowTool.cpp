@@ -3,6 +3,7 @@
 //
 //   velmor_xwindow wait-mapped <title> <seconds>   exit 0 once a window of that title is viewable
 //   velmor_xwindow close <title>                   send WM_DELETE_WINDOW to it
+//   velmor_xwindow wait-unmapped <title> <seconds> exit 0 once no window of that title is viewable
 //   velmor_xwindow wait-mapped-pid <pid> <seconds> the same for a window of that process (_NET_WM_PID),
 //   velmor_xwindow close-pid <pid>                 whatever its title; wait-mapped-pid prints the title
 //   velmor_xwindow mapped-at-pid <pid> <seconds>   wait-mapped-pid, printing when the server's map
@@ -19,6 +20,21 @@
 //                                                  (x, y) of the screen, as a file manager does
 //                                                  (XDND); exit 0 once the target finished
 //
+// The pixels of a rectangle of a window (a window id as xdotool prints it, or "root"; a width or
+// height of 0 reaches to the window's edge), as a checksum: "none" while the window cannot be read.
+//
+//   velmor_xwindow region <window> <x> <y> <w> <h> print the checksum
+//   velmor_xwindow wait-region <window> <x> <y> <w> <h> <differ|equal> <checksum> <seconds> [<still ms>]
+//                                                  exit 0 once the checksum differs from (or equals)
+//                                                  the one given and has held still for that long
+//                                                  (0 when not given); print the checksum it has at
+//                                                  the end, also when the time ran out
+//   velmor_xwindow wait-still <window> <x> <y> <w> <h> <still ms> <seconds>
+//                                                  exit 0 once the pixels held still for that long;
+//                                                  print their checksum
+//
+// The waits look every 20 ms.
+//
 // On a bare X server nobody has created WM_PROTOCOLS yet, and JUCE only looks atoms up (it never
 // creates them), so without a window manager it would not recognise a close request. The smoke
 // test therefore interns them before it starts the app, as a desktop session would have (the
@@ -27,13 +43,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -330,6 +351,200 @@ int dropFiles (Display* display, Window root, int x, int y, const std::vector<st
     return 1;
 }
 
+// A rectangle of a window whose pixels are watched.
+struct Region
+{
+    Window window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Region parseRegion (Display* display, char** args)
+{
+    const std::string window = args[0];
+    Region r;
+    r.window = window == "root" ? DefaultRootWindow (display) : (Window) std::strtoul (window.c_str(), nullptr, 0);
+    r.x = std::atoi (args[1]);
+    r.y = std::atoi (args[2]);
+    r.width = std::atoi (args[3]);
+    r.height = std::atoi (args[4]);
+    return r;
+}
+
+// Reads the pixels of window rectangles through shared memory (MIT-SHM: a frame of the app's window
+// in under a millisecond, where XGetImage takes tens on a loaded machine), or with XGetImage where
+// the server cannot share memory.
+class Grabber
+{
+public:
+    explicit Grabber (Display* d) : display (d)
+    {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        shared = XShmQueryVersion (display, &major, &minor, &pixmaps) != 0;
+    }
+
+    ~Grabber() { release(); }
+
+    // FNV-1a, a pixel at a time, over the colour of every pixel of the region, row by row; "none"
+    // when the window cannot be read (not shown, gone, or the rectangle lies outside it).
+    std::string checksum (const Region& r)
+    {
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (display, r.window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return "none";
+
+        const int width = r.width > 0 ? r.width : attributes.width - r.x;
+        const int height = r.height > 0 ? r.height : attributes.height - r.y;
+
+        if (r.x < 0 || r.y < 0 || width <= 0 || height <= 0 || r.x + width > attributes.width || r.y + height > attributes.height)
+            return "none";
+
+        XImage* image = grab (r, width, height, attributes);
+
+        if (image == nullptr)
+            return "none";
+
+        const unsigned long colourBits = image->red_mask | image->green_mask | image->blue_mask;
+        std::uint64_t hash = 14695981039346656037ull;
+
+        const auto add = [&hash] (unsigned long value) {
+            hash ^= value;
+            hash *= 1099511628211ull;
+        };
+
+        for (int row = 0; row < height; ++row)
+        {
+            if (image->bits_per_pixel == 32)
+            {
+                // The unused byte of each pixel is left as it comes: only the colour counts.
+                const auto* pixels = reinterpret_cast<const std::uint32_t*> (image->data + (std::ptrdiff_t) row * image->bytes_per_line);
+
+                for (int column = 0; column < width; ++column)
+                    add (pixels[column] & colourBits);
+            }
+            else
+            {
+                for (int column = 0; column < width; ++column)
+                    add (XGetPixel (image, column, row) & colourBits);
+            }
+        }
+
+        if (image != sharedImage)
+            XDestroyImage (image);
+
+        char text[32];
+        std::snprintf (text, sizeof (text), "%016llx", (unsigned long long) hash);
+        return text;
+    }
+
+private:
+    XImage* grab (const Region& r, int width, int height, const XWindowAttributes& attributes)
+    {
+        if (shared && prepare (width, height, attributes)
+            && XShmGetImage (display, r.window, sharedImage, r.x, r.y, AllPlanes) != 0)
+            return sharedImage;
+
+        return XGetImage (display, r.window, r.x, r.y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    }
+
+    // A shared image of that size and the window's depth; false when the server refused it.
+    bool prepare (int width, int height, const XWindowAttributes& attributes)
+    {
+        if (sharedImage != nullptr && sharedImage->width == width && sharedImage->height == height
+            && sharedImage->depth == attributes.depth)
+            return true;
+
+        release();
+        sharedImage = XShmCreateImage (display, attributes.visual, (unsigned int) attributes.depth, ZPixmap, nullptr, &segment,
+                                       (unsigned int) width, (unsigned int) height);
+
+        if (sharedImage == nullptr)
+            return false;
+
+        segment.shmid = shmget (IPC_PRIVATE, (size_t) sharedImage->bytes_per_line * (size_t) sharedImage->height, IPC_CREAT | 0600);
+        void* memory = segment.shmid >= 0 ? shmat (segment.shmid, nullptr, 0) : reinterpret_cast<void*> (-1);
+
+        if (memory == reinterpret_cast<void*> (-1))
+        {
+            if (segment.shmid >= 0)
+                shmctl (segment.shmid, IPC_RMID, nullptr);
+
+            XDestroyImage (sharedImage);
+            sharedImage = nullptr;
+            shared = false;
+            return false;
+        }
+
+        segment.shmaddr = sharedImage->data = static_cast<char*> (memory);
+        segment.readOnly = False;
+        attached = XShmAttach (display, &segment) != 0;
+        XSync (display, False);
+        // Marked for removal now: the segment goes when both sides have let it go, also on a crash.
+        shmctl (segment.shmid, IPC_RMID, nullptr);
+
+        if (! attached)
+        {
+            release();
+            shared = false;
+        }
+
+        return attached;
+    }
+
+    void release()
+    {
+        if (sharedImage == nullptr)
+            return;
+
+        if (attached)
+            XShmDetach (display, &segment);
+
+        XSync (display, False);
+        shmdt (segment.shmaddr);
+        sharedImage->data = nullptr;
+        XDestroyImage (sharedImage);
+        sharedImage = nullptr;
+        attached = false;
+    }
+
+    Display* display;
+    bool shared = false, attached = false;
+    XShmSegmentInfo segment {};
+    XImage* sharedImage = nullptr;
+};
+
+// Looks at the region every 20 ms until `done` accepts its checksum and that checksum has held
+// still for `stillMs`; false when the time ran out. `last` is the checksum seen last.
+template <typename Predicate>
+bool waitForRegion (Display* display, const Region& r, const Predicate& done, int stillMs, int seconds, std::string& last)
+{
+    Grabber grabber (display);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds (seconds);
+    auto since = Clock::now();
+    last.clear();
+
+    for (;;)
+    {
+        const auto now = Clock::now();
+        const auto sum = grabber.checksum (r);
+
+        if (sum != last)
+            since = now;
+
+        last = sum;
+
+        if (done (sum) && now - since >= std::chrono::milliseconds (stillMs))
+            return true;
+
+        if (now >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
 std::string atomName (Display* display, Atom atom)
 {
     char* name = XGetAtomName (display, atom);
@@ -347,9 +562,11 @@ int main (int argc, char** argv)
 {
     if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "intern-wm-atoms") != 0))
     {
-        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-mapped-pid <pid> <seconds> | close-pid <pid> "
+        std::fprintf (stderr, "usage: %s wait-mapped <title> <seconds> | close <title> | wait-unmapped <title> <seconds> | wait-mapped-pid <pid> <seconds> | close-pid <pid> "
                               "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms "
-                              "| size-hints-pid <pid> | allowed-actions-pid <pid> | drop-files <x> <y> <path>...\n", argv[0]);
+                              "| size-hints-pid <pid> | allowed-actions-pid <pid> | drop-files <x> <y> <path>... "
+                              "| region <window> <x> <y> <w> <h> | wait-region <window> <x> <y> <w> <h> <differ|equal> <checksum> <seconds> [<still ms>] "
+                              "| wait-still <window> <x> <y> <w> <h> <still ms> <seconds>\n", argv[0]);
         return 2;
     }
 
@@ -406,6 +623,28 @@ int main (int argc, char** argv)
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+    else if (command == "wait-unmapped" && argc >= 4)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
+
+        for (;;)
+        {
+            const auto shown = findWindowWhere (display, root, [&] (Window w) {
+                return windowTitle (display, w) == title && isViewable (display, w);
+            });
+
+            if (shown == 0)
+            {
+                result = 0;
+                break;
+            }
+
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     }
     else if (command == "wait-title-pid" && argc >= 5)
@@ -466,6 +705,33 @@ int main (int argc, char** argv)
     else if (command == "drop-files" && argc >= 5)
     {
         result = dropFiles (display, root, std::atoi (argv[2]), std::atoi (argv[3]), std::vector<std::string> (argv + 4, argv + argc));
+    }
+    else if (command == "region" && argc >= 7)
+    {
+        const auto sum = Grabber (display).checksum (parseRegion (display, argv + 2));
+        std::printf ("%s\n", sum.c_str());
+        result = sum != "none" ? 0 : 1;
+    }
+    else if (command == "wait-region" && argc >= 10)
+    {
+        const std::string mode = argv[7], given = argv[8];
+        const bool differ = mode == "differ";
+        std::string last;
+
+        if (differ || mode == "equal")
+        {
+            const auto done = [&] (const std::string& sum) { return sum != "none" && (sum != given) == differ; };
+            result = waitForRegion (display, parseRegion (display, argv + 2), done, argc >= 11 ? std::atoi (argv[10]) : 0,
+                                    std::atoi (argv[9]), last) ? 0 : 1;
+            std::printf ("%s\n", last.c_str());
+        }
+    }
+    else if (command == "wait-still" && argc >= 9)
+    {
+        std::string last;
+        const auto done = [] (const std::string& sum) { return sum != "none"; };
+        result = waitForRegion (display, parseRegion (display, argv + 2), done, std::atoi (argv[7]), std::atoi (argv[8]), last) ? 0 : 1;
+        std::printf ("%s\n", last.c_str());
     }
     else if (command == "close" || command == "close-pid")
     {
