@@ -294,6 +294,21 @@ wait_sound() {
     levels=$("$probe" sounding "$step_guard" "$@") || fail "$what: not every port sounded within $step_guard s: $(echo $levels)"
 }
 
+# Reads several things from a saved project file in one run of velmor_project_probe (its start
+# costs a second or more in a sanitizer build): each <name>=<what> sets the variable <name> to
+# what the probe prints for <what> (see its "vlm" command). Fails when the file cannot be read.
+#   read_project <velmor_project_probe> <file.vlm> <name>=<what>...
+read_project() {
+    local _rp_probe=$1 _rp_file=$2 _rp_out _rp_pair _rp_n=0 _rp_values
+    shift 2
+    _rp_out=$("$_rp_probe" vlm "$_rp_file" "${@#*=}") || fail "could not read the saved project $_rp_file"
+    mapfile -t _rp_values <<<"$_rp_out"
+    for _rp_pair in "$@"; do
+        printf -v "${_rp_pair%%=*}" '%s' "${_rp_values[_rp_n]}"
+        _rp_n=$((_rp_n + 1))
+    done
+}
+
 # Inode, size and modification time of a file; empty when there is none.
 file_stamp() {
     stat -c '%i %s %.9Y' "$1" 2>/dev/null

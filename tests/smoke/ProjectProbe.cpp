@@ -8,8 +8,8 @@
 //   velmor_project_probe loops <file.vlm> <count>   a project of <count> loop boxes, each with a
 //                                                   WAV file of its own beside the project, played
 //                                                   at 100 BPM from 120 BPM files
-//   velmor_project_probe vlm <file.vlm> <what>      prints from a saved project file, whose
-//                                                   signature must hold:
+//   velmor_project_probe vlm <file.vlm> <what>...   prints from a saved project file, whose
+//                                                   signature must hold, a line for each <what>:
 //       <property>          a saved settings property ("projectNotes", "timelineEnd", "soloGroup1")
 //       model:<key>         a key of the project model as JSON ("model:timeline")
 //       box:<id>            box <id> (1 to 512) as JSON
@@ -34,7 +34,7 @@ int usage()
 {
     std::fputs ("usage: velmor_project_probe write <file.vlm> <box name> | saved <settings> <property> | "
                 "saved-box <settings> <box id> | mediadb <mediadb.bin> count | loops <file.vlm> <count> | "
-                "vlm <file.vlm> <what>\n", stderr);
+                "vlm <file.vlm> <what>...\n", stderr);
     return 2;
 }
 
@@ -131,8 +131,9 @@ juce::String printable (const juce::var& value)
     return value.isArray() || value.isObject() ? juce::JSON::toString (value, true) : value.toString();
 }
 
-/** Prints what `what` names from the project file `file` (see the usage at the top). */
-int readProjectFile (const juce::File& file, const juce::String& what)
+/** Prints what each of `whats` names from the project file `file`, a line each (see the usage at
+    the top): one read answers all the questions a test has about a saved file. */
+int readProjectFile (const juce::File& file, const juce::StringArray& whats)
 {
     juce::String signedText;
 
@@ -157,32 +158,39 @@ int readProjectFile (const juce::File& file, const juce::String& what)
         return 1;
     }
 
-    juce::var value;
+    juce::String printed;
 
-    if (what.startsWith ("model:"))
+    for (const auto& what : whats)
     {
-        value = model[juce::Identifier (what.fromFirstOccurrenceOf (":", false, false))];
-    }
-    else if (what.startsWith ("box:"))
-    {
-        const auto rest = what.fromFirstOccurrenceOf (":", false, false);
-        const auto id = rest.upToFirstOccurrenceOf (":", false, false).getIntValue();
-        const auto box = BoxObjects::getBoxById (model, id);
+        juce::var value;
 
-        if (box.getDynamicObject() == nullptr)
+        if (what.startsWith ("model:"))
         {
-            std::fprintf (stderr, "no box %d\n", id);
-            return 1;
+            value = model[juce::Identifier (what.fromFirstOccurrenceOf (":", false, false))];
+        }
+        else if (what.startsWith ("box:"))
+        {
+            const auto rest = what.fromFirstOccurrenceOf (":", false, false);
+            const auto id = rest.upToFirstOccurrenceOf (":", false, false).getIntValue();
+            const auto box = BoxObjects::getBoxById (model, id);
+
+            if (box.getDynamicObject() == nullptr)
+            {
+                std::fprintf (stderr, "no box %d\n", id);
+                return 1;
+            }
+
+            value = rest.containsChar (':') ? box[juce::Identifier (rest.fromFirstOccurrenceOf (":", false, false))] : box;
+        }
+        else if (what.isNotEmpty())
+        {
+            value = tree.getProperty (juce::Identifier (what));
         }
 
-        value = rest.containsChar (':') ? box[juce::Identifier (rest.fromFirstOccurrenceOf (":", false, false))] : box;
-    }
-    else if (what.isNotEmpty())
-    {
-        value = tree.getProperty (juce::Identifier (what));
+        printed << printable (value) << "\n";
     }
 
-    std::printf ("%s\n", printable (value).toRawUTF8());
+    std::printf ("%s", printed.toRawUTF8());
     return 0;
 }
 
@@ -213,7 +221,7 @@ std::unique_ptr<juce::XmlElement> savedState (const juce::File& settingsFile)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc < 4 || (argc > 4 && juce::String (argv[1]) != "vlm"))
         return usage();
 
     const juce::String command (argv[1]), path (argv[2]), argument (argv[3]);
@@ -226,7 +234,7 @@ int main (int argc, char** argv)
         return writeLoops (file, argument.getIntValue());
 
     if (command == "vlm")
-        return readProjectFile (file, argument);
+        return readProjectFile (file, juce::StringArray (argv + 3, argc - 3));
 
     if (command == "mediadb")
     {
