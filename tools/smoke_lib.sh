@@ -220,7 +220,9 @@ wait_exit() {
 
 # Waiting on what the screen, the files and the processes show rather than for fixed times. Each
 # wait looks every few tens of milliseconds and fails with a clear message after a generous guard
-# against a hang (a loaded machine and a sanitizer build are slow):
+# against a hang (a loaded machine and a sanitizer build are slow). A wait for pixels to hold
+# still also waits until the app is seen idle (its message thread asleep, waiting for events):
+# still pixels alone cannot tell an idle app from one busy loading behind its last picture.
 step_guard=30   # seconds for a step of the user interface to show its result
 load_guard=120  # seconds for a window to show or a project to load
 # Pixels count as painted once they held still this long: longer than the frames of a fade or a
@@ -238,12 +240,13 @@ region() {
     xw region "$@"
 }
 
-# Waits until those pixels differ from (or equal) the checksum given and then held still; sets
-# pixels to their checksum at the end. Fails with the message given.
-#   wait_changed <window> <x> <y> <w> <h> <checksum> <message>
+# Waits until those pixels differ from (or equal) the checksum given and then held still for
+# still_ms (or the milliseconds given: 0 for pixels that keep moving, as a play cursor does) while
+# the app was seen idle; sets pixels to their checksum at the end. Fails with the message given.
+#   wait_changed <window> <x> <y> <w> <h> <checksum> <message> [<still ms>]
 #   wait_same <window> <x> <y> <w> <h> <checksum> <message>
 wait_changed() {
-    pixels=$(xw wait-region "$1" "$2" "$3" "$4" "$5" differ "$6" "$step_guard" "$still_ms") ||
+    pixels=$(xw wait-region "$1" "$2" "$3" "$4" "$5" differ "$6" "$step_guard" "${8:-$still_ms}") ||
         fail "$7 (the screen did not change within $step_guard s)"
 }
 
@@ -252,23 +255,30 @@ wait_same() {
         fail "$7 (the screen did not come back within $step_guard s)"
 }
 
-# Waits until those pixels held still for $6 ms (default still_ms), within $7 seconds (default
-# step_guard); sets pixels to their checksum.
+# Waits until those pixels held still for $6 ms (default still_ms) and the app was seen idle,
+# within $7 seconds (default step_guard); sets pixels to their checksum.
 #   wait_still <window> <x> <y> <w> <h> [<ms> [<seconds>]]
 wait_still() {
     pixels=$(xw wait-still "$1" "$2" "$3" "$4" "$5" "${6:-$still_ms}" "${7:-$step_guard}") ||
         fail "the screen did not settle within ${7:-$step_guard} s"
 }
 
-# Waits until the window $1 of the app is idle: its pixels held still for a second. While a
-# project loads, the busy wheel over the window turns every 40 ms.
+# Waits until the app of window $1 has handled everything it was sent so far (its message thread
+# is seen asleep, waiting for more): a gesture's moves before the button goes up, say.
+wait_app() {
+    xw wait-idle "$1" "$step_guard" || fail "the app stayed busy for $step_guard s"
+}
+
+# Waits until the window $1 of the app is idle after a load: its pixels held still for a second
+# and the app was seen idle. While a project loads, the busy wheel over the window turns every
+# 40 ms; the second spans the timers that take the app from one step of a start to the next.
 wait_idle() {
     wait_still "$1" 0 0 0 0 1000 "$load_guard"
 }
 
-# Waits until the file $1 exists, is not empty and has held its size, inode and time for half a
-# second (the app writes through a temporary file moved over the target, or in one go); with a
-# second argument, until its stamp (see file_stamp) differs from that one too. Fails with $3.
+# Waits until the file $1 exists, is not empty and has held its size, inode and time for 200 ms
+# (the app writes its files through a temporary file moved over the target); with a second
+# argument, until its stamp (see file_stamp) differs from that one too. Fails with $3.
 #   wait_file <path> [<stamp before>] [<message>]
 wait_file() {
     local path=$1 before=${2:-} stamp last="" held=0
@@ -276,7 +286,7 @@ wait_file() {
         stamp=$(file_stamp "$path")
         if [ -n "$stamp" ] && [ "$stamp" != "$before" ] && [ -s "$path" ] && [ "$stamp" = "$last" ]; then
             held=$((held + 1))
-            [ "$held" -ge 10 ] && return
+            [ "$held" -ge 4 ] && return
         else
             held=0
         fi
@@ -284,6 +294,16 @@ wait_file() {
         sleep 0.05
     done
     fail "${3:-$path was not written} (within $step_guard s)"
+}
+
+# Waits until the file $2 holds a line that matches the pattern $1 (grep -E); fails with $3.
+#   wait_line <pattern> <path> <message>
+wait_line() {
+    for _ in $(seq 1 $((step_guard * 20))); do
+        grep -qE "$1" "$2" 2>/dev/null && return
+        sleep 0.05
+    done
+    fail "$3 (within $step_guard s)"
 }
 
 # Waits until every JACK port named has carried sound (a peak above 0.01); fails with $2.
@@ -301,7 +321,8 @@ wait_sound() {
 read_project() {
     local _rp_probe=$1 _rp_file=$2 _rp_out _rp_pair _rp_n=0 _rp_values
     shift 2
-    _rp_out=$("$_rp_probe" vlm "$_rp_file" "${@#*=}") || fail "could not read the saved project $_rp_file"
+    # The line after the last keeps the empty values at the end.
+    _rp_out=$("$_rp_probe" vlm "$_rp_file" "${@#*=}" && echo .) || fail "could not read the saved project $_rp_file"
     mapfile -t _rp_values <<<"$_rp_out"
     for _rp_pair in "$@"; do
         printf -v "${_rp_pair%%=*}" '%s' "${_rp_values[_rp_n]}"
@@ -337,30 +358,54 @@ editor_offsets() {
     fi
 }
 
-# Clicks editor point ($2, $3) in window $1, then waits $4 seconds (default $click_pause or 0.5).
+# Clicks editor point ($2, $3) in window $1 (left and top: the editor's offsets in it) and waits
+# until the window shows the result: its pixels change, then hold still with the app idle; sets
+# pixels. A click whose result does not show in the window waits for its own evidence instead
+# (click_only). A fourth argument is accepted and not used.
 click_at() {
-    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
-    sleep "${4:-${click_pause:-0.5}}"
+    click_window "$1" $((left + $2)) $((top + $3))
 }
 
 # Clicks editor point ($2, $3) in window $1 and does not wait.
 click_only() {
-    DISPLAY="$display" xdotool mousemove --window "$1" $((left + $2)) $((top + $3)) click 1
+    click_only_window "$1" $((left + $2)) $((top + $3))
+}
+
+# The same for point ($2, $3) of window $1 itself (a dialog of its own, say).
+click_window() {
+    pixels=$(xw click-wait "$1" "$2" "$3" "$still_ms" "$step_guard") ||
+        fail "clicking window $1 at ($2, $3) showed nothing (the screen did not change within $step_guard s)"
+}
+
+click_only_window() {
+    DISPLAY="$display" xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Clicks editor point ($2, $3) of window $1, a Save that writes the file $4, and waits until the
+# file was written anew and the window holds still with the app idle; fails with $5.
+#   click_save <window> <x> <y> <file> <message>
+click_save() {
+    local saved
+    saved=$(file_stamp "$4")
+    click_only "$1" "$2" "$3"
+    wait_file "$4" "$saved" "$5"
+    wait_still "$1" 0 0 0 0
 }
 
 # Pad (column $2, row $3) of the grid in window $1: pad 0's centre at (48, 164), 63 pixels apart.
 click_pad() {
-    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3)) 1
+    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3))
 }
 
 # Point ($2, $3) of the box editor's panel in window $1 (the panels sit at (604, 30) of the
-# editor), then waits $4 seconds (default 0.7).
+# editor).
 click_panel() {
-    click_at "$1" $((604 + $2)) $((30 + $3)) "${4:-0.7}"
+    click_at "$1" $((604 + $2)) $((30 + $3))
 }
 
 # A fresh home with theme $1, the app started on project file $2 logging to $3: sets id to its
-# window (found by its process: the title changes once a project opens), moved to the top left.
+# window (found by its process: the title changes once a project opens), moved to the top left,
+# once the project is open and its samples loaded.
 start_app_in_theme() {
     local theme=$1 project=$2 log=$3
     make_home
@@ -368,11 +413,11 @@ start_app_in_theme() {
     printf 'theme=%s' "$theme" >"$home/.config/Velmor/config.ini"
     start_app "$app" "$log" "$project"
 
-    DISPLAY="$display" "$xwindow" wait-mapped-pid "$app_pid" 90 >/dev/null || fail "the window was not shown ($theme)"
+    xw wait-mapped-pid "$app_pid" "$load_guard" >/dev/null || fail "the window was not shown ($theme)"
     id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
     [ -n "$id" ] || fail "no window id ($theme)"
-    DISPLAY="$display" xdotool windowmove "$id" 0 0
-    sleep 4
+    DISPLAY="$display" xdotool windowmove --sync "$id" 0 0
+    wait_project "$(basename "$project" .vlm)" "$theme"
 }
 
 # Waits until the app's window ($id) carries the project's title $1 and the project's samples

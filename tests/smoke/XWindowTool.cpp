@@ -21,17 +21,27 @@
 //                                                  (XDND); exit 0 once the target finished
 //
 // The pixels of a rectangle of a window (a window id as xdotool prints it, or "root"; a width or
-// height of 0 reaches to the window's edge), as a checksum: "none" while the window cannot be read.
+// height of 0 reaches to the window's edge), as a checksum of the part that lies on the screen:
+// "none" while the window cannot be read.
 //
 //   velmor_xwindow region <window> <x> <y> <w> <h> print the checksum
 //   velmor_xwindow wait-region <window> <x> <y> <w> <h> <differ|equal> <checksum> <seconds> [<still ms>]
 //                                                  exit 0 once the checksum differs from (or equals)
 //                                                  the one given and has held still for that long
-//                                                  (0 when not given); print the checksum it has at
+//                                                  (0 when not given) and the app was seen idle
+//                                                  (see appResponds); print the checksum it has at
 //                                                  the end, also when the time ran out
 //   velmor_xwindow wait-still <window> <x> <y> <w> <h> <still ms> <seconds>
-//                                                  exit 0 once the pixels held still for that long;
-//                                                  print their checksum
+//                                                  exit 0 once the pixels held still for that long
+//                                                  and the app was seen idle; print their checksum
+//   velmor_xwindow wait-idle <window> <seconds>     exit 0 once the app of the window was seen idle
+//                                                  (see appResponds), having handled all it was sent
+//   velmor_xwindow click-wait <window> <x> <y> <still ms> <seconds> [<button>]
+//                                                  click point (x, y) of the window with the first
+//                                                  (or that) button (XTest, as xdotool does), then
+//                                                  wait until the window's pixels differ from before
+//                                                  the click, held still for that long and the app
+//                                                  was seen idle; print them
 //
 // The waits look every 20 ms.
 //
@@ -44,6 +54,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
 
 #include <poll.h>
 #include <sys/ipc.h>
@@ -352,17 +363,21 @@ int dropFiles (Display* display, Window root, int x, int y, const std::vector<st
 }
 
 // A rectangle of a window whose pixels are watched.
-struct Region
+struct WindowArea
 {
     Window window = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-Region parseRegion (Display* display, char** args)
+Window parseWindow (Display* display, const std::string& window)
 {
-    const std::string window = args[0];
-    Region r;
-    r.window = window == "root" ? DefaultRootWindow (display) : (Window) std::strtoul (window.c_str(), nullptr, 0);
+    return window == "root" ? DefaultRootWindow (display) : (Window) std::strtoul (window.c_str(), nullptr, 0);
+}
+
+WindowArea parseRegion (Display* display, char** args)
+{
+    WindowArea r;
+    r.window = parseWindow (display, args[0]);
     r.x = std::atoi (args[1]);
     r.y = std::atoi (args[2]);
     r.width = std::atoi (args[3]);
@@ -387,20 +402,38 @@ public:
 
     // FNV-1a, a pixel at a time, over the colour of every pixel of the region, row by row; "none"
     // when the window cannot be read (not shown, gone, or the rectangle lies outside it).
-    std::string checksum (const Region& r)
+    std::string checksum (const WindowArea& r)
     {
         XWindowAttributes attributes;
 
         if (XGetWindowAttributes (display, r.window, &attributes) == 0 || attributes.map_state != IsViewable)
             return "none";
 
-        const int width = r.width > 0 ? r.width : attributes.width - r.x;
-        const int height = r.height > 0 ? r.height : attributes.height - r.y;
+        int x = r.x, y = r.y;
+        int width = r.width > 0 ? r.width : attributes.width - r.x;
+        int height = r.height > 0 ? r.height : attributes.height - r.y;
 
-        if (r.x < 0 || r.y < 0 || width <= 0 || height <= 0 || r.x + width > attributes.width || r.y + height > attributes.height)
+        if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height)
             return "none";
 
-        XImage* image = grab (r, width, height, attributes);
+        // Only what lies on the screen can be read: a zoomed window may reach past its edge.
+        int left = 0, top = 0;
+        Window child = 0;
+
+        if (XTranslateCoordinates (display, r.window, attributes.root, 0, 0, &left, &top, &child) == 0)
+            return "none";
+
+        const int screenWidth = WidthOfScreen (attributes.screen), screenHeight = HeightOfScreen (attributes.screen);
+        const int right = std::min (x + width, screenWidth - left), bottom = std::min (y + height, screenHeight - top);
+        x = std::max (x, -left);
+        y = std::max (y, -top);
+        width = right - x;
+        height = bottom - y;
+
+        if (width <= 0 || height <= 0)
+            return "none";
+
+        XImage* image = grab (r.window, x, y, width, height, attributes);
 
         if (image == nullptr)
             return "none";
@@ -439,13 +472,13 @@ public:
     }
 
 private:
-    XImage* grab (const Region& r, int width, int height, const XWindowAttributes& attributes)
+    XImage* grab (Window window, int x, int y, int width, int height, const XWindowAttributes& attributes)
     {
         if (shared && prepare (width, height, attributes)
-            && XShmGetImage (display, r.window, sharedImage, r.x, r.y, AllPlanes) != 0)
+            && XShmGetImage (display, window, sharedImage, x, y, AllPlanes) != 0)
             return sharedImage;
 
-        return XGetImage (display, r.window, r.x, r.y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+        return XGetImage (display, window, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
     }
 
     // A shared image of that size and the window's depth; false when the server refused it.
@@ -514,14 +547,78 @@ private:
     XImage* sharedImage = nullptr;
 };
 
+// The text of a small file of /proc ("" when it cannot be read).
+std::string procText (const std::string& path)
+{
+    std::string text;
+
+    if (std::FILE* f = std::fopen (path.c_str(), "r"))
+    {
+        char buffer[512] {};
+        text.assign (buffer, std::fread (buffer, 1, sizeof (buffer) - 1, f));
+        std::fclose (f);
+    }
+
+    return text;
+}
+
+// Whether the app that owns `window` has handled everything it was sent so far, seen within
+// `milliseconds`: its main thread, which runs JUCE's message loop, is asleep in poll (as it is only
+// with no event and no message pending). Still pixels alone cannot tell an idle app from one whose
+// message thread is busy, say loading a file after a click. True when that cannot be seen: the
+// window names no process of this machine, or its thread's files cannot be read.
+bool appResponds (Display* display, Window window, int milliseconds)
+{
+    const long pid = windowPid (display, window);
+
+    if (pid <= 0)
+        return true;
+
+    const auto task = "/proc/" + std::to_string (pid) + "/task/" + std::to_string (pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+    for (;;)
+    {
+        // "pid (name) S ...": the state follows the name's closing parenthesis.
+        const auto stat = procText (task + "/stat");
+        const auto close = stat.rfind (')');
+        const auto state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+
+        // The system call it sleeps in (poll, ppoll, select, pselect6, epoll_wait, epoll_pwait on
+        // x86-64; ppoll, pselect6, epoll_pwait on arm64), or where in the kernel it sleeps, which
+        // can be read where a process may not look at a sibling's system calls.
+        const auto syscall = procText (task + "/syscall");
+        const auto call = syscall.substr (0, syscall.find (' '));
+        const auto where = procText (task + "/wchan");
+        static const char* const waits[] = { "7", "271", "23", "270", "232", "281", "73", "72", "22" };
+
+        if (stat.empty() || (syscall.empty() && where.empty()))
+            return true;
+
+        const bool waiting = std::find (std::begin (waits), std::end (waits), call) != std::end (waits)
+                             || (syscall.empty() && (where.find ("poll") != std::string::npos || where.find ("select") != std::string::npos));
+
+        if (state == 'S' && waiting)
+            return true;
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
+
 // Looks at the region every 20 ms until `done` accepts its checksum and that checksum has held
-// still for `stillMs`; false when the time ran out. `last` is the checksum seen last.
+// still for `stillMs`, and (when that is not 0, and the region is not the root's) the app was then
+// seen idle (see appResponds) with the region unchanged; false when the time ran out. `last` is
+// the checksum seen last.
 template <typename Predicate>
-bool waitForRegion (Display* display, const Region& r, const Predicate& done, int stillMs, int seconds, std::string& last)
+bool waitForRegion (Display* display, const WindowArea& r, const Predicate& done, int stillMs, int seconds, std::string& last)
 {
     Grabber grabber (display);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds (seconds);
+    const bool probe = stillMs > 0 && r.window != DefaultRootWindow (display);
     auto since = Clock::now();
     last.clear();
 
@@ -536,7 +633,16 @@ bool waitForRegion (Display* display, const Region& r, const Predicate& done, in
         last = sum;
 
         if (done (sum) && now - since >= std::chrono::milliseconds (stillMs))
-            return true;
+        {
+            if (! probe)
+                return true;
+
+            if (appResponds (display, r.window, 1000) && grabber.checksum (r) == sum)
+                return true;
+
+            // Busy, or it painted since: the region has to hold still anew.
+            since = Clock::now();
+        }
 
         if (now >= deadline)
             return false;
@@ -566,7 +672,7 @@ int main (int argc, char** argv)
                               "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms "
                               "| size-hints-pid <pid> | allowed-actions-pid <pid> | drop-files <x> <y> <path>... "
                               "| region <window> <x> <y> <w> <h> | wait-region <window> <x> <y> <w> <h> <differ|equal> <checksum> <seconds> [<still ms>] "
-                              "| wait-still <window> <x> <y> <w> <h> <still ms> <seconds>\n", argv[0]);
+                              "| wait-still <window> <x> <y> <w> <h> <still ms> <seconds> | wait-idle <window> <seconds> | click-wait <window> <x> <y> <still ms> <seconds> [<button>]\n", argv[0]);
         return 2;
     }
 
@@ -732,6 +838,31 @@ int main (int argc, char** argv)
         const auto done = [] (const std::string& sum) { return sum != "none"; };
         result = waitForRegion (display, parseRegion (display, argv + 2), done, std::atoi (argv[7]), std::atoi (argv[8]), last) ? 0 : 1;
         std::printf ("%s\n", last.c_str());
+    }
+    else if (command == "wait-idle" && argc >= 4)
+    {
+        result = appResponds (display, parseWindow (display, argv[2]), 1000 * std::atoi (argv[3])) ? 0 : 1;
+    }
+    else if (command == "click-wait" && argc >= 7)
+    {
+        const WindowArea window { parseWindow (display, argv[2]), 0, 0, 0, 0 };
+        const auto before = Grabber (display).checksum (window);
+        int x = 0, y = 0;
+        Window child = 0;
+
+        if (before != "none" && XTranslateCoordinates (display, window.window, root, std::atoi (argv[3]), std::atoi (argv[4]), &x, &y, &child) != 0)
+        {
+            XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+            const auto button = (unsigned int) (argc >= 8 ? std::atoi (argv[7]) : 1);
+            XTestFakeButtonEvent (display, button, True, CurrentTime);
+            XTestFakeButtonEvent (display, button, False, CurrentTime);
+            XFlush (display);
+
+            std::string last;
+            const auto done = [&] (const std::string& sum) { return sum != "none" && sum != before; };
+            result = waitForRegion (display, window, done, std::atoi (argv[5]), std::atoi (argv[6]), last) ? 0 : 1;
+            std::printf ("%s\n", last.c_str());
+        }
     }
     else if (command == "close" || command == "close-pid")
     {
