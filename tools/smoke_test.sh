@@ -20,14 +20,14 @@ make_home
 start_app "$app" app.log
 
 # The window shows the project name once the editor has started.
-DISPLAY="$display" "$xwindow" wait-mapped "New Project" 90 >/dev/null || fail "the Velmor window was not shown"
+id=$(xw wait-mapped "New Project" "$load_guard") || fail "the Velmor window was not shown"
 
 ports=0
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((load_guard * 20))); do
     ports=$(jack_lsp 2>/dev/null | grep -c '^Velmor:')
     [ "$ports" -eq 32 ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the app exited while starting"
-    sleep 0.2
+    sleep 0.05
 done
 [ "$ports" -eq 32 ] || fail "expected 32 JACK output ports of Velmor, found $ports"
 
@@ -44,8 +44,8 @@ if grep -q 'libcurl' "/proc/$app_pid/maps"; then
     fail "libcurl is loaded at start, before any HTTP request"
 fi
 
-# Let the first frames paint, then keep a picture of the screen.
-sleep 1
+# Once the window is painted (it holds still), a picture of the screen.
+wait_still "$id" 0 0 0 0
 import -display "$display" -window root "$out/smoke-screenshot.png" || fail "screenshot failed"
 echo "screenshot: $out/smoke-screenshot.png"
 
