@@ -79,15 +79,10 @@ wait_width() {
     echo "$w"
 }
 
-# Clicks at ($2, $3) of the editor in window $1 (no window manager: the editor fills the window).
-click_at() {
-    DISPLAY="$display" xdotool mousemove --window "$1" "$2" "$3" click 1
-}
-
-screenshot() {
-    import -display "$display" -window root "$out/$1" || fail "screenshot $1 failed"
-    echo "screenshot: $out/$1"
-}
+# Clicks land on points of the editor (click_at, click_only): without a window manager the
+# editor fills the window.
+left=0
+top=0
 
 # The size hints a window manager reads: minimum and maximum must be the window's size $1 x $2.
 check_size_hints() {
@@ -110,16 +105,13 @@ wait_size() {
 
 # The pixels of the area where alerts show, centred over the pad grid, as a checksum.
 alert_area() {
-    import -display "$display" -window "$1" -crop "290x150+150+262" txt:- | md5sum
+    region "$1" 150 262 290 150
 }
 
-# Waits up to 20 s for the alert area of window $1 to differ from the checksum $2; fails with $3.
+# Waits for the alert area of window $1 to differ from the checksum $2 and to be painted (it
+# holds still); fails with $3.
 wait_area_changes() {
-    for _ in $(seq 1 100); do
-        [ "$(alert_area "$1")" != "$2" ] && return
-        sleep 0.2
-    done
-    fail "$3"
+    wait_changed "$1" 150 262 290 150 "$2" "$3"
 }
 
 window_y() {
@@ -141,12 +133,10 @@ drop_and_expect_report() {
     before=$(alert_area "$id")
     drop_at "$id" 48 164 "$@" || fail "the drop of $what did not finish"
     wait_area_changes "$id" "$before" "no report after dropping $what"
-    # Lets the report finish painting.
-    sleep 0.5
     screenshot "$shot"
-    report=$(alert_area "$id")
+    report=$pixels
     # The report's Close button.
-    click_at "$id" 293 386
+    click_only "$id" 293 386
     wait_area_changes "$id" "$report" "the report of $what did not close"
 }
 
@@ -179,8 +169,8 @@ first_window() {
     w=$(window_width "$id")
     h=$(window_height "$id")
     [ "$w" = 603 ] && [ "$h" = 687 ] || fail "the $what window is $w x $h at start, not 603 x 687"
-    # Then lets it paint before the first screenshot.
-    sleep 1
+    # Then waits until it has started (the busy wheel stopped) before the first screenshot.
+    wait_idle "$id"
     echo "$id"
 }
 
@@ -209,17 +199,17 @@ run_dark() {
     check_size_hints 603 687 "at start"
 
     # "Edit box" sits at x 88 of the toolbar, which sits at (10, 28) in the editor.
-    click_at "$id" 110 40
+    click_only "$id" 110 40
     w=$(wait_width "$id" 1077)
     width_fits "$w" 1077 || fail "after clicking Edit box the window is $w wide, not 1077 and its border"
     # The window was centred at 603 wide; widened where it stood it would run past the right edge.
     x=$(wait_on_screen "$id")
     [ -n "$x" ] && [ "$x" -ge 0 ] && [ $((x + w)) -le 1400 ] || fail "the widened window lies at x $x, $w wide: past the screen's edge"
-    sleep 0.5
+    wait_still "$id" 0 0 0 0
     screenshot main-dark-box-editor.png
     check_size_hints 1077 687 "with the box editor"
 
-    click_at "$id" 110 40
+    click_only "$id" 110 40
     w=$(wait_width "$id" 603)
     width_fits "$w" 603 || fail "after the second click the window is $w wide, not 603 and its border"
     check_size_hints 603 687 "with the box editor closed"
@@ -236,14 +226,14 @@ run_dark() {
         "$home/drop/take.voc" "$home/drop/Empty.wav" "$home/drop/kick.wav"
 
     # Edit menu (the second title of the menu bar at (5, 5)), then its first item.
+    local settings
     click_at "$id" 52 13
-    sleep 0.5
-    click_at "$id" 80 36
-    DISPLAY="$display" "$xwindow" wait-mapped "Audio/MIDI Settings" 20 >/dev/null || fail "the audio settings did not open"
-    sleep 1
+    click_only "$id" 80 36
+    settings=$(xw wait-mapped "Audio/MIDI Settings" "$step_guard") || fail "the audio settings did not open"
+    wait_still "$settings" 0 0 0 0
     screenshot audio-settings.png
-    DISPLAY="$display" "$xwindow" close "Audio/MIDI Settings" || fail "could not close the audio settings"
-    sleep 0.5
+    xw close "Audio/MIDI Settings" || fail "could not close the audio settings"
+    xw wait-unmapped "Audio/MIDI Settings" "$step_guard" || fail "the audio settings did not close"
 
     close_app dark
     # The empty WAV left its box (1) empty; the next box took the WAV.
@@ -261,19 +251,22 @@ run_light() {
     drop_and_expect_report "$id" drop-unsupported-light.png "a .voc file" "$home/drop/take.voc"
 
     # "Open project" is the toolbar's first button.
-    click_at "$id" 22 40
-    DISPLAY="$display" "$xwindow" wait-mapped "Open file" 20 >/dev/null || fail "the Open chooser was not shown"
-    sleep 1
+    local chooser
+    click_only "$id" 22 40
+    chooser=$(xw wait-mapped "Open file" "$step_guard") || fail "the Open chooser was not shown"
+    wait_still "$chooser" 0 0 0 0
     screenshot open-chooser-light.png
-    DISPLAY="$display" "$xwindow" close "Open file" || fail "could not close the chooser"
-    sleep 0.5
+    # Asked to close as a window manager would; it stays open (JUCE's chooser takes no close
+    # request from outside), and the app's own close below ends it.
+    xw close "Open file" || fail "could not ask the chooser to close"
 
     close_app light
 }
 
-# A pad of the grid: column $2, row $3 of the window $1's editor.
+# A pad of the grid: column $2, row $3 of the window $1's editor. Played pads animate: the
+# clicks wait for what they play instead.
 click_pad() {
-    click_at "$1" $((48 + 63 * $2)) $((164 + 63 * $3))
+    click_only "$1" $((48 + 63 * $2)) $((164 + 63 * $3))
 }
 
 run_project() {
@@ -285,14 +278,14 @@ run_project() {
     id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
     [ -n "$id" ] || fail "no window id for Velmor (project)"
     # The samples load after the project opened.
-    sleep 4
+    wait_idle "$id"
 
     # "Groove" (pad 5, output pair 1), "Out 2" and "Out 16" (pads 12 and 13, pairs 2 and 16).
     click_pad "$id" 5 0
     click_pad "$id" 4 1
     click_pad "$id" 5 1
-    # The loop starts at the next bar line: two seconds at 120 bpm.
-    sleep 3
+    # The loops start at the next bar line (a bar is two seconds at 120 bpm).
+    wait_sound "$jackprobe" "the loops clicked" Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32
     screenshot playing.png
 
     local wrong=""
@@ -309,12 +302,13 @@ run_project() {
     # A tempo typed while the loops play is the project tempo at once and stays it: the loops
     # play on at their own tempo until Apply converts them. The tempo field sits at (32, 1) of
     # the tempo bar at (352, 25); a click on the bar's "BPM" label then takes the focus from it.
-    click_at "$id" 400 37
+    click_only "$id" 400 37
     DISPLAY="$display" xdotool key --window "$id" ctrl+a BackSpace
     DISPLAY="$display" xdotool type --window "$id" 125
     DISPLAY="$display" xdotool key --window "$id" Return
-    click_at "$id" 462 40
-    # The next two bar lines pass (two seconds each at 120 bpm).
+    click_only "$id" 462 40
+    # The next two bar lines pass (two seconds each at 120 bpm). Musical time, which nothing on
+    # the main screen marks: a pause.
     sleep 4.5
     screenshot tempo-typed-playing.png
     while read -r port peak; do
@@ -323,8 +317,9 @@ run_project() {
     done < <(levels 2 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
     [ -z "$wrong" ] || fail "$wrong"
 
-    # "All sounds off" sits at x 176 of the toolbar.
-    click_at "$id" 198 40
+    # "All sounds off" sits at x 176 of the toolbar. Its silence is due within 0.3 s: a pause that
+    # is part of the check.
+    click_only "$id" 198 40
     sleep 0.3
     while read -r port peak; do
         echo "after sounds off: $port peak $peak"
@@ -332,16 +327,18 @@ run_project() {
     done < <(levels 5 Velmor:out_1 Velmor:out_2 Velmor:out_3 Velmor:out_4 Velmor:out_31 Velmor:out_32)
     screenshot sounds-off.png
 
-    # The transport bar's stop button sits at (10, 9) of the bar at (220, 25).
-    click_at "$id" 238 42
-    sleep 1
+    # The transport bar's stop button sits at (10, 9) of the bar at (220, 25). Stopped, the tempo
+    # field (at (32, 1) of the tempo bar at (352, 25)) turns from the 120 playing to the 125 typed.
+    local field
+    field=$(region "$id" 384 26 40 24)
+    click_only "$id" 238 42
+    wait_changed "$id" 384 26 40 24 "$field" "the tempo field did not change when the transport stopped"
     screenshot tempo-stopped.png
     # A WAV dropped on the program box (pad 3 of the first row), which looks like an empty pad.
     drop_files
     before=$(alert_area "$id")
     drop_at "$id" $((48 + 63 * 3)) 164 "$home/drop/kick.wav" || fail "the drop on the program box did not finish"
     wait_area_changes "$id" "$before" "no report after a drop on the program box"
-    sleep 0.5
     screenshot drop-program-box.png
 
     # A WAV and a file of another type dropped on the loop "Groove" (pad 5 of the first row): the
@@ -390,9 +387,13 @@ run_window_manager() {
     echo "$actions" | grep -q "_NET_WM_ACTION_MOVE" || fail "openbox has not managed the window"
     echo "$actions" | grep -qE "_NET_WM_ACTION_(RESIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT)" && fail "openbox offers to resize or maximise the window"
 
-    # A resize request is refused by the window manager itself.
+    # A resize request is refused by the window manager itself. A move requested after it shows
+    # that the window manager has dealt with both.
+    local x
+    x=$(window_x "$id")
     DISPLAY="$display" xdotool windowsize "$id" 700 650
-    sleep 1
+    DISPLAY="$display" timeout "$step_guard" xdotool windowmove --sync "$id" $((x + 20)) 40 ||
+        fail "under openbox the window did not move"
     [ "$(window_width "$id") x $(window_height "$id")" = "603 x 687" ] \
         || fail "under openbox the window was resized to $(window_width "$id") x $(window_height "$id")"
     screenshot main-openbox.png
