@@ -30,7 +30,10 @@ source "$(dirname "$0")/smoke_lib.sh"
 smoke_start "$xwindow"
 
 # Points in the 603 x 687 editor at 100 % zoom. Without a window manager the window has no border,
-# so these are window coordinates too. Dialog contents sit centred in the editor.
+# so these are window coordinates too (click_at, click_only). Dialog contents sit centred in the
+# editor.
+left=0
+top=0
 HELP_MENU="138 13";   NOTES_ITEM="160 33"; ABOUT_ITEM="160 115"; ABOUT_CLOSE="301 404"
 FILE_MENU="21 13";    NEW_ITEM="55 33"; RENDER_ITEM="55 133"; EXPORT_ITEM="55 151"
 EDIT_MENU="58 13";    SETTINGS_ITEM="90 51"
@@ -77,37 +80,27 @@ run_theme() {
     [ -n "$id" ] || fail "no window id ($theme)"
     DISPLAY="$display" xdotool windowmove --sync "$id" 0 0
     # The project's samples load after it opens.
-    sleep 5
+    wait_idle "$id"
 
-    click() { DISPLAY="$display" xdotool mousemove --window "$1" $2 $3 click 1; sleep 0.6; }
-    at() { click "$id" "$@"; }
+    # Each click waits until the window shows its result.
+    at() { click_at "$id" "$@"; }
     keys() { DISPLAY="$display" xdotool "$@"; }
-    pixel() {
-        import -display "$display" -window "$id" -crop "1x1+$1+$2" txt:- | tail -n 1 | awk '{ print $2 }'
-    }
-    # Waits up to 10 s for the background point to show (or, with "not", to leave) colour $2.
-    wait_background() {
-        local want=$1 colour=$2 now
-        for _ in $(seq 1 50); do
-            now=$(pixel $BACKGROUND_POINT)
-            if [ "$want" = is ]; then [ "$now" = "$colour" ] && return 0; else [ "$now" != "$colour" ] && return 0; fi
-            sleep 0.2
-        done
-        return 1
-    }
+    # The background point as a checksum of its one pixel.
+    background() { region "$id" $BACKGROUND_POINT 1 1; }
     # Raises an alert from the File menu item $1 (named $2) and answers it with key $3 alone.
     answer_menu_alert() {
         local item=$1 name=$2 answer=$3 clear
-        clear=$(pixel $BACKGROUND_POINT)
+        clear=$(background)
         at $FILE_MENU
         at $item
-        wait_background not "$clear" || fail "no alert dimmed the window for $name ($theme)"
+        wait_changed "$id" $BACKGROUND_POINT 1 1 "$clear" "no alert dimmed the window for $name ($theme)"
         shot "alert-$name-$answer"
         keys key "$answer"
-        wait_background is "$clear" || fail "$answer did not answer the alert of $name ($theme)"
+        wait_same "$id" $BACKGROUND_POINT 1 1 "$clear" "$answer did not answer the alert of $name ($theme)"
     }
+    # A picture of the window once it holds still.
     shot() {
-        sleep 0.7
+        wait_still "$id" 0 0 0 0
         import -display "$display" -window "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/dialog-$key-$1.png"
     }
@@ -129,8 +122,7 @@ run_theme() {
     keys type --delay 20 "$notes"
     shot notes-typed
     at $NOTES_SAVE
-    at $TOOLBAR_SAVE
-    sleep 2
+    click_save "$id" $TOOLBAR_SAVE "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
     [ "$("$probe" vlm "$project/grid.vlm" projectNotes)" = "$notes" ] || fail "the saved project does not hold the notes ($theme)"
 
     # --- Render: MP3 at 320 kbit/s, the path typed into the chooser.
@@ -143,27 +135,26 @@ run_theme() {
     at $RENDER_BITRATE
     at $RENDER_BITRATE_320
     shot render-mp3
-    at $RENDER_BUTTON
+    click_only "$id" $RENDER_BUTTON
     # The offline pass runs, then the save chooser asks for the file.
-    chooser=$(wait_window_named "Save Rendered Audio" 60) || fail "the render's file chooser did not show ($theme)"
-    sleep 1
+    chooser=$(xw wait-mapped "Save Rendered Audio" "$load_guard") || fail "the render's file chooser did not show ($theme)"
+    wait_still "$chooser" 0 0 0 0
     import -display "$display" -window root "$out/dialog-$key-render-chooser.png" && echo "screenshot: $out/dialog-$key-render-chooser.png"
     # The file name field lies at the chooser's lower left; a full path and Return go to its folder,
     # a second Return saves.
     local ch
     ch=$(xwininfo -display "$display" -id "$chooser" | awk '/^  Height:/ { print $2 }')
     keys windowfocus --sync "$chooser"
-    click "$chooser" 150 $((ch * 87 / 100))
+    click_at "$chooser" 150 $((ch * 87 / 100))
     keys key ctrl+a
     keys type --delay 20 "$song"
+    # The first Return takes the chooser to the folder (its list changes), the second saves.
+    local typed
+    typed=$(region "$chooser" 0 0 0 0)
     keys key Return
-    sleep 1
+    wait_changed "$chooser" 0 0 0 0 "$typed" "Return did not take the chooser to the folder ($theme)"
     keys key Return
-    for _ in $(seq 1 100); do
-        [ -s "$song" ] && break
-        sleep 0.2
-    done
-    sleep 1
+    wait_file "$song" "" "no rendered file ($theme)"
     [ -s "$song" ] || fail "no rendered file ($theme)"
     [ "$(soxi -r "$song")" = 48000 ] || fail "the rendered file's rate is $(soxi -r "$song") ($theme)"
     [ "$(soxi -B "$song")" = 320k ] || fail "the rendered file's bit rate is $(soxi -B "$song") ($theme)"
@@ -228,9 +219,9 @@ run_theme() {
     at 210 "$(zoom_item_y "$zoom")"
     shot settings-chosen
     at $SETTINGS_SAVE
-    sleep 1
     shot settings-saved
     local config="$home/.config/Velmor/config.ini"
+    wait_line "^windowScale=$zoom" "$config" "config.ini was not saved with windowScale=$zoom ($theme)"
     grep -q "^theme=$newTheme" "$config" || fail "config.ini does not hold theme=$newTheme ($theme): $(cat "$config")"
     grep -q "^windowScale=$zoom" "$config" || fail "config.ini does not hold windowScale=$zoom ($theme): $(cat "$config")"
 
