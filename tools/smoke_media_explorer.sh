@@ -38,59 +38,63 @@ run_theme() {
     printf 'theme=%s\r\n' "$theme" >"$home/.config/Velmor/config.ini"
     start_app "$app" "app-explorer-$theme.log"
 
-    DISPLAY="$display" "$xwindow" wait-mapped "New Project" 90 >/dev/null || fail "the Velmor window was not shown ($theme)"
-    local id
-    id=$(DISPLAY="$display" xdotool search --name '^New Project$' | head -n 1)
-    [ -n "$id" ] || fail "no window id for Velmor ($theme)"
-    sleep 1
+    local id database="$home/.config/Velmor/mediadb.bin"
+    id=$(xw wait-mapped "New Project" "$load_guard") || fail "the Velmor window was not shown ($theme)"
+    wait_idle "$id"
 
     # The toolbar's media explorer button (toolbar at (10, 28), the button at its x 56).
     editor_offsets "$id" 603
-    click_at "$id" 78 40 1.5
+    click_at "$id" 78 40
     editor_offsets "$id" 1077
 
     # The explorer sits at (604, 20); its folder tree's first row is "Music", the only default
-    # folder that exists. Selecting it scans the folder and analyses its five files.
-    click_at "$id" 650 100 3
-    # The search field: the filter bar is at the explorer's y 245, the field at its x 157.
+    # folder that exists. Selecting it scans the folder and analyses its five files: the run's
+    # results are stored in the media database file once it ends.
+    click_at "$id" 650 100
+    wait_file "$database" "" "the analysis of the Music folder stored nothing ($theme)"
+    # The search field: the filter bar is at the explorer's y 245, the field at its x 157. The
+    # file list below it (from the explorer's y 273) shows the two kicks once the filter applies.
+    local list
     click_at "$id" 811 277
+    list=$(region "$id" $((left + 620)) $((top + 295)) 440 300)
     DISPLAY="$display" xdotool type --delay 80 "kick"
-    sleep 1
-    # The preview button of the first row (the file list starts at the explorer's y 273).
-    click_at "$id" 625 308 1
+    wait_changed "$id" $((left + 620)) $((top + 295)) 440 300 "$list" "typing kick did not filter the files ($theme)"
+    # The preview button of the first row.
+    click_at "$id" 625 308
     import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/$shot"
 
-    # Drag the first row onto the first pad of the grid (pad 0's centre at (48, 164)).
+    # Drag the first row onto the first pad of the grid (pad 0's centre at (48, 164)): the pad
+    # shows the file, loaded once the window is idle again.
+    local pad
+    pad=$(region "$id" $((left + 20)) $((top + 136)) 56 56)
     DISPLAY="$display" xdotool mousemove --window "$id" $((left + 760)) $((top + 308)) mousedown 1
+    wait_app "$id"
     for step in 1 2 3 4 5 6 7 8 9 10; do
         DISPLAY="$display" xdotool mousemove --window "$id" $((left + 760 - step * 71)) $((top + 308 - step * 14))
-        sleep 0.05
     done
+    # Released once the app has handled the moves: the drag ends when it finds the button up.
+    wait_app "$id"
     DISPLAY="$display" xdotool mouseup 1
-    sleep 6
+    wait_changed "$id" $((left + 20)) $((top + 136)) 56 56 "$pad" "the dropped file did not show on the first pad ($theme)"
+    wait_idle "$id"
     import -display "$display" -window root "$out/${shot%.png}-dropped.png" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/${shot%.png}-dropped.png"
 
     # The toolbar's Save (at its x 28) asks for a file name for the new project.
-    click_at "$id" 50 40 2
     local dialog
-    dialog=$(DISPLAY="$display" xdotool search --name '^Save project as$' | head -n 1)
-    [ -n "$dialog" ] || fail "no save dialog ($theme)"
+    click_only "$id" 50 40
+    dialog=$(xw wait-mapped "Save project as" "$step_guard") || fail "no save dialog ($theme)"
+    wait_still "$dialog" 0 0 0 0
     # JUCE's own chooser: the file name field at (92, 437) of the dialog, "Save" at (547, 476).
-    DISPLAY="$display" xdotool mousemove --window "$dialog" 92 437 click 1
-    sleep 0.3
+    click_window "$dialog" 92 437
     DISPLAY="$display" xdotool key ctrl+a
     DISPLAY="$display" xdotool type --delay 40 "$work/explorer-$theme.vlm"
-    sleep 0.3
+    wait_still "$dialog" 0 0 0 0
     import -display "$display" -window root "$out/${shot%.png}-save.png" || fail "screenshot failed ($theme)"
     DISPLAY="$display" xdotool mousemove --window "$dialog" 547 476 click 1
-    for _ in $(seq 1 100); do
-        [ -f "$work/explorer-$theme.vlm" ] && break
-        sleep 0.1
-    done
-    [ -f "$work/explorer-$theme.vlm" ] || fail "the project was not saved ($theme)"
-    sleep 1
+    wait_file "$work/explorer-$theme.vlm" "" "the project was not saved ($theme)"
+    xw wait-unmapped "Save project as" "$step_guard" || fail "the save dialog did not close ($theme)"
 
     # Saving names the window after the file: it is found by the app's process.
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
