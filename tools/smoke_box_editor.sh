@@ -20,8 +20,6 @@ source "$(dirname "$0")/smoke_lib.sh"
 
 smoke_start "$xwindow"
 
-click_pause=0.7
-
 shot() { screenshot "box-$theme-$1.png"; }
 
 run_theme() {
@@ -40,11 +38,11 @@ run_theme() {
     local id
     id=$(DISPLAY="$display" xdotool search --name '^grid$' | head -n 1)
     [ -n "$id" ] || fail "no window id for Velmor ($theme)"
-    sleep 2
+    wait_idle "$id"
 
     # The toolbar's "Edit box" (toolbar at (10, 28), the button at its x 88).
     editor_offsets "$id" 603
-    click_at "$id" 110 40 1.5
+    click_at "$id" 110 40
     editor_offsets "$id" 1077
     shot 1-nothing-selected
 
@@ -54,7 +52,7 @@ run_theme() {
     click_pad "$id" 0 2
     shot 3-empty
     # "Loop": the third of the empty panel's buttons (x 235, y 240, about 50 square).
-    click_panel "$id" 258 262 1
+    click_panel "$id" 258 262
     shot 4-loop
 
     click_pad "$id" 6 0
@@ -63,7 +61,7 @@ run_theme() {
     DISPLAY="$display" xdotool key ctrl+a
     DISPLAY="$display" xdotool type --delay 80 "150"
     DISPLAY="$display" xdotool key Tab
-    sleep 0.7
+    wait_still "$id" 0 0 0 0
     shot 5-tempo
 
     click_pad "$id" 2 0
@@ -74,7 +72,7 @@ run_theme() {
     shot 7-stop
 
     # The toolbar's "Save" (x 28) writes the opened project.
-    click_at "$id" 50 40 3
+    click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
     wait_exit "$app_pid" 60
@@ -82,9 +80,7 @@ run_theme() {
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
 
     local type bpm group
-    type=$("$probe" vlm "$project/grid.vlm" box:17:type)
-    bpm=$("$probe" vlm "$project/grid.vlm" box:7:bpm)
-    group=$("$probe" vlm "$project/grid.vlm" box:3:group)
+    read_project "$probe" "$project/grid.vlm" type=box:17:type bpm=box:7:bpm group=box:3:group
     [ "$type" = 6 ] || fail "box 17 of the saved project has type '$type', not a loop ($theme)"
     [ "$bpm" = 150 ] || fail "the tempo box of the saved project has bpm '$bpm', not 150 ($theme)"
     [ "$group" = 0 ] || fail "the stop box of the saved project has group '$group', not 0 ($theme)"
