@@ -27,36 +27,47 @@ source "$(dirname "$0")/smoke_lib.sh"
 
 smoke_start "$xwindow"
 
-click_pause=0.7
+# A picture of the screen once the window holds still.
+shot() {
+    wait_still "$id" 0 0 0 0
+    screenshot "sound-$theme-$1.png"
+}
 
-shot() { screenshot "sound-$theme-$1.png"; }
-
+# Keys typed and pressed go to the focused field in order, before the clicks that follow them.
 type_text() {
     DISPLAY="$display" xdotool type --delay 80 "$1"
-    sleep 0.5
 }
 
 key() {
     DISPLAY="$display" xdotool key "$@"
-    sleep 0.5
 }
 
-# Drags in window $1 from panel point ($2, $3) by ($4, $5) pixels, in two moves.
+# Drags in window $1 from panel point ($2, $3) by ($4, $5) pixels, in two moves, the button
+# released once the app has handled them; waits until the window holds still.
 drag_panel() {
     local x=$((left + 604 + $2)) y=$((top + 30 + $3))
-    DISPLAY="$display" xdotool mousemove --window "$1" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.3 \
-        mousemove --window "$1" $((x + $4 / 2)) $((y + $5 / 2)) sleep 0.3 \
-        mousemove --window "$1" $((x + $4)) $((y + $5)) sleep 0.3 mouseup 1
-    sleep 0.7
+    DISPLAY="$display" xdotool mousemove --window "$1" "$x" "$y" mousedown 1
+    wait_app "$1"
+    DISPLAY="$display" xdotool mousemove --window "$1" $((x + $4 / 2)) $((y + $5 / 2)) \
+        mousemove --window "$1" $((x + $4)) $((y + $5))
+    wait_app "$1"
+    DISPLAY="$display" xdotool mouseup 1
+    wait_still "$1" 0 0 0 0
 }
 
-# Clicks point ($2, $3) of window $1 (a dialog), with the keys $4 held (none when empty).
-click_window() {
+# Clicks point ($2, $3) of window $1 (a dialog), with the key $4 held (none when empty), and waits
+# until the dialog shows the result.
+click_dialog() {
     local keys=${4:-}
     [ -z "$keys" ] || DISPLAY="$display" xdotool keydown "$keys"
-    DISPLAY="$display" xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click 1
+    click_window "$1" "$2" "$3"
     [ -z "$keys" ] || DISPLAY="$display" xdotool keyup "$keys"
-    sleep 0.5
+}
+
+# Apply in the loop editor (375, 480): the loop is loaded anew behind the busy wheel.
+apply_loop() {
+    click_panel "$id" 400 $((480 + 10))
+    wait_idle "$id"
 }
 
 # The shown loop "Groove" plays a converted copy of its file from the cache. Its file written anew
@@ -85,7 +96,7 @@ rewrite_loop_file() {
     done
     [ -n "$fresh" ] && [ "$fresh" != "$old" ] || fail "the reload wrote no new cache file ($theme)"
     echo "cache: $old deleted, $fresh written after the file changed ($theme)"
-    sleep 1
+    wait_idle "$id"
 }
 
 # "Slow loop" (pad 10): its open-file button (0, 0) opens JUCE's chooser (600 by 500); the folder
@@ -97,23 +108,29 @@ import_three_files() {
     rm -f "$folder/grid.vlm"
 
     click_pad "$id" 2 1
-    sleep 1
-    click_panel "$id" 12 12 2
-    dialog=$(DISPLAY="$display" xdotool search --onlyvisible --name 'Select loop audio file' | head -n 1)
-    [ -n "$dialog" ] || fail "the chooser did not open ($theme)"
+    click_only "$id" $((604 + 12)) $((30 + 12))
+    dialog=$(xw wait-mapped "Select loop audio file ..." "$step_guard") || fail "the chooser did not open ($theme)"
+    wait_still "$dialog" 0 0 0 0
     shot 10-chooser
 
-    click_window "$dialog" 162 63
+    # Return takes the chooser to the folder typed; its list (empty for the home folder it opens
+    # in) is read behind it, and shows the files once the selection was cleared for the new folder.
+    local listed
+    click_dialog "$dialog" 162 63
     key ctrl+a
     type_text "$folder"
+    listed=$(region "$dialog" 30 90 500 300)
     key Return
-    sleep 1
-    click_window "$dialog" 100 96
-    click_window "$dialog" 100 118 ctrl
-    click_window "$dialog" 100 140 ctrl
-    shot 11-chooser-files
-    click_window "$dialog" 546 475
-    sleep 4
+    wait_changed "$dialog" 30 90 500 300 "$listed" "Return did not list the files of $folder ($theme)"
+    click_dialog "$dialog" 100 96
+    click_dialog "$dialog" 100 118 ctrl
+    click_dialog "$dialog" 100 140 ctrl
+    wait_still "$dialog" 0 0 0 0
+    screenshot "sound-$theme-11-chooser-files.png"
+    # Open: the chooser closes and the three files load.
+    click_only_window "$dialog" 546 475
+    xw wait-unmapped "Select loop audio file ..." "$step_guard" || fail "the chooser did not close ($theme)"
+    wait_idle "$id"
     shot 12-imported
 }
 
@@ -126,7 +143,7 @@ run_theme() {
 
     # The toolbar's "Edit box" (toolbar at (10, 28), the button at its x 88).
     editor_offsets "$id" 603
-    click_at "$id" 110 40 1.5
+    click_at "$id" 110 40
     editor_offsets "$id" 1077
 
     # The loop "Groove".
@@ -158,13 +175,17 @@ run_theme() {
     # The tempo knob's switch (the knob at (200, 510)), then Apply (375, 480).
     click_panel "$id" $((200 + switch_dx)) $((510 + switch_dy))
     shot 4-loop-tempo-on
-    click_panel "$id" 400 $((480 + 10)) 2
+    apply_loop
     shot 5-loop-applied
 
     # Play (10, 40): with the transport stopped the loop starts at once, the stop button takes
-    # the play button's place and the cursor runs over the waveform. Then Stop.
-    click_panel "$id" 20 50 1.5
-    shot 6-loop-playing
+    # the play button's place and the cursor runs over the waveform (the window does not hold
+    # still while it plays). Then Stop.
+    local button
+    button=$(region "$id" $((left + 614)) $((top + 70)) 24 24)
+    click_only "$id" $((604 + 20)) $((30 + 50))
+    wait_changed "$id" $((left + 614)) $((top + 70)) 24 24 "$button" "Play did not turn into Stop ($theme)"
+    screenshot "sound-$theme-6-loop-playing.png"
     click_panel "$id" 20 50
 
     rewrite_loop_file "$project"
@@ -175,7 +196,7 @@ run_theme() {
     click_panel "$id" $((40 + switch_dx)) $((510 + switch_dy))
     drag_panel "$id" 68 538 -100 70
     shot 8-loop-low-pass
-    click_panel "$id" 400 $((480 + 10)) 2
+    apply_loop
     shot 9-loop-low-pass-applied
 
     import_three_files
@@ -195,7 +216,7 @@ run_theme() {
     shot 14-sample-set
 
     # The toolbar's "Save" (x 28) writes the opened project.
-    click_at "$id" 50 40 3
+    click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close ($theme)"
     wait_exit "$app_pid" 60
@@ -203,14 +224,12 @@ run_theme() {
     [ "$exit_status" -eq 0 ] || fail "the app exited with status $exit_status ($theme)"
 
     local vlm="$project/grid.vlm" name colour group obpm ratio lpf off choke box expected type path
-    name=$("$probe" vlm "$vlm" box:6:name)
-    colour=$("$probe" vlm "$vlm" box:6:color)
-    group=$("$probe" vlm "$vlm" box:6:group)
-    obpm=$("$probe" vlm "$vlm" box:6:obpm)
-    ratio=$("$probe" vlm "$vlm" box:6:tempoRatio)
-    lpf=$("$probe" vlm "$vlm" box:6:lpf)
-    off=$("$probe" vlm "$vlm" box:5:off)
-    choke=$("$probe" vlm "$vlm" box:5:choke | tr -d ' \n')
+    local type11 path11 type15 path15 type16 path16
+    read_project "$probe" "$vlm" name=box:6:name colour=box:6:color group=box:6:group obpm=box:6:obpm \
+        ratio=box:6:tempoRatio lpf=box:6:lpf off=box:5:off choke=box:5:choke \
+        type11=box:11:type path11=box:11:filePath type15=box:15:type path15=box:15:filePath \
+        type16=box:16:type path16=box:16:filePath
+    choke=$(echo "$choke" | tr -d ' \n')
     echo "loop: name '$name' colour $colour group $group obpm $obpm tempoRatio $ratio lpf $lpf; sample: off $off choke $choke ($theme)"
     [ "$name" = "Smoke loop" ] || fail "the loop's name is '$name' ($theme)"
     [ "$colour" = "$colour_value" ] || fail "the loop's colour is '$colour', not $colour_value ($theme)"
@@ -224,8 +243,8 @@ run_theme() {
     for box in 11:"Bass 120bpm.wav" 15:"Drums 120bpm.wav" 16:"Groove 120bpm.wav"; do
         expected=${box#*:}
         box=${box%%:*}
-        type=$("$probe" vlm "$vlm" box:$box:type)
-        path=$("$probe" vlm "$vlm" box:$box:filePath)
+        type=type$box path=path$box
+        type=${!type} path=${!path}
         echo "imported: box $box type $type file '$path' ($theme)"
         [ "$type" = 6 ] || fail "box $box is of type '$type', not a loop ($theme)"
         [ "${path##*/}" = "$expected" ] || fail "box $box holds '$path', not $expected ($theme)"
