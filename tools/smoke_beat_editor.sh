@@ -26,6 +26,8 @@ smoke_start "$xwindow"
 # The box editor sits right of the pad grid, the beat editor 10 pixels down inside it.
 editor_x=604
 editor_y=30
+# The editor fills the window's width (click_at adds left and the top of the editor in it).
+left=0
 
 run_theme() {
     local theme=$1 key id top h project
@@ -36,27 +38,32 @@ run_theme() {
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
-    click() { at "$1" "$2"; DISPLAY="$display" xdotool click 1; sleep 0.4; }
+    # Each click waits until the window shows its result.
+    click() { click_at "$id" "$1" "$2"; }
     # A point of the beat editor.
     beat() { click $((editor_x + $1)) $((editor_y + $2)); }
+    # Play and Stop share the button at (10, 40) of the beat editor; while the preview plays the
+    # grid does not hold still, so the click waits for the button to change.
+    play_button() {
+        local button
+        button=$(region "$id" $((editor_x + 10)) $((top + editor_y + 40)) 24 24)
+        click_only "$id" $((editor_x + 22)) $((editor_y + 52))
+        wait_changed "$id" $((editor_x + 10)) $((top + editor_y + 40)) 24 24 "$button" "$1 ($theme)"
+    }
     shot() {
-        sleep 0.7
+        wait_still "$id" 0 0 0 0
         import -display "$display" -window "$id" "$out/beat-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/beat-$key-$1.png"
     }
     # The beat editor's grid, cut from a screenshot, as text of its pixels.
     grid_pixels() {
-        import -display "$display" -window "$id" -crop "400x60+$((editor_x + 30))+$((top + editor_y + 40))" txt:- | md5sum
+        region "$id" $((editor_x + 30)) $((top + editor_y + 40)) 400 60
     }
 
-    # Waits up to 10 s until the grid's pixels are (=) or are not (!=) those given.
+    # Waits until the grid's pixels are (=) or are not (!=) those given; fails with $3.
     wait_grid() {
-        local i
-        for i in $(seq 50); do
-            [ "$(grid_pixels)" "$1" "$2" ] && return 0
-            sleep 0.2
-        done
-        return 1
+        local x=$((editor_x + 30)) y=$((top + editor_y + 40))
+        if [ "$1" = "=" ]; then wait_same "$id" $x $y 400 60 "$2" "$3"; else wait_changed "$id" $x $y 400 60 "$2" "$3"; fi
     }
 
     h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
@@ -64,39 +71,37 @@ run_theme() {
 
     # "Edit box" in the toolbar, then the beat box's pad.
     click 110 40
-    sleep 1
     click $((48 + 63 * 4)) $((164 + 63 * 4))
-    sleep 1
     shot beat-shown
 
     # The steps drop-down at (85, 40): its list opens below it; 16 is the eleventh entry.
     beat 117 52
     shot steps-open
+    local list=$pixels
     DISPLAY="$display" xdotool key Escape
-    sleep 0.3
+    wait_changed "$id" 0 0 0 0 "$list" "Escape did not close the steps list ($theme)"
 
     # Four cells of 24 pixels at 16 steps: track 0 step 2, track 1 step 6, track 2 steps 1 and 3.
     local x0=39 y0=82
     beat $((x0 + 2 * 24 + 12)) $((y0 + 0 * 12 + 6))
     beat $((x0 + 6 * 24 + 12)) $((y0 + 1 * 12 + 6))
     beat $((x0 + 1 * 24 + 12)) $((y0 + 2 * 12 + 6))
-    sleep 0.6
     beat $((x0 + 3 * 24 + 12)) $((y0 + 2 * 12 + 6))
     shot cells
 
-    # Play at (10, 40): at the project's 120 BPM a beat lasts half a second.
-    beat 22 52
-    sleep 0.3
+    # Play at (10, 40): at the project's 120 BPM a beat lasts half a second. Two pictures of the
+    # grid half a second apart (the pause is the check's: musical time) differ while it plays and
+    # not once it stopped.
+    play_button "Play did not turn into Stop"
     local a b
     a=$(grid_pixels)
-    shot playing-1
+    import -display "$display" -window "$id" "$out/beat-$key-playing-1.png" || fail "screenshot playing-1 failed ($theme)"
     sleep 0.5
     b=$(grid_pixels)
-    shot playing-2
+    import -display "$display" -window "$id" "$out/beat-$key-playing-2.png" || fail "screenshot playing-2 failed ($theme)"
     [ "$a" != "$b" ] || fail "the cursor did not move while the preview played ($theme)"
 
-    beat 22 52
-    sleep 0.5
+    play_button "Stop did not turn into Play"
     a=$(grid_pixels)
     sleep 0.5
     b=$(grid_pixels)
@@ -104,8 +109,7 @@ run_theme() {
     shot stopped
 
     # The toolbar's Save writes the project to its file.
-    click 48 40
-    sleep 2
+    click_save "$id" 48 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
     local data
     data=$("$probe" vlm "$project/grid.vlm" box:37:data) || fail "could not read the saved project ($theme)"
@@ -119,9 +123,9 @@ run_theme() {
     # shows, is shown as before.
     a=$(grid_pixels)
     beat 420 22
-    wait_grid != "$a" || fail "the save-beat dialog did not show ($theme)"
+    wait_grid != "$a" "the save-beat dialog did not show ($theme)"
     DISPLAY="$display" xdotool windowfocus --sync "$id" key Escape
-    wait_grid = "$a" || fail "Escape did not close the save-beat dialog ($theme)"
+    wait_grid = "$a" "Escape did not close the save-beat dialog ($theme)"
     shot save-escaped
 
     # Save beat at (408, 10): the save-beat dialog's panel, 1000 x 550, is centred over the
@@ -150,8 +154,7 @@ run_theme() {
     shot load-chosen
     click 478 557
     shot imported
-    click 48 40
-    sleep 2
+    click_save "$id" 48 40 "$project/grid.vlm" "the toolbar's Save did not write the imported beat ($theme)"
 
     data=$("$probe" vlm "$project/grid.vlm" box:37:data) || fail "could not read the saved project ($theme)"
     echo "imported beat ($theme): $data"
