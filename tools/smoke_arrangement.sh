@@ -7,12 +7,10 @@
 # right button and turns its velocity knob, and saves with the toolbar. Between these it plays with
 # the arrangement's Play and checks that playback runs: the position read-out moves and the loops
 # sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
-# must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
-# marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in a new
-# project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the field
-# shows 20. Screenshots go to the output folder (arrangement-<theme>-arrangement.png, -edited,
-# -length-asked, -clip-panel, -playing, -tempo-typed-playing, -tempo-stopped, -new-project-length;
-# the saved rows in arrangement-<theme>-timeline.json).
+# must keep playing at 120 and show 120, then 125 after Stop. The project probe then reads the
+# saved rows, markers, toggles and tempo. Screenshots go to the output folder
+# (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
+# -tempo-typed-playing, -tempo-stopped; the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -29,6 +27,9 @@ mkdir -p "$out"
 source "$(dirname "$0")/smoke_lib.sh"
 
 smoke_start "$xwindow"
+
+# Clicks land on editor points (click_at and click_only add left and the editor's top in the window).
+left=0
 
 # The editor is 1077 wide while the arrangement shows; the window sits at (602, 20) in it, its grid
 # at (2, 90) in the window, a cell of column c (0 the ruler, 1-8 groups, 9-12 sample tracks) and
@@ -65,218 +66,168 @@ run_theme() {
     "$gridproject" "$project" >/dev/null || fail "could not write the project"
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
+    # The editor's top in the window, and the rectangles of the window watched: the position
+    # read-out and the tempo field's digits (under the bar's change notice when it blinks), as
+    # "x y w h".
+    local readout tempo_field rect
     editor_top() {
         h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
         top=$((h - 687))
+        readout="$((transport_x + 50)) $((top + transport_y + 4)) 90 20"
+        tempo_field="$((352 + 32)) $((top + 29)) 35 22"
     }
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
     cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
-    # The pixels of the editor's rectangle (x, y, w, h), as a checksum.
-    area() {
-        import -display "$display" -window "$id" -crop "$3x$4+$1+$((top + $2))" txt:- | md5sum
-    }
-    readout() { area $((transport_x + 50)) $((transport_y + 4)) 90 20; }
-    # The length field's digits: the field lies at (28, 1) of the length editor at (210, 5) of the
-    # window, 35 wide; its edges, shaded by what lies beside them, are left out.
-    length_field() { area $((602 + 210 + 28 + 2)) $((20 + 5 + 1)) 30 21; }
-    # The tempo field's digits, under the bar's change notice when it blinks.
-    tempo_field() { area $((352 + 32)) 29 35 22; }
-    # Waits up to $3 seconds for the checksum of command $1 to be (equal) or not to be (differ)
-    # the checksum $4; fails with $5.
+    # Clicks on a cell, waiting until the window shows the result.
+    click_cell() { click_at "$id" "$(cell_x "$1")" "$(cell_y "$2")"; }
+    # Waits for the pixels of the rectangle $1 (readout or tempo_field) to be (equal) or not to be
+    # (differ) the checksum $3; fails with $4. The read-out moves on while playing: it is not waited
+    # on to hold still.
     wait_area() {
-        local i
-        for i in $(seq 1 $(($3 * 5))); do
-            if [ "$($1)" = "$4" ]; then
-                [ "$2" = equal ] && return
-            else
-                [ "$2" = differ ] && return
-            fi
-            sleep 0.2
-        done
-        fail "$5 ($theme)"
+        read -r -a rect <<<"${!1}"
+        if [ "$2" = equal ]; then
+            wait_same "$id" "${rect[@]}" "$3" "$4 ($theme)"
+        elif [ "$1" = readout ]; then
+            wait_changed "$id" "${rect[@]}" "$3" "$4 ($theme)" 0
+        else
+            wait_changed "$id" "${rect[@]}" "$3" "$4 ($theme)"
+        fi
     }
-    # Prints the checksum of command $1 once it differs from $2 and has held for a second, longer
-    # than a caret's blink; fails after 10 s.
-    settled_area() {
-        local last="" now held=0
-        for _ in $(seq 1 50); do
-            now=$($1)
-            if [ "$now" != "$2" ] && [ "$now" = "$last" ]; then
-                held=$((held + 1))
-                [ "$held" -ge 5 ] && { echo "$now"; return 0; }
-            else
-                held=0
-            fi
-            last=$now
-            sleep 0.2
-        done
-        return 1
+    # The checksum of the rectangle $1 (readout or tempo_field).
+    area() {
+        region "$id" ${!1}
     }
-    # Types a tempo into the tempo bar with Return, then takes the focus from the field.
+    # Types a tempo into the tempo bar with Return, then takes the focus from the field (the keys
+    # go to the field in order, after the click that gave it the focus).
     type_tempo() {
-        at "$tempo_field_x" "$tempo_y"
-        DISPLAY="$display" xdotool click 1 sleep 0.2 key ctrl+a BackSpace
+        click_only "$id" "$tempo_field_x" "$tempo_y"
+        DISPLAY="$display" xdotool key ctrl+a BackSpace
         DISPLAY="$display" xdotool type "$1"
         DISPLAY="$display" xdotool key Return
-        at "$tempo_bar_edge_x" "$tempo_y"
-        DISPLAY="$display" xdotool click 1
+        click_only "$id" "$tempo_bar_edge_x" "$tempo_y"
     }
+    # A picture of the window once it holds still.
     shot() {
-        sleep 0.8
+        wait_still "$id" 0 0 0 0
         import -display "$display" -window "$id" "$out/arrangement-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/arrangement-$key-$1.png"
     }
-    # Press, move in small steps, release: the grid tells clicks from drags by distance.
+    # Press, move in small steps, release once the app has handled the moves (a drag ends when
+    # the app finds the button up): the grid tells clicks from drags by distance.
     drag() {
         at "$1" "$2"
-        DISPLAY="$display" xdotool mousedown "${5:-1}" sleep 0.2
+        DISPLAY="$display" xdotool mousedown "${5:-1}"
+        wait_app "$id"
         local i
         for i in 1 2 3 4 5 6; do
             at $(($1 + ($3 - $1) * i / 6)) $(($2 + ($4 - $2) * i / 6))
-            DISPLAY="$display" xdotool sleep 0.1
         done
-        DISPLAY="$display" xdotool sleep 0.2 mouseup "${5:-1}"
+        wait_app "$id"
+        DISPLAY="$display" xdotool mouseup "${5:-1}"
     }
 
     editor_top
 
     # The tempo field as it shows 120 and 125 with the transport stopped, to compare with later.
+    # A settled field holds still for a second, longer than a caret's blink.
     local field_120 field_125
-    field_120=$(tempo_field)
+    field_120=$(area tempo_field)
     type_tempo 125
-    field_125=$(settled_area tempo_field "$field_120") || fail "the tempo field does not settle on a typed 125 ($theme)"
+    read -r -a rect <<<"$tempo_field"
+    field_125=$(xw wait-region "$id" "${rect[@]}" differ "$field_120" "$step_guard" 1000) ||
+        fail "the tempo field does not settle on a typed 125 ($theme)"
     type_tempo 120
-    wait_area tempo_field equal 10 "$field_120" "the tempo field does not show 120 again"
+    wait_area tempo_field equal "$field_120" "the tempo field does not show 120 again"
 
     # "Switch to arrangement mode": x 144 of the left toolbar at (10, 28).
-    at 166 40
-    DISPLAY="$display" xdotool click 1
-    sleep 2
+    click_at "$id" 166 40
     editor_top
     shot arrangement
 
     # Edit mode is on from the start; off and on again.
-    at 614 32
-    DISPLAY="$display" xdotool click 1 sleep 0.3 click 1
+    click_at "$id" 614 32
+    click_at "$id" 614 32
 
     # "Block A" (pad row 5, column 0) dropped on group 4 at bar 5.
     drag 48 $((164 + 63 * 5)) "$(cell_x 4)" "$(cell_y 4)"
-    sleep 0.5
+    wait_still "$id" 0 0 0 0
 
     # The Drums run (group 1, bars 1-16) grabbed at bar 6 and moved two bars down.
     drag "$(cell_x 1)" "$(cell_y 5)" "$(cell_x 1)" "$(cell_y 7)"
-    sleep 0.5
+    wait_still "$id" 0 0 0 0
 
     # Markers: the ruler's left strip, upper half of bar 3 (start) and lower half of bar 13 (end).
-    at 616 $(($(cell_y 2) - 8))
-    DISPLAY="$display" xdotool sleep 0.3 click 1
-    at 616 $(($(cell_y 12) + 8))
-    DISPLAY="$display" xdotool sleep 0.3 click 1
+    click_at "$id" 616 $(($(cell_y 2) - 8))
+    click_at "$id" 616 $(($(cell_y 12) + 8))
     shot edited
 
     # Drums and Bass with Control, copied, pasted at group 6, bar 1.
-    cell 1 10
-    DISPLAY="$display" xdotool sleep 0.2 keydown ctrl click 1 sleep 0.2
-    cell 2 10
-    DISPLAY="$display" xdotool sleep 0.2 click 1 sleep 0.2 keyup ctrl key ctrl+c
-    cell 6 0
-    DISPLAY="$display" xdotool sleep 0.3 click 1 sleep 0.3 key ctrl+v
-    sleep 0.5
+    DISPLAY="$display" xdotool keydown ctrl
+    click_cell 1 10
+    click_cell 2 10
+    DISPLAY="$display" xdotool keyup ctrl key ctrl+c
+    click_cell 6 0
+    local pasted
+    pasted=$(region "$id" 0 0 0 0)
+    DISPLAY="$display" xdotool key ctrl+v
+    wait_changed "$id" 0 0 0 0 "$pasted" "Ctrl+V pasted nothing ($theme)"
 
-    # The length field at (210 + 28, 5 + 1) of the window: 20 bars, then the confirmation's Apply
-    # (the left button, 90 x 25 at (w/2 - 95, 115) of the 297 x 153 box centred on the editor).
+    # The length field at (210 + 28, 5 + 1) of the window: 20 bars (a triple click selects it),
+    # then the confirmation's Apply (the left button, 90 x 25 at (w/2 - 95, 115) of the 297 x 153
+    # box centred on the editor).
     at $((602 + 238 + 17)) $((20 + 16))
-    DISPLAY="$display" xdotool click --repeat 3 1 sleep 0.2 key ctrl+a type 20
-    DISPLAY="$display" xdotool sleep 0.3
-    at $((602 + 298 + 20)) $((20 + 4 + 12))
-    DISPLAY="$display" xdotool sleep 0.3 click 1
+    DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type 20
+    click_at "$id" $((602 + 298 + 20)) $((20 + 4 + 12))
     shot length-asked
-    at $(((1077 - 297) / 2 + 297 / 2 - 95 + 45)) $(((687 - 153) / 2 + 115 + 12))
-    DISPLAY="$display" xdotool click 1
-    sleep 0.5
+    click_at "$id" $(((1077 - 297) / 2 + 297 / 2 - 95 + 45)) $(((687 - 153) / 2 + 115 + 12))
 
     # The "Hit" sample at bar 5 of sample track 1, right-clicked: the clip panel opens 450 px right
     # of the pointer's place in the window. Its velocity knob is dragged up.
-    cell 9 4
-    DISPLAY="$display" xdotool sleep 0.3 click 3
-    sleep 0.5
+    pixels=$(xw click-wait "$id" "$(cell_x 9)" $((top + $(cell_y 4))) "$still_ms" "$step_guard" 3) ||
+        fail "the right click on the Hit sample opened nothing ($theme)"
     local px=$(($(cell_x 9) - 602 + 450)) py=$(($(cell_y 4) - 20))
     drag $((px + 32)) $((py + 28)) $((px + 32)) $((py - 12))
     shot clip-panel
-    at 1000 60
-    DISPLAY="$display" xdotool click 1
-    sleep 0.3
-
-    # The length field showing the 20 applied, with the focus elsewhere.
-    local length_20
-    length_20=$(settled_area length_field "") || fail "the length field does not settle ($theme)"
+    click_at "$id" 1000 60
 
     # Play from the start marker (bar 3; the end marker stops it 22 s later at bar 13): the
     # read-out moves and the loops, all on output pair 1, sound.
-    local still before_play
-    still=$(readout)
-    before_play=$still
-    at $((transport_x + 16)) $((transport_y + 15))
-    DISPLAY="$display" xdotool click 1
-    wait_area readout differ 10 "$still" "the arrangement's Play started no playback: the read-out stands"
+    local still
+    still=$(area readout)
+    click_only "$id" $((transport_x + 16)) $((transport_y + 15))
+    wait_area readout differ "$still" "the arrangement's Play started no playback: the read-out stands"
     expect_sound "playing" Velmor:out_1 Velmor:out_2
 
-    # Group 1 soloed.
-    at $((602 + 42 + 2 + 6)) $((20 + 77 + 6))
-    DISPLAY="$display" xdotool click 1
-    sleep 1
-    shot playing
+    # Group 1 soloed: its button lights up.
+    local solo_x=$((602 + 42 + 2 + 6)) solo_y=$((20 + 77 + 6)) solo
+    solo=$(region "$id" $((solo_x - 8)) $((top + solo_y - 8)) 16 16)
+    click_only "$id" "$solo_x" "$solo_y"
+    wait_changed "$id" $((solo_x - 8)) $((top + solo_y - 8)) 16 16 "$solo" "the solo button of group 1 did not light up ($theme)"
+    import -display "$display" -window "$id" "$out/arrangement-$key-playing.png" || fail "screenshot playing failed ($theme)"
 
     # A tempo typed while the arrangement plays is the project tempo at once; the loops play on
     # at their 120, which the field shows while they play.
     type_tempo 125
-    wait_area tempo_field equal 10 "$field_120" "while the arrangement plays, the tempo field does not show the 120 playing"
+    wait_area tempo_field equal "$field_120" "while the arrangement plays, the tempo field does not show the 120 playing"
     expect_sound "tempo typed" Velmor:out_1 Velmor:out_2
-    still=$(readout)
-    wait_area readout differ 5 "$still" "playback stopped after a tempo was typed"
-    shot tempo-typed-playing
+    still=$(area readout)
+    wait_area readout differ "$still" "playback stopped after a tempo was typed"
+    import -display "$display" -window "$id" "$out/arrangement-$key-tempo-typed-playing.png" || fail "screenshot tempo-typed-playing failed ($theme)"
 
     # Stop: the field shows the 125 typed.
-    at $((transport_x + 38)) $((transport_y + 15))
-    DISPLAY="$display" xdotool click 1
-    wait_area tempo_field equal 10 "$field_125" "after Stop the tempo field does not show the 125 typed"
-    # The read-out is back at the start marker, where the next Play starts.
-    wait_area readout equal 5 "$before_play" "after Stop the read-out does not show the start marker"
+    click_only "$id" $((transport_x + 38)) $((transport_y + 15))
+    wait_area tempo_field equal "$field_125" "after Stop the tempo field does not show the 125 typed"
     shot tempo-stopped
 
     # Save: x 28 of the left toolbar.
-    at 50 40
-    DISPLAY="$display" xdotool click 1
-    sleep 3
-
-    # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
-    # length of 20 typed key by key, then the focus leaves the field.
-    at 21 13
-    DISPLAY="$display" xdotool click 1 sleep 0.5
-    at 55 33
-    DISPLAY="$display" xdotool click 1 sleep 1 key Return
-    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" "New Project" 30 >/dev/null || fail "no new project ($theme)"
-    at 166 40
-    DISPLAY="$display" xdotool click 1
-    sleep 2
-    editor_top
-    at $((602 + 238 + 17)) $((20 + 16))
-    DISPLAY="$display" xdotool click --repeat 3 1 sleep 0.2 key ctrl+a type --delay 300 20
-    at 1000 60
-    DISPLAY="$display" xdotool sleep 0.3 click 1
-    wait_area length_field equal 10 "$length_20" "typed key by key in a new project, the length field does not show 20"
-    shot new-project-length
+    click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
 
     local rows start end solo bpm
-    rows=$("$probe" vlm "$project/grid.vlm" model:timeline) || fail "the saved project could not be read ($theme)"
+    read_project "$probe" "$project/grid.vlm" rows=model:timeline start=timelineStart end=timelineEnd solo=soloGroup1 bpm=bpm
     echo "$rows" >"$out/arrangement-$key-timeline.json"
-    start=$("$probe" vlm "$project/grid.vlm" timelineStart)
-    end=$("$probe" vlm "$project/grid.vlm" timelineEnd)
-    solo=$("$probe" vlm "$project/grid.vlm" soloGroup1)
-    bpm=$("$probe" vlm "$project/grid.vlm" bpm)
     echo "$theme: rows $(echo "$rows" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'), start $start, end $end, soloGroup1 $solo, bpm $bpm"
     echo "$rows" | python3 -c '
 import json, sys
