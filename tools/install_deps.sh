@@ -10,7 +10,7 @@ packages=(
     librubberband-dev libmp3lame-dev libmpg123-dev libtag1-dev libcurl4-gnutls-dev
     rubberband-cli mediainfo libsox-fmt-mp3 lame
     libjack-jackd2-dev jackd2
-    xvfb x11-utils imagemagick xdotool fonts-dejavu-core unzip sox openbox libxext-dev libxtst-dev
+    xvfb x11-utils imagemagick xdotool fonts-dejavu-core unzip sox openbox libxext-dev libxtst-dev zlib1g-dev
     fonts-roboto-unhinted fonts-lato fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-dseg
     python3-fonttools
     libgtest-dev libgmock-dev libbenchmark-dev

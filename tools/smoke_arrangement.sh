@@ -109,7 +109,7 @@ run_theme() {
     # A picture of the window once it holds still.
     shot() {
         wait_still "$id" 0 0 0 0
-        import -display "$display" -window "$id" "$out/arrangement-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        xw screenshot "$id" "$out/arrangement-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/arrangement-$key-$1.png"
     }
     # Press, move in small steps, release once the app has handled the moves (a drag ends when
@@ -203,7 +203,7 @@ run_theme() {
     solo=$(region "$id" $((solo_x - 8)) $((top + solo_y - 8)) 16 16)
     click_only "$id" "$solo_x" "$solo_y"
     wait_changed "$id" $((solo_x - 8)) $((top + solo_y - 8)) 16 16 "$solo" "the solo button of group 1 did not light up ($theme)"
-    import -display "$display" -window "$id" "$out/arrangement-$key-playing.png" || fail "screenshot playing failed ($theme)"
+    xw screenshot "$id" "$out/arrangement-$key-playing.png" || fail "screenshot playing failed ($theme)"
 
     # A tempo typed while the arrangement plays is the project tempo at once; the loops play on
     # at their 120, which the field shows while they play.
@@ -212,7 +212,7 @@ run_theme() {
     expect_sound "tempo typed" Velmor:out_1 Velmor:out_2
     still=$(area readout)
     wait_area readout differ "$still" "playback stopped after a tempo was typed"
-    import -display "$display" -window "$id" "$out/arrangement-$key-tempo-typed-playing.png" || fail "screenshot tempo-typed-playing failed ($theme)"
+    xw screenshot "$id" "$out/arrangement-$key-tempo-typed-playing.png" || fail "screenshot tempo-typed-playing failed ($theme)"
 
     # Stop: the field shows the 125 typed.
     click_only "$id" $((transport_x + 38)) $((transport_y + 15))

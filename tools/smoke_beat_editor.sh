@@ -52,7 +52,7 @@ run_theme() {
     }
     shot() {
         wait_still "$id" 0 0 0 0
-        import -display "$display" -window "$id" "$out/beat-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        xw screenshot "$id" "$out/beat-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/beat-$key-$1.png"
     }
     # The beat editor's grid, cut from a screenshot, as text of its pixels.
@@ -95,10 +95,10 @@ run_theme() {
     play_button "Play did not turn into Stop"
     local a b
     a=$(grid_pixels)
-    import -display "$display" -window "$id" "$out/beat-$key-playing-1.png" || fail "screenshot playing-1 failed ($theme)"
+    xw screenshot "$id" "$out/beat-$key-playing-1.png" || fail "screenshot playing-1 failed ($theme)"
     sleep 0.5
     b=$(grid_pixels)
-    import -display "$display" -window "$id" "$out/beat-$key-playing-2.png" || fail "screenshot playing-2 failed ($theme)"
+    xw screenshot "$id" "$out/beat-$key-playing-2.png" || fail "screenshot playing-2 failed ($theme)"
     [ "$a" != "$b" ] || fail "the cursor did not move while the preview played ($theme)"
 
     play_button "Stop did not turn into Play"

@@ -101,7 +101,7 @@ run_theme() {
     # A picture of the window once it holds still.
     shot() {
         wait_still "$id" 0 0 0 0
-        import -display "$display" -window "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
+        xw screenshot "$id" "$out/dialog-$key-$1.png" || fail "screenshot $1 failed ($theme)"
         echo "screenshot: $out/dialog-$key-$1.png"
     }
 
@@ -139,7 +139,7 @@ run_theme() {
     # The offline pass runs, then the save chooser asks for the file.
     chooser=$(xw wait-mapped "Save Rendered Audio" "$load_guard") || fail "the render's file chooser did not show ($theme)"
     wait_still "$chooser" 0 0 0 0
-    import -display "$display" -window root "$out/dialog-$key-render-chooser.png" && echo "screenshot: $out/dialog-$key-render-chooser.png"
+    xw screenshot root "$out/dialog-$key-render-chooser.png" && echo "screenshot: $out/dialog-$key-render-chooser.png"
     # The file name field lies at the chooser's lower left; a full path and Return go to its folder,
     # a second Return saves.
     local ch

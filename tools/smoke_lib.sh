@@ -71,7 +71,7 @@ smoke_start() {
 # Saves a screenshot of the whole screen as $out/<name>.
 #   screenshot <name>
 screenshot() {
-    import -display "$display" -window root "$out/$1" || fail "screenshot $1 failed"
+    xw screenshot root "$out/$1" || fail "screenshot $1 failed"
     echo "screenshot: $out/$1"
 }
 
@@ -350,8 +350,8 @@ editor_offsets() {
     w=$(window_width "$id")
     h=$(window_height "$id")
     left=$(((w - width) / 2))
-    bottom=$(import -display "$display" -window "$id" -crop "1x1+300+$((h - 2))" txt:- | tail -n 1 | awk '{ print $2 }')
-    if [ "$bottom" = "(0,0,0)" ]; then
+    bottom=$(xw pixel "$id" 300 $((h - 2)))
+    if [ "$bottom" = "0,0,0" ]; then
         top=$left
     else
         top=$((h - 687 - left))

@@ -61,7 +61,7 @@ run_theme() {
     wait_changed "$id" $((left + 620)) $((top + 295)) 440 300 "$list" "typing kick did not filter the files ($theme)"
     # The preview button of the first row.
     click_at "$id" 625 308
-    import -display "$display" -window root "$out/$shot" || fail "screenshot failed ($theme)"
+    xw screenshot root "$out/$shot" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/$shot"
 
     # Drag the first row onto the first pad of the grid (pad 0's centre at (48, 164)): the pad
@@ -78,7 +78,7 @@ run_theme() {
     DISPLAY="$display" xdotool mouseup 1
     wait_changed "$id" $((left + 20)) $((top + 136)) 56 56 "$pad" "the dropped file did not show on the first pad ($theme)"
     wait_idle "$id"
-    import -display "$display" -window root "$out/${shot%.png}-dropped.png" || fail "screenshot failed ($theme)"
+    xw screenshot root "$out/${shot%.png}-dropped.png" || fail "screenshot failed ($theme)"
     echo "screenshot: $out/${shot%.png}-dropped.png"
 
     # The toolbar's Save (at its x 28) asks for a file name for the new project.
@@ -91,7 +91,7 @@ run_theme() {
     DISPLAY="$display" xdotool key ctrl+a
     DISPLAY="$display" xdotool type --delay 40 "$work/explorer-$theme.vlm"
     wait_still "$dialog" 0 0 0 0
-    import -display "$display" -window root "$out/${shot%.png}-save.png" || fail "screenshot failed ($theme)"
+    xw screenshot root "$out/${shot%.png}-save.png" || fail "screenshot failed ($theme)"
     DISPLAY="$display" xdotool mousemove --window "$dialog" 547 476 click 1
     wait_file "$work/explorer-$theme.vlm" "" "the project was not saved ($theme)"
     xw wait-unmapped "Save project as" "$step_guard" || fail "the save dialog did not close ($theme)"

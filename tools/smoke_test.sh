@@ -46,7 +46,7 @@ fi
 
 # Once the window is painted (it holds still), a picture of the screen.
 wait_still "$id" 0 0 0 0
-import -display "$display" -window root "$out/smoke-screenshot.png" || fail "screenshot failed"
+xw screenshot root "$out/smoke-screenshot.png" || fail "screenshot failed"
 echo "screenshot: $out/smoke-screenshot.png"
 
 DISPLAY="$display" "$xwindow" close "New Project" || fail "could not ask the window to close"

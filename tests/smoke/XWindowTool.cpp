@@ -34,6 +34,9 @@
 //   velmor_xwindow wait-still <window> <x> <y> <w> <h> <still ms> <seconds>
 //                                                  exit 0 once the pixels held still for that long
 //                                                  and the app was seen idle; print their checksum
+//   velmor_xwindow pixel <window> <x> <y>          print the colour of that pixel as "r,g,b" (0 to 255)
+//   velmor_xwindow screenshot <window> <file.png>  write the window's pixels (the part on the screen)
+//                                                  as a PNG file; "root" for the whole screen
 //   velmor_xwindow wait-idle <window> <seconds>     exit 0 once the app of the window was seen idle
 //                                                  (see appResponds), having handled all it was sent
 //   velmor_xwindow click-wait <window> <x> <y> <still ms> <seconds> [<button>]
@@ -57,6 +60,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <poll.h>
+#include <zlib.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -400,28 +404,29 @@ public:
 
     ~Grabber() { release(); }
 
-    // FNV-1a, a pixel at a time, over the colour of every pixel of the region, row by row; "none"
-    // when the window cannot be read (not shown, gone, or the rectangle lies outside it).
-    std::string checksum (const WindowArea& r)
+    // Reads the part of the region that lies on the screen (a zoomed window may reach past its
+    // edge) and hands it to `use` as (image, width, height); false when the window cannot be read
+    // (not shown, gone, or the rectangle lies outside it).
+    template <typename Use>
+    bool read (const WindowArea& r, Use&& use)
     {
         XWindowAttributes attributes;
 
         if (XGetWindowAttributes (display, r.window, &attributes) == 0 || attributes.map_state != IsViewable)
-            return "none";
+            return false;
 
         int x = r.x, y = r.y;
         int width = r.width > 0 ? r.width : attributes.width - r.x;
         int height = r.height > 0 ? r.height : attributes.height - r.y;
 
         if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > attributes.width || y + height > attributes.height)
-            return "none";
+            return false;
 
-        // Only what lies on the screen can be read: a zoomed window may reach past its edge.
         int left = 0, top = 0;
         Window child = 0;
 
         if (XTranslateCoordinates (display, r.window, attributes.root, 0, 0, &left, &top, &child) == 0)
-            return "none";
+            return false;
 
         const int screenWidth = WidthOfScreen (attributes.screen), screenHeight = HeightOfScreen (attributes.screen);
         const int right = std::min (x + width, screenWidth - left), bottom = std::min (y + height, screenHeight - top);
@@ -431,14 +436,25 @@ public:
         height = bottom - y;
 
         if (width <= 0 || height <= 0)
-            return "none";
+            return false;
 
         XImage* image = grab (r.window, x, y, width, height, attributes);
 
         if (image == nullptr)
-            return "none";
+            return false;
 
-        const unsigned long colourBits = image->red_mask | image->green_mask | image->blue_mask;
+        use (*image, width, height);
+
+        if (image != sharedImage)
+            XDestroyImage (image);
+
+        return true;
+    }
+
+    // FNV-1a, a pixel at a time, over the colour of every pixel of the region, row by row; "none"
+    // when the window cannot be read.
+    std::string checksum (const WindowArea& r)
+    {
         std::uint64_t hash = 14695981039346656037ull;
 
         const auto add = [&hash] (unsigned long value) {
@@ -446,25 +462,29 @@ public:
             hash *= 1099511628211ull;
         };
 
-        for (int row = 0; row < height; ++row)
-        {
-            if (image->bits_per_pixel == 32)
-            {
-                // The unused byte of each pixel is left as it comes: only the colour counts.
-                const auto* pixels = reinterpret_cast<const std::uint32_t*> (image->data + (std::ptrdiff_t) row * image->bytes_per_line);
+        const bool readable = read (r, [&] (XImage& image, int width, int height) {
+            const unsigned long colourBits = image.red_mask | image.green_mask | image.blue_mask;
 
-                for (int column = 0; column < width; ++column)
-                    add (pixels[column] & colourBits);
-            }
-            else
+            for (int row = 0; row < height; ++row)
             {
-                for (int column = 0; column < width; ++column)
-                    add (XGetPixel (image, column, row) & colourBits);
-            }
-        }
+                if (image.bits_per_pixel == 32)
+                {
+                    // The unused byte of each pixel is left as it comes: only the colour counts.
+                    const auto* pixels = reinterpret_cast<const std::uint32_t*> (image.data + (std::ptrdiff_t) row * image.bytes_per_line);
 
-        if (image != sharedImage)
-            XDestroyImage (image);
+                    for (int column = 0; column < width; ++column)
+                        add (pixels[column] & colourBits);
+                }
+                else
+                {
+                    for (int column = 0; column < width; ++column)
+                        add (XGetPixel (&image, column, row) & colourBits);
+                }
+            }
+        });
+
+        if (! readable)
+            return "none";
 
         char text[32];
         std::snprintf (text, sizeof (text), "%016llx", (unsigned long long) hash);
@@ -546,6 +566,90 @@ private:
     XShmSegmentInfo segment {};
     XImage* sharedImage = nullptr;
 };
+
+// One colour of an X pixel, the bits that `mask` picks, as an 8-bit value.
+struct ColourBits
+{
+    explicit ColourBits (unsigned long m) : mask (m)
+    {
+        while (mask != 0 && ((mask >> shift) & 1) == 0)
+            ++shift;
+
+        while (mask != 0 && ((mask >> (shift + bits)) & 1) != 0)
+            ++bits;
+    }
+
+    unsigned char operator() (unsigned long pixel) const
+    {
+        const auto value = (pixel & mask) >> shift;
+        return bits == 0 ? 0 : (unsigned char) (bits >= 8 ? value >> (bits - 8) : value * 255 / ((1ul << bits) - 1));
+    }
+
+    unsigned long mask;
+    int shift = 0, bits = 0;
+};
+
+// Writes the image as an 8-bit RGB PNG file, quickly compressed: a picture of the screen in a few
+// milliseconds, where ImageMagick's import takes most of a second on a loaded machine.
+bool writePng (const std::string& path, XImage& image, int width, int height)
+{
+    const auto rowBytes = (size_t) width * 3 + 1;
+    std::vector<unsigned char> rows (rowBytes * (size_t) height);
+    const ColourBits red (image.red_mask), green (image.green_mask), blue (image.blue_mask);
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* out = rows.data() + rowBytes * (size_t) y;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*> (image.data + (std::ptrdiff_t) y * image.bytes_per_line);
+        *out++ = 0; // no filter
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto pixel = image.bits_per_pixel == 32 ? pixels[x] : XGetPixel (&image, x, y);
+            *out++ = red (pixel);
+            *out++ = green (pixel);
+            *out++ = blue (pixel);
+        }
+    }
+
+    auto packedSize = compressBound ((uLong) rows.size());
+    std::vector<unsigned char> packed (packedSize);
+
+    if (compress2 (packed.data(), &packedSize, rows.data(), (uLong) rows.size(), Z_BEST_SPEED) != Z_OK)
+        return false;
+
+    std::string png ("\x89PNG\r\n\x1a\n", 8);
+
+    const auto put32 = [] (std::string& to, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to += (char) ((value >> shift) & 0xff);
+    };
+
+    const auto chunk = [&] (const char* type, const unsigned char* data, size_t size) {
+        std::string body (type, 4);
+        body.append (reinterpret_cast<const char*> (data), size);
+        put32 (png, (std::uint32_t) size);
+        png += body;
+        put32 (png, (std::uint32_t) crc32 (0, reinterpret_cast<const Bytef*> (body.data()), (uInt) body.size()));
+    };
+
+    std::string header;
+    put32 (header, (std::uint32_t) width);
+    put32 (header, (std::uint32_t) height);
+    header += std::string ("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, no filter, no interlace
+
+    chunk ("IHDR", reinterpret_cast<const unsigned char*> (header.data()), header.size());
+    chunk ("IDAT", packed.data(), packedSize);
+    chunk ("IEND", nullptr, 0);
+
+    std::FILE* file = std::fopen (path.c_str(), "wb");
+
+    if (file == nullptr)
+        return false;
+
+    const bool written = std::fwrite (png.data(), 1, png.size(), file) == png.size();
+    return std::fclose (file) == 0 && written;
+}
 
 // The text of a small file of /proc ("" when it cannot be read).
 std::string procText (const std::string& path)
@@ -672,7 +776,7 @@ int main (int argc, char** argv)
                               "| mapped-at-pid <pid> <seconds> | wait-title-pid <pid> <title> <seconds> | intern-wm-atoms "
                               "| size-hints-pid <pid> | allowed-actions-pid <pid> | drop-files <x> <y> <path>... "
                               "| region <window> <x> <y> <w> <h> | wait-region <window> <x> <y> <w> <h> <differ|equal> <checksum> <seconds> [<still ms>] "
-                              "| wait-still <window> <x> <y> <w> <h> <still ms> <seconds> | wait-idle <window> <seconds> | click-wait <window> <x> <y> <still ms> <seconds> [<button>]\n", argv[0]);
+                              "| wait-still <window> <x> <y> <w> <h> <still ms> <seconds> | pixel <window> <x> <y> | screenshot <window> <file.png> | wait-idle <window> <seconds> | click-wait <window> <x> <y> <still ms> <seconds> [<button>]\n", argv[0]);
         return 2;
     }
 
@@ -838,6 +942,21 @@ int main (int argc, char** argv)
         const auto done = [] (const std::string& sum) { return sum != "none"; };
         result = waitForRegion (display, parseRegion (display, argv + 2), done, std::atoi (argv[7]), std::atoi (argv[8]), last) ? 0 : 1;
         std::printf ("%s\n", last.c_str());
+    }
+    else if (command == "pixel" && argc >= 5)
+    {
+        const WindowArea point { parseWindow (display, argv[2]), std::atoi (argv[3]), std::atoi (argv[4]), 1, 1 };
+        result = Grabber (display).read (point, [] (XImage& image, int, int) {
+            const auto pixel = XGetPixel (&image, 0, 0);
+            std::printf ("%d,%d,%d\n", ColourBits (image.red_mask) (pixel), ColourBits (image.green_mask) (pixel), ColourBits (image.blue_mask) (pixel));
+        }) ? 0 : 1;
+    }
+    else if (command == "screenshot" && argc >= 4)
+    {
+        const WindowArea window { parseWindow (display, argv[2]), 0, 0, 0, 0 };
+        bool written = false;
+        Grabber (display).read (window, [&] (XImage& image, int width, int height) { written = writePng (argv[3], image, width, height); });
+        result = written ? 0 : 1;
     }
     else if (command == "wait-idle" && argc >= 4)
     {
