@@ -7,10 +7,12 @@
 # right button and turns its velocity knob, and saves with the toolbar. Between these it plays with
 # the arrangement's Play and checks that playback runs: the position read-out moves and the loops
 # sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
-# must keep playing at 120 and show 120, then 125 after Stop. The project probe then reads the
-# saved rows, markers, toggles and tempo. Screenshots go to the output folder
-# (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
-# -tempo-typed-playing, -tempo-stopped; the saved rows in arrangement-<theme>-timeline.json).
+# must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
+# marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in a new
+# project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the field
+# shows 20. Screenshots go to the output folder (arrangement-<theme>-arrangement.png, -edited,
+# -length-asked, -clip-panel, -playing, -tempo-typed-playing, -tempo-stopped, -new-project-length;
+# the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -67,20 +69,22 @@ run_theme() {
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
     # The editor's top in the window, and the rectangles of the window watched: the position
-    # read-out and the tempo field's digits (under the bar's change notice when it blinks), as
-    # "x y w h".
-    local readout tempo_field rect
+    # read-out, the tempo field's digits (under the bar's change notice when it blinks) and the
+    # length field's digits (the field lies at (28, 1) of the length editor at (210, 5) of the
+    # window, 35 wide; its edges, shaded by what lies beside them, are left out), as "x y w h".
+    local readout tempo_field length_field rect
     editor_top() {
         h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
         top=$((h - 687))
         readout="$((transport_x + 50)) $((top + transport_y + 4)) 90 20"
         tempo_field="$((352 + 32)) $((top + 29)) 35 22"
+        length_field="$((602 + 210 + 28 + 2)) $((top + 20 + 5 + 1)) 30 21"
     }
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
     cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
     # Clicks on a cell, waiting until the window shows the result.
     click_cell() { click_at "$id" "$(cell_x "$1")" "$(cell_y "$2")"; }
-    # Waits for the pixels of the rectangle $1 (readout or tempo_field) to be (equal) or not to be
+    # Waits for the pixels of the rectangle $1 (readout, tempo_field or length_field) to be (equal) or not to be
     # (differ) the checksum $3; fails with $4. The read-out moves on while playing: it is not waited
     # on to hold still.
     wait_area() {
@@ -93,7 +97,7 @@ run_theme() {
             wait_changed "$id" "${rect[@]}" "$3" "$4 ($theme)"
         fi
     }
-    # The checksum of the rectangle $1 (readout or tempo_field).
+    # The checksum of the rectangle $1 (readout, tempo_field or length_field).
     area() {
         region "$id" ${!1}
     }
@@ -190,10 +194,15 @@ run_theme() {
     shot clip-panel
     click_at "$id" 1000 60
 
+    # The length field showing the 20 applied, with the focus elsewhere.
+    local length_20
+    length_20=$(area length_field)
+
     # Play from the start marker (bar 3; the end marker stops it 22 s later at bar 13): the
     # read-out moves and the loops, all on output pair 1, sound.
-    local still
+    local still before_play
     still=$(area readout)
+    before_play=$still
     click_only "$id" $((transport_x + 16)) $((transport_y + 15))
     wait_area readout differ "$still" "the arrangement's Play started no playback: the read-out stands"
     expect_sound "playing" Velmor:out_1 Velmor:out_2
@@ -217,10 +226,28 @@ run_theme() {
     # Stop: the field shows the 125 typed.
     click_only "$id" $((transport_x + 38)) $((transport_y + 15))
     wait_area tempo_field equal "$field_125" "after Stop the tempo field does not show the 125 typed"
+    # The read-out is back at the start marker, where the next Play starts.
+    wait_area readout equal "$before_play" "after Stop the read-out does not show the start marker"
     shot tempo-stopped
 
     # Save: x 28 of the left toolbar.
     click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
+
+    # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
+    # length of 20 typed key by key (the pause between keys is the check's), then the focus leaves
+    # the field.
+    click_at "$id" 21 13
+    click_at "$id" 55 33
+    DISPLAY="$display" xdotool key Return
+    DISPLAY="$display" "$xwindow" wait-title-pid "$app_pid" "New Project" 30 >/dev/null || fail "no new project ($theme)"
+    wait_idle "$id"
+    click_at "$id" 166 40
+    editor_top
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type --delay 300 20
+    click_at "$id" 1000 60
+    wait_area length_field equal "$length_20" "typed key by key in a new project, the length field does not show 20"
+    shot new-project-length
 
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null

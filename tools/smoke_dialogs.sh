@@ -47,17 +47,6 @@ SETTINGS_THEME="230 303"; SETTINGS_ZOOM="230 273"; SETTINGS_SAVE="441 449"
 # A point of the editor's background that only an alert's dimming changes.
 BACKGROUND_POINT="150 675"
 
-# Prints the id of the visible window titled $1 once it shows; returns 1 after $2 seconds.
-wait_window_named() {
-    local id
-    for _ in $(seq 1 $(($2 * 5))); do
-        id=$(DISPLAY="$display" xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-
 theme_item_y() { [ "$1" = Light ] && echo 325 || echo 347; }
 zoom_item_y() {
     case $1 in 12500) echo 359 ;; 15000) echo 381 ;; *) fail "no zoom item measured for $1" ;; esac
@@ -167,34 +156,32 @@ run_theme() {
     export_and_answer() {
         local answer=$1 parent="$work/export-$key-$1" clear chooser cw ch
         mkdir -p "$parent"
-        clear=$(pixel $BACKGROUND_POINT)
+        clear=$(background)
         at $FILE_MENU
         at $EXPORT_ITEM
-        chooser=$(wait_window_named "Choose export folder" 10) || fail "the export's folder chooser did not show ($theme)"
-        sleep 1
+        chooser=$(xw wait-mapped "Choose export folder" "$load_guard") || fail "the export's folder chooser did not show ($theme)"
+        wait_still "$chooser" 0 0 0 0
         # Moved beside the app's window, as on a larger screen: the pointer that clicks its "Open"
         # is then over no window of the app when the chooser closes.
-        DISPLAY="$display" xdotool windowmove --sync "$chooser" 760 100
-        sleep 0.5
+        keys windowmove --sync "$chooser" 760 100
+        wait_still "$chooser" 0 0 0 0
         cw=$(window_width "$chooser")
         ch=$(window_height "$chooser")
         keys windowfocus --sync "$chooser"
         # The file name field at the chooser's lower left takes the folder's full path; "Open" at its
         # lower right returns it.
-        click "$chooser" 150 $((ch * 87 / 100))
+        click_only_window "$chooser" 150 $((ch * 87 / 100))
+        wait_app "$chooser"
         keys key ctrl+a
         keys type --delay 20 "$parent"
-        import -display "$display" -window root "$out/dialog-$key-export-chooser.png" && echo "screenshot: $out/dialog-$key-export-chooser.png"
-        click "$chooser" $((cw - 60)) $((ch - 25))
-        for _ in $(seq 1 150); do
-            [ -s "$parent/grid/grid.vlm" ] && break
-            sleep 0.2
-        done
-        [ -s "$parent/grid/grid.vlm" ] || fail "the export wrote no project into $parent ($theme)"
-        wait_background not "$clear" || fail "no alert dimmed the window after the export ($theme)"
+        wait_still "$chooser" 0 0 0 0
+        xw screenshot root "$out/dialog-$key-export-chooser.png" && echo "screenshot: $out/dialog-$key-export-chooser.png"
+        click_only_window "$chooser" $((cw - 60)) $((ch - 25))
+        wait_file "$parent/grid/grid.vlm" "" "the export wrote no project into $parent ($theme)"
+        wait_changed "$id" $BACKGROUND_POINT 1 1 "$clear" "no alert dimmed the window after the export ($theme)"
         shot "export-complete-$answer"
         keys key "$answer"
-        wait_background is "$clear" || fail "$answer did not close \"Export Complete\" ($theme)"
+        wait_same "$id" $BACKGROUND_POINT 1 1 "$clear" "$answer did not close \"Export Complete\" ($theme)"
     }
     export_and_answer Escape
     export_and_answer Return

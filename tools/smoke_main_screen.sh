@@ -350,7 +350,6 @@ run_project() {
     before=$(alert_area "$id")
     drop_at "$id" $((48 + 63 * 5)) 164 "$home/drop/kick.wav" "$home/drop/take.voc" || fail "the drop on the loop pad did not finish"
     wait_area_changes "$id" "$before" "no report after a drop on the loop pad"
-    sleep 0.5
     screenshot drop-loop-pad.png
 
     # A logout or a service manager ends the app with SIGTERM: it ends as a window close does.
