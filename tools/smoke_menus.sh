@@ -47,8 +47,7 @@ rest() {
 }
 
 failed() {
-    import -display "$display" -window root "$out/menus-openbox-failed.png" 2>/dev/null \
-        && echo "screenshot: $out/menus-openbox-failed.png"
+    xw screenshot root "$out/menus-openbox-failed.png" 2>/dev/null && echo "screenshot: $out/menus-openbox-failed.png"
     fail "$@"
 }
 
@@ -61,7 +60,7 @@ click_app() {
 }
 
 pixel() {
-    import -display "$display" -window "$id" -crop "1x1+$1+$2" txt:- 2>/dev/null | tail -n 1 | awk '{ print $2 }'
+    xw pixel "$id" "$1" "$2" 2>/dev/null
 }
 
 # Windows of the app on screen: its own, and a popup menu or a chooser while one shows.
@@ -69,7 +68,8 @@ app_windows() {
     X search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l
 }
 
-# Runs the command "$@" every 0.1 s until it succeeds, up to $1 tenths of a second (a hang guard).
+# Runs the command "$@" every 0.1 s until it succeeds, up to $1 tenths of a second (a hang guard;
+# wait_step: step_guard's).
 wait_until() {
     local tenths=$1
     shift
@@ -79,6 +79,8 @@ wait_until() {
     done
     "$@"
 }
+
+wait_step() { wait_until $((step_guard * 10)) "$@"; }
 
 more_windows_than() { [ "$(app_windows)" -gt "$1" ]; }
 windows_are() { [ "$(app_windows)" -eq "$1" ]; }
@@ -96,10 +98,9 @@ open_menu() {
     local x=$1 y=$2 menu=$3 after=$4 step=${5:-$3}
     clicks=$((clicks + 1))
     click_app "$x" "$y"
-    wait_until 100 more_windows_than 1 || failed "the click on $menu (click $clicks, after $after) opened no menu"
+    wait_step more_windows_than 1 || failed "the click on $menu (click $clicks, after $after) opened no menu"
     if [ "$round" = 1 ]; then
-        import -display "$display" -window root "$out/menus-openbox-$step.png" \
-            && echo "screenshot: $out/menus-openbox-$step.png"
+        xw screenshot root "$out/menus-openbox-$step.png" && echo "screenshot: $out/menus-openbox-$step.png"
     fi
 }
 
@@ -110,17 +111,17 @@ pick_dialog_item() {
     clear=$(pixel $BACKGROUND_POINT)
     open_menu "$1" "$2" "$menu" "$after"
     click_app "$5" "$6"
-    wait_until 100 background_is_not "$clear" \
+    wait_step background_is_not "$clear" \
         || failed "$menu > $item (click $clicks, after $after) showed nothing: its menu had closed before the item's click"
     X key "$key"
-    wait_until 100 background_is "$clear" || failed "$key did not close $menu > $item (click $clicks)"
+    wait_step background_is "$clear" || failed "$key did not close $menu > $item (click $clicks)"
 }
 
 start_openbox() {
     DISPLAY="$display" openbox --sm-disable >"$work/openbox.log" 2>&1 &
     smoke_track $!
     # openbox is ready once it owns the window manager selection of screen 0.
-    wait_until 100 eval 'DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
+    wait_step eval 'DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
         || fail "openbox did not start"
 }
 
@@ -145,7 +146,7 @@ light_background=$(pixel $BACKGROUND_POINT)
 for round in $(seq 1 "$rounds"); do
     # --- Another program's window had the focus; then View switches the theme.
     X mousemove --window "$other" 60 30 click 1
-    wait_until 100 other_window_active || failed "the other program's window did not take the focus (round $round)"
+    wait_step other_window_active || failed "the other program's window did not take the focus (round $round)"
     rest
     if [ $((round % 2)) = 1 ]; then
         theme_item=$DARK_ITEM; theme=dark
@@ -155,28 +156,28 @@ for round in $(seq 1 "$rounds"); do
     before=$(pixel $BACKGROUND_POINT)
     open_menu $VIEW_MENU view "the other program's window"
     click_app $theme_item
-    wait_until 100 background_is_not "$before" \
+    wait_step background_is_not "$before" \
         || failed "View > $theme theme (click $clicks, after the other program's window) changed nothing: its menu had closed before the item's click"
-    windows_are 1 || wait_until 100 windows_are 1 || failed "the View menu stayed open after its item (round $round)"
+    windows_are 1 || wait_step windows_are 1 || failed "the View menu stayed open after its item (round $round)"
 
     # --- A chooser had the focus; then Edit > Project Settings right after it closed.
     open_menu $FILE_MENU file "the theme's change" file-open
     click_app $OPEN_ITEM
-    wait_until 100 chooser_shows || failed "File > Open Project (click $clicks) showed no chooser: its menu had closed before the item's click"
+    wait_step chooser_shows || failed "File > Open Project (click $clicks) showed no chooser: its menu had closed before the item's click"
     rest
     X key Escape
-    wait_until 100 chooser_gone || failed "Escape did not close the chooser (round $round)"
+    wait_step chooser_gone || failed "Escape did not close the chooser (round $round)"
     pick_dialog_item $EDIT_MENU edit "the chooser" $SETTINGS_ITEM "Project Settings" Escape
 
     # --- An alert had the focus; then Help > About right after it closed.
     clear=$(pixel $BACKGROUND_POINT)
     open_menu $FILE_MENU file "the dialog" file-render
     click_app $RENDER_ITEM
-    wait_until 100 background_is_not "$clear" \
+    wait_step background_is_not "$clear" \
         || failed "File > Render Audio (click $clicks) raised no alert: its menu had closed before the item's click"
     rest
     X key Return
-    wait_until 100 background_is "$clear" || failed "Return did not close the render alert (round $round)"
+    wait_step background_is "$clear" || failed "Return did not close the render alert (round $round)"
     pick_dialog_item $HELP_MENU help "the alert" $ABOUT_ITEM About Escape
     echo "round $round: $clicks menu clicks opened their menus"
 done
