@@ -1,22 +1,24 @@
-// The entry point of a fuzz target in the test build, where libFuzzer is not linked: feeds the
-// target the empty input and then every file named on the command line, or found under a
+// The main of the fuzz targets in the test build, where libFuzzer is not linked: feeds the
+// target named first the empty input and then every file named after it, or found under a
 // folder named there, one after the other. A finding aborts as it does under libFuzzer, and
 // so does an input that runs for longer than a hang guard (FUZZ_REPLAY_TIMEOUT seconds, 300 by
 // default), as libFuzzer's -timeout stops one.
-//   foo_fuzzer <file or folder> ...
+//   velmor_fuzz_replay <target, e.g. foo_fuzzer> <file or folder> ...
+
+#include "FuzzTargets.h"
 
 #include <juce_core/juce_core.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
@@ -77,9 +79,26 @@ private:
 
 int main (int argc, char** argv)
 {
+    const velmor::fuzz::Target* target = nullptr;
+
+    for (size_t i = 0; argc > 1 && i < velmor::fuzz::targetCount; ++i)
+        if (std::strcmp (velmor::fuzz::targets[i].name, argv[1]) == 0)
+            target = &velmor::fuzz::targets[i];
+
+    if (target == nullptr)
+    {
+        std::cerr << "usage: velmor_fuzz_replay <target> <file or folder> ...\ntargets:";
+
+        for (size_t i = 0; i < velmor::fuzz::targetCount; ++i)
+            std::cerr << " " << velmor::fuzz::targets[i].name;
+
+        std::cerr << "\n";
+        return 2;
+    }
+
     juce::Array<juce::File> inputs;
 
-    for (int i = 1; i < argc; ++i)
+    for (int i = 2; i < argc; ++i)
     {
         const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
 
@@ -104,7 +123,7 @@ int main (int argc, char** argv)
     HangGuard hangGuard (seconds != nullptr && std::atoi (seconds) > 0 ? std::atoi (seconds) : 300);
 
     static const uint8_t none = 0;
-    LLVMFuzzerTestOneInput (&none, 0);
+    target->run (&none, 0);
 
     for (const auto& file : inputs)
     {
@@ -118,7 +137,7 @@ int main (int argc, char** argv)
             return 2;
         }
 
-        LLVMFuzzerTestOneInput (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+        target->run (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
     }
 
     std::cout << "replayed " << inputs.size() + 1 << " inputs\n";
