@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build pkg-config ccache g++
+    cmake ninja-build pkg-config ccache g++ lld
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     librubberband-dev libmp3lame-dev libmpg123-dev libtag1-dev libcurl4-gnutls-dev
