@@ -49,7 +49,7 @@ namespace
             || ! BoxObjects::hasKey (properties, id_tempoRatio))
             return {};
 
-        return "B" + juce::String (BoxObjects::getInt (properties, id_length, 0)) + "x" + juce::String (beatsPerBar)
+        return "B" + juce::String (BoxObjects::getLength (properties, 0)) + "x" + juce::String (beatsPerBar)
              + "O" + juce::String (BoxObjects::getInt (properties, id_obpm, 0)) + "F1";
     }
 

@@ -407,7 +407,7 @@ double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, i
     // a file name rounded it up), so its ratio would leave the loop short of its bars. A loop
     // that is whole bars at a tempo less than one away from the stored one gets the ratio that
     // makes it fill its bars exactly.
-    const int bars = BoxObjects::getInt (properties, id_length, 0);
+    const int bars = BoxObjects::getLength (properties, 0);
     const int originalTempo = BoxObjects::getInt (properties, id_obpm, 0);
     const int beatsPerBar = context.timeSigNumerator.load();
 
@@ -415,7 +415,7 @@ double SampleLoader::loopFillRatio (const juce::var& properties, double ratio, i
         || frames < 1 || ! (sampleRate > 0.0) || ! std::isfinite (ratio) || ratio <= 0.0)
         return ratio;
 
-    const double exactTempo = bars * beatsPerBar * 60.0 * sampleRate / frames;
+    const double exactTempo = (double) bars * beatsPerBar * 60.0 * sampleRate / frames;
 
     if (! (std::abs (exactTempo - originalTempo) < 1.0))
         return ratio;

@@ -128,6 +128,14 @@ namespace BoxObjects
         return juce::jlimit (SoundRange::minFilter, SoundRange::maxFilter, getInt (box, key, fallback));
     }
 
+    int getLength (const juce::var& box, int fallback)
+    {
+        if (! hasKey (box, id_length))
+            return fallback;
+
+        return juce::jlimit (SoundRange::minLength, SoundRange::maxLength, getInt (box, id_length, fallback));
+    }
+
     double getTranspose (const juce::var& box)
     {
         const double semitones = hasKey (box, id_transpose) ? (double) box[id_transpose] : 0.0;

@@ -78,6 +78,7 @@ namespace BoxObjects
         constexpr int minFilter = 20, maxFilter = 20000;     // "hpf", "lpf", Hz
         constexpr double maxTranspose = 12.499;              // "transpose": ±12 semitones and fine ±0.499
         constexpr double minTempoRatio = 0.2, maxTempoRatio = 5.0; // "tempoRatio": 40 to 200 bpm either way
+        constexpr int minLength = 0, maxLength = 32;          // "length", bars of a loop (0: none set)
     }
 
     /** "vol" in percent, held to its range; `fallback` when absent. */
@@ -91,6 +92,9 @@ namespace BoxObjects
 
     /** "hpf" or "lpf" in Hz, held to its range; `fallback` when absent. */
     int getFilter (const juce::var& box, const juce::Identifier& key, int fallback);
+
+    /** "length" of a loop in bars, held to its range; `fallback` when absent. */
+    int getLength (const juce::var& box, int fallback);
 
     /** "transpose" in semitones (its fraction the fine tuning), held to its range; 0 when
         absent. Not a number stays so, for the loader to refuse. */

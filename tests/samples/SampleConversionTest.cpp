@@ -121,11 +121,14 @@ TEST (TempoConversion, ALoopOfAFractionalTempoFillsItsBars)
     const int frames = (int) std::lround (2 * 4 * 60.0 / 121.46 * rate);
     const auto file = writeAudio (rig.files / "groove.wav", 1, rate, frames, sine (220.0, rate));
 
-    struct Case { const char* what; int bars, obpm, bpm; int expected; };
+    struct Case { const char* what; juce::var bars; int obpm, bpm; int expected; };
     const Case cases[] {
         { "to 120 bpm", 2, 121, 120, (int) (2 * 4 * 60.0 / 120.0 * rate) },
         { "to 90 bpm", 2, 121, 90, (int) (2 * 4 * 60.0 / 90.0 * rate) },
         { "a stored tempo the length does not bear out keeps its ratio", 2, 100, 120, (int) (frames * 100.0 / 120.0) },
+        { "a length of more bars than the duration control offers keeps its ratio", 536870912, 121, 120,
+          (int) (frames * 121.0 / 120.0) },
+        { "as does a length too large for a whole number", 1e300, 121, 120, (int) (frames * 121.0 / 120.0) },
     };
 
     int slot = 10;

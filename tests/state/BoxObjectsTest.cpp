@@ -90,6 +90,10 @@ namespace
             { "a pan beyond full left", R"({"pan":-1e300})", [] (auto& b) { return BoxObjects::getPan (b); }, -100 },
             { "an output pair beyond the sixteenth", R"({"out":99})", [] (auto& b) { return BoxObjects::getOut (b); }, 15 },
             { "an output pair below the first", R"({"out":-3})", [] (auto& b) { return BoxObjects::getOut (b); }, 0 },
+            { "a loop longer than the duration control's 32 bars", R"({"length":1e300})",
+              [] (auto& b) { return BoxObjects::getLength (b, 0); }, 32 },
+            { "a negative length is no length", R"({"length":-5})", [] (auto& b) { return BoxObjects::getLength (b, 7); }, 0 },
+            { "an absent length is the fallback", "{}", [] (auto& b) { return BoxObjects::getLength (b, 3); }, 3 },
         };
 
         for (const auto& row : rows)
