@@ -145,8 +145,7 @@ void ZBAudioProcessorEditor::stopSampleLoader()
     if (! loader.busy.load())
         return;
 
-    loader.cancelled = true;
-    loader.signalThreadShouldExit();
+    loader.askToStop();
 
     if (loader.waitForThreadToExit (10000))
         loader.stopTask();

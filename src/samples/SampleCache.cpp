@@ -5,6 +5,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <locale>
@@ -14,6 +15,7 @@ namespace
 {
     constexpr int cacheStreamBuffer = 32768;
     constexpr int cacheBitsPerSample = 32; // float: a cached load copies, it does not unpack
+    constexpr int cacheWritePiece = 1 << 16;  // frames written between two looks at a stop request
     constexpr int digestLength = 64;
     const juce::String cacheExtension (".wav");
     const juce::String partialSuffix (".part");
@@ -168,7 +170,15 @@ void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& 
         }
 
         stream.release(); // the writer owns it now
-        written = writer->writeFromAudioSampleBuffer (buffer.audio, 0, buffer.audio.getNumSamples());
+        written = true;
+
+        // A piece at a time: a stop request leaves the file unfinished, and it is deleted.
+        const int frames = buffer.audio.getNumSamples();
+
+        for (int from = 0; written && from < frames; from += cacheWritePiece)
+            written = ! stopRequested()
+                   && writer->writeFromAudioSampleBuffer (buffer.audio, from, std::min (cacheWritePiece, frames - from));
+
         written = writer->flush() && written;
     }
 

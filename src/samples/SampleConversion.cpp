@@ -12,8 +12,13 @@
 
 namespace
 {
-    // Frames handed to the stretcher per call; it keeps its own buffers at this size.
-    constexpr int stretchBlock = 4096;
+    // Frames handed to the stretcher per call, a few milliseconds of its work between two looks
+    // at the stop request; it keeps its own buffers at this size.
+    constexpr int stretchBlock = 1024;
+
+    // Frames resampled or filtered between two looks at the stop request: well under a
+    // millisecond of work.
+    constexpr int pieceFrames = 1 << 14;
 
     using Stretcher = RubberBand::RubberBandStretcher;
 
@@ -107,7 +112,8 @@ namespace
     // times the loudest of the four hops before the one it follows (an onset near a hop's end
     // raises that hop a little already), at least 50 ms after the last one, placed at the first
     // frame of the two hops that reaches a third of their peak.
-    std::vector<int> findOnsets (const std::vector<const float*>& input, int frames, double sampleRate)
+    std::vector<int> findOnsets (const std::vector<const float*>& input, int frames, double sampleRate,
+                                 const std::function<bool()>& stopRequested)
     {
         constexpr int hop = 128, history = 4;
         const int hops = frames / hop;
@@ -126,6 +132,10 @@ namespace
 
         for (int k = 0; k < hops; ++k)
         {
+            // A stop leaves frame 0 as the only onset; the caller looks at the request next.
+            if (k % 256 == 0 && stopRequested())
+                return { 0 };
+
             double sum = 0.0;
             for (int i = k * hop; i < (k + 1) * hop; ++i)
                 sum += (double) magnitude (i) * magnitude (i);
@@ -170,7 +180,7 @@ namespace
     void stretchByOnsets (const std::vector<const float*>& input, int frames, juce::AudioBuffer<float>& output,
                           double sampleRate, double ratio, double pitch, const std::function<bool()>& stopRequested)
     {
-        const auto onsets = findOnsets (input, frames, sampleRate);
+        const auto onsets = findOnsets (input, frames, sampleRate, stopRequested);
         const int outFrames = output.getNumSamples();
         const int channels = (int) input.size();
         std::vector<const float*> from ((size_t) channels);
@@ -199,16 +209,32 @@ namespace
     }
 
     // Each channel through a fresh five-point Lagrange interpolator that reads only the
-    // buffer's own frames (zeros past them) at `speed` input frames per output frame.
-    void resample (SampleBuffer& buffer, double speed, int newLength)
+    // buffer's own frames (zeros past them) at `speed` input frames per output frame. It goes
+    // a piece at a time, looking at the stop request between pieces; a stopped resampling
+    // leaves the buffer as it was.
+    void resample (SampleBuffer& buffer, double speed, int newLength, const std::function<bool()>& stopRequested)
     {
+        static constexpr float silence = 0.0f;
         const int length = std::min (buffer.length, buffer.audio.getNumSamples());
         juce::AudioBuffer<float> output (buffer.audio.getNumChannels(), newLength);
 
         for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
         {
             juce::LagrangeInterpolator interpolator;
-            interpolator.process (speed, buffer.audio.getReadPointer (ch), output.getWritePointer (ch), newLength, length, 0);
+            const float* input = buffer.audio.getReadPointer (ch);
+            float* out = output.getWritePointer (ch);
+            int used = 0;
+
+            for (int done = 0; done < newLength; done += pieceFrames)
+            {
+                if (stopRequested())
+                    return;
+
+                // Past the input's end the interpolator is fed zeros, as in one call over all.
+                const int left = length - used;
+                used += interpolator.process (speed, left > 0 ? input + used : &silence, out + done,
+                                              std::min (pieceFrames, newLength - done), std::max (left, 1), 0);
+            }
         }
 
         buffer.audio = std::move (output);
@@ -232,9 +258,18 @@ void SampleLoader::convertTempoAndTranspose (SampleBuffer& buffer, double tempoR
         return;
     }
 
-    // The output is built beside the input; the input is read in place.
+    // The output is built beside the input; the input is read in place. It is cleared a piece
+    // at a time: the first touch of a long buffer's pages takes a while.
     juce::AudioBuffer<float> output (channels, newLength);
-    output.clear();
+
+    for (int from = 0; from < newLength; from += pieceFrames)
+    {
+        if (stopRequested())
+            return;
+
+        for (int ch = 0; ch < channels; ++ch)
+            output.clear (ch, from, std::min (pieceFrames, newLength - from));
+    }
 
     std::vector<const float*> input ((size_t) channels);
     for (int ch = 0; ch < channels; ++ch)
@@ -271,8 +306,8 @@ void SampleLoader::stretchSample (SampleBuffer& buffer, double speed)
     const int length = std::min (buffer.length, buffer.audio.getNumSamples());
     const int newLength = DecodeLimits::frameCount ((double) length / speed);
 
-    resample (buffer, speed, newLength);
-    buffer.duration = buffer.sampleRate > 0.0 ? newLength / buffer.sampleRate : 0.0;
+    resample (buffer, speed, newLength, [this] { return stopRequested(); });
+    buffer.duration = buffer.sampleRate > 0.0 ? buffer.length / buffer.sampleRate : 0.0;
 }
 
 void SampleLoader::fileConvert (SampleBuffer& buffer, double targetSampleRate)
@@ -285,14 +320,20 @@ void SampleLoader::fileConvert (SampleBuffer& buffer, double targetSampleRate)
         return;
 
     const int length = std::min (buffer.length, buffer.audio.getNumSamples());
-    resample (buffer, rate / targetSampleRate, DecodeLimits::frameCount (std::ceil ((double) length * targetSampleRate / rate)));
-    buffer.sampleRate = targetSampleRate;
+    const int newLength = DecodeLimits::frameCount (std::ceil ((double) length * targetSampleRate / rate));
+    resample (buffer, rate / targetSampleRate, newLength, [this] { return stopRequested(); });
+
+    // A stopped resampling leaves the buffer at its own rate, for the caller to drop.
+    if (buffer.length == newLength)
+        buffer.sampleRate = targetSampleRate;
 }
 
 //==============================================================================
 namespace
 {
-    void runFilter (SampleBuffer& buffer, juce::dsp::IIR::Coefficients<float>::Ptr coefficients)
+    // A piece at a time, looking at the stop request between pieces.
+    void runFilter (SampleBuffer& buffer, juce::dsp::IIR::Coefficients<float>::Ptr coefficients,
+                    const std::function<bool()>& stopRequested)
     {
         const int length = std::min (buffer.length, buffer.audio.getNumSamples());
 
@@ -302,8 +343,14 @@ namespace
             filter.reset();
             auto* data = buffer.audio.getWritePointer (ch);
 
-            for (int i = 0; i < length; ++i)
-                data[i] = filter.processSample (data[i]);
+            for (int from = 0; from < length; from += pieceFrames)
+            {
+                if (stopRequested())
+                    return;
+
+                for (int i = from, end = std::min (length, from + pieceFrames); i < end; ++i)
+                    data[i] = filter.processSample (data[i]);
+            }
         }
     }
 
@@ -318,7 +365,8 @@ void SampleLoader::applyLowPassFilter (SampleBuffer& buffer, float cutoff)
     setTitle ("Converting sample");
 
     if (! filterIsOff (buffer, cutoff))
-        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeLowPass (buffer.sampleRate, cutoff));
+        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeLowPass (buffer.sampleRate, cutoff),
+                   [this] { return stopRequested(); });
 }
 
 void SampleLoader::applyHighPassFilter (SampleBuffer& buffer, float cutoff)
@@ -326,5 +374,6 @@ void SampleLoader::applyHighPassFilter (SampleBuffer& buffer, float cutoff)
     setTitle ("Converting sample");
 
     if (! filterIsOff (buffer, cutoff))
-        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeHighPass (buffer.sampleRate, cutoff));
+        runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeHighPass (buffer.sampleRate, cutoff),
+                   [this] { return stopRequested(); });
 }

@@ -71,6 +71,7 @@ bool SampleLoader::startTask (Task newTask, juce::Array<int> boxesToHold)
     // A previous run may still be between endTask() and its return; let it finish so
     // that this request really starts the thread.
     waitForThreadToExit (-1);
+    taskThreads.lowerNewMembers();
     startThread (juce::Thread::Priority::background);
     return true;
 }
@@ -232,10 +233,9 @@ void SampleLoader::stopTask()
     if (! busy.load())
         return;
 
-    // Ask, then wait: a task looks at the flags between boxes and between the blocks of a
-    // decode or a conversion, so it ends soon. A thread is never killed.
-    cancelled = true;
-    signalThreadShouldExit();
+    // Ask, then wait: a task looks at the flags between boxes and every few milliseconds of
+    // a decode or a conversion, so it ends soon. A thread is never killed.
+    askToStop();
     waitForThreadToExit (-1);
 
     // Cleared once the thread has ended, however it ended (on its own just before the flag
@@ -249,6 +249,13 @@ void SampleLoader::stopTask()
     // What the stopped task changed is in the boxes when the stop returns.
     if (juce::MessageManager::existsAndIsCurrentThread())
         boxEdits.applyPending();
+}
+
+void SampleLoader::askToStop()
+{
+    cancelled = true;
+    signalThreadShouldExit();
+    taskThreads.raiseToCaller();
 }
 
 int SampleLoader::addPoolReader (std::function<void()> stopAndJoin)
@@ -341,7 +348,7 @@ void SampleLoader::releaseHeldBoxes()
 
 void SampleLoader::run()
 {
-    LoaderThreads::runInBackground();
+    const LoaderThreads::Group::Member member (taskThreads);
     ++context.loadingCount;
 
     if (task == loadAll)
@@ -492,7 +499,7 @@ bool SampleLoader::loadListedBoxes()
             helpers.emplace_back ([this, &work]
             {
                 juce::Thread::setCurrentThreadName ("SampleLoader helper");
-                LoaderThreads::runInBackground();
+                const LoaderThreads::Group::Member member (taskThreads);
                 helpingLoader = this;
                 work();
                 helpingLoader = nullptr;

@@ -2,6 +2,7 @@
 
 #include "analysis/SampleNameTools.h"
 #include "samples/BoxEdits.h"
+#include "samples/LoaderThreads.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
@@ -82,6 +83,11 @@ public:
         and `cancelled`. */
     void stopTask();
 
+    /** Asks a running task to stop without waiting: sets `cancelled`, asks its thread to exit
+        and raises the task's threads to the caller's priority, so that a wait for them ends
+        soon even with every core busy. stopTask does this first. */
+    void askToStop();
+
     /** Workers beside the task that read pool buffers outside the sample lock (the automatic
         loop conversion) register how to stop and join them; stopPoolReaders runs every one,
         so that the pool can be emptied. Message thread. */
@@ -160,7 +166,9 @@ public:
     void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
 
     //==============================================================================
-    // Processing of a decoded buffer, in place
+    // Processing of a decoded buffer, in place. Each looks at stopRequested every few
+    // milliseconds of its work and gives up when it is set, leaving the buffer for the caller
+    // to drop.
 
     /** Changes the length by tempoRatio (output / input) keeping the pitch, and shifts the
         pitch by `transpose` semitones keeping the length. The onset stays at frame 0. */
@@ -317,6 +325,8 @@ private:
     std::function<void()> completion; // the finished task's completion, posted after endTask
 
     mutable juce::CriticalSection textLock; // title, message, errorLog, skippedFiles, failedFiles
+
+    LoaderThreads::Group taskThreads; // the task's thread and its helpers
 
     std::vector<std::pair<int, std::function<void()>>> poolReaders; // message thread
     int lastPoolReader = 0;

@@ -3,6 +3,7 @@
 #include "analysis/Instruments.h"
 #include "analysis/KeyScale.h"
 #include "samples/DecodeLimits.h"
+#include "samples/LoaderThreads.h"
 #include "samples/MetadataWriter.h"
 #include "state/Context.h"
 #include "state/Ids.h"
@@ -122,7 +123,7 @@ bool SampleLoader::stopRequested() const
 {
     const auto* thread = juce::Thread::getCurrentThread();
     return (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
-        || cancelled.load();
+        || cancelled.load() || LoaderThreads::StopFlag::isSet();
 }
 
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
@@ -351,6 +352,9 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
                 return false;
 
             saveCacheData (buffer, file, properties);
+
+            if (stopRequested())
+                return false;
         }
 
         if (hasStretch)
@@ -359,6 +363,9 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
                 return false;
 
             stretchSample (buffer, speed);
+
+            if (stopRequested())
+                return false;
         }
 
         if (filterMode == lowPass || filterMode == bandPass)
@@ -383,10 +390,17 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
             }
         }
 
+        if (stopRequested())
+            return false;
+
         const double outputRate = outputSampleRate.load();
 
         if (outputRate != fileRate)
             fileConvert (buffer, outputRate);
+
+        // The stages above leave their work unfinished when asked to stop.
+        if (stopRequested())
+            return false;
 
         buffer.duration = buffer.length / outputRate;
 

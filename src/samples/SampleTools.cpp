@@ -40,8 +40,14 @@ void SampleTools::stopConversion()
     cancelRequested = true;
 
     if (worker.joinable())
+    {
+        // Raised to this thread's priority, the worker reaches its next check soon even with
+        // every core busy.
+        workerThreads.raiseToCaller();
         worker.join();
+    }
 
+    workerThreads.lowerNewMembers();
     cancelRequested = false;
 }
 
@@ -343,7 +349,10 @@ void SampleTools::autoConvertToLoopsAsync (juce::Array<int> boxIds, std::functio
         worker = std::thread ([this, boxes = copyBoxes (boxIds), settings = SampleSettings::of (context.settings), finish,
                                release]() mutable
         {
-            LoaderThreads::runInBackground();
+            const LoaderThreads::Group::Member member (workerThreads);
+
+            // A stop of the run reaches the load of its box too.
+            const LoaderThreads::StopFlag stop (cancelRequested);
 
             juce::Array<int> samples;
 

@@ -2,6 +2,7 @@
 
 #include "analysis/MediaExplorerParser.h"
 #include "analysis/SampleNameTools.h"
+#include "samples/LoaderThreads.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
@@ -80,8 +81,9 @@ public:
     /** The run itself, on the message thread (the asynchronous form runs it on the worker). */
     void autoConvertToLoops (const juce::Array<int>& boxIds);
 
-    /** Stops a run under way before its next box and joins the worker; the run's completion
-        still comes but changes nothing more. The loader calls it before the pool is emptied. */
+    /** Stops a run under way and joins the worker: the load of its box gives up at its next
+        check, and the run ends before its next box; the run's completion still comes but
+        changes nothing more. The loader calls it before the pool is emptied. */
     void stopConversion();
 
     std::atomic<bool> running { false };
@@ -144,6 +146,7 @@ private:
     juce::Array<int> newTempoBoxes; // loops of ended runs that wait for the loader's tempo conversion
 
     std::thread worker;
+    LoaderThreads::Group workerThreads;
     int runNumber = 0;   // message thread: a completion of an earlier number belongs to a stopped run
     int poolReaderId = 0;
 

@@ -14,6 +14,7 @@ StretchLoader::~StretchLoader()
 {
     // Ask, then wait: the load looks at the flag between the blocks of its work.
     signalThreadShouldExit();
+    loadThread.raiseToCaller();
     waitForThreadToExit (-1);
 }
 
@@ -23,10 +24,12 @@ bool StretchLoader::startLoad (SamplePlayerProcessor& mixer, const juce::String&
     // The fields belong to the running load until it has ended. It is asked to stop and
     // waited for; one that does not end in time is left to end on its own, never killed.
     signalThreadShouldExit();
+    loadThread.raiseToCaller();
 
     if (! waitForThreadToExit (stopWaitMs))
         return false;
 
+    loadThread.lowerNewMembers();
     player = &mixer;
     path = file;
     slotId = slot;
@@ -39,7 +42,7 @@ bool StretchLoader::startLoad (SamplePlayerProcessor& mixer, const juce::String&
 
 void StretchLoader::run()
 {
-    LoaderThreads::runInBackground();
+    const LoaderThreads::Group::Member member (loadThread);
 
     if (player == nullptr)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "samples/LoaderThreads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -33,6 +35,8 @@ public:
 
 private:
     void run() override;
+
+    LoaderThreads::Group loadThread;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StretchLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StretchLoader)
