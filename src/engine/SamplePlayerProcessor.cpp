@@ -546,34 +546,34 @@ bool SamplePlayerProcessor::mixSlot (SampleData& slot, juce::AudioBuffer<float>&
 //==============================================================================
 void SamplePlayerProcessor::syncSamples()
 {
+    // Counted as a load until every box is done: a buffer that a slot let go stays in the pool
+    // for the box that takes it back further on (the two boxes of an exchange undone).
+    ++context.loadingCount;
+
     for (int id = 1; id <= numProjectBoxes; ++id)
     {
-        juce::var box;
-        bool hasSlot = false;
-        {
-            const juce::ScopedLock sl (context.sampleLock);
-            box = BoxObjects::getBoxById (context.data, id);
+        const auto box = BoxObjects::getBoxById (context.data, id);
 
-            if (! BoxObjects::isSoundBox (box))
-                continue;
+        if (! BoxObjects::isSoundBox (box))
+            continue;
 
-            hasSlot = findSlot (id) != nullptr;
-        }
-
-        // A box still loaded keeps its audio; its voices take the volume, pan and output of
-        // the model restored.
-        if (hasSlot)
+        // A slot that still plays the box's own audio keeps it; its voices take the volume,
+        // pan and output of the model restored.
+        if (sampleLoader.playsAudioOf (id, box))
         {
             sampleLoader.updateParams (id, BoxObjects::getVolume (box), BoxObjects::getInt (box, id_pan),
                                        BoxObjects::getInt (box, id_out));
             continue;
         }
 
-        // The box comes back as it was: converted, transposed and filtered, at its own
-        // volume, pan and output.
+        // Any other audio in its slot belonged to another box (its voices were renamed with
+        // a move that is undone now, or the box was pasted over): the box comes back as it
+        // was, converted, transposed and filtered, at its own volume, pan and output.
+        removeVoice (id);
         sampleLoader.loadBox (box);
     }
 
+    --context.loadingCount;
     context.removeUnusedSamples();
     context.removeUnusedBuffers();
 }

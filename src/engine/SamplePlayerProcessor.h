@@ -102,9 +102,10 @@ public:
         found before any is renamed, so an exchange and chains of moves stay apart. */
     void moveVoices (const std::vector<std::pair<int, int>>& renames);
 
-    /** After an undo or redo: loads every sample and loop box that has no slot, with the
-        box's own settings, sets the gains and output pair of those that have one from the
-        box, then drops the slots and buffers nothing uses. Message thread. */
+    /** After an undo or redo: loads every sample and loop box whose slot does not play its
+        own audio (it has none, or the audio of another box, as after an exchange undone) with
+        the box's own settings, sets the gains and output pair of those that do from the box,
+        then drops the slots and buffers nothing uses. Message thread. */
     void syncSamples();
 
     /** A description of a slot for the box editors' debug view: its box's processing

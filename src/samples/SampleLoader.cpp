@@ -480,7 +480,7 @@ bool SampleLoader::loadListedBoxes()
                     return;
                 }
 
-                auto load = loadBoxFile (jobs[index].copy, taskSettings);
+                auto load = loadBoxFile (jobs[index], taskSettings);
 
                 const std::lock_guard<std::mutex> lock (reportLock);
                 loads[index] = std::move (load);
@@ -761,7 +761,7 @@ bool SampleLoader::loadBox (const juce::var& box)
 
 bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings)
 {
-    const auto load = loadBoxFile (copy, settings);
+    const auto load = loadBoxFile ({ box, copy }, settings);
     reportBoxLoad (box, load);
     return load.ok;
 }
@@ -779,8 +779,9 @@ juce::String SampleLoader::loadPathOf (const juce::var& copy, const SampleSettin
     return stored.replaceCharacter ('\\', '/');
 }
 
-SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const SampleSettings& settings)
+SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const SampleSettings& settings)
 {
+    const auto& copy = job.copy;
     const auto stored = copy[id_filePath].toString();
 
     if (stored.isEmpty() || ! BoxObjects::isSoundBox (copy))
@@ -790,15 +791,22 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const juce::var& copy, const Sa
     load.tried = true;
     load.id = BoxObjects::getInt (copy, id_id);
     load.path = loadPathOf (copy, settings);
-    load.ok = loadFileFromDisk (load.path, load.id, copy, forceReload.exchange (false));
 
-    updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getPan (copy), BoxObjects::getOut (copy));
+    const auto outcome = loadIntoSlot (load.path, load.id, copy, forceReload.exchange (false), &job);
+    load.ok = outcome == SlotLoad::loaded;
+    load.superseded = outcome == SlotLoad::superseded;
+
+    // The slot of a box that was cut, pasted over or changed meanwhile is the new box's.
+    if (! load.superseded)
+        updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getPan (copy), BoxObjects::getOut (copy));
+
     return load;
 }
 
 void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
 {
-    if (! load.tried)
+    // A superseded load neither failed nor loaded: the box it was for is no longer there.
+    if (! load.tried || load.superseded)
         return;
 
     boxEdits.edit (box, [ok = load.ok] (juce::DynamicObject& object)

@@ -134,6 +134,20 @@ public:
         True when the slot now plays audio from the pool. */
     bool loadFileFromDisk (const juce::String& path, int slotId, const juce::var& properties, bool force);
 
+    /** A load asked for a box: the box object it was asked for, and the copy of it that the
+        load reads (its file and sound settings as they were asked for). Such a load lands in
+        the box's slot only while the box at that id in the project model is still the one
+        asked for, looked at under the sample lock each time the slot is touched; otherwise it
+        changes nothing, and the slot is left to the box there now (whose change loads it). */
+    struct BoxJob
+    {
+        juce::var box, copy;
+    };
+
+    /** True when voice slot `slotId` plays the audio that `box` asks for: its buffer is the
+        file at the box's path with the box's sound settings. Message thread. */
+    bool playsAudioOf (int slotId, const juce::var& box);
+
     /** True when the calling thread (a framework thread, or a helper of this loader's task)
         was asked to exit, or a stop was requested: loads give up at their next check. */
     bool stopRequested() const;
@@ -146,9 +160,12 @@ public:
         was requested. */
     bool decodeFile (const juce::String& path, const juce::var& properties, bool force, SampleBuffer& buffer);
 
-    /** Decodes `file` into slot `slotId` and describes it for an import. */
+    /** Decodes `file` into slot `slotId` and describes it for an import. With a `job`, the slot
+        is the job's box's and the file lands in it only while that box is still there, as the
+        load for a job does (a record with an error otherwise). */
     SampleFile parseSampleFile (const juce::File& file, int slotId);
-    SampleFile parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings);
+    SampleFile parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings,
+                                const BoxJob* job = nullptr);
 
     /** Loads one box: its file with its processing settings, then its gains and output.
         Message thread; another thread passes copies of the box and the settings made on
@@ -253,6 +270,27 @@ private:
         sample lock; `clear` also clears it from the pool entry. */
     juce::String slotCacheFile (int slotId, bool clear);
 
+    /** How a load into a slot ended: a superseded load was for a box that is no longer the
+        one at its id, and changed nothing. */
+    enum class SlotLoad { loaded, failed, superseded };
+
+    /** loadFileFromDisk, for `job`'s box when there is a job. */
+    SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job);
+
+    /** True when there is no job, or the box at the slot's id is still the job's; callers
+        hold the sample lock. */
+    bool isAskedFor (int slotId, const BoxJob* job) const;
+
+    /** True while `model`, the box at a slot's id, is still the box that `job` was asked for:
+        the same object, or a sound box that asks for the same audio as the job's copy (the
+        same file with the same sound settings), as after an undo that brought it back. Reads
+        only the boxes' properties, so a caller may hold the sample lock. */
+    static bool isStillAskedFor (const juce::var& model, const BoxJob& job);
+
+    /** True when the two boxes are sound boxes that ask for the same audio: the same stored
+        file and the same settings that decide its processing. */
+    static bool asksForSameAudio (const juce::var& a, const juce::var& b);
+
     /** Deletes `path` when it is a file the cache wrote, inside the cache folder. */
     void deleteOwnCacheFile (const juce::String& path) const;
 
@@ -275,22 +313,16 @@ private:
     void appendError (int id, const juce::String& path);
     void cleanUpAfterTask();
 
-    /** A box and the copy of it that a task reads. */
-    struct BoxJob
-    {
-        juce::var box, copy;
-    };
-
     /** What loading one box came to. `tried` is false for a box that has nothing to load. */
     struct BoxLoad
     {
-        bool tried = false, ok = false;
+        bool tried = false, ok = false, superseded = false;
         int id = 0;
         juce::String path;
     };
 
     static juce::String loadPathOf (const juce::var& copy, const SampleSettings& settings);
-    BoxLoad loadBoxFile (const juce::var& copy, const SampleSettings& settings);
+    BoxLoad loadBoxFile (const BoxJob& job, const SampleSettings& settings);
     void reportBoxLoad (const juce::var& box, const BoxLoad& load);
 
     // The loader whose task the calling thread helps with, if any.

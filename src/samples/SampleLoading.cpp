@@ -128,10 +128,67 @@ bool SampleLoader::stopRequested() const
 
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
 {
+    return loadIntoSlot (rawPath, slotId, properties, force, nullptr) == SlotLoad::loaded;
+}
+
+bool SampleLoader::isStillAskedFor (const juce::var& model, const BoxJob& job)
+{
+    if (! BoxObjects::isSoundBox (model))
+        return false;
+
+    const auto* object = model.getDynamicObject();
+    return (object != nullptr && object == job.box.getDynamicObject()) || asksForSameAudio (model, job.copy);
+}
+
+bool SampleLoader::asksForSameAudio (const juce::var& a, const juce::var& b)
+{
+    if (! BoxObjects::isSoundBox (a) || ! BoxObjects::isSoundBox (b) || a[id_filePath] != b[id_filePath])
+        return false;
+
+    for (const auto* key : { &id_transpose, &id_tempoRatio, &id_stretch, &id_lpf, &id_hpf })
+    {
+        const bool inA = BoxObjects::hasKey (a, *key);
+
+        if (inA != BoxObjects::hasKey (b, *key) || (inA && a[*key] != b[*key]))
+            return false;
+    }
+
+    // A converted loop fills its bars: its length and original tempo decide its ratio.
+    auto fillsBars = [] (const juce::var& box)
+    {
+        return BoxObjects::isType (box, BoxType::loop) && BoxObjects::hasKey (box, id_tempoRatio);
+    };
+
+    if (fillsBars (a) != fillsBars (b))
+        return false;
+
+    return ! fillsBars (a) || (a[id_length] == b[id_length] && a[id_obpm] == b[id_obpm]);
+}
+
+bool SampleLoader::isAskedFor (int slotId, const BoxJob* job) const
+{
+    return job == nullptr || isStillAskedFor (BoxObjects::getBoxById (context.data, boxIdOfSlot (slotId)), *job);
+}
+
+bool SampleLoader::playsAudioOf (int slotId, const juce::var& box)
+{
+    const auto settings = SampleSettings::of (context.settings);
+    const auto key = getSampleDSPHash (loadPathOf (box, settings), box, context.timeSigNumerator.load());
+
+    const juce::ScopedLock sl (context.sampleLock);
+    const auto& slot = context.getSample (slotId);
+
+    return &slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex)
+        && context.sampleBuffers[(size_t) slot.bufferIndex].dspHash == key;
+}
+
+SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, int slotId, const juce::var& properties,
+                                                   bool force, const BoxJob* job)
+{
     const auto path = rawPath.replaceCharacter ('\\', '/');
 
     if (! isAbsoluteLoadPath (path))
-        return false;
+        return SlotLoad::failed;
 
     int reuseIndex = -1;
     const auto hash = force ? juce::String() : getSampleDSPHash (path, properties, context.timeSigNumerator.load());
@@ -142,10 +199,17 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         reuseIndex = SampleBufferPool::findLive (context.sampleBuffers, hash);
     }
 
+    // A load for a box goes on only while that box is still the one at its id: one that was
+    // cut, pasted over or put back by an undo meanwhile has its slot loaded by that change.
+    // The box is looked at under the lock each time the slot is touched.
     bool replaced = false;
     bool slotExists = false;
     {
         const juce::ScopedLock sl (context.sampleLock);
+
+        if (! isAskedFor (slotId, job))
+            return SlotLoad::superseded;
+
         slotExists = &context.getSample (slotId) != &context.dummySlot;
     }
 
@@ -155,6 +219,10 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
             stopVoice (slotId);
 
         const juce::ScopedLock sl (context.sampleLock);
+
+        if (! isAskedFor (slotId, job))
+            return SlotLoad::superseded;
+
         auto& slots = context.sampleSlots;
         auto it = std::find_if (slots.begin(), slots.end(), [slotId] (const SampleData& s) { return s.id == slotId; });
 
@@ -168,20 +236,27 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
     // The decoded audio enters the pool with its slot under one lock: a clean-up after another
     // load of this id would otherwise free it as unused before the slot points at it.
     SampleBuffer buffer;
-    bool decoded = false;
+    bool decoded = false, superseded = false;
 
     for (;;)
     {
         if (reuseIndex < 0 && ! decoded)
         {
             if (! decodeFile (path, properties, force, buffer))
-                return false;
+                return SlotLoad::failed;
 
             noteCacheFileWritten (slotId, buffer);
             decoded = true;
         }
 
         const juce::ScopedLock sl (context.sampleLock);
+
+        // Decoded for a box that has gone meanwhile: the audio is dropped, after the lock.
+        if (! isAskedFor (slotId, job))
+        {
+            superseded = true;
+            break;
+        }
 
         if (decoded)
         {
@@ -195,7 +270,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
         if (! SampleBufferPool::contains (context.sampleBuffers, reuseIndex)
             || context.sampleBuffers[(size_t) reuseIndex].audio.getNumSamples() < 1)
-            return false;
+            return SlotLoad::failed;
 
         SampleData slot;
         slot.bufferIndex = reuseIndex;
@@ -230,7 +305,7 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
         });
     }
 
-    return true;
+    return superseded ? SlotLoad::superseded : SlotLoad::loaded;
 }
 
 bool SampleLoader::decodeFile (const juce::String& path, const juce::var& properties, bool force, SampleBuffer& buffer)
@@ -467,7 +542,8 @@ SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId)
     return parseSampleFile (file, slotId, SampleSettings::of (context.settings));
 }
 
-SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings)
+SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId, const SampleSettings& settings,
+                                          const BoxJob* job)
 {
     const auto fullPath = file.getFullPathName();
     const auto shownPath = fullPath.replaceCharacter ('\\', '/');
@@ -476,7 +552,7 @@ SampleFile SampleLoader::parseSampleFile (const juce::File& file, int slotId, co
     const auto size = fullPath.isNotEmpty() ? std::max<juce::int64> (0, file.getSize()) : 0;
     const auto sizeText = juce::File::descriptionOfSizeInBytes (size);
 
-    if (! loadFileFromDisk (fullPath, slotId, {}, false))
+    if (loadIntoSlot (fullPath, slotId, {}, false, job) != SlotLoad::loaded)
         return SampleFile ("The file '" + shownPath + "' cannot be loaded.");
 
     juce::String embeddedData, keySignature;

@@ -572,7 +572,7 @@ std::vector<SampleTools::RunBox> SampleTools::copyBoxes (const juce::Array<int>&
     for (auto id : boxIds)
     {
         const auto box = boxAt (id);
-        boxes.push_back ({ id, box, SampleLoader::copyOfBox (box) });
+        boxes.push_back ({ { box, SampleLoader::copyOfBox (box) }, id });
     }
 
     return boxes;
@@ -600,7 +600,7 @@ void SampleTools::reloadIfProcessed (RunBox& entry, const SampleSettings& settin
 
 void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath, const SampleSettings& settings)
 {
-    const auto record = loader.parseSampleFile (juce::File (fullPath), entry.id, settings);
+    const auto record = loader.parseSampleFile (juce::File (fullPath), entry.id, settings, &entry);
 
     // A file that fails to load leaves the box a sample box, with its own sound back.
     if (record.error)
@@ -659,7 +659,7 @@ void SampleTools::runConversion (std::vector<RunBox>& boxes, const SampleSetting
         if (! isSample || again.isEmpty())
             continue;
 
-        const auto record = loader.parseSampleFile (juce::File (again), box, settings);
+        const auto record = loader.parseSampleFile (juce::File (again), box, settings, &entry);
 
         if (record.error)
         {

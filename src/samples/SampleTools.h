@@ -6,6 +6,7 @@
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
+#include "samples/SampleLoader.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +18,6 @@
 
 class Context;
 class SamplePlayerProcessor;
-class SampleLoader;
 
 /** The user interface's helper for sample actions: the import dialogs, which hand the
     chosen files or folder to the sample loader and call back when the import is done; the
@@ -121,12 +121,12 @@ public:
 private:
     enum class Verdict { sample, loop, undecided };
 
-    /** A box of a conversion run: the box object and the copy the worker reads. The worker
-        changes the copy at once and the box through the loader's box edits. */
-    struct RunBox
+    /** A box of a conversion run, a load job of the loader: the box object and the copy the
+        worker reads. The worker changes the copy at once and the box through the loader's box
+        edits. */
+    struct RunBox : SampleLoader::BoxJob
     {
         int id = 0;
-        juce::var box, copy;
     };
 
     std::vector<RunBox> copyBoxes (const juce::Array<int>& boxIds);

@@ -557,6 +557,7 @@ TEST (LoadFileFromDisk, SoundSettingsOutsideTheirControlsAreHeldToThem)
                                       { "out", 99 }, { "vol", 1e300 }, { "pan", -1e300 } })
         box->setProperty (key, value);
 
+    ASSERT_TRUE (rig.context.setBox (3, boxVar));
     ASSERT_TRUE (rig.loader.loadBox (boxVar));
     const auto& slot = rig.context.getSample (3);
     EXPECT_EQ (slot.outputPair, 15);

@@ -1,5 +1,6 @@
 #include "support/ProjectFixture.h"
 
+#include "samples/SampleLoader.h"
 #include "state/Ids.h"
 
 namespace velmor::test
@@ -33,6 +34,19 @@ int addLoadedSlot (Context& context, int slotId, int frames, double sampleRate, 
     slot.bufferIndex = index;
     slot.end = frames;
     context.sampleSlots.push_back (slot);
+    return index;
+}
+
+int addBoxAudio (Context& context, int boxId, int frames)
+{
+    const int index = addLoadedSlot (context, boxId, frames);
+    const auto path = context.sampleBuffers[(size_t) index].path;
+    setBox (context, boxId, { { id_filePath, path } });
+
+    const auto key = SampleLoader::getSampleDSPHash (path, BoxObjects::getBoxById (context.data, boxId),
+                                                     context.timeSigNumerator.load());
+    const juce::ScopedLock sl (context.sampleLock);
+    context.sampleBuffers[(size_t) index].dspHash = key;
     return index;
 }
 

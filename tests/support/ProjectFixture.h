@@ -19,6 +19,11 @@ void setBox (Context& context, int boxId, BoxProperties properties);
 int addLoadedSlot (Context& context, int slotId, int frames, double sampleRate = 44100.0,
                    float value = 1.0f, int channels = 2);
 
+/** A loaded voice slot that plays box boxId's own audio, as the loader leaves it: an
+    addLoadedSlot whose file the box takes as its "filePath", with the key of the box's audio
+    (its file and sound settings). Returns the buffer's index. */
+int addBoxAudio (Context& context, int boxId, int frames);
+
 /** Replaces the model's "timeline" with the parsed JSON text. */
 void setTimeline (Context& context, const char* json);
 

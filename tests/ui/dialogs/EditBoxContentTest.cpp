@@ -206,8 +206,8 @@ TEST (EditBoxContent, UndoAndRedoOfAnApplyAreHeard)
         SCOPED_TRACE (path.what);
         EditRig t;
         setBox (t.context, 1, { { id_vol, 80 }, { id_out, 1 } });
-        addLoadedSlot (t.context, 1, 64);
-        addLoadedSlot (t.context, 3, 64);
+        addBoxAudio (t.context, 1, 64);
+        addBoxAudio (t.context, 3, 64);
         Editors editors (t);
         editors.page.open();
         t.processor.samplePlayer.sampleLoader.updateParams (1, 80, 0, 1);

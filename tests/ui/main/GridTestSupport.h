@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
 #include <vector>
 
 namespace velmor::test
@@ -35,7 +36,7 @@ inline juce::MouseEvent mouseOn (juce::Component& c, juce::Point<int> pos, juce:
 /** A Context with a loop player and a grid that records every grid event it sees. */
 struct GridRig
 {
-    GridRig()
+    explicit GridRig (GridHooks gridHooks = {}) : hooks (std::move (gridHooks))
     {
         recorder = context.launchpadInEvents.subscribe ([this] (LaunchpadEvent& e)
         {
@@ -113,7 +114,8 @@ struct GridRig
     Context context;
     SamplePlayerProcessor mixer { context };
     LoopPlayerProcessor player { context, context.settings, mixer, context.modalEvents };
-    LaunchpadEditor grid { GridEngine { context, &player, [] { return 4; }, {}, &mixer } };
+    GridHooks hooks;   // the processor's spinner and alerts, as the test gives them
+    LaunchpadEditor grid { GridEngine { context, &player, [] { return 4; }, hooks, &mixer } };
     std::vector<LaunchpadEvent> events;
     std::vector<ModalTypes> modals;
     juce::Point<int> downAt;
