@@ -1334,7 +1334,21 @@ void LaunchpadEditor::dropLiftedBoxes (juce::Point<int> pos)
         return;
     }
 
-    // The undo point comes first, so a refused drop leaves one too.
+    // Boxes that a load or a conversion holds stay where they are: such a drop changes
+    // nothing, leaves no undo point and says why.
+    if (liftedBoxesHeld())
+    {
+        pressedPads.clear();
+
+        if (engine.hooks.alert)
+            engine.hooks.alert (LoaderRetry::busyTitle, LoaderRetry::busyText);
+
+        updateAllMediaBoxes();
+        repaint();
+        return;
+    }
+
+    // The undo point comes first, so a drop refused for an occupied cell leaves one too.
     context.saveState();
 
     if (context.selectionActive)
@@ -1352,6 +1366,21 @@ void LaunchpadEditor::dropLiftedBoxes (juce::Point<int> pos)
     updateAllMediaBoxes();
     repaint();
     postProjectChanged();
+}
+
+bool LaunchpadEditor::liftedBoxesHeld() const
+{
+    const int page = pageNo();
+
+    auto held = [this, page] (const std::vector<int>& pads)
+    {
+        return std::any_of (pads.begin(), pads.end(), [this, page] (int pad)
+        {
+            return pad >= 0 && context.isBoxHeld (BoxObjects::boxId (page, pad));
+        });
+    };
+
+    return held (draggedBoxes) || held (pressedPads);
 }
 
 void LaunchpadEditor::moveLiftedBoxes()

@@ -270,6 +270,7 @@ private:
     void handleEditMouseDn (const juce::MouseEvent&, juce::Point<int> pos);
     void handleTimelineMouseDn (juce::Point<int> pos);
     void dropLiftedBoxes (juce::Point<int> pos);
+    bool liftedBoxesHeld() const;   // a lifted box or a target cell is held by a load
     void moveLiftedBoxes();
     void swapLiftedBox();
     void trimSelection (juce::Point<int> pos);

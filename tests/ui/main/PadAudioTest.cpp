@@ -116,6 +116,7 @@ TEST (PadAudio, EveryPadPlaysTheAudioOfTheBoxOnIt)
         const char* shows;
         std::function<void (AudioRig&)> steps;
         std::map<int, int> frames;   // box id -> frames its slot plays
+        bool refused = false;        // a refused drop: no undo point, and the user is told why
     };
 
     const Case cases[] {
@@ -174,12 +175,23 @@ TEST (PadAudio, EveryPadPlaysTheAudioOfTheBoxOnIt)
               ASSERT_TRUE (rig.loaderIdle());
           },
           { { 1, 96000 }, { 2, 96000 } } },
+
+        { "pad 0 dragged onto pad 1 while a load holds the boxes",
+          [] (AudioRig& rig)
+          {
+              // The load of every box waits for the audio device, holding them all.
+              rig.mixer.sampleLoader.loadAllBoxes();
+              rig.swapPads (0, 1);
+              rig.mixer.sampleLoader.stopTask();
+          },
+          { { 1, 48000 }, { 2, 96000 } }, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.shows);
         AudioRig rig;
+        const auto undoPoints = rig.context.undoRedo.undoStack.size();
 
         c.steps (rig);
         ASSERT_TRUE (rig.loaderIdle());
@@ -187,7 +199,15 @@ TEST (PadAudio, EveryPadPlaysTheAudioOfTheBoxOnIt)
         for (const auto& [boxId, frames] : c.frames)
             EXPECT_EQ (rig.framesOf (boxId), frames) << "box " << boxId;
 
-        EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("|");
+        if (c.refused)
+        {
+            EXPECT_EQ (rig.context.undoRedo.undoStack.size(), undoPoints) << "the next Undo would do nothing visible";
+            EXPECT_EQ (rig.alerts.joinIntoString ("|"), LoaderRetry::busyTitle);
+        }
+        else
+        {
+            EXPECT_TRUE (rig.alerts.isEmpty()) << rig.alerts.joinIntoString ("|");
+        }
     }
 }
 
