@@ -55,8 +55,10 @@ X() {
     DISPLAY="$display" xdotool "$@"
 }
 
+# A click held for 0.2 s, as a person's is: an open menu looks at the button 20 times a second,
+# and on a loaded machine a press and release sent at once can both fall between two looks.
 click_app() {
-    X mousemove --window "$id" "$1" "$2" click 1
+    X mousemove --window "$id" "$1" "$2" mousedown 1 sleep 0.2 mouseup 1
 }
 
 pixel() {
