@@ -324,8 +324,9 @@ TEST (SpinnerMessage, LongLoaderMessagesAreCutAtFiftyCharacters)
 TEST_F (StartupSequence, TheLoadingReportListsTheFilesThatFailedOnce)
 {
     processor->callAfterDelay = nullptr;
-    velmor::test::setBox (processor->context, 3, { { id_type, 5 }, { id_filePath, "/nowhere/missing-kick.wav" }, { id_name, "Kick" } });
-    velmor::test::setBox (processor->context, 9, { { id_type, 5 }, { id_filePath, "/nowhere/missing-snare.wav" }, { id_name, "Snare" } });
+    // Sample boxes carry their id, which their loads are keyed by.
+    velmor::test::setBox (processor->context, 3, { { id_type, 5 }, { id_id, 3 }, { id_filePath, "/nowhere/missing-kick.wav" }, { id_name, "Kick" } });
+    velmor::test::setBox (processor->context, 9, { { id_type, 5 }, { id_id, 9 }, { id_filePath, "/nowhere/missing-snare.wav" }, { id_name, "Snare" } });
 
     juce::StringArray dialogs;
     processor->modals.openGenericTextDialog = [&] (juce::String title, juce::String text, int w, int h)
