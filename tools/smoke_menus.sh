@@ -65,6 +65,12 @@ pixel() {
     xw pixel "$id" "$1" "$2" 2>/dev/null
 }
 
+# The colour a step compares with is read once the window has painted what came before (a closed
+# chooser, a theme) and the app is idle.
+settled() {
+    wait_still "$id" 0 0 0 0
+}
+
 # Windows of the app on screen: its own, and a popup menu or a chooser while one shows.
 app_windows() {
     X search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l
@@ -110,6 +116,7 @@ open_menu() {
 # window, and key $8 must close it again. $4 names what had the focus before.
 pick_dialog_item() {
     local menu=$3 after=$4 item=$7 key=$8 clear
+    settled
     clear=$(pixel $BACKGROUND_POINT)
     open_menu "$1" "$2" "$menu" "$after"
     click_app "$5" "$6"
@@ -143,6 +150,7 @@ wait_until 300 eval 'other=$(X search --onlyvisible --name "^xmessage$" 2>/dev/n
     || fail "the second client's window was not shown"
 
 # The light theme's background, to tell the themes apart.
+settled
 light_background=$(pixel $BACKGROUND_POINT)
 
 for round in $(seq 1 "$rounds"); do
@@ -155,6 +163,7 @@ for round in $(seq 1 "$rounds"); do
     else
         theme_item=$LIGHT_ITEM; theme=light
     fi
+    settled
     before=$(pixel $BACKGROUND_POINT)
     open_menu $VIEW_MENU view "the other program's window"
     click_app $theme_item
@@ -172,6 +181,7 @@ for round in $(seq 1 "$rounds"); do
     pick_dialog_item $EDIT_MENU edit "the chooser" $SETTINGS_ITEM "Project Settings" Escape
 
     # --- An alert had the focus; then Help > About right after it closed.
+    settled
     clear=$(pixel $BACKGROUND_POINT)
     open_menu $FILE_MENU file "the dialog" file-render
     click_app $RENDER_ITEM
