@@ -24,6 +24,10 @@ using namespace velmor::test;
 
 namespace sample_tools_test
 {
+// A guard against a hang only: a conversion whose loader threads run below normal priority took
+// nearly a minute with 48 tests running at once.
+constexpr int conversionGuardMs = 180000;
+
 
 namespace
 {
@@ -409,7 +413,7 @@ TEST (AutoConversion, TheWorkerRunsBelowTheThreadThatAsks)
 
     bool done = false;
     rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { done = true; });
-    ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return done; }, conversionGuardMs));
     ASSERT_TRUE (pumpUntil ([&] { return ! rig.player.sampleLoader.busy.load(); }));
 
     const std::lock_guard<std::mutex> held (lock);
@@ -462,7 +466,7 @@ TEST (AutoConversion, DecidesFromDescriptionDatabaseNameAndSound)
     int done = 0;
     rig.tools.autoConvertToLoopsAsync (ids, [&] { ++done; });
     EXPECT_TRUE (rig.context.isLoading());
-    ASSERT_TRUE (pumpUntil ([&] { return done > 0; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return done > 0; }, conversionGuardMs));
 
     for (int i = 0; i < (int) std::size (cases); ++i)
         EXPECT_EQ (BoxObjects::getType (BoxObjects::getBoxById (rig.context.data, i + 1)), cases[i].loop ? 6 : 5) << cases[i].shows;
@@ -485,7 +489,7 @@ TEST (AutoConversion, RunsOnceAtATimeAndConvertsTheTempo)
     int first = 0, second = 0, empty = 0;
     rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { ++first; });
     rig.tools.autoConvertToLoopsAsync ({ 1 }, [&] { ++second; });
-    ASSERT_TRUE (pumpUntil ([&] { return first > 0 && second > 0; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return first > 0 && second > 0; }, conversionGuardMs));
 
     EXPECT_EQ ((int) box[id_type], 6);
     EXPECT_EQ ((int) box[id_obpm], 128);
@@ -551,7 +555,7 @@ TEST (AutoConversion, TheWorkerReadsTheSettingsOfItsRequest)
     }));
 
     int tempo = 90;
-    ASSERT_TRUE (pumpUntil ([&] { settings.setProperty (id_bpm, tempo = 210 - tempo, nullptr); return done; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { settings.setProperty (id_bpm, tempo = 210 - tempo, nullptr); return done; }, conversionGuardMs));
 
     EXPECT_EQ ((int) box[id_type], 6);
     EXPECT_EQ ((int) box[id_bpm], 100) << "converted to the tempo of the request";
@@ -599,9 +603,9 @@ TEST (AutoConversion, ATempoChangeDuringTheRunConvertsItsLoopsAfterIt)
             settings.setProperty (id_autoConvertTempo, c.autoConvertTempo, nullptr);
         }));
 
-        ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+        ASSERT_TRUE (pumpUntil ([&] { return done; }, conversionGuardMs));
         EXPECT_EQ (busyAtEnd, c.convertsAgain) << "the loader's tempo conversion started at the end of the run";
-        ASSERT_TRUE (pumpUntil ([&] { return ! loader.busy.load() && (int) box[id_bpm] == c.bpm; }, 60000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! loader.busy.load() && (int) box[id_bpm] == c.bpm; }, conversionGuardMs));
 
         EXPECT_EQ ((int) box[id_type], 6);
         EXPECT_DOUBLE_EQ ((double) box[id_tempoRatio], c.ratio);
@@ -638,7 +642,7 @@ TEST (AutoConversion, ALoaderBusyAtTheEndOfTheRunConvertsItsLoopsOnceItIsFree)
     }));
     ASSERT_TRUE (otherStarted);
 
-    ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return done; }, conversionGuardMs));
     EXPECT_TRUE (busyAtEnd) << "box 2's conversion still holds the loader";
     EXPECT_EQ ((int) rig.sample[id_bpm], 100) << "the run made its loop at the request's tempo";
 
@@ -649,7 +653,7 @@ TEST (AutoConversion, ALoaderBusyAtTheEndOfTheRunConvertsItsLoopsOnceItIsFree)
     ASSERT_TRUE (pumpUntil ([&]
     {
         return ! rig.loader.busy.load() && ! rig.loader.boxEdits.hasPending() && (int) rig.sample[id_bpm] == 80;
-    }, 60000));
+    }, conversionGuardMs));
 
     EXPECT_EQ ((int) rig.sample[id_type], 6);
     EXPECT_DOUBLE_EQ ((double) rig.sample[id_tempoRatio], 1.6);
@@ -718,7 +722,7 @@ TEST (AutoConversion, TheLoopsVoicesInOtherGroupsPlayItsLastAudio)
 
             return done && ! rig.loader.busy.load() && ! rig.loader.boxEdits.hasPending()
                 && (int) rig.sample[id_bpm] == c.tempoDuringRun;
-        }, 60000));
+        }, conversionGuardMs));
 
         ASSERT_NE (voice, 0) << "the arrangement was rebuilt with the loop before its last load";
         const juce::ScopedLock sl (rig.context.sampleLock);
@@ -761,7 +765,7 @@ TEST (PreviewLoader, ANewerRequestSupersedesTheOlder)
     ASSERT_TRUE (preview.startLoad (rig.player, longFile.getFullPathName(), previewSlotId, slow, 1, record));
     juce::Thread::sleep (20);
     ASSERT_TRUE (preview.startLoad (rig.player, shortFile.getFullPathName(), previewSlotId, {}, 2, record));
-    ASSERT_TRUE (pumpUntil ([&] { return results.size() == 2; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return results.size() == 2; }, conversionGuardMs));
 
     EXPECT_EQ (results[0], std::make_pair (false, 1)) << "the first stopped at its next check and still answered";
     EXPECT_EQ (results[1], std::make_pair (true, 2));
