@@ -518,7 +518,7 @@ void SoundBoxPanel::readCommonKeys()
     icon = BoxObjects::getInt (boxObject, id_icon, 0);
     iconPicker.popup.resetFilter (false);
     iconPicker.select (icon, false);
-    vol = BoxObjects::getVolume (boxObject, 0);
+    vol = BoxObjects::getVolume (boxObject);
     volKnob.setValue (vol);
     pan = BoxObjects::getPan (boxObject);
     panKnob.setValue (pan);
