@@ -38,6 +38,42 @@ namespace
 
         return [fn = std::move (fn), args...] { fn (args...); };
     }
+
+    // The gains (volume and pan) and output pair of a box's own voice and its extra voices;
+    // callers hold the sample lock.
+    void setVoiceParams (Context& context, int id, int vol, int pan, int out)
+    {
+        // Volume is percent and pan -100..100; a damaged project never gives a gain above 1.
+        vol = juce::jlimit (0, 100, vol);
+        pan = juce::jlimit (BoxObjects::SoundRange::minPan, BoxObjects::SoundRange::maxPan, pan);
+        out = juce::jlimit (BoxObjects::SoundRange::minOut, BoxObjects::SoundRange::maxOut, out);
+        const float v = (float) vol / 100.0f;
+        float left = v, right = v;
+
+        if (pan > 0)
+            left = (float) (100 - pan) * v / 100.0f;
+        else if (pan < 0)
+            right = (float) (100 + pan) * v / 100.0f;
+
+        auto apply = [&] (int slotId)
+        {
+            auto& slot = context.getSample (slotId);
+
+            if (&slot == &context.dummySlot)
+                return;
+
+            slot.gainLeft = left;
+            slot.gainRight = right;
+            slot.outputPair = out;
+            slot.useVelocity = true;
+        };
+
+        apply (id);
+
+        if (id >= 1 && id <= numProjectBoxes)
+            for (int k = 1; k <= 8; ++k)
+                apply (id + numProjectBoxes * k);
+    }
 }
 
 thread_local const SampleLoader* SampleLoader::helpingLoader = nullptr;
@@ -49,6 +85,7 @@ SampleLoader::SampleLoader (Context& c)
       boxEdits (c)
 {
     AudioFormats::registerAll (formatManager);
+    failedLoads.resize ((size_t) numProjectBoxes + 1);
 }
 
 SampleLoader::~SampleLoader()
@@ -81,7 +118,7 @@ bool SampleLoader::reloadBox (const juce::var& box, bool force)
     if (busy.exchange (true))
         return false;
 
-    jobs = { BoxJob { box, copyOfBox (box) } };
+    jobs = { BoxJob { box, copyOfBox (box), {} } };
     forceReload = force;
     return startTask (reloadOne, { BoxObjects::getInt (box, id_id, 0) });
 }
@@ -191,7 +228,7 @@ void SampleLoader::setJobs (const juce::Array<int>& ids)
         auto box = boxForListedId (context.data, id);
 
         if (BoxObjects::isSoundBox (box))
-            jobs.push_back ({ box, copyOfBox (box) });
+            jobs.push_back ({ box, copyOfBox (box), {} });
     }
 }
 
@@ -288,14 +325,15 @@ void SampleLoader::endTask()
     firstBoxCopy = juce::var();
     setTitle ({});
     setMessage ({});
-    cancelled = false;
-
    #if defined (__GLIBC__)
     // The decoders' and converters' scratch memory, freed in the helper threads' own heaps,
-    // would otherwise stay resident for good.
-    malloc_trim (0);
+    // would otherwise stay resident for good. A stop waits for this thread, so a stopped task
+    // leaves it to the next one that ends on its own.
+    if (! shouldStop())
+        malloc_trim (0);
    #endif
 
+    cancelled = false;
     busy = false;
 }
 
@@ -425,7 +463,14 @@ void SampleLoader::doLoadAll()
 void SampleLoader::doLoadList()
 {
     if (loadListedBoxes())
-        boxEdits.then ([this] { context.updateTimes(); });
+    {
+        boxEdits.then ([this]
+        {
+            // Voices of the boxes in other groups' columns play what the boxes play now.
+            context.repointExtraVoices();
+            context.updateTimes();
+        });
+    }
 }
 
 int SampleLoader::helperThreadsFor (int groups)
@@ -528,14 +573,12 @@ void SampleLoader::doUpdateBpm()
 {
     setTitle ("Updating BPM");
 
-    for (const auto& job : jobs)
+    for (auto& job : jobs)
     {
         if (shouldStop())
             return;
 
-        auto* copy = job.copy.getDynamicObject();
-
-        if (copy == nullptr)
+        if (job.copy.getDynamicObject() == nullptr)
             continue;
 
         const int bpm = BoxObjects::getInt (job.copy, id_bpm, 120);
@@ -554,13 +597,12 @@ void SampleLoader::doUpdateBpm()
         };
 
         // The load reads the copy; the box itself changes on the message thread.
-        setTempo (*copy);
-        boxEdits.edit (job.box, setTempo);
+        editJobBox (job, setTempo);
 
         if (shouldStop())
             return;
 
-        loadBox (job.box, job.copy, taskSettings);
+        loadBox (job, taskSettings);
     }
 
     completion = callOf (onBpmUpdated);
@@ -761,9 +803,43 @@ bool SampleLoader::loadBox (const juce::var& box)
 
 bool SampleLoader::loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings)
 {
-    const auto load = loadBoxFile ({ box, copy }, settings);
-    reportBoxLoad (box, load);
+    return loadBox (BoxJob { box, copy, {} }, settings);
+}
+
+bool SampleLoader::loadBox (const BoxJob& job, const SampleSettings& settings)
+{
+    const auto load = loadBoxFile (job, settings);
+    reportBoxLoad (job.box, load);
     return load.ok;
+}
+
+void SampleLoader::editJobBox (BoxJob& job, const std::function<void (juce::DynamicObject&)>& change)
+{
+    editJobBox (job, change, change);
+}
+
+void SampleLoader::editJobBox (BoxJob& job, const std::function<void (juce::DynamicObject&)>& copyChange,
+                               std::function<void (juce::DynamicObject&)> boxChange)
+{
+    auto* copy = job.copy.getDynamicObject();
+
+    if (copy == nullptr)
+        return;
+
+    if (job.ownEdits == nullptr)
+        job.ownEdits = std::make_shared<BoxJob::OwnEdits>();
+
+    const auto file = copy->getProperty (id_filePath);
+    job.ownEdits->before.push_back (job.copy.clone());
+    copyChange (*copy);
+
+    boxEdits.edit (job.box, [file, change = std::move (boxChange)] (juce::DynamicObject& box)
+    {
+        if (box.getProperty (id_filePath) == file)
+            change (box);
+    });
+
+    boxEdits.then ([edits = job.ownEdits] { ++edits->made; });
 }
 
 juce::String SampleLoader::loadPathOf (const juce::var& copy, const SampleSettings& settings)
@@ -792,13 +868,19 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     load.id = BoxObjects::getInt (copy, id_id);
     load.path = loadPathOf (copy, settings);
 
+    // The slot takes the gains and output of the box there when the audio lands in it.
     const auto outcome = loadIntoSlot (load.path, load.id, copy, forceReload.exchange (false), &job);
     load.ok = outcome == SlotLoad::loaded;
     load.superseded = outcome == SlotLoad::superseded;
 
-    // The slot of a box that was cut, pasted over or changed meanwhile is the new box's.
-    if (! load.superseded)
-        updateParams (load.id, BoxObjects::getVolume (copy), BoxObjects::getPan (copy), BoxObjects::getOut (copy));
+    // A failure is remembered, so that the box is not loaded again and again for nothing; a
+    // stopped load did not fail.
+    if (outcome == SlotLoad::failed && ! stopRequested() && BoxObjects::isBoxId (load.id))
+    {
+        auto failed = copyOfBox (copy);
+        const juce::ScopedLock sl (context.sampleLock);
+        std::swap (failedLoads[(size_t) load.id], failed);
+    }
 
     return load;
 }
@@ -823,36 +905,21 @@ void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
 
 void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)
 {
-    // Volume is percent and pan -100..100; a damaged project never gives a gain above 1.
-    vol = juce::jlimit (0, 100, vol);
-    pan = juce::jlimit (BoxObjects::SoundRange::minPan, BoxObjects::SoundRange::maxPan, pan);
-    out = juce::jlimit (BoxObjects::SoundRange::minOut, BoxObjects::SoundRange::maxOut, out);
-    const float v = (float) vol / 100.0f;
-    float left = v, right = v;
+    const juce::ScopedLock sl (context.sampleLock);
+    setVoiceParams (context, id, vol, pan, out);
+}
 
-    if (pan > 0)
-        left = (float) (100 - pan) * v / 100.0f;
-    else if (pan < 0)
-        right = (float) (100 + pan) * v / 100.0f;
+void SampleLoader::applyParamsLocked (int id, const juce::var& box)
+{
+    setVoiceParams (context, id, BoxObjects::getVolume (box), BoxObjects::getPan (box), BoxObjects::getOut (box));
+}
+
+SampleLoader::SlotState SampleLoader::slotStateOf (int boxId, const juce::var& box)
+{
+    if (playsAudioOf (boxId, box))
+        return SlotState::plays;
 
     const juce::ScopedLock sl (context.sampleLock);
-
-    auto apply = [&] (int slotId)
-    {
-        auto& slot = context.getSample (slotId);
-
-        if (&slot == &context.dummySlot)
-            return;
-
-        slot.gainLeft = left;
-        slot.gainRight = right;
-        slot.outputPair = out;
-        slot.useVelocity = true;
-    };
-
-    apply (id);
-
-    if (id >= 1 && id <= numProjectBoxes)
-        for (int k = 1; k <= 8; ++k)
-            apply (id + numProjectBoxes * k);
+    const auto failed = BoxObjects::isBoxId (boxId) ? failedLoads[(size_t) boxId] : juce::var();
+    return failed.isObject() && asksForSameAudio (box, failed) ? SlotState::loadFailed : SlotState::needsLoad;
 }

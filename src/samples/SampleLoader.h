@@ -6,11 +6,13 @@
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
 #include "samples/SampleHelpers.h"
+#include "samples/SlotSync.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -135,14 +137,35 @@ public:
     bool loadFileFromDisk (const juce::String& path, int slotId, const juce::var& properties, bool force);
 
     /** A load asked for a box: the box object it was asked for, and the copy of it that the
-        load reads (its file and sound settings as they were asked for). Such a load lands in
-        the box's slot only while the box at that id in the project model is still the one
-        asked for, looked at under the sample lock each time the slot is touched; otherwise it
-        changes nothing, and the slot is left to the box there now (whose change loads it). */
+        load reads (its file and sound settings). Such a load lands in the box's slot only while
+        the box at that id in the project model asks for the audio the copy asks for, looked at
+        under the sample lock each time the slot is touched; otherwise it changes nothing, and
+        the slot is left to the box there now (SlotSync loads it once its change is made).
+
+        A job may change its box (editJobBox): the copy at once, the box on the message thread
+        soon after. Until such a change is made, the box still asks for what it asked before,
+        and the load lands on that too. */
     struct BoxJob
     {
         juce::var box, copy;
+
+        /** The job's own box changes: the copy as it was before each (oldest first), and how
+            many the message thread has made. Written by the job's thread only. */
+        struct OwnEdits
+        {
+            std::vector<juce::var> before;
+            std::atomic<int> made { 0 };
+        };
+
+        std::shared_ptr<OwnEdits> ownEdits;
     };
+
+    /** Any thread, for the thread that runs `job`: makes `copyChange` of the job's copy now and
+        `boxChange` of its box on the message thread, the latter only while the box still names
+        the file the copy named, so that a box given another file meanwhile keeps it whole. */
+    void editJobBox (BoxJob& job, const std::function<void (juce::DynamicObject&)>& copyChange,
+                     std::function<void (juce::DynamicObject&)> boxChange);
+    void editJobBox (BoxJob& job, const std::function<void (juce::DynamicObject&)>& change);
 
     /** True when voice slot `slotId` plays the audio that `box` asks for: its buffer is the
         file at the box's path with the box's sound settings. Message thread. */
@@ -175,12 +198,27 @@ public:
     /** Loads `box` from `copy`, its properties as copied on the message thread, finding a
         relative path with `settings`. The box's error mark is set or cleared through boxEdits. */
     bool loadBox (const juce::var& box, const juce::var& copy, const SampleSettings& settings);
+    bool loadBox (const BoxJob& job, const SampleSettings& settings);
 
     /** A copy of a box object that another thread may read (message thread). */
     static juce::var copyOfBox (const juce::var& box);
 
     /** Gains and output pair of a box's voice slots (its own and its extra voices). */
     void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
+
+    /** The same from the box's "vol", "pan" and "out"; callers hold the sample lock. */
+    void applyParamsLocked (int id, const juce::var& box);
+
+    /** What the slot of box `boxId` holds against what `box`, the box there, asks for. */
+    enum class SlotState
+    {
+        plays,       // the audio the box asks for
+        loadFailed,  // something else, and a load of what the box asks for failed last time
+        needsLoad    // something else, or nothing
+    };
+
+    /** Message thread. */
+    SlotState slotStateOf (int boxId, const juce::var& box);
 
     //==============================================================================
     // Processing of a decoded buffer, in place. Each looks at stopRequested every few
@@ -258,6 +296,9 @@ public:
     /** Box changes and clean-ups of the loader's threads, made on the message thread. */
     BoxEdits boxEdits;
 
+    /** Loads the boxes that changes of the model left without their audio. */
+    SlotSync slotSync { context, *this };
+
 private:
     // Cache files written and the slots they were written for; loader threads add to it.
     juce::CriticalSection writtenLock;
@@ -277,19 +318,23 @@ private:
     /** loadFileFromDisk, for `job`'s box when there is a job. */
     SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job);
 
-    /** True when there is no job, or the box at the slot's id is still the job's; callers
-        hold the sample lock. */
+    /** True when there is no job, or the box at the slot's id still asks for the job's audio;
+        callers hold the sample lock. */
     bool isAskedFor (int slotId, const BoxJob* job) const;
 
-    /** True while `model`, the box at a slot's id, is still the box that `job` was asked for:
-        the same object, or a sound box that asks for the same audio as the job's copy (the
-        same file with the same sound settings), as after an undo that brought it back. Reads
-        only the boxes' properties, so a caller may hold the sample lock. */
+    /** True while `model`, the box at a slot's id, asks for the audio that `job` loads: the
+        same file with the same sound settings as the job's copy, or, while the job's own
+        changes of that very box wait for the message thread, what it asked for before them.
+        Reads only the boxes' properties, so a caller may hold the sample lock. */
     static bool isStillAskedFor (const juce::var& model, const BoxJob& job);
 
     /** True when the two boxes are sound boxes that ask for the same audio: the same stored
         file and the same settings that decide its processing. */
     static bool asksForSameAudio (const juce::var& a, const juce::var& b);
+
+    /** By box id, under the sample lock: the box whose last load failed (not stopped), until
+        a load lands in that box's slot. */
+    std::vector<juce::var> failedLoads;
 
     /** Deletes `path` when it is a file the cache wrote, inside the cache folder. */
     void deleteOwnCacheFile (const juce::String& path) const;

@@ -133,11 +133,22 @@ bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, co
 
 bool SampleLoader::isStillAskedFor (const juce::var& model, const BoxJob& job)
 {
-    if (! BoxObjects::isSoundBox (model))
+    if (asksForSameAudio (model, job.copy))
+        return true;
+
+    // The job's own changes of this very box may still wait for the message thread.
+    const auto* object = model.getDynamicObject();
+
+    if (job.ownEdits == nullptr || object == nullptr || object != job.box.getDynamicObject())
         return false;
 
-    const auto* object = model.getDynamicObject();
-    return (object != nullptr && object == job.box.getDynamicObject()) || asksForSameAudio (model, job.copy);
+    const auto& before = job.ownEdits->before;
+
+    for (auto i = (size_t) std::max (0, job.ownEdits->made.load()); i < before.size(); ++i)
+        if (asksForSameAudio (model, before[i]))
+            return true;
+
+    return false;
 }
 
 bool SampleLoader::asksForSameAudio (const juce::var& a, const juce::var& b)
@@ -237,6 +248,7 @@ SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, 
     // load of this id would otherwise free it as unused before the slot points at it.
     SampleBuffer buffer;
     bool decoded = false, superseded = false;
+    juce::var noLongerFailed; // freed after the lock
 
     for (;;)
     {
@@ -276,6 +288,7 @@ SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, 
         slot.bufferIndex = reuseIndex;
         slot.end = context.sampleBuffers[(size_t) reuseIndex].length;
         slot.id = slotId;
+        const auto boxId = boxIdOfSlot (slotId);
 
         // Another load of the same id may have finished meanwhile: its slot is replaced, so
         // one id never has two slots.
@@ -290,6 +303,14 @@ SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, 
         else
         {
             slots.push_back (slot);
+        }
+
+        // A box's voice takes the gains and output of the box there as the audio lands, in the
+        // same lock: a change of them made while the load ran is never undone by it.
+        if (job != nullptr && boxId == slotId)
+        {
+            applyParamsLocked (slotId, BoxObjects::getBoxById (context.data, boxId));
+            std::swap (failedLoads[(size_t) boxId], noLongerFailed);
         }
 
         break;

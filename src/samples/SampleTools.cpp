@@ -572,7 +572,7 @@ std::vector<SampleTools::RunBox> SampleTools::copyBoxes (const juce::Array<int>&
     for (auto id : boxIds)
     {
         const auto box = boxAt (id);
-        boxes.push_back ({ { box, SampleLoader::copyOfBox (box) }, id });
+        boxes.push_back ({ { box, SampleLoader::copyOfBox (box), {} }, id });
     }
 
     return boxes;
@@ -580,10 +580,7 @@ std::vector<SampleTools::RunBox> SampleTools::copyBoxes (const juce::Array<int>&
 
 void SampleTools::editBox (RunBox& entry, std::function<void (juce::DynamicObject&)> change)
 {
-    if (auto* copy = entry.copy.getDynamicObject())
-        change (*copy);
-
-    loader.boxEdits.edit (entry.box, std::move (change));
+    loader.editJobBox (entry, change);
 }
 
 void SampleTools::reloadIfProcessed (RunBox& entry, const SampleSettings& settings)
@@ -592,7 +589,7 @@ void SampleTools::reloadIfProcessed (RunBox& entry, const SampleSettings& settin
     {
         if (BoxObjects::hasKey (entry.copy, *key))
         {
-            loader.loadBox (entry.box, entry.copy, settings);
+            loader.loadBox (entry, settings);
             return;
         }
     }
@@ -605,18 +602,22 @@ void SampleTools::convertToLoop (RunBox& entry, const juce::String& fullPath, co
     // A file that fails to load leaves the box a sample box, with its own sound back.
     if (record.error)
     {
-        loader.loadBox (entry.box, entry.copy, settings);
+        loader.loadBox (entry, settings);
         return;
     }
 
     // The copy's path follows the run's settings; the box's follows the settings on the
     // message thread when the edit is made. The loader's helpers: a posted edit may outlive
     // this object, never the loader.
-    SampleHelpers::updateSBox (entry.copy, record, BoxType::loop, true, settings);
-    loader.boxEdits.edit (entry.box, [helpers = &loader.sampleHelpers, record] (juce::DynamicObject& object)
-    {
-        helpers->updateSBox (juce::var (&object), record, BoxType::loop, true);
-    });
+    loader.editJobBox (entry,
+                       [&record, &settings] (juce::DynamicObject& copy)
+                       {
+                           SampleHelpers::updateSBox (juce::var (&copy), record, BoxType::loop, true, settings);
+                       },
+                       [helpers = &loader.sampleHelpers, record] (juce::DynamicObject& object)
+                       {
+                           helpers->updateSBox (juce::var (&object), record, BoxType::loop, true);
+                       });
 
     reloadIfProcessed (entry, settings);
 }
@@ -663,7 +664,7 @@ void SampleTools::runConversion (std::vector<RunBox>& boxes, const SampleSetting
 
         if (record.error)
         {
-            loader.loadBox (entry.box, entry.copy, settings);
+            loader.loadBox (entry, settings);
             continue;
         }
 
@@ -721,6 +722,6 @@ void SampleTools::runTempoStep (std::vector<RunBox>& boxes, const SampleSettings
             object.setProperty (id_bpm, projectTempo);
         });
 
-        loader.loadBox (entry.box, entry.copy, settings);
+        loader.loadBox (entry, settings);
     }
 }

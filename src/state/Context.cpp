@@ -106,6 +106,19 @@ juce::var* boxSlot (const juce::var& model, int id)
     return pads != nullptr && juce::isPositiveAndBelow (pad, pads->size()) ? &pads->getReference (pad) : nullptr;
 }
 
+// True when both hold the same keys with values of the same type and value (objects: the same).
+bool sameProperties (const juce::NamedValueSet& a, const juce::NamedValueSet& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (const auto& entry : a)
+        if (const auto* other = b.getVarPointer (entry.name); other == nullptr || ! other->equalsWithSameType (entry.value))
+            return false;
+
+    return true;
+}
+
 // A new object with the box's keys; the objects they hold (a beat's data, its tracks) are
 // shared, so editors that hold them keep editing what the model holds.
 juce::var shallowCopy (const juce::var& box)
@@ -443,6 +456,28 @@ void Context::install (Staged& staged)
         if (auto* root = data.getDynamicObject())
             if (auto* timeline = root->getProperties().getVarPointer (id_timeline))
                 timeline->swapWith (staged.timeline);
+
+    std::vector<int> ids;
+
+    for (const auto& entry : staged.boxes)
+        ids.push_back (entry.first);
+
+    boxesChanged (ids);
+}
+
+void Context::boxesChanged (const std::vector<int>& ids)
+{
+    if (onBoxesChanged != nullptr && ! ids.empty())
+        onBoxesChanged (ids);
+}
+
+int Context::idOfBoxObject (const juce::DynamicObject* object) const
+{
+    for (int id = 1; object != nullptr && id <= numProjectBoxes; ++id)
+        if (const auto* slot = boxSlot (data, id); slot != nullptr && slot->getDynamicObject() == object)
+            return id;
+
+    return 0;
 }
 
 bool Context::setBox (int id, const juce::var& box)
@@ -480,10 +515,16 @@ bool Context::changeBox (const juce::var& box, const std::function<void (juce::D
     auto copy = shallowCopy (box);
     edit (*copy.getDynamicObject());
 
+    if (sameProperties (copy.getDynamicObject()->getProperties(), live->getProperties()))
+        return true;
+
     {
         const juce::ScopedLock sl (sampleLock);
         std::swap (live->getProperties(), copy.getDynamicObject()->getProperties());
     }
+
+    if (const int id = idOfBoxObject (live); id != 0)
+        boxesChanged ({ id });
 
     // The old properties, now in `copy`, are freed here.
     return true;
@@ -907,6 +948,13 @@ bool Context::installFromHistory (std::vector<juce::var>& from, bool isUndo)
         undoRedo.takeRedo (previous);
 
     previous = juce::var();
+
+    std::vector<int> ids;
+
+    for (int id = 1; id <= numProjectBoxes; ++id)
+        ids.push_back (id);
+
+    boxesChanged (ids);
 
     LaunchpadEvent event;
     event.type = LaunchpadEvent::modelChanged;

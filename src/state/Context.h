@@ -234,6 +234,11 @@ public:
        reads them, and TimelineParser's edit operations are the one place that changes them in
        place; setTimeline and the id rewrites below replace them whole. */
 
+    /** Called on the message thread after an edit below changed boxes, with their ids: boxes
+        put at an id, changed in place, or brought back by undo and redo. Not after
+        replaceData, whose project is loaded whole. Set by the sample loader. */
+    std::function<void (const std::vector<int>& ids)> onBoxesChanged;
+
     /** A box id (1 to 512) and the object to put there. */
     using BoxPlacements = std::vector<std::pair<int, juce::var>>;
 
@@ -348,6 +353,8 @@ private:
     };
 
     void relocate (const IdPairs& moves, bool everyBoxTakesItsId);
+    void boxesChanged (const std::vector<int>& ids);
+    int idOfBoxObject (const juce::DynamicObject* object) const; // 0 when the model holds no such box
     juce::var stagedBox (const Staged&, int id) const;
     void stageChokes (Staged&, const IdPairs& pairs) const;
     void stageTimeline (Staged&, const IdPairs& pairs) const;

@@ -82,18 +82,20 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 180000
     return true;
 }
 
-/** Holds a loader's thread at its first voice stop (a load into a slot that already plays)
-    until the test has done something on its own thread; then the thread goes on. The hook
-    stays in the loader (it shares its state), so a thread that is still running when this
-    goes away is let go and touches nothing freed. */
+/** Holds a loader's thread at its first voice stop (a load into a slot that already plays),
+    or the one after `passFirst` others, until the test has done something on its own thread;
+    then the thread goes on. The hook stays in the loader (it shares its state), so a thread
+    that is still running when this goes away is let go and touches nothing freed. */
 class PauseAtFirstVoiceStop
 {
 public:
-    explicit PauseAtFirstVoiceStop (SampleLoader& l) : loader (l)
+    explicit PauseAtFirstVoiceStop (SampleLoader& l, int passFirst = 0) : loader (l)
     {
+        state->passed = -passFirst;
+
         loader.stopVoice = [shared = state, next = loader.stopVoice] (int slotId)
         {
-            if (! shared->entered.exchange (true))
+            if (shared->passed++ == 0)
             {
                 shared->reached.signal();
                 shared->resume.wait (20000);
@@ -124,7 +126,7 @@ public:
 private:
     struct State
     {
-        std::atomic<bool> entered { false };
+        std::atomic<int> passed { 0 };
         juce::WaitableEvent reached, resume;
     };
 

@@ -1,0 +1,318 @@
+#include "../../samples/SampleFixtures.h"
+
+#include "app/PluginProcessor.h"
+#include "samples/SampleTools.h"
+#include "state/BoxObjects.h"
+#include "state/Ids.h"
+#include "support/ProjectFixture.h"
+#include "ui/boxes/BoxEditor.h"
+#include "ui/dialogs/DialogTestSupport.h"
+#include "ui/main/GridTestRig.h"
+
+#include <gtest/gtest.h>
+
+// Whatever edits a box, whenever a load for it lands, its pad plays what the box asks for
+// once the loader is idle: its file at its sound settings, at its volume, pan and output.
+
+namespace box_edits_audio_test
+{
+using namespace velmor::test;
+
+constexpr double rate = 44100.0;
+
+/** A processor with the box editor open over page 0 and the dialog layer, the real loader and
+    the loop conversion of file drops; project tempo 100 with the tempo conversion on. Box 1 on
+    pad 0 is the sample "drums 120bpm.wav", one bar at 120 beats per minute, not loaded. */
+struct EditsRig
+{
+    EditsRig()
+    {
+        context.config.cacheFolder = cache.get();
+        loader.outputSampleRate = rate;
+        loader.audioReady = true;
+        settings.setProperty (id_bpm, 100, nullptr);
+        settings.setProperty (id_autoConvertTempo, true, nullptr);
+        settings.setProperty (id_boxEdited, true, nullptr);
+        settings.setProperty (id_pageNo, 0, nullptr);
+
+        host.setBounds (0, 0, 464, 677);
+        host.subscribeEvents();
+        dialogs.area.setSize (800, 600);
+
+        drums = writeAudio (files / "drums 120bpm.wav", 1, rate, 88200, sine (220.0, rate));
+        a = writeAudio (files / "a.wav", 1, rate, 48000, sine (330.0, rate));
+        b = writeAudio (files / "b.wav", 1, rate, 30000, sine (440.0, rate));
+        c = writeAudio (files / "c.wav", 1, rate, 20000, sine (550.0, rate));
+        put (drums, BoxType::sample);
+    }
+
+    /** Box 1 on `file`, as a box of `type` with `extra` keys, a new object as after a load. */
+    void put (const juce::File& file, BoxType type, BoxProperties extra = {})
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty (id_type, (int) type);
+        object->setProperty (id_id, 1);
+        object->setProperty (id_name, file.getFileNameWithoutExtension());
+        object->setProperty (id_filePath, file.getFullPathName());
+
+        for (const auto& [key, value] : extra)
+            object->setProperty (key, value);
+
+        context.data[id_pages][0].getArray()->set (0, juce::var (object));
+    }
+
+    juce::var box() const { return BoxObjects::getBoxById (context.data, 1); }
+
+    /** Box 1 the drum loop of one bar at 120, converted to 100 and loaded. */
+    void putConvertedLoop()
+    {
+        put (drums, BoxType::loop, { { id_obpm, 120 }, { id_bpm, 100 }, { id_length, 1 }, { id_tempoRatio, 1.2 } });
+        load();
+    }
+
+    /** Loads box 1 as the start-up load does. */
+    void load() { ASSERT_TRUE (loader.loadBox (box())); }
+
+    /** A press on pad 0 of the grid: the box editor shows box 1. */
+    void press()
+    {
+        context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padPress, 0, 127, 0 });
+        host.tick();
+    }
+
+    /** A reload of box 1 after a change of its sound settings, as the loader's task. */
+    void reloadWith (BoxProperties changes)
+    {
+        context.changeBox (box(), [&] (juce::DynamicObject& object)
+        {
+            for (const auto& [key, value] : changes)
+                object.setProperty (key, value);
+        });
+
+        ASSERT_TRUE (loader.reloadBox (box(), false));
+    }
+
+    /** Edit Box Content over pad 0: `change` made in the form, then Apply. */
+    void editBoxContent (const std::function<void (EditBoxContent&)>& change)
+    {
+        selectCells (context, 0, 0, 0, 0);
+        processor.modals.openEditBoxDialog();
+        change (dialogs.host->editBoxContent);
+        dialogs.host->editBoxContent.onApply();
+    }
+
+    /** Every load, conversion, box change and retry is over, and stays so for longer than an
+        editor's retry takes to come round. */
+    bool idle()
+    {
+        auto quiet = [this]
+        {
+            return ! loader.busy.load() && ! loader.isThreadRunning() && ! loader.boxEdits.hasPending()
+                && ! loader.slotSync.hasPending() && ! tools.running.load();
+        };
+
+        for (;;)
+        {
+            if (! pumpUntil (quiet))
+                return false;
+
+            const auto since = juce::Time::getMillisecondCounter();
+
+            if (pumpUntil ([&] { return ! quiet() || juce::Time::getMillisecondCounter() - since > 400; }) && quiet())
+                return true;
+        }
+    }
+
+    DialogRig dialogs;
+    ZBAudioProcessor& processor = dialogs.processor;
+    Context& context = processor.context;
+    juce::ValueTree& settings = context.settings;
+    SampleLoader& loader = processor.samplePlayer.sampleLoader;
+    TempFolder files, cache;
+    BoxEditor host { processor };
+    SampleTools tools { context, processor.samplePlayer };
+    juce::File drums, a, b, c;
+};
+
+SampleBoxEditor& samplePanel (EditsRig& rig) { return rig.host.sampleBoxEditor; }
+
+/** The import of `file` in the shown sample editor, to its end. */
+void importInSampleEditor (EditsRig& rig, const juce::File& file)
+{
+    auto& panel = samplePanel (rig);
+    panel.fileImport->filesChosen (panel.boxId, { file });
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        panel.timerCallback();
+        return ! panel.fileImport->loadingFile;
+    }));
+}
+
+/** The shown sample editor's high-pass switched on at `hz` and applied. */
+void applyHighPass (EditsRig& rig, int hz)
+{
+    auto& panel = samplePanel (rig);
+    panel.hiPassKnob.setValue (hz);
+    panel.hiPassKnob.setOff (false);
+    panel.filterSwitched (true);
+    panel.applyFiltersBtn.onClick();
+}
+
+/** Box `templateKey` of the settings, the template New takes, on `file`. */
+void setTemplate (EditsRig& rig, const juce::Identifier& templateKey, const juce::File& file)
+{
+    auto* templ = new juce::DynamicObject();
+    templ->setProperty (id_filePath, file.getFullPathName());
+    templ->setProperty (id_name, "new");
+    templ->setProperty (id_vol, 70);
+    rig.settings.setProperty (templateKey, juce::var (templ), nullptr);
+}
+
+/** Box 1 on a.wav, shown in the box editor, reloads at ratio 1.2; meanwhile the editor's Clear,
+    then its New of `type` from a template on c.wav. */
+void clearThenNewDuringAReload (EditsRig& rig, BoxType type, const juce::Identifier& templateKey)
+{
+    rig.put (rig.a, BoxType::sample);
+    rig.press();
+    setTemplate (rig, templateKey, rig.c);
+    PauseAtFirstVoiceStop pause (rig.loader);
+    rig.reloadWith ({ { id_tempoRatio, 1.2 } });
+    ASSERT_TRUE (pause.during ([&]
+    {
+        rig.host.clearBox();
+        rig.host.newBox (type);
+    }));
+    ASSERT_TRUE (rig.idle()) << "the load goes on";
+}
+
+TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<void (EditsRig&)> steps;
+        const char* file;   // the file box 1 names at the end
+    };
+
+    const Case cases[] {
+        { "b.wav imported in the sample editor while the loop conversion of box 1 reads it",
+          [] (EditsRig& rig)
+          {
+              rig.press();
+              PauseAtFirstVoiceStop pause (rig.loader);
+              rig.tools.autoConvertToLoopsAsync ({ 1 }, {});
+              ASSERT_TRUE (pause.during ([&] { importInSampleEditor (rig, rig.b); }));
+              ASSERT_TRUE (rig.idle()) << "the load goes on";
+          },
+          "b.wav" },
+
+        { "a 700 Hz high-pass applied in the sample editor while the conversion loads box 1 as a loop at 100 bpm",
+          [] (EditsRig& rig)
+          {
+              rig.press();
+              PauseAtFirstVoiceStop pause (rig.loader, 1);
+              rig.tools.autoConvertToLoopsAsync ({ 1 }, {});
+              ASSERT_TRUE (pause.during ([&] { applyHighPass (rig, 700); }));
+              ASSERT_TRUE (rig.idle());
+              EXPECT_TRUE (BoxObjects::isType (rig.box(), BoxType::loop)) << "the conversion made it a loop";
+              EXPECT_EQ ((int) rig.box()[id_hpf], 700) << "with the high-pass";
+          },
+          "drums 120bpm.wav" },
+
+        { "Clear, then New loop in the box editor while box 1 reloads at ratio 1.2",
+          [] (EditsRig& rig) { clearThenNewDuringAReload (rig, BoxType::loop, id_lastLoop); },
+          "c.wav" },
+
+        { "Clear, then New sample in the box editor while box 1 reloads at ratio 1.2",
+          [] (EditsRig& rig) { clearThenNewDuringAReload (rig, BoxType::sample, id_lastSample); },
+          "c.wav" },
+
+        { "volume 50 and pan 30 applied in Edit Box Content while box 1 reloads with a high-pass",
+          [] (EditsRig& rig)
+          {
+              rig.put (rig.a, BoxType::sample);
+              rig.load();
+              PauseAtFirstVoiceStop pause (rig.loader);
+              rig.reloadWith ({ { id_hpf, 700 } });
+              ASSERT_TRUE (pause.during ([&]
+              {
+                  rig.editBoxContent ([] (EditBoxContent& form)
+                  {
+                      form.volumeKnob.onChange (50);
+                      form.panKnob.onChange (30);
+                  });
+              }));
+              ASSERT_TRUE (rig.idle()) << "the load goes on";
+          },
+          "a.wav" },
+
+        { "a converted loop's duration applied in Edit Box Content while it loads",
+          [] (EditsRig& rig)
+          {
+              rig.putConvertedLoop();
+              PauseAtFirstVoiceStop pause (rig.loader);
+              ASSERT_TRUE (rig.loader.reloadBox (rig.box(), true));
+              ASSERT_TRUE (pause.during ([&] { rig.editBoxContent ([] (EditBoxContent& form) { form.durationSelect.selectItem (2, true); }); }));
+              ASSERT_TRUE (rig.idle());
+              EXPECT_EQ ((int) rig.box()[id_length], 2);
+          },
+          "drums 120bpm.wav" },
+
+        { "a converted loop's duration applied in Edit Box Content, no load in flight",
+          [] (EditsRig& rig)
+          {
+              rig.putConvertedLoop();
+              rig.editBoxContent ([] (EditBoxContent& form) { form.durationSelect.selectItem (2, true); });
+          },
+          "drums 120bpm.wav" },
+
+        { "the sample editor's volume knob turned to 40 while its high-pass switched on reloads the box",
+          [] (EditsRig& rig)
+          {
+              rig.put (rig.a, BoxType::sample);
+              rig.press();
+              PauseAtFirstVoiceStop pause (rig.loader);
+              applyHighPass (rig, 700);
+              ASSERT_TRUE (pause.during ([&] { samplePanel (rig).volumeChanged (40); }));
+              ASSERT_TRUE (rig.idle()) << "the load goes on";
+          },
+          "a.wav" },
+
+        { "a box without \"vol\" shown in the sample editor, then its pan turned",
+          [] (EditsRig& rig)
+          {
+              rig.press();
+              EXPECT_EQ (samplePanel (rig).volKnob.value, 100) << "the box plays at full volume";
+              samplePanel (rig).panChanged (-20);
+              EXPECT_EQ ((int) rig.settings.getProperty (id_lastSample)[id_vol], 100) << "the next new sample box too";
+          },
+          "drums 120bpm.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        EditsRig rig;
+
+        c.steps (rig);
+        ASSERT_TRUE (rig.idle());
+
+        const auto box = rig.box();
+        const auto described = juce::JSON::toString (box, true);
+        EXPECT_EQ (juce::File (box[id_filePath].toString()).getFileName(), c.file) << described;
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, box)) << "the pad plays other audio than " << described;
+
+        const auto gains = BoxObjects::getGains (box);
+        const auto voice = [&]
+        {
+            const juce::ScopedLock sl (rig.context.sampleLock);
+            return rig.context.getSample (1);
+        }();
+
+        EXPECT_FLOAT_EQ (voice.gainLeft, gains.left) << described;
+        EXPECT_FLOAT_EQ (voice.gainRight, gains.right) << described;
+        EXPECT_EQ (voice.outputPair, BoxObjects::getOut (box)) << described;
+    }
+}
+
+} // namespace box_edits_audio_test
