@@ -233,6 +233,38 @@ run_theme() {
     # Save: x 28 of the left toolbar.
     click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
+    # --- Other stops. Played again and stopped with the main toolbar's stop (at (10, 9) of the
+    # transport bar at (220, 25), where its play button shows while stopped): the read-out is back
+    # at the start marker too.
+    click_only "$id" $((transport_x + 16)) $((transport_y + 15))
+    wait_area readout differ "$before_play" "the arrangement's Play started no playback the second time"
+    click_only "$id" 238 42
+    wait_area readout equal "$before_play" "after the main toolbar's stop the read-out does not show the start marker"
+    shot toolbar-stopped
+
+    # The arrangement closed, the session's transport started with the main toolbar's play (its
+    # ring turns) and stopped, the arrangement opened again: the read-out shows the start marker,
+    # where the arrangement's next Play starts, not where the session's clock stopped.
+    click_at "$id" 166 40
+    editor_top
+    # Running, the bar shows its stop button and ring (looked at with the pointer away, so that
+    # a hover is not taken for them). The stop goes in before the opening click: the app takes
+    # them in turn.
+    local ring
+    at 300 665
+    wait_still "$id" 220 $((top + 25)) 32 30
+    ring=$pixels
+    click_only "$id" 238 42
+    at 300 665
+    wait_changed "$id" 220 $((top + 25)) 32 30 "$ring" "the main toolbar's play started no session playback ($theme)" 0
+    xw screenshot "$id" "$out/arrangement-$key-session-playing.png" || fail "screenshot session-playing failed ($theme)"
+    click_only "$id" 238 42
+    wait_app "$id"
+    click_at "$id" 166 40
+    editor_top
+    wait_area readout equal "$before_play" "after the session's transport stopped, the arrangement's read-out does not show the start marker"
+    shot session-stopped
+
     # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
     # length of 20 typed key by key (the pause between keys is the check's), then the focus leaves
     # the field.

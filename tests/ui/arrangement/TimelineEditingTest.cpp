@@ -1,6 +1,7 @@
 #include "ArrangementFixture.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "support/MessagePump.h"
+#include "ui/main/PlayerEditor.h"
 
 #include "support/Contrast.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -378,46 +379,72 @@ protected:
     TimelineEditor window { ArrangementEngine { context, &player, &mixer, {}, {} } };
 };
 
-// After Stop the read-out and the cursor show where the next Play starts, not where playback
-// stopped, and stay there while the stopped clock runs its blocks.
-TEST_F (ArrangementWithPlayer, StopShowsWhereTheNextPlayStarts)
+// After any stop (the arrangement's own Stop, the main toolbar's stop, the session's transport
+// stopped before the arrangement opened) the read-out and the cursor show where the next Play
+// starts, not where playback stopped, and stay there while the stopped clock runs its blocks.
+TEST_F (ArrangementWithPlayer, AnyStopShowsWhereTheNextPlayStarts)
 {
-    struct Row { const char* what; bool marker; int markerBar; const char* readOut; double cursor; };
-    const Row rows[] {
+    struct Marker { const char* what; bool on; int bar; const char* readOut; double cursor; };
+    const Marker markers[] {
         { "without a start marker", false, 0, "1:1:00", 0.0 },
         { "with the start marker at bar 3", true, 3, "4:1:00", 3.0 },
     };
 
     auto& transport = window.timelinePlayer;
+    PlayerEditor toolbar (context, [this] { return player.getTransport(); });
 
-    for (const auto& row : rows)
+    // As the main panel opens and closes the arrangement.
+    const auto showArrangement = [this] (bool shown)
     {
-        SCOPED_TRACE (row.what);
-        context.settings.setProperty (id_timelineStart, row.markerBar, nullptr);
-        context.settings.setProperty (id_timelineStartActive, row.marker, nullptr);
+        context.settings.setProperty (id_timelineActive, shown, nullptr);
 
-        transport.onPlay();
-        ASSERT_TRUE (player.getTransport().running);
-        runBlocks (400);   // about 4.3 s: well past the start's next bar
-        transport.tick();
-        grid().tick();
-        ASSERT_GT (transport.position, row.cursor + 1.0);
+        if (shown)
+            window.subscribeEvents();
+        else
+            window.unsubscribeEvents();
+    };
 
-        transport.onStop();
-        runBlocks (20);
-        transport.tick();
-        grid().tick();
+    struct Stop { const char* what; std::function<void()> play, stop; };
+    const Stop stops[] {
+        { "the arrangement's Stop", [&] { transport.onPlay(); }, [&] { transport.onStop(); } },
+        { "the main toolbar's stop", [&] { transport.onPlay(); }, [&] { toolbar.stopButton.onClick(); } },
+        { "the session's transport stopped, then the arrangement opened",
+          [&] { showArrangement (false); toolbar.playButton.onClick(); },
+          [&] { toolbar.stopButton.onClick(); showArrangement (true); } },
+    };
 
-        EXPECT_FALSE (player.getTransport().running);
-        EXPECT_EQ (TimelinePlayer::positionText (transport.position), row.readOut);
-        EXPECT_NEAR (grid().playPosition, row.cursor, 0.01);
+    for (const auto& stop : stops)
+    {
+        for (const auto& marker : markers)
+        {
+            SCOPED_TRACE (juce::String (stop.what) + ", " + marker.what);
+            context.settings.setProperty (id_timelineStart, marker.bar, nullptr);
+            context.settings.setProperty (id_timelineStartActive, marker.on, nullptr);
 
-        // Play starts where the read-out said (the clock runs a hundredth of a beat ahead).
-        transport.onPlay();
-        runBlocks (1);
-        transport.tick();
-        EXPECT_NEAR (transport.position, row.cursor, 0.01);
-        transport.onStop();
+            stop.play();
+            ASSERT_TRUE (player.getTransport().running);
+            runBlocks (400);   // about 4.3 s: the clock stands well away from where it started
+            transport.tick();
+            grid().tick();
+            ASSERT_GT (std::abs (player.getTransport().playPosition / 4.0 - marker.cursor), 0.5);
+
+            stop.stop();
+            runBlocks (20);
+            transport.tick();
+            grid().tick();
+
+            EXPECT_FALSE (player.getTransport().running);
+            EXPECT_EQ (TimelinePlayer::positionText (transport.position), marker.readOut);
+            EXPECT_NEAR (grid().playPosition, marker.cursor, 0.01);
+
+            // The arrangement's Play starts where the read-out said (the clock runs a hundredth of
+            // a beat ahead).
+            transport.onPlay();
+            runBlocks (1);
+            transport.tick();
+            EXPECT_NEAR (transport.position, marker.cursor, 0.01);
+            transport.onStop();
+        }
     }
 }
 
