@@ -8,11 +8,15 @@
 # the arrangement's Play and checks that playback runs: the position read-out moves and the loops
 # sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
 # must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
-# marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in a new
-# project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the field
-# shows 20. Screenshots go to the output folder (arrangement-<theme>-arrangement.png, -edited,
-# -length-asked, -clip-panel, -playing, -tempo-typed-playing, -tempo-stopped, -new-project-length;
-# the saved rows in arrangement-<theme>-timeline.json).
+# marker. After the save it plays again and stops with the main toolbar's stop, then runs the
+# session's transport with the arrangement closed and opens it again: each time the read-out shows
+# the start marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in
+# a new project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the
+# field shows 20; then 999 and Return, and one Undo brings 20 back. Screenshots go to the output
+# folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
+# -tempo-typed-playing, -tempo-stopped, -toolbar-stopped, -session-playing, -session-stopped,
+# -new-project-length, -length-999, -length-999-undone; the saved rows in
+# arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -280,6 +284,19 @@ run_theme() {
     click_at "$id" 1000 60
     wait_area length_field equal "$length_20" "typed key by key in a new project, the length field does not show 20"
     shot new-project-length
+
+    # 999 typed key by key and Return leave one undo point: the arrangement's Undo (Control+Z once
+    # the focus left the field) gives back the 20 before it, not a 99 applied on the way.
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type --delay 300 999
+    DISPLAY="$display" xdotool key Return
+    wait_area length_field differ "$length_20" "999 typed key by key and Return, the length field still shows 20"
+    shot length-999
+    click_only "$id" 1000 60
+    wait_app "$id"
+    DISPLAY="$display" xdotool key ctrl+z
+    wait_area length_field equal "$length_20" "after 999 typed and one Undo the length field does not show 20"
+    shot length-999-undone
 
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null

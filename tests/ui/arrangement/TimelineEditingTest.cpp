@@ -485,10 +485,12 @@ TEST_F (ArrangementWindow, LengthEditor)
         asked = title + "|" + text + "|" + button;
         answer = std::move (a);
     };
+    // Typed over the field, then Return.
     const auto type = [&editor] (const char* text)
     {
         editor.lengthField.editor.setText (text, false);
         editor.textChanged();
+        editor.lengthField.onReturnKey();
     };
 
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
@@ -536,9 +538,11 @@ TEST_F (ArrangementWindow, LengthEditor)
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
 }
 
-// A length typed key by key, as a user types it over the selected field: the first digits of a
-// longer number wait instead of being refused (typing "20" over a new arrangement made 160 bars).
-// Return, or leaving the field, with a value below the minimum puts the current length back.
+// A length typed key by key, as a user types it over the selected field: the lengths on the way
+// ("99" of "999", "25" of "250") are never applied; Return, or leaving the field, applies the one
+// typed, with one undo point (Undo gives back the length before). The first digits of a longer
+// number wait instead of being refused (typing "20" over a new arrangement made 160 bars); Return,
+// or leaving the field, with a value below the minimum puts the current length back.
 TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 {
     struct Row
@@ -553,14 +557,18 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
     };
 
     const Row rows[] {
-        { "20 in a new arrangement", false, "20", "", 20, "20", false },
-        { "32 in a new arrangement", false, "32", "", 32, "32", false },
-        { "100 in a new arrangement", false, "100", "", 100, "100", false },
+        { "20 in a new arrangement waits for Return", false, "20", "", 16, "20", false },
+        { "20 and Return in a new arrangement", false, "20", "return", 20, "20", false },
+        { "32 and leaving the field", false, "32", "leave", 32, "32", false },
+        { "999 and Return", false, "999", "return", 999, "999", false },
+        { "250 and leaving the field", false, "250", "leave", 250, "250", false },
         { "2 and Return in a new arrangement", false, "2", "return", 16, "16", false },
         { "2 and leaving the field", false, "2", "leave", 16, "16", false },
         { "nothing and leaving the field", false, "", "leave", 16, "16", false },
-        { "120 in a long arrangement", true, "120", "", 120, "120", false },
+        { "120 and Return in a long arrangement", true, "120", "return", 120, "120", false },
+        { "999 and Return in a long arrangement", true, "999", "return", 999, "999", false },
         { "20 in a long arrangement waits for Apply", true, "20", "", 160, "20", true },
+        { "20 in a long arrangement, then Return", true, "20", "return", 160, "20", true },
         { "20 in a long arrangement, then leaving the field", true, "20", "leave", 160, "20", true },
         { "9 and Return in a long arrangement", true, "9", "return", 160, "160", false },
     };
@@ -584,7 +592,9 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 
         grid().updateTimes (true);
         editor.syncFromTimeline();
-        ASSERT_EQ (parser().getParsedRowCount(), row.longArrangement ? 160 : 16);
+        const int before = parser().getParsedRowCount();
+        ASSERT_EQ (before, row.longArrangement ? 160 : 16);
+        context.undoRedo.undoStack.clear();
 
         field.selectAll();
 
@@ -607,6 +617,16 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
         EXPECT_EQ (parser().getParsedRowCount(), row.rows);
         EXPECT_EQ (field.getText(), juce::String (row.field));
         EXPECT_EQ (editor.applyButton.isVisible(), row.applyShown);
+
+        const bool applied = row.rows != before;
+        EXPECT_EQ (context.undoRedo.undoStack.size(), applied ? 1u : 0u) << "one undo point for the length typed";
+
+        if (applied)
+        {
+            window.undoBtn.onClick();
+            EXPECT_EQ (parser().getParsedRowCount(), before) << "Undo gives back the length before the typing";
+            EXPECT_EQ (field.getText(), juce::String (before));
+        }
     }
 
     EXPECT_EQ (asked, 0) << "nothing is cut before Apply";
@@ -617,10 +637,12 @@ TEST_F (ArrangementWindow, TheLengthEditorFollowsTheProjectsMinimum)
 {
     auto& editor = window.lengthEditor;
     editor.shown = true;
+    // Typed over the field, then Return.
     const auto type = [&editor] (const juce::String& text)
     {
         editor.lengthField.editor.setText (text, false);
         editor.textChanged();
+        editor.lengthField.onReturnKey();
     };
 
     for (const int minimum : { 20, 32, 16 })
