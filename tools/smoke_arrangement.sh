@@ -251,19 +251,21 @@ run_theme() {
     # where the arrangement's next Play starts, not where the session's clock stopped.
     click_at "$id" 166 40
     editor_top
-    # Running, the bar shows its stop button and ring (looked at with the pointer away, so that
-    # a hover is not taken for them). The stop goes in before the opening click: the app takes
-    # them in turn.
-    local ring
+    # Running, the bar shows its stop button and ring, and the left toolbar's arrangement button
+    # (at x 144 of the toolbar at (10, 28)) is disabled until the transport stops again (looked at
+    # with the pointer away, so that a hover is not taken for them).
+    local ring toggle
     at 300 665
     wait_still "$id" 220 $((top + 25)) 32 30
     ring=$pixels
+    toggle=$(region "$id" 154 $((top + 28)) 24 24)
     click_only "$id" 238 42
     at 300 665
     wait_changed "$id" 220 $((top + 25)) 32 30 "$ring" "the main toolbar's play started no session playback ($theme)" 0
     xw screenshot "$id" "$out/arrangement-$key-session-playing.png" || fail "screenshot session-playing failed ($theme)"
     click_only "$id" 238 42
-    wait_app "$id"
+    at 300 665
+    wait_same "$id" 154 $((top + 28)) 24 24 "$toggle" "the arrangement button was not enabled again after the main toolbar's stop ($theme)"
     click_at "$id" 166 40
     editor_top
     wait_area readout equal "$before_play" "after the session's transport stopped, the arrangement's read-out does not show the start marker"
