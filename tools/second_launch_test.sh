@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# End-to-end test of the single instance: a project named at a first start is opened, and a second
-# launch hands its project to the running app and ends without a window of its own.
+# End-to-end test of the single instance: a project named at a first start is opened without a
+# question, and a second launch hands its project to the running app and ends without a window of
+# its own. The running app asks first whether to discard its project: declined, it keeps it; agreed,
+# it opens the one handed over. Screenshots of the question go to the output folder
+# (second-launch-asks.png, second-launch-declined.png, second-launch-asks-again.png).
 #
 #   tools/second_launch_test.sh <path to the Velmor app> <path to velmor_xwindow> <path to velmor_project_probe>
+#                               <output folder>
 set -u
 
 app=$1
 xwindow=$2
 probe=$3
+out=$4
+mkdir -p "$out"
 
 source "$(dirname "$0")/smoke_lib.sh"
 
@@ -64,17 +70,53 @@ wait_window
 # The restored session names the window after its project.
 expect_title "Live Set"
 
-# Named relative to its own working folder, which is not the running app's.
-cd "$work"
-start_app "$app" app-second.log "Other Song.VLM"
-cd - >/dev/null
-second_pid=$app_pid
-wait_exit "$second_pid" 30
-[ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 30 s ($exit_status)"
-kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
+id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
+[ -n "$id" ] || fail "no window id for the running app"
+wait_idle "$id"
+# Without a window manager the editor (603 x 687) fills the window. The question, 297 x 153, is
+# centred on it: OK (90 x 25) at (w/2 - 95, 115) of it, Cancel at (w/2 + 5, 115).
+left=0
+top=0
+question_x=$(((603 - 297) / 2))
+question_y=$(((687 - 153) / 2))
+ok_x=$((question_x + 297 / 2 - 95 + 45))
+cancel_x=$((question_x + 297 / 2 + 5 + 45))
+button_y=$((question_y + 115 + 12))
 
-# The running app had taken the hand-over before the second launch ended; it opens it next.
-app_pid=$running_pid
+# Hands "Other Song.VLM" over from a second launch, named relative to its own working folder
+# (which is not the running app's), and waits until that launch ended and the running app shows
+# its question (screenshot $1).
+hand_over() {
+    local before
+    before=$(region "$id" 0 0 0 0)
+    cd "$work"
+    start_app "$app" app-second.log "Other Song.VLM"
+    cd - >/dev/null
+    second_pid=$app_pid
+    app_pid=$running_pid
+    wait_exit "$second_pid" 30
+    [ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 30 s ($exit_status)"
+    kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
+    wait_changed "$id" 0 0 0 0 "$before" "the running app did not ask before giving up its project"
+    xw screenshot "$id" "$out/$1" || fail "screenshot $1 failed"
+    echo "screenshot: $out/$1"
+}
+
+# Declined: the question goes, and the window's head (menu, toolbar and bars, away from the
+# pointer's hover) shows the project it had, as before the hand-over; no load starts.
+unchanged=$(region "$id" 0 0 603 56)
+hand_over second-launch-asks.png
+click_only "$id" "$cancel_x" "$button_y"
+wait_same "$id" 0 0 603 56 "$unchanged" "after Cancel the window does not show the project it had"
+wait_idle "$id"
+expect_title "Live Set"
+shot=second-launch-declined.png
+xw screenshot "$id" "$out/$shot" || fail "screenshot $shot failed"
+echo "screenshot: $out/$shot"
+
+# Agreed: the handed-over project opens and the window takes its name.
+hand_over second-launch-asks-again.png
+click_only "$id" "$ok_x" "$button_y"
 expect_title "Other Song"
 close_app
 

@@ -8,11 +8,15 @@
 # the arrangement's Play and checks that playback runs: the position read-out moves and the loops
 # sound on the JACK ports; while it plays it solos group 1 and types 125 into the tempo bar, which
 # must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
-# marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in a new
-# project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the field
-# shows 20. Screenshots go to the output folder (arrangement-<theme>-arrangement.png, -edited,
-# -length-asked, -clip-panel, -playing, -tempo-typed-playing, -tempo-stopped, -new-project-length;
-# the saved rows in arrangement-<theme>-timeline.json).
+# marker. After the save it plays again and stops with the main toolbar's stop, then runs the
+# session's transport with the arrangement closed and opens it again: each time the read-out shows
+# the start marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in
+# a new project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the
+# field shows 20; then 999 and Return, and one Undo brings 20 back. Screenshots go to the output
+# folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
+# -tempo-typed-playing, -tempo-stopped, -toolbar-stopped, -session-playing, -session-stopped,
+# -new-project-length, -length-999, -length-999-undone; the saved rows in
+# arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -233,6 +237,40 @@ run_theme() {
     # Save: x 28 of the left toolbar.
     click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"
 
+    # --- Other stops. Played again and stopped with the main toolbar's stop (at (10, 9) of the
+    # transport bar at (220, 25), where its play button shows while stopped): the read-out is back
+    # at the start marker too.
+    click_only "$id" $((transport_x + 16)) $((transport_y + 15))
+    wait_area readout differ "$before_play" "the arrangement's Play started no playback the second time"
+    click_only "$id" 238 42
+    wait_area readout equal "$before_play" "after the main toolbar's stop the read-out does not show the start marker"
+    shot toolbar-stopped
+
+    # The arrangement closed, the session's transport started with the main toolbar's play (its
+    # ring turns) and stopped, the arrangement opened again: the read-out shows the start marker,
+    # where the arrangement's next Play starts, not where the session's clock stopped.
+    click_at "$id" 166 40
+    editor_top
+    # Running, the bar shows its stop button and ring, and the left toolbar's arrangement button
+    # (at x 144 of the toolbar at (10, 28)) is disabled until the transport stops again (looked at
+    # with the pointer away, so that a hover is not taken for them).
+    local ring toggle
+    at 300 665
+    wait_still "$id" 220 $((top + 25)) 32 30
+    ring=$pixels
+    toggle=$(region "$id" 154 $((top + 28)) 24 24)
+    click_only "$id" 238 42
+    at 300 665
+    wait_changed "$id" 220 $((top + 25)) 32 30 "$ring" "the main toolbar's play started no session playback ($theme)" 0
+    xw screenshot "$id" "$out/arrangement-$key-session-playing.png" || fail "screenshot session-playing failed ($theme)"
+    click_only "$id" 238 42
+    at 300 665
+    wait_same "$id" 154 $((top + 28)) 24 24 "$toggle" "the arrangement button was not enabled again after the main toolbar's stop ($theme)"
+    click_at "$id" 166 40
+    editor_top
+    wait_area readout equal "$before_play" "after the session's transport stopped, the arrangement's read-out does not show the start marker"
+    shot session-stopped
+
     # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
     # length of 20 typed key by key (the pause between keys is the check's), then the focus leaves
     # the field.
@@ -248,6 +286,19 @@ run_theme() {
     click_at "$id" 1000 60
     wait_area length_field equal "$length_20" "typed key by key in a new project, the length field does not show 20"
     shot new-project-length
+
+    # 999 typed key by key and Return leave one undo point: the arrangement's Undo (Control+Z once
+    # the focus left the field) gives back the 20 before it, not a 99 applied on the way.
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type --delay 300 999
+    DISPLAY="$display" xdotool key Return
+    wait_area length_field differ "$length_20" "999 typed key by key and Return, the length field still shows 20"
+    shot length-999
+    click_only "$id" 1000 60
+    wait_app "$id"
+    DISPLAY="$display" xdotool key ctrl+z
+    wait_area length_field equal "$length_20" "after 999 typed and one Undo the length field does not show 20"
+    shot length-999-undone
 
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null

@@ -12,7 +12,9 @@
 #                             the report shows, and only "kick.wav" is imported (box 2)
 #   audio-settings.png        "Audio Settings" of the Edit menu: all 16 output pairs offered
 #   main-light.png            a first start in the light theme, exactly 603 x 687 too
-#   open-chooser-light.png    the toolbar's "Open project": the file chooser, its names readable
+#   open-asks-light.png       the toolbar's "Open project": "Are you sure you want to discard your
+#                             changes?"; Cancel keeps the project and shows no chooser
+#   open-chooser-light.png    asked again and OK: the file chooser, its names readable
 #   playing.png               the grid project (velmor_grid_project) with the loops "Groove",
 #                             "Out 2" and "Out 16" clicked: the JACK ports of output pairs 1, 2 and
 #                             16 carry sound, pair 3 stays silent
@@ -250,9 +252,23 @@ run_light() {
     drop_files
     drop_and_expect_report "$id" drop-unsupported-light.png "a .voc file" "$home/drop/take.voc"
 
-    # "Open project" is the toolbar's first button.
-    local chooser
+    # "Open project" is the toolbar's first button. It asks first whether to discard the open
+    # project (the question, 297 x 153, centred on the editor: OK at (w/2 - 95, 115) of it, Cancel
+    # at (w/2 + 5, 115), each 90 x 25). Cancel: the question goes, and the head of the window (away
+    # from the pointer) is as it was: no busy wheel, which Open shows while its chooser is open.
+    local chooser before head
+    head=$(region "$id" 0 0 603 56)
+    before=$(alert_area "$id")
     click_only "$id" 22 40
+    wait_area_changes "$id" "$before" "Open did not ask before giving up the project"
+    screenshot open-asks-light.png
+    click_only "$id" $((153 + 148 + 5 + 45)) $((267 + 115 + 12))
+    wait_same "$id" 0 0 603 56 "$head" "after Cancel the window does not show the project it had"
+    wait_idle "$id"
+    # Asked again and agreed: the chooser opens.
+    click_only "$id" 22 40
+    wait_area_changes "$id" "$before" "Open did not ask again"
+    click_only "$id" $((153 + 148 - 95 + 45)) $((267 + 115 + 12))
     chooser=$(xw wait-mapped "Open file" "$step_guard") || fail "the Open chooser was not shown"
     wait_still "$chooser" 0 0 0 0
     screenshot open-chooser-light.png

@@ -5,7 +5,8 @@
 # focus, each time after the app's window rested for a few seconds as it does while a user looks
 # elsewhere; every click must open its menu, and the next click must reach the menu's item:
 #   View > "Dark Theme" / "Light Theme"   after the other window: the window takes the theme
-#   File > "Open Project"                 the chooser shows ("Open file"), rests, closes by Escape
+#   File > "Open Project"                 its question dims the window, Return agrees, the
+#                                         chooser shows ("Open file"), rests, closes by Escape
 #   Edit > "Project Settings"             right after the chooser: the dialog dims the window
 #   File > "Render Audio"                 on the empty project: the alert dims the window, rests,
 #                                         closes by Return
@@ -172,9 +173,14 @@ for round in $(seq 1 "$rounds"); do
     windows_are 1 || wait_step windows_are 1 || failed "the View menu stayed open after its item (round $round)"
 
     # --- A chooser had the focus; then Edit > Project Settings right after it closed.
+    settled
+    clear=$(pixel $BACKGROUND_POINT)
     open_menu $FILE_MENU file "the theme's change" file-open
     click_app $OPEN_ITEM
-    wait_step chooser_shows || failed "File > Open Project (click $clicks) showed no chooser: its menu had closed before the item's click"
+    wait_step background_is_not "$clear" \
+        || failed "File > Open Project (click $clicks) asked nothing: its menu had closed before the item's click"
+    X key Return
+    wait_step chooser_shows || failed "Return to the question of File > Open Project showed no chooser (round $round)"
     rest
     X key Escape
     wait_step chooser_gone || failed "Escape did not close the chooser (round $round)"

@@ -257,7 +257,7 @@ void CustomStandaloneFilterApp::anotherInstanceStarted (const String& commandLin
         deferredProjectPath = file.getFullPathName();
 }
 
-void CustomStandaloneFilterApp::openProjectFile (const File& file)
+void CustomStandaloneFilterApp::openProjectFile (const File& file, bool atStart)
 {
     auto* holder = currentHolder();
 
@@ -270,7 +270,7 @@ void CustomStandaloneFilterApp::openProjectFile (const File& file)
     if (auto* processor = dynamic_cast<ZBAudioProcessor*> (holder->processor.get()))
     {
         processor->context.pendingOpenPath = file.getFullPathName();
-        processor->context.modalEvents.next (ModalTypes::fileOpenExternal);
+        processor->context.modalEvents.next (ModalTypes::fileOpenExternal, atStart);
     }
 }
 
@@ -279,7 +279,7 @@ void CustomStandaloneFilterApp::openPendingProject()
     const File file (std::exchange (deferredProjectPath, {}));
 
     if (file.existsAsFile())
-        openProjectFile (file);
+        openProjectFile (file, true);
 }
 
 //==============================================================================

@@ -39,8 +39,10 @@ public:
     virtual StandaloneWindow* createWindow();
     virtual std::unique_ptr<StandaloneHolder> createPluginHolder();
 
-    /** Hands a project file to the processor, or keeps it until there is one. */
-    void openProjectFile (const File& file);
+    /** Hands a project file to the processor, or keeps it until there is one. A file handed to
+        a running app is opened after the question whether to discard the open project; one
+        opened as the app starts (atStart) replaces the restored session, as a command line does. */
+    void openProjectFile (const File& file, bool atStart = false);
 
     /** The command line a later launch sends: its arguments, each relative path made absolute
         against its working folder and quoted when it holds blanks, joined by one blank. */

@@ -46,18 +46,18 @@ ProjectFileHandler::ProjectFileHandler (ProjectHost& h)
     : host (h),
       context (h.getContext())
 {
-    subscriptionId = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var)
+    subscriptionId = context.modalEvents.subscribe ([this] (ModalTypes type, juce::var payload)
     {
         if (isMessageThread())
         {
-            handleRequest (type);
+            handleRequest (type, payload);
             return;
         }
 
-        juce::MessageManager::callAsync ([safe = juce::WeakReference<ProjectFileHandler> (this), type]
+        juce::MessageManager::callAsync ([safe = juce::WeakReference<ProjectFileHandler> (this), type, payload]
         {
             if (safe != nullptr)
-                safe->handleRequest (type);
+                safe->handleRequest (type, payload);
         });
     });
 }
@@ -78,7 +78,7 @@ ProjectFileHandler::~ProjectFileHandler()
         readThread.join();
 }
 
-void ProjectFileHandler::handleRequest (ModalTypes type)
+void ProjectFileHandler::handleRequest (ModalTypes type, const juce::var& payload)
 {
     if (type == ModalTypes::fileNew)               newProject();
     else if (type == ModalTypes::fileOpen)         openProject();
@@ -86,7 +86,7 @@ void ProjectFileHandler::handleRequest (ModalTypes type)
     else if (type == ModalTypes::fileSave)         saveProject();
     else if (type == ModalTypes::fileSaveAs)       saveAsProject();
     else if (type == ModalTypes::fileRender)       { if (renderProject) renderProject(); }
-    else if (type == ModalTypes::fileOpenExternal) openHandedOverFile();
+    else if (type == ModalTypes::fileOpenExternal) openHandedOverFile ((bool) payload);
     else if (type == ModalTypes::fileExport)       exportCommand();
 }
 
@@ -127,14 +127,18 @@ void ProjectFileHandler::newProject()
 void ProjectFileHandler::openProject()
 {
     stopTransport();
-    host.closeAllWindows();
-    showSpinner ("Loading the file...");
 
-    heldFolder = context.settings.getProperty (id_docFolder).toString();
+    askToDiscard ([this]
+    {
+        host.closeAllWindows();
+        showSpinner ("Loading the file...");
 
-    launchChooser ("Open file", ChooserFolder::existingOrHome (heldFolder), "*" + projectExtension(),
-                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                   [this] (const juce::File& file) { openChosen (file); });
+        heldFolder = context.settings.getProperty (id_docFolder).toString();
+
+        launchChooser ("Open file", ChooserFolder::existingOrHome (heldFolder), "*" + projectExtension(),
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       [this] (const juce::File& file) { openChosen (file); });
+    });
 }
 
 void ProjectFileHandler::openChosen (const juce::File& file)
@@ -271,7 +275,7 @@ std::vector<std::pair<juce::var, juce::var>> ProjectFileHandler::boxPaths() cons
     return paths;
 }
 
-void ProjectFileHandler::openHandedOverFile()
+void ProjectFileHandler::openHandedOverFile (bool atStart)
 {
     const auto path = std::exchange (context.pendingOpenPath, {});
 
@@ -284,10 +288,20 @@ void ProjectFileHandler::openHandedOverFile()
         return;
 
     stopTransport();
-    host.closeAllWindows();
-    showSpinner ("Loading the file...");
-    heldPath = file;
-    openProjectFile();
+
+    const auto open = [this, file]
+    {
+        host.closeAllWindows();
+        showSpinner ("Loading the file...");
+        heldPath = file;
+        openProjectFile();
+    };
+
+    // As the app starts there is no work of this session to lose.
+    if (atStart)
+        open();
+    else
+        askToDiscard (open);
 }
 
 void ProjectFileHandler::exportCommand()

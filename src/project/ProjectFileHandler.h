@@ -18,6 +18,10 @@
     project load: hands the verified state to the processor, keeps the busy spinner
     informed while the samples load and then restores the view.
 
+    New, Open, Revert and a file handed over to the running app ask before the open project is
+    given up (there is no record of unsaved changes: they always ask); a project named as the
+    app starts opens without asking.
+
     Opening reads and checks the whole file first, on a thread of its own while the spinner
     shows (inflating and parsing a large file takes seconds); the open project keeps playing
     until a state that can be loaded is in hand, so a failed or declined open changes nothing. Save
@@ -45,7 +49,9 @@ public:
     void revertProject();
     void saveProject();
     void saveAsProject();
-    void openHandedOverFile();
+    /** Opens the file waiting in the Context's pendingOpenPath, after asking to discard the
+        open project unless the app is only starting. */
+    void openHandedOverFile (bool atStart = false);
     void exportCommand();
 
     /** The Render command (request 40); does nothing while empty. */
@@ -112,7 +118,7 @@ private:
 
     void readDone (int number, const ReadResult& result);
     void finishOpeningFile (const juce::Result& checked);
-    void handleRequest (ModalTypes type);
+    void handleRequest (ModalTypes type, const juce::var& payload);
     void timerCallback() override { checkLoad(); }
 
     void showSpinner (const juce::String& title, const juce::String& message = {});

@@ -737,6 +737,17 @@ int TimelineParser::beatsPerBar (const juce::ValueTree& settings)
     return numerator > 0 ? numerator : 4;
 }
 
+double TimelineParser::nextPlayStart (const juce::ValueTree& settings)
+{
+    if ((bool) settings.getProperty (id_timelineTempStartActive, false))
+        return (double) settings.getProperty (id_timelineTempStart, 0.0);
+
+    if ((bool) settings.getProperty (id_timelineStartActive, false))
+        return (double) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
+
+    return 0.0;
+}
+
 //==============================================================================
 juce::String TimelineParser::processName (const juce::String& name)
 {

@@ -101,6 +101,11 @@ public:
     /** The settings' "timeSigNumerator", 4 when absent or not above 0. */
     static int beatsPerBar (const juce::ValueTree& settings);
 
+    /** Where the arrangement's next Play starts, in bars, as the loop player reads the
+        settings: the place a Pause or a click on the ruler left, else the start marker while
+        it is on, else the top. */
+    static double nextPlayStart (const juce::ValueTree& settings);
+
     /** The row count of the last parse: the bound of the edit operations. */
     int getParsedRowCount() const noexcept { return runs.size(); }
 

@@ -37,7 +37,8 @@ enum class ModalTypes : int32_t
     fileSave           = 38,
     fileSaveAs         = 39,
     fileRender         = 40,
-    fileOpenExternal   = 41, // the path waits in the Context's pendingOpenPath
+    fileOpenExternal   = 41, // the path waits in the Context's pendingOpenPath; payload true: the app is
+                             // starting, nothing to discard
     mediaExplorerOpen  = 44,
     mediaExplorerClose = 45,
     fileExport         = 46

@@ -241,6 +241,7 @@ TEST_F (ProjectFileHandlerTest, AnEmptyPathOnlyHidesTheSpinner)
 
 TEST_F (ProjectFileHandlerTest, OpenShowsTheChooserAndACancelHidesItsSpinner)
 {
+    host.answers = { true };
     host.context.modalEvents.next (ModalTypes::fileOpen);
 
     ASSERT_EQ (choosers.size(), 1u);
@@ -270,6 +271,8 @@ TEST_F (ProjectFileHandlerTest, ChoosersStartInAFolderThatExists)
     {
         host.context.settings.setProperty (id_docFolder, row.docFolder, nullptr);
         choosers.clear();
+
+        host.answers = { true };
 
         for (auto command : { ModalTypes::fileOpen, ModalTypes::fileSaveAs, ModalTypes::fileExport })
             host.context.modalEvents.next (command);
@@ -426,6 +429,80 @@ TEST_F (ProjectFileHandlerTest, RevertReopensTheFileOrSaysItIsMissing)
     EXPECT_EQ (host.alerts.size(), 1u);
 }
 
+// Open, and a file handed over to the running app by a later launch, give the open project up
+// only once the user agreed to discard it; declined, nothing of it changes. A file named as the
+// app starts asks nothing.
+TEST_F (ProjectFileHandlerTest, OpenAndAHandedOverFileAskBeforeTheProjectIsGivenUp)
+{
+    setBox (host.context, 5, { { id_type, 7 }, { id_bpm, 90 } });
+    const auto other = folder().getChildFile ("Other.vlm");
+    saveAs (other);
+
+    const auto handOver = [this, &other] (juce::var atStart)
+    {
+        host.context.pendingOpenPath = other.getFullPathName();
+        host.context.modalEvents.next (ModalTypes::fileOpenExternal, atStart);
+    };
+
+    struct Row { const char* how; std::function<void()> open; int request; bool asks; };
+    const std::vector<Row> rows {
+        { "File > Open Project", [this] { host.context.modalEvents.next (ModalTypes::fileOpen); }, 36, true },
+        { "a file handed over by a later launch", [&handOver] { handOver ({}); }, 41, true },
+        { "a file named as the app starts", [&handOver] { handOver (true); }, 41, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.how);
+
+        // The project is changed after it was saved.
+        setBox (host.context, 5, { { id_bpm, 133 } });
+        host.context.settings.setProperty (id_bpm, 133, nullptr);
+        host.context.settings.setProperty (id_fileName, "Changed.vlm", nullptr);
+        host.questions.clear();
+        host.loads.clear();
+        choosers.clear();
+        host.takeRequests();
+        const auto closed = host.windowsClosed;
+
+        if (row.asks)
+        {
+            host.answers = { false };
+            row.open();
+            settle();
+
+            ASSERT_EQ (host.questions.size(), 1u);
+            EXPECT_EQ (host.questions[0].title, "Warning");
+            EXPECT_EQ (host.questions[0].text, discardQuestion);
+            EXPECT_EQ (host.questions[0].button, "OK");
+
+            // Declined: no chooser, no spinner, no read; the project and its windows stay.
+            EXPECT_TRUE (choosers.empty());
+            EXPECT_TRUE (host.loads.empty());
+            EXPECT_EQ (host.takeRequests(), (std::vector<int> { row.request }));
+            EXPECT_EQ (host.windowsClosed, closed);
+            EXPECT_EQ ((int) box (5)[id_bpm], 133);
+            EXPECT_EQ ((int) host.context.settings.getProperty (id_bpm), 133);
+            EXPECT_EQ (host.setting (id_fileName), "Changed.vlm");
+            EXPECT_TRUE (host.context.pendingOpenPath.isEmpty());
+        }
+
+        host.answers = { true };
+        row.open();
+
+        if (! choosers.empty())
+            choosers.back().done (other);
+
+        settle();
+
+        EXPECT_EQ (host.questions.size(), row.asks ? 2u : 0u);
+        EXPECT_EQ (host.loads.size(), 1u);
+        EXPECT_EQ ((int) box (5)[id_bpm], 90);
+        EXPECT_EQ (host.setting (id_fileName), "Other.vlm");
+        EXPECT_EQ (host.windowsClosed, closed + 1);
+    }
+}
+
 TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjectFile)
 {
     setBox (host.context, 6, { { id_type, 7 }, { id_bpm, 77 } });
@@ -445,6 +522,7 @@ TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjec
         EXPECT_TRUE (host.alerts.empty()) << path;
     }
 
+    host.answers = { true };
     host.context.pendingOpenPath = upper.getFullPathName();
     host.context.modalEvents.next (ModalTypes::fileOpenExternal);
     settle();
@@ -473,7 +551,8 @@ TEST_F (ProjectFileHandlerTest, TheWindowIsNamedAfterTheProjectFileOpenedOrSaved
         // Opened from the menu, handed over by a later launch, reverted: each after a New.
         for (auto open : std::vector<std::function<void()>> {
                  [&] { handler.openChosen (file); settle(); },
-                 [&] { host.context.pendingOpenPath = file.getFullPathName(); host.context.modalEvents.next (ModalTypes::fileOpenExternal); settle(); },
+                 [&] { host.answers = { true }; host.context.pendingOpenPath = file.getFullPathName();
+                       host.context.modalEvents.next (ModalTypes::fileOpenExternal); settle(); },
                  [&] { host.context.settings.setProperty (id_fileName, row.fileName, nullptr);
                        host.answers = { true }; host.context.modalEvents.next (ModalTypes::fileRevert); settle(); } })
         {

@@ -189,6 +189,7 @@ TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
     ASSERT_TRUE (context.sampleSlots.empty());
     context.settings.setProperty (id_bpm, 90, nullptr);
 
+    host.answers = { true };
     context.modalEvents.next (ModalTypes::fileOpen);
     ASSERT_TRUE (pumpUntil ([&] { return ! handler.isReading(); }));
     ASSERT_TRUE (pumpUntil ([&] { return ! mixer.sampleLoader.busy.load(); }));

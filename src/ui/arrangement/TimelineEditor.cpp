@@ -139,8 +139,7 @@ void TimelineEditor::initTimelinePlayer()
             engine.loopPlayer->resetClock();
 
         auto& grid = timelineDnD;
-        grid.playPosition = (bool) settings.getProperty (id_timelineStartActive, false)
-                                ? (double) settings.getProperty (id_timelineStart, 0) : 0.0;
+        grid.playPosition = TimelineParser::nextPlayStart (settings);
         timelinePlayer.showPosition (grid.playPosition);
         grid.repaint();
     };

@@ -134,10 +134,17 @@ void TimelineLengthEditor::step (int delta)
         return;
 
     lengthField.editor.setText (juce::String (n), false);
-    textChanged();
+    takeValue (true);
 }
 
 void TimelineLengthEditor::textChanged()
+{
+    // Each key makes a length of its own ("99" on the way to "999"): none is applied before the
+    // user is done typing.
+    takeValue (false);
+}
+
+void TimelineLengthEditor::takeValue (bool applyNow)
 {
     const int v = fieldValue();
 
@@ -152,7 +159,9 @@ void TimelineLengthEditor::textChanged()
     if (v >= minimumLength())
     {
         showApply (false);
-        applyChange();
+
+        if (applyNow)
+            applyChange();
     }
     else
     {
@@ -200,9 +209,15 @@ void TimelineLengthEditor::applyChange()
 
 void TimelineLengthEditor::leaveField()
 {
-    // A value that could not be applied is not left behind; a shorter length waiting for Apply is.
-    if (! applyButton.isVisible() && fieldValue() < minLength)
+    // A shorter length waiting for Apply stays; any other typed length is taken, or gives way to
+    // the current one when it could not be applied.
+    if (applyButton.isVisible())
+        return;
+
+    if (fieldValue() < minLength)
         syncFromTimeline();
+    else
+        applyChange();
 }
 
 void TimelineLengthEditor::resizeRows (juce::Array<juce::var>& rows, int length)

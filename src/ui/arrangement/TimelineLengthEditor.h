@@ -12,9 +12,9 @@
 /**
     The arrangement's length in bars: a three-digit field, increase and decrease buttons, and an
     Apply button that replaces the "BARS" label while a length that would cut runs waits for
-    confirmation. A length that keeps every run whole is applied as it is typed or stepped.
-    Each apply takes one undo snapshot, rewrites the "timeline" rows and switches off markers
-    past the new end. Message thread only.
+    confirmation. A length that keeps every run whole is applied at each step, and once typed
+    when the user presses Return or leaves the field. Each apply takes one undo snapshot,
+    rewrites the "timeline" rows and switches off markers past the new end. Message thread only.
 */
 class TimelineLengthEditor : public juce::Component,
                              private juce::ValueTree::Listener
@@ -29,11 +29,12 @@ public:
     /** Shows the current length, without a change notification, and hides Apply. */
     void syncFromTimeline();
 
-    /** A new value in the field: applied when it cuts nothing, else Apply is offered. A value
-        below the minimum (the start of a longer one, as typed) waits in the field. */
+    /** A value typed into the field: one that would cut runs offers Apply; any other waits in
+        the field for Return or the leaving of the field. */
     void textChanged();
 
-    /** The field lost the focus: a value below the minimum gives way to the current length. */
+    /** The field lost the focus: a typed length is applied, a value below the minimum gives way
+        to the current length, and a shorter length waiting for Apply stays. */
     void leaveField();
 
     /** Applies the field's value, asking first when rows holding runs would go. */
@@ -65,6 +66,10 @@ public:
 
 private:
     void showApply (bool show);
+
+    /** The field's value: a length that would cut runs offers Apply; any other is applied when
+        `applyNow`, else waits. A value below the minimum (the start of a longer one) waits. */
+    void takeValue (bool applyNow);
 
     /** Takes the project's minimum length as the lower bound and into the tooltip. */
     void followMinimum();

@@ -144,11 +144,11 @@ void TimelinePlayer::tick()
         }
     }
 
-    // The read-out follows the transport when it moves; a position set from the grid stays
-    // until then. At the clock's start it shows the start marker, where the next Play begins.
-    double newPosition = source / beatsPerBar;
+    // The read-out follows the transport while it moves (at the clock's start, the start marker
+    // it starts from). Standing, whichever stop stopped it, it shows where the next Play starts.
+    double newPosition = playing ? source / beatsPerBar : TimelineParser::nextPlayStart (settings);
 
-    if (newPosition <= 0.0 && (bool) settings.getProperty (id_timelineStartActive, false))
+    if (playing && newPosition <= 0.0 && (bool) settings.getProperty (id_timelineStartActive, false))
         newPosition = (double) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
 
     if (newPosition != lastPosition)

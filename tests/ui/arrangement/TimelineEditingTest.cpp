@@ -1,6 +1,7 @@
 #include "ArrangementFixture.h"
 #include "engine/SamplePlayerProcessor.h"
 #include "support/MessagePump.h"
+#include "ui/main/PlayerEditor.h"
 
 #include "support/Contrast.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -378,46 +379,72 @@ protected:
     TimelineEditor window { ArrangementEngine { context, &player, &mixer, {}, {} } };
 };
 
-// After Stop the read-out and the cursor show where the next Play starts, not where playback
-// stopped, and stay there while the stopped clock runs its blocks.
-TEST_F (ArrangementWithPlayer, StopShowsWhereTheNextPlayStarts)
+// After any stop (the arrangement's own Stop, the main toolbar's stop, the session's transport
+// stopped before the arrangement opened) the read-out and the cursor show where the next Play
+// starts, not where playback stopped, and stay there while the stopped clock runs its blocks.
+TEST_F (ArrangementWithPlayer, AnyStopShowsWhereTheNextPlayStarts)
 {
-    struct Row { const char* what; bool marker; int markerBar; const char* readOut; double cursor; };
-    const Row rows[] {
+    struct Marker { const char* what; bool on; int bar; const char* readOut; double cursor; };
+    const Marker markers[] {
         { "without a start marker", false, 0, "1:1:00", 0.0 },
         { "with the start marker at bar 3", true, 3, "4:1:00", 3.0 },
     };
 
     auto& transport = window.timelinePlayer;
+    PlayerEditor toolbar (context, [this] { return player.getTransport(); });
 
-    for (const auto& row : rows)
+    // As the main panel opens and closes the arrangement.
+    const auto showArrangement = [this] (bool shown)
     {
-        SCOPED_TRACE (row.what);
-        context.settings.setProperty (id_timelineStart, row.markerBar, nullptr);
-        context.settings.setProperty (id_timelineStartActive, row.marker, nullptr);
+        context.settings.setProperty (id_timelineActive, shown, nullptr);
 
-        transport.onPlay();
-        ASSERT_TRUE (player.getTransport().running);
-        runBlocks (400);   // about 4.3 s: well past the start's next bar
-        transport.tick();
-        grid().tick();
-        ASSERT_GT (transport.position, row.cursor + 1.0);
+        if (shown)
+            window.subscribeEvents();
+        else
+            window.unsubscribeEvents();
+    };
 
-        transport.onStop();
-        runBlocks (20);
-        transport.tick();
-        grid().tick();
+    struct Stop { const char* what; std::function<void()> play, stop; };
+    const Stop stops[] {
+        { "the arrangement's Stop", [&] { transport.onPlay(); }, [&] { transport.onStop(); } },
+        { "the main toolbar's stop", [&] { transport.onPlay(); }, [&] { toolbar.stopButton.onClick(); } },
+        { "the session's transport stopped, then the arrangement opened",
+          [&] { showArrangement (false); toolbar.playButton.onClick(); },
+          [&] { toolbar.stopButton.onClick(); showArrangement (true); } },
+    };
 
-        EXPECT_FALSE (player.getTransport().running);
-        EXPECT_EQ (TimelinePlayer::positionText (transport.position), row.readOut);
-        EXPECT_NEAR (grid().playPosition, row.cursor, 0.01);
+    for (const auto& stop : stops)
+    {
+        for (const auto& marker : markers)
+        {
+            SCOPED_TRACE (juce::String (stop.what) + ", " + marker.what);
+            context.settings.setProperty (id_timelineStart, marker.bar, nullptr);
+            context.settings.setProperty (id_timelineStartActive, marker.on, nullptr);
 
-        // Play starts where the read-out said (the clock runs a hundredth of a beat ahead).
-        transport.onPlay();
-        runBlocks (1);
-        transport.tick();
-        EXPECT_NEAR (transport.position, row.cursor, 0.01);
-        transport.onStop();
+            stop.play();
+            ASSERT_TRUE (player.getTransport().running);
+            runBlocks (400);   // about 4.3 s: the clock stands well away from where it started
+            transport.tick();
+            grid().tick();
+            ASSERT_GT (std::abs (player.getTransport().playPosition / 4.0 - marker.cursor), 0.5);
+
+            stop.stop();
+            runBlocks (20);
+            transport.tick();
+            grid().tick();
+
+            EXPECT_FALSE (player.getTransport().running);
+            EXPECT_EQ (TimelinePlayer::positionText (transport.position), marker.readOut);
+            EXPECT_NEAR (grid().playPosition, marker.cursor, 0.01);
+
+            // The arrangement's Play starts where the read-out said (the clock runs a hundredth of
+            // a beat ahead).
+            transport.onPlay();
+            runBlocks (1);
+            transport.tick();
+            EXPECT_NEAR (transport.position, marker.cursor, 0.01);
+            transport.onStop();
+        }
     }
 }
 
@@ -458,10 +485,12 @@ TEST_F (ArrangementWindow, LengthEditor)
         asked = title + "|" + text + "|" + button;
         answer = std::move (a);
     };
+    // Typed over the field, then Return.
     const auto type = [&editor] (const char* text)
     {
         editor.lengthField.editor.setText (text, false);
         editor.textChanged();
+        editor.lengthField.onReturnKey();
     };
 
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
@@ -509,9 +538,11 @@ TEST_F (ArrangementWindow, LengthEditor)
     EXPECT_EQ (editor.lengthField.editor.getText(), "16");
 }
 
-// A length typed key by key, as a user types it over the selected field: the first digits of a
-// longer number wait instead of being refused (typing "20" over a new arrangement made 160 bars).
-// Return, or leaving the field, with a value below the minimum puts the current length back.
+// A length typed key by key, as a user types it over the selected field: the lengths on the way
+// ("99" of "999", "25" of "250") are never applied; Return, or leaving the field, applies the one
+// typed, with one undo point (Undo gives back the length before). The first digits of a longer
+// number wait instead of being refused (typing "20" over a new arrangement made 160 bars); Return,
+// or leaving the field, with a value below the minimum puts the current length back.
 TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 {
     struct Row
@@ -526,14 +557,18 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
     };
 
     const Row rows[] {
-        { "20 in a new arrangement", false, "20", "", 20, "20", false },
-        { "32 in a new arrangement", false, "32", "", 32, "32", false },
-        { "100 in a new arrangement", false, "100", "", 100, "100", false },
+        { "20 in a new arrangement waits for Return", false, "20", "", 16, "20", false },
+        { "20 and Return in a new arrangement", false, "20", "return", 20, "20", false },
+        { "32 and leaving the field", false, "32", "leave", 32, "32", false },
+        { "999 and Return", false, "999", "return", 999, "999", false },
+        { "250 and leaving the field", false, "250", "leave", 250, "250", false },
         { "2 and Return in a new arrangement", false, "2", "return", 16, "16", false },
         { "2 and leaving the field", false, "2", "leave", 16, "16", false },
         { "nothing and leaving the field", false, "", "leave", 16, "16", false },
-        { "120 in a long arrangement", true, "120", "", 120, "120", false },
+        { "120 and Return in a long arrangement", true, "120", "return", 120, "120", false },
+        { "999 and Return in a long arrangement", true, "999", "return", 999, "999", false },
         { "20 in a long arrangement waits for Apply", true, "20", "", 160, "20", true },
+        { "20 in a long arrangement, then Return", true, "20", "return", 160, "20", true },
         { "20 in a long arrangement, then leaving the field", true, "20", "leave", 160, "20", true },
         { "9 and Return in a long arrangement", true, "9", "return", 160, "160", false },
     };
@@ -557,7 +592,9 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 
         grid().updateTimes (true);
         editor.syncFromTimeline();
-        ASSERT_EQ (parser().getParsedRowCount(), row.longArrangement ? 160 : 16);
+        const int before = parser().getParsedRowCount();
+        ASSERT_EQ (before, row.longArrangement ? 160 : 16);
+        context.undoRedo.undoStack.clear();
 
         field.selectAll();
 
@@ -580,6 +617,16 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
         EXPECT_EQ (parser().getParsedRowCount(), row.rows);
         EXPECT_EQ (field.getText(), juce::String (row.field));
         EXPECT_EQ (editor.applyButton.isVisible(), row.applyShown);
+
+        const bool applied = row.rows != before;
+        EXPECT_EQ (context.undoRedo.undoStack.size(), applied ? 1u : 0u) << "one undo point for the length typed";
+
+        if (applied)
+        {
+            window.undoBtn.onClick();
+            EXPECT_EQ (parser().getParsedRowCount(), before) << "Undo gives back the length before the typing";
+            EXPECT_EQ (field.getText(), juce::String (before));
+        }
     }
 
     EXPECT_EQ (asked, 0) << "nothing is cut before Apply";
@@ -590,10 +637,12 @@ TEST_F (ArrangementWindow, TheLengthEditorFollowsTheProjectsMinimum)
 {
     auto& editor = window.lengthEditor;
     editor.shown = true;
+    // Typed over the field, then Return.
     const auto type = [&editor] (const juce::String& text)
     {
         editor.lengthField.editor.setText (text, false);
         editor.textChanged();
+        editor.lengthField.onReturnKey();
     };
 
     for (const int minimum : { 20, 32, 16 })
