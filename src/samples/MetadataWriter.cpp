@@ -2,6 +2,7 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
+#include "samples/TagSizes.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
@@ -284,6 +285,10 @@ namespace MetadataWriter
         {
             reader.reset();
 
+            // Tags TagLib would parse beyond the limit are left as they are.
+            if (! TagSizes::fitTagLib (target))
+                return "Tags too large to rewrite: " + path;
+
             if (! target.copyFileTo (temporary))
             {
                 temporary.deleteFile();
@@ -311,7 +316,8 @@ namespace MetadataWriter
         const auto extension = file.getFileExtension().toLowerCase();
         const auto path = file.getFullPathName().toRawUTF8();
 
-        if (! DecodeLimits::isRegularFile (file))
+        // Tags beyond the limit are not read: the audio loads without them.
+        if (! DecodeLimits::isRegularFile (file) || ! TagSizes::fitTagLib (file))
             return;
 
         auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)
