@@ -285,9 +285,14 @@ namespace MetadataWriter
         {
             reader.reset();
 
-            // Tags TagLib would parse beyond the limit are left as they are.
-            if (! TagSizes::fitTagLib (target))
-                return "Tags too large to rewrite: " + path;
+            // Tags TagLib would parse beyond the limit are left as they are; where it finds no
+            // form or stream to tag, its rewrite would fail.
+            switch (TagSizes::fitTagLib (target))
+            {
+                case TagSizes::Fit::within:   break;
+                case TagSizes::Fit::beyond:   return "Tags too large to rewrite: " + path;
+                case TagSizes::Fit::notFound: return "Failed to write audio data";
+            }
 
             if (! target.copyFileTo (temporary))
             {
@@ -317,7 +322,7 @@ namespace MetadataWriter
         const auto path = file.getFullPathName().toRawUTF8();
 
         // Tags beyond the limit are not read: the audio loads without them.
-        if (! DecodeLimits::isRegularFile (file) || ! TagSizes::fitTagLib (file))
+        if (! DecodeLimits::isRegularFile (file) || TagSizes::fitTagLib (file) != TagSizes::Fit::within)
             return;
 
         auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)

@@ -41,21 +41,26 @@ namespace tagsizes
         return 10 + body + (footer ? 10 : 0);
     }
 
-    bool aiffTagsFit (juce::InputStream& in)
+    using Fit = TagSizes::Fit;
+
+    Fit aiffTagsFit (juce::InputStream& in)
     {
         const auto fileSize = in.getTotalLength();
         uint8 header[12] {};
 
         if (! readAt (in, 0, header, 12) || ! startsWith (header, "FORM")
             || ! (startsWith (header + 8, "AIFF") || startsWith (header + 8, "AIFC")))
-            return false;
+            return Fit::notFound;
 
         int steps = 0;
 
         for (int64 at = 12; at + 8 <= fileSize; ++steps)
         {
-            if (steps == maxSteps || ! readAt (in, at, header, 8))
-                return false;
+            if (steps == maxSteps)
+                return Fit::beyond;
+
+            if (! readAt (in, at, header, 8))
+                return Fit::notFound;
 
             const auto size = (int64) juce::ByteOrder::bigEndianInt (header + 4);
 
@@ -65,28 +70,31 @@ namespace tagsizes
 
                 if (size > DecodeLimits::maxTagBytes
                     || (size >= 10 && readAt (in, at + 8, tag, 10) && id3TagBytes (tag) > DecodeLimits::maxTagBytes))
-                    return false;
+                    return Fit::beyond;
             }
 
             at += 8 + size + (size & 1);
         }
 
-        return true;
+        return Fit::within;
     }
 
-    bool flacTagsFit (juce::InputStream& in)
+    Fit flacTagsFit (juce::InputStream& in)
     {
         uint8 header[10] {};
 
         if (! readAt (in, 0, header, 10))
-            return false;
+            return Fit::notFound;
 
         // TagLib reads an ID3 tag at the start, then looks for the stream right after it.
         auto at = std::max<int64> (0, id3TagBytes (header));
         auto bytes = at;
 
-        if (bytes > DecodeLimits::maxTagBytes || ! readAt (in, at, header, 4) || ! startsWith (header, "fLaC"))
-            return false;
+        if (bytes > DecodeLimits::maxTagBytes)
+            return Fit::beyond;
+
+        if (! readAt (in, at, header, 4) || ! startsWith (header, "fLaC"))
+            return Fit::notFound;
 
         at += 4;
 
@@ -94,24 +102,24 @@ namespace tagsizes
         for (int steps = 0; steps < maxSteps; ++steps)
         {
             if (! readAt (in, at, header, 4))
-                return false;
+                return Fit::notFound;
 
             const auto length = (int64) header[1] << 16 | (int64) header[2] << 8 | (int64) header[3];
             bytes += 4 + length;
 
             if (bytes > DecodeLimits::maxTagBytes)
-                return false;
+                return Fit::beyond;
 
             if ((header[0] & 0x80) != 0)
-                return true;
+                return Fit::within;
 
             at += 4 + length;
         }
 
-        return false;
+        return Fit::beyond;
     }
 
-    bool oggTagsFit (juce::InputStream& in)
+    Fit oggTagsFit (juce::InputStream& in)
     {
         // Pages from the start: the identification and comment packets, which TagLib reads
         // whole, end where a lacing value is below 255.
@@ -123,7 +131,7 @@ namespace tagsizes
             uint8 page[27 + 255] {};
 
             if (! readAt (in, at, page, 27) || ! startsWith (page, "OggS") || ! readAt (in, at + 27, page + 27, page[26]))
-                return false;
+                return Fit::notFound;
 
             int64 body = 0;
 
@@ -134,32 +142,32 @@ namespace tagsizes
                 bytes += lacing;
 
                 if (bytes > DecodeLimits::maxTagBytes)
-                    return false;
+                    return Fit::beyond;
 
                 if (lacing < 255 && ++packets == 2)
-                    return true;
+                    return Fit::within;
             }
 
             at += 27 + page[26] + body;
         }
 
-        return false;
+        return Fit::beyond;
     }
 } // namespace tagsizes
 } // namespace
 
-bool TagSizes::fitTagLib (const juce::File& file)
+TagSizes::Fit TagSizes::fitTagLib (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase();
     const bool aiff = extension == ".aif" || extension == ".aiff", flac = extension == ".flac", ogg = extension == ".ogg";
 
     if (! (aiff || flac || ogg))
-        return true;
+        return Fit::within;
 
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return false;
+        return Fit::notFound;
 
     return aiff ? tagsizes::aiffTagsFit (in) : flac ? tagsizes::flacTagsFit (in) : tagsizes::oggTagsFit (in);
 }

@@ -10,12 +10,19 @@
 */
 namespace TagSizes
 {
-    /** True when TagLib may read and rewrite the tags of `file`, whose kind its extension names
-        as for the tag reader and writer: each ID3 chunk of an AIFF form (".aif", ".aiff"), and
-        the tag it declares; a FLAC stream's metadata blocks together with the ID3 tag it may
-        begin with (".flac"); an Ogg stream's first two packets, identification and comments
-        (".ogg"); each within the limit. False when one is beyond it, or when the form or stream
-        does not begin where TagLib looks first (it would search the whole file for it). True
-        for other extensions, whose tags TagLib does not read. */
-    bool fitTagLib (const juce::File& file);
+    enum class Fit
+    {
+        within,     // TagLib may read and rewrite the tags
+        beyond,     // a tag is beyond the limit
+        notFound    // the form or stream does not begin where TagLib looks first
+    };
+
+    /** Whether TagLib may read and rewrite the tags of `file`, whose kind its extension names as
+        for the tag reader and writer: each ID3 chunk of an AIFF form (".aif", ".aiff"), and the
+        tag it declares; a FLAC stream's metadata blocks together with the ID3 tag it may begin
+        with (".flac"); an Ogg stream's first two packets, identification and comments (".ogg");
+        each within the limit. A form or stream that does not begin where TagLib looks first is
+        not handed to it either: TagLib would search the whole file for one. Other extensions,
+        whose tags TagLib does not read, are `within`. */
+    Fit fitTagLib (const juce::File& file);
 }

@@ -402,6 +402,13 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
             file.deleteFile();
         }
     }
+
+    // A WAV named .aif loads by its form, but holds no AIFF form for TagLib to tag.
+    auto riff = writeAudio (folder / "riff.wav", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16);
+    ASSERT_TRUE (riff.moveFileTo (folder / "riff.aif"));
+    riff = folder / "riff.aif";
+    EXPECT_EQ (reload (riff).length, 441);
+    EXPECT_EQ (MetadataWriter::writeMetadata (riff.getFullPathName(), loopBox(), true), "Failed to write audio data");
 }
 
 } // namespace metadata_writer_test
