@@ -96,13 +96,17 @@ namespace fileview
         const auto rate = ByteOrder::littleEndianInt (f + 4);
         const int declaredAlign = ByteOrder::littleEndianShort (f + 12);
         const int bits = ByteOrder::littleEndianShort (f + 14);
-        const int blockAlign = channels * bits / 8;
+
+        if ((tag != 1 && tag != 3) || ! decodableChannels (channels) || ! decodableBits (bits) || (tag == 3 && bits != 32)
+            || rate < 1 || rate > (uint32) INT_MAX)
+            return {};
 
         // The byte rate says nothing a reader needs (sox and ffmpeg ignore it), and a block size
         // of 0 was never filled in: both are written from the frame. A block size of another
         // frame may mean samples in wider containers, which no reader here decodes.
-        if ((tag != 1 && tag != 3) || ! decodableChannels (channels) || ! decodableBits (bits) || (tag == 3 && bits != 32)
-            || rate < 1 || rate > (uint32) INT_MAX || (declaredAlign != 0 && declaredAlign != blockAlign))
+        const int blockAlign = channels * bits / 8;
+
+        if (declaredAlign != 0 && declaredAlign != blockAlign)
             return {};
 
         const auto bytesPerSecond = std::min<int64> ((int64) rate * blockAlign, 0xffffffff);
