@@ -373,8 +373,14 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
             juce::MemoryBlock before, after;
             file.loadFileAsData (before);
 
+            // Counted where the build can count allocations, else simply run.
             juce::StringPairArray tags;
-            const int allocations = allocationsDuring ([&] { MetadataWriter::readExtraTags (file, tags); });
+            const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+            const int allocations = allocationsDuring (read);
+
+            if (allocations < 0)
+                read();
+
             EXPECT_EQ (tags["VELMOR_DATA"], fits ? tagDescription : juce::String());
 
             // TagLib would build some four objects a byte of these tags.

@@ -63,9 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // TagLib is handed tags within the limit only, on which it builds some four objects a
     // byte at most (ID3 frames of 13 bytes); far more would be tags it was never to parse.
+    // (Where the build cannot count allocations, the read simply runs.)
     juce::StringPairArray tags;
-    const auto allocations = velmor::test::allocationsDuring ([&] { MetadataWriter::readExtraTags (file, tags); });
+    const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+    const auto allocations = velmor::test::allocationsDuring (read);
     check (allocations <= 8 * DecodeLimits::maxTagBytes);
+
+    if (allocations < 0)
+        read();
+
     MetadataWriter::parseMetadataJson (tags["VELMOR_DATA"]);
 
     auto* box = new juce::DynamicObject();
