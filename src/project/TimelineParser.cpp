@@ -222,10 +222,11 @@ void TimelineParser::dropLoop (int row, int group, int boxId, int length)
 
     setLoopCell (row, group, boxId);
 
-    const int end = row + length;
+    // A length from a project or the clipboard may be any int: the end is counted in 64 bits.
+    const auto end = (juce::int64) row + length;
 
-    if (juce::isPositiveAndBelow (end, getParsedRowCount()) && loopCell (end, group) == 0)
-        setLoopCell (end, group, -1);
+    if (juce::isPositiveAndBelow (end, (juce::int64) getParsedRowCount()) && loopCell ((int) end, group) == 0)
+        setLoopCell ((int) end, group, -1);
 }
 
 bool TimelineParser::deleteLoop (int row, int group)
@@ -271,13 +272,13 @@ void TimelineParser::updateLoopLength (int source, int target, int group, int le
     if (! deleteLoop (source, group))
         return;
 
-    const int end = target + length;
-    const bool markEnd = juce::isPositiveAndBelow (end, getParsedRowCount()) && loopCell (end, group) == 0;
+    const auto end = (juce::int64) target + length;
+    const bool markEnd = juce::isPositiveAndBelow (end, (juce::int64) getParsedRowCount()) && loopCell ((int) end, group) == 0;
 
     setLoopCell (target, group, id);
 
     if (markEnd)
-        setLoopCell (end, group, -1);
+        setLoopCell ((int) end, group, -1);
 }
 
 bool TimelineParser::willTargetLoopFit (int source, int target, int sourceGroup, int targetGroup, int length)
@@ -290,20 +291,31 @@ bool TimelineParser::willTargetLoopFit (int source, int target, int sourceGroup,
 
     int currentLength = 1;
 
-    for (int r = source + 1; r < rowCount && loopCell (r, sourceGroup) == 0; ++r)
+    for (auto r = (juce::int64) source + 1; r < rowCount && loopCell ((int) r, sourceGroup) == 0; ++r)
         ++currentLength;
 
     const int len = length == -1 ? currentLength : length;
+    const auto sourceEnd = (juce::int64) source + currentLength;
     int emptySeen = 0;
 
-    for (int r = target; r < target + len; ++r)
+    // Rows before the first and beyond the one after the last read as stop markers: a length
+    // of any size, from any row, is seen at once.
+    for (auto r = std::max ((juce::int64) target, (juce::int64) 0); r < (juce::int64) target + len; ++r)
     {
+        if (r > rowCount)
+        {
+            if (emptySeen > 0)
+                return false;
+
+            break;
+        }
+
         if (sameGroup && r == source)
             continue;
 
-        const int value = loopCell (r, targetGroup);
+        const int value = loopCell ((int) r, targetGroup);
 
-        if (sameGroup && r == source + currentLength && value == -1)
+        if (sameGroup && r == sourceEnd && value == -1)
             continue;
 
         if (value < 0)
@@ -551,7 +563,7 @@ TimelineGroupEntry TimelineParser::loopRun (int row, int group, int value, bool 
     const int boxId = boxOfCellValue (value);
     const auto box = BoxObjects::getBoxById (model, boxId);
 
-    cell.loopLength = BoxObjects::getInt (box, id_length, 1);
+    cell.loopLength = BoxObjects::getLength (box, 1);
     cell.boxType = BoxObjects::getInt (box, id_type, 0);
     cell.loop = BoxObjects::getFlag (box, id_loop);
     cell.icon = BoxObjects::getInt (box, id_icon, 0);

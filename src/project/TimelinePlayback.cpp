@@ -22,7 +22,7 @@ LoopBoxInfo LoopBoxInfo::fromBox (const juce::var& box)
     info.loop = BoxObjects::getFlag (box, id_loop);
     info.id = BoxObjects::getInt (box, id_id, 0);
     info.group = BoxObjects::getInt (box, id_group, -1);
-    info.length = BoxObjects::getInt (box, id_length, 0);
+    info.length = BoxObjects::getLength (box, 0);
     info.bpm = BoxObjects::getInt (box, id_bpm, 0);
     return info;
 }

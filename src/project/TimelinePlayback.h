@@ -23,7 +23,7 @@ struct LoopBoxInfo
     bool loop = true;     // "loop": start again at the end of the loop
     int id = 0;           // "id": the box's voice slot
     int group = -1;       // "group", 1 to 8
-    int length = 0;       // "length" in bars
+    int length = 0;       // "length" in bars, held to its range (0 to 32)
     int bpm = 0;          // "bpm"; 0 when the box has none
 
     static LoopBoxInfo fromBox (const juce::var& box);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -31,7 +33,7 @@ namespace fileview
         int64 body = 0, size = 0;
     };
 
-    /** Where the audio lies in the file, the size its chunk declares, and the rebuilt header
+    /** Where the audio lies in the file, the bytes of it the file holds, and the rebuilt header
         that comes before it in the view. */
     struct Layout
     {
@@ -57,10 +59,10 @@ namespace fileview
     //==============================================================================
     // WAV
 
-    /** The format chunk rebuilt as plain PCM or float, when its values are consistent and within
-        what JUCE's reader decodes: it lays out a channel for each before any check, divides by the
-        rate above 64 bits, and reads frames of channels x bits / 8 bytes whatever the block size
-        says. An extensible chunk's channel mask is left out (the program reads no layout). */
+    /** The format chunk rebuilt as plain PCM or float, when its values are within what JUCE's
+        reader decodes: it lays out a channel for each before any check, divides by the rate above
+        64 bits, and reads frames of channels x bits / 8 bytes whatever the block size says. An
+        extensible chunk's channel mask is left out (the program reads no layout). */
     Bytes wavFormat (juce::InputStream& in, const Chunk& chunk)
     {
         static const uint8 pcm[16]       { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
@@ -92,14 +94,22 @@ namespace fileview
 
         const int channels = ByteOrder::littleEndianShort (f + 2);
         const auto rate = ByteOrder::littleEndianInt (f + 4);
-        const auto bytesPerSecond = ByteOrder::littleEndianInt (f + 8);
-        const int blockAlign = ByteOrder::littleEndianShort (f + 12);
+        const int declaredAlign = ByteOrder::littleEndianShort (f + 12);
         const int bits = ByteOrder::littleEndianShort (f + 14);
 
         if ((tag != 1 && tag != 3) || ! decodableChannels (channels) || ! decodableBits (bits) || (tag == 3 && bits != 32)
-            || rate < 1 || rate > (uint32) INT_MAX || blockAlign != channels * bits / 8
-            || (int64) bytesPerSecond != (int64) rate * blockAlign)
+            || rate < 1 || rate > (uint32) INT_MAX)
             return {};
+
+        // The byte rate says nothing a reader needs (sox and ffmpeg ignore it), and a block size
+        // of 0 was never filled in: both are written from the frame. A block size of another
+        // frame may mean samples in wider containers, which no reader here decodes.
+        const int blockAlign = channels * bits / 8;
+
+        if (declaredAlign != 0 && declaredAlign != blockAlign)
+            return {};
+
+        const auto bytesPerSecond = std::min<int64> ((int64) rate * blockAlign, 0xffffffff);
 
         juce::MemoryOutputStream out;
         out.write ("fmt ", 4);
@@ -107,38 +117,132 @@ namespace fileview
         out.writeShort ((short) tag);
         out.writeShort ((short) channels);
         out.writeInt ((int) rate);
-        out.writeInt ((int) bytesPerSecond);
+        out.writeInt ((int) (uint32) bytesPerSecond);
         out.writeShort ((short) blockAlign);
         out.writeShort ((short) bits);
         return out.getMemoryBlock();
     }
 
-    /** A chunk copied whole, with its pad byte. */
-    Bytes copied (juce::InputStream& in, const Chunk& chunk)
+    //==============================================================================
+    // INFO texts
+
+    // The codes of the INFO texts JUCE's WAV reader takes. An entry of any other code it does
+    // not step over: it reads on from the entry's size as if a new entry began there.
+    const char* const infoCodes[] {
+        "IARL", "IART", "IBSU", "ICNM", "CMNT", "ICMT", "COMM", "ICMS", "ICOP", "ICDS", "ICNT", "ICRP", "ICRD", "IDIT",
+        "ICAS", "IDIM", "DIRC", "IDST", "IDPI", "IEDT", "IAS8", "CODE", "TCDO", "IENG", "IAS5", "IAS1", "IAS4", "GENR",
+        "IKEY", "LANG", "TLEN", "ILGT", "LOCA", "ILIU", "ILGU", "IMED", "IMBI", "IMBU", "IMIT", "IMIU", "IMUS", "IAS9",
+        "PRT2", "TORG", "PRT1", "IPRO", "IPRD", "IPDS", "ISDT", "RATE", "AGES", "IRTD", "IRIP", "ISGN", "IAS2", "IAS7",
+        "ISHP", "IAS6", "ISFT", "DISP", "ISRC", "ISRF", "ISTR", "STAR", "TCOD", "STAT", "ISBJ", "TAPE", "ITCH", "IAS3",
+        "ISMP", "INAM", "IPRT", "TRCK", "TURL", "VMAJ", "VMIN", "TVER", "IWMU", "IWRI", "YEAR",
+    };
+
+    /** The code an entry's text is filed under, matched as JUCE's reader matches it (the entry's
+        letters upper-cased); nullptr for an entry it does not take. */
+    const char* infoCode (const uint8* id) noexcept
     {
-        juce::MemoryBlock body;
+        for (const auto* code : infoCodes)
+        {
+            int same = 0;
 
-        if (! readAt (in, chunk, body))
-            return {};
+            while (same < 4 && (juce::juce_wchar) code[same] == juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) id[same]))
+                ++same;
 
-        juce::MemoryOutputStream out;
-        out.writeInt ((int) chunk.id);
-        out.writeInt ((int) chunk.size);
-        out << body;
+            if (same == 4)
+                return code;
+        }
 
-        if ((chunk.size & 1) != 0)
-            out.writeByte (0);
-
-        return out.getMemoryBlock();
+        return nullptr;
     }
 
-    /** The acid chunk as the 24 bytes JUCE's reader takes of it (a shorter one reads as zeros
-        after its end). */
-    Bytes acid (juce::InputStream& in, const Chunk& chunk)
+    /** True when JUCE makes an empty text of these bytes: none, or none once a byte-order mark
+        is dropped or the text ends at its first byte. (For a text that is only a UTF-8 mark
+        it reads one byte past the text to find that out.) */
+    bool isEmptyText (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryBlock terminated (bytes);
+        terminated.append ("", 1);
+        return juce::String::createStringFromData (terminated.getData(), (int) bytes.getSize()).isEmpty();
+    }
+
+    /** The INFO texts of a file as JUCE's reader takes them from its lists (the last text of each
+        code), rebuilt as one list of whole entries that reads as the same texts. */
+    class InfoTexts
+    {
+    public:
+        /** Walks a list's entries (`list` holds what follows its "INFO") as JUCE's reader walks
+            them: a text it takes is read to the size its entry claims, held to the list; a size
+            of 0 or less ends the list. An empty text removes its code, as it leaves JUCE an
+            empty value. */
+        void add (const juce::MemoryBlock& list)
+        {
+            const auto* bytes = static_cast<const uint8*> (list.getData());
+            const auto size = (int64) list.getSize();
+
+            for (int64 at = 0; at + 8 <= size;)
+            {
+                const auto* code = infoCode (bytes + at);
+                const auto claimed = (int64) (int) juce::ByteOrder::littleEndianInt (bytes + at + 4);
+
+                // JUCE's reader holds the size to what is left after the code, size included.
+                const auto length = std::min (size - at - 4, claimed);
+                at += 8;
+
+                if (length <= 0)
+                    return;
+
+                if (code == nullptr)
+                    continue;
+
+                juce::MemoryBlock text (bytes + at, (size_t) std::min (length, size - at));
+                at += length;
+
+                if (isEmptyText (text))
+                    texts.erase (code);
+                else
+                    texts[code] = std::move (text);
+            }
+        }
+
+        /** The LIST chunk of the texts, or nothing when there are none. Entries follow each other
+            without pad bytes, as JUCE's reader steps over none. */
+        juce::MemoryBlock chunk() const
+        {
+            if (texts.empty())
+                return {};
+
+            juce::MemoryOutputStream list;
+            list.write ("INFO", 4);
+
+            for (const auto& [code, text] : texts)
+            {
+                list.write (code.data(), 4);
+                list.writeInt ((int) text.getSize());
+                list << text;
+            }
+
+            juce::MemoryOutputStream out;
+            out.write ("LIST", 4);
+            out.writeInt ((int) list.getDataSize());
+            out << list.getMemoryBlock();
+
+            if ((list.getDataSize() & 1) != 0)
+                out.writeByte (0);
+
+            return out.getMemoryBlock();
+        }
+
+    private:
+        std::map<std::string, juce::MemoryBlock> texts;
+    };
+
+    /** The acid chunk as the 24 bytes JUCE's reader takes of it (a shorter one, or one cut short
+        by the file's end, reads as zeros after its end). */
+    Bytes acid (juce::InputStream& in, const Chunk& chunk, int64 fileSize)
     {
         uint8 values[24] {};
 
-        if (! readAt (in, chunk.body, values, (int) std::min<int64> (chunk.size, 24)))
+        if (! readAt (in, chunk.body, values, (int) std::clamp<int64> (std::min (chunk.size, fileSize - chunk.body), 0, 24)))
             return {};
 
         juce::MemoryOutputStream out;
@@ -156,7 +260,10 @@ namespace fileview
         if (! readAt (in, 4, header, 4))
             return {};
 
-        int64 end = 8 + (int64) juce::ByteOrder::littleEndianInt (header);
+        // A form size of 0 was never filled in (a stream's writer could not go back to it): the
+        // chunks run to the file's end, as with a size beyond it.
+        const auto formSize = (int64) juce::ByteOrder::littleEndianInt (header);
+        int64 end = formSize == 0 ? fileSize : 8 + formSize;
         int64 at = 12;
         int64 rf64DataBytes = 0;
 
@@ -186,7 +293,7 @@ namespace fileview
         end = std::min (end, fileSize);
 
         Bytes format, acidValues;
-        juce::MemoryOutputStream texts;
+        InfoTexts texts;
         int64 textBytes = 0;
         std::optional<Chunk> audio;
 
@@ -199,7 +306,10 @@ namespace fileview
             const Chunk chunk { juce::ByteOrder::littleEndianInt (header), at + 8,
                                 (int64) juce::ByteOrder::littleEndianInt (header + 4) };
             auto step = chunk.size;
-            const bool inFile = chunk.body + chunk.size <= fileSize;
+
+            // What the file holds of the chunk: one after the audio may be cut short, as a
+            // download that stopped leaves it.
+            const auto held = std::clamp<int64> (fileSize - chunk.body, 0, chunk.size);
 
             if (chunk.id == fourCC ("data"))
             {
@@ -216,10 +326,10 @@ namespace fileview
             {
                 // A format after the audio leaves JUCE's reader with no frame size when it
                 // counts the frames.
-                if (format || audio || ! inFile || ! (format = wavFormat (in, chunk)))
+                if (format || audio || held < chunk.size || ! (format = wavFormat (in, chunk)))
                     return {};
             }
-            else if (chunk.id == fourCC ("LIST") && chunk.size >= 4)
+            else if (chunk.id == fourCC ("LIST") && held >= 4)
             {
                 uint8 type[4] {};
 
@@ -230,22 +340,23 @@ namespace fileview
 
                 if (listType == fourCC ("INFO") || listType == fourCC ("info"))
                 {
-                    textBytes += chunk.size;
+                    // Texts beyond the limit are left out; the audio loads without them.
+                    textBytes += held;
 
-                    if (! inFile || textBytes > DecodeLimits::maxMetadataChunkBytes)
-                        return {};
+                    if (textBytes <= DecodeLimits::maxMetadataChunkBytes)
+                    {
+                        juce::MemoryBlock list;
 
-                    const auto list = copied (in, chunk);
+                        if (! readAt (in, Chunk { chunk.id, chunk.body + 4, held - 4 }, list))
+                            return {};
 
-                    if (! list)
-                        return {};
-
-                    texts << *list;
+                        texts.add (list);
+                    }
                 }
             }
             else if (chunk.id == fourCC ("acid"))
             {
-                if (! inFile || ! (acidValues = acid (in, chunk)))
+                if (! (acidValues = acid (in, chunk, fileSize)))
                     return {};
             }
 
@@ -255,12 +366,16 @@ namespace fileview
         if (! format)
             return {};
 
-        // Without a data chunk JUCE's reader finds no frames: so does the view's.
+        // Without a data chunk JUCE's reader finds no frames: so does the view's. The audio is
+        // what the file holds of it: a size beyond the file's end (cut short, or never filled in
+        // by a stream's writer) tells JUCE's reader only the frames that are there.
         if (! audio)
             audio = Chunk { fourCC ("data"), fileSize, 0 };
 
+        audio->size = std::clamp<int64> (fileSize - audio->body, 0, audio->size);
+
         juce::MemoryOutputStream chunks;
-        chunks << *format << texts.getMemoryBlock();
+        chunks << *format << texts.chunk();
 
         if (acidValues)
             chunks << *acidValues;
@@ -341,9 +456,11 @@ namespace fileview
         if (! readAt (in, 4, header, 8))
             return {};
 
-        // JUCE's reader takes the form's size as signed: a negative one ends its walk at once.
+        // JUCE's reader takes the form's size as signed: a negative one ends its walk at once. A
+        // size of 0 was never filled in (a stream's writer could not go back to it): the chunks
+        // run to the file's end.
         const auto formSize = (int) juce::ByteOrder::bigEndianInt (header);
-        const auto end = std::min (8 + (int64) formSize, fileSize);
+        const auto end = formSize == 0 ? fileSize : std::min (8 + (int64) formSize, fileSize);
         const auto formType = juce::ByteOrder::littleEndianInt (header + 4);
 
         Bytes common;
@@ -355,18 +472,22 @@ namespace fileview
             if (walked == maxChunks || ! readAt (in, at, header, 8))
                 return {};
 
-            const Chunk chunk { juce::ByteOrder::littleEndianInt (header), at + 8,
-                                (int64) juce::ByteOrder::bigEndianInt (header + 4) };
+            Chunk chunk { juce::ByteOrder::littleEndianInt (header), at + 8, (int64) juce::ByteOrder::bigEndianInt (header + 4) };
 
             if (chunk.id == fourCC ("COMM"))
             {
-                // Before the sound data, as JUCE's reader needs its frame size there.
-                if (common || sound || chunk.body + chunk.size > fileSize || ! (common = aiffCommon (in, chunk)))
+                // The chunks come in any order: the view puts the common chunk first, where
+                // JUCE's reader needs its frame size.
+                if (common || chunk.body + chunk.size > fileSize || ! (common = aiffCommon (in, chunk)))
                     return {};
             }
             else if (chunk.id == fourCC ("SSND"))
             {
                 uint8 offset[4] {};
+
+                // A size of 0 was never filled in: the sound data runs to the form's end.
+                if (chunk.size == 0)
+                    chunk.size = std::max<int64> (0, end - chunk.body);
 
                 if (sound || chunk.size < 8 || ! readAt (in, chunk.body, offset, 4))
                     return {};
@@ -386,19 +507,29 @@ namespace fileview
         if (! common || ! sound)
             return {};
 
-        // The sound chunk keeps its size, from which JUCE's reader counts the frames, and its
-        // samples start right after its offset and block size.
-        const auto afterForm = 4 + (int64) common->getSize() + 8 + sound->size;
+        // The samples are what the file holds of them, from right after the offset and block
+        // size, and the frame count is held to them: JUCE's reader counts frames from the sound
+        // chunk's size only up to the count, and a count of 0 was never filled in.
+        const auto start = sound->body + 8 + soundOffset;
+        const auto audioBytes = std::clamp<int64> (fileSize - start, 0, std::min<int64> (sound->size - 8 - soundOffset, 0xfffffff0));
+        auto* body = static_cast<uint8*> (common->getData()) + 8;
+        const auto frameBytes = juce::ByteOrder::bigEndianShort (body) * juce::ByteOrder::bigEndianShort (body + 6) / 8;
+        const auto claimed = juce::ByteOrder::bigEndianInt (body + 2);
+        const auto held = std::min<int64> (audioBytes / frameBytes, INT_MAX);
+        const auto count = juce::ByteOrder::swapIfLittleEndian ((uint32) (claimed == 0 ? held : std::min<int64> (claimed, held)));
+        std::memcpy (body + 2, &count, 4);
+
+        const auto afterForm = 4 + (int64) common->getSize() + 8 + 8 + audioBytes;
         juce::MemoryOutputStream out;
         out.write ("FORM", 4);
         out.writeIntBigEndian ((int) std::min<int64> (afterForm, INT_MAX));
         out.writeInt ((int) formType);
         out << *common;
         out.write ("SSND", 4);
-        out.writeIntBigEndian ((int) (uint32) sound->size);
+        out.writeIntBigEndian ((int) (uint32) (8 + audioBytes));
         out.writeIntBigEndian (0);
         out.writeIntBigEndian (0);
-        return Layout { out.getMemoryBlock(), sound->body + 8 + soundOffset, sound->size - 8 - soundOffset };
+        return Layout { out.getMemoryBlock(), start, audioBytes };
     }
 } // namespace fileview
 } // namespace
@@ -447,9 +578,8 @@ std::unique_ptr<AudioFileView> AudioFileView::open (std::unique_ptr<juce::InputS
     if (! layout)
         return {};
 
-    const auto available = std::clamp<juce::int64> (source->getTotalLength() - layout->audioStart, 0, layout->audioBytes);
     return std::unique_ptr<AudioFileView> (new AudioFileView (std::move (source), std::move (layout->head), layout->audioStart,
-                                                              available));
+                                                              layout->audioBytes));
 }
 
 AudioFileView::AudioFileView (std::unique_ptr<juce::InputStream> sourceToUse, juce::MemoryBlock headToUse,

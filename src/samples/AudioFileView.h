@@ -8,18 +8,24 @@
     What JUCE's WAV and AIFF readers are given of a user's file: the file rebuilt from the
     chunks the program reads, each checked first, with every other chunk left unread. JUCE's
     readers take each chunk they know on trust (a size to allocate, a count to loop over, a
-    rate to divide by, XML to parse), so they see only
+    rate to divide by, XML to parse, a text to read one byte past), so they see only
 
-      - WAV (RIFF or RF64): the format chunk, rebuilt from its values once they are consistent
-        and decodable, the RF64 sizes, the LIST/INFO texts and the acid chunk, then the audio;
+      - WAV (RIFF or RF64): the format chunk, rebuilt from its channels, bits and rate once
+        they are decodable (its byte rate and a block size of 0 are written anew), the RF64
+        sizes, the INFO texts rebuilt as one list of the entries JUCE's reader takes (leaving
+        out texts it would make empty), and the acid chunk, then the audio;
       - AIFF (FORM AIFF or AIFC): the common chunk, rebuilt the same way, then the sound data.
 
-    A file of more than 10,000 chunks is refused. The format chunk and the audio keep their order (a format after the audio, or two of
-    either, is refused: JUCE's readers take such files for empty or garbled); tags found after
-    the audio come before it in the view. The audio is read from the file where it lies,
-    everything before it is held in memory (at most DecodeLimits::maxMetadataChunkBytes of
-    texts). What the readers report (rate, channels, bits, length, the INFO texts and acid
-    values) is what they reported for the file itself.
+    A file of more than 10,000 chunks is refused. In a WAV the format comes before the audio (a
+    format after the audio, or two of either, is refused: JUCE's reader takes such files for
+    empty or garbled); an AIFF's common chunk may come anywhere, as its chunks may, and comes
+    first in the view. Tags found after the audio come before it in the view; texts beyond
+    DecodeLimits::maxMetadataChunkBytes in all, and what a file cut short no longer holds of
+    its tags, are left out. The audio is read from the file where it lies, everything before
+    it is held in memory. Sizes are held to what the file holds: a file cut short, or streamed
+    with sizes never filled in (0 for a form or an AIFF's sound data or frame count, or sizes
+    beyond the file), reads as the frames it has. What the readers report (rate, channels,
+    bits, the INFO texts and acid values) is what they reported for the file itself.
 */
 class AudioFileView : public juce::InputStream
 {
@@ -34,12 +40,12 @@ public:
     juce::int64 getPosition() override;
     bool setPosition (juce::int64 newPosition) override;
 
-private:
     enum class Kind { other, wav, aiff };
 
     /** The kind of file the first 12 bytes name: RIFF or RF64 with WAVE, FORM with AIFF or AIFC. */
     static Kind kindOf (juce::InputStream& source);
 
+private:
     AudioFileView (std::unique_ptr<juce::InputStream> source, juce::MemoryBlock head, juce::int64 audioStart,
                    juce::int64 audioBytes);
 

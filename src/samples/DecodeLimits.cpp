@@ -17,11 +17,6 @@
 
 namespace
 {
-    // A WAV or AIFF file may be cut short; one whose sample data would be more than this
-    // many times its size (beyond a small allowance) is not a file that was merely cut.
-    constexpr juce::int64 truncationFactor = 2;
-    constexpr juce::int64 truncationAllowance = 64 * 1024;
-
     constexpr int readBlockFrames = 1 << 16;
 
     double bytesOf (double frames, int channels) noexcept
@@ -125,15 +120,37 @@ std::unique_ptr<juce::AudioFormatReader> DecodeLimits::openReader (juce::AudioFo
     if (! isRegularFile (file))
         return {};
 
-    // The formats for the file's extension, in turn, as JUCE's manager tries them; its WAV and
-    // AIFF readers get the file's view, never the file.
+    // The formats for the file's extension, in turn, as JUCE's manager tries them. A WAV or
+    // AIFF form is recognised by its first bytes under any audio extension (an AIFF file named
+    // .wav): its format comes first. JUCE's WAV and AIFF readers get the file's view, never the
+    // file.
+    std::vector<juce::AudioFormat*> candidates;
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (formats.getKnownFormat (i)->canHandleFile (file))
+            candidates.push_back (formats.getKnownFormat (i));
+
+    if (! candidates.empty())
     {
-        auto* format = formats.getKnownFormat (i);
+        juce::FileInputStream probe (file);
+        const auto kind = probe.openedOk() ? AudioFileView::kindOf (probe) : AudioFileView::Kind::other;
 
-        if (! format->canHandleFile (file))
-            continue;
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
 
+            if ((kind == AudioFileView::Kind::wav && dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+                || (kind == AudioFileView::Kind::aiff && dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr))
+            {
+                candidates.erase (std::remove (candidates.begin(), candidates.end(), format), candidates.end());
+                candidates.insert (candidates.begin(), format);
+                break;
+            }
+        }
+    }
+
+    for (auto* format : candidates)
+    {
         std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::FileInputStream> (file);
 
         if (! static_cast<juce::FileInputStream&> (*stream).openedOk())
@@ -162,14 +179,12 @@ int DecodeLimits::framesToLoad (const juce::AudioFormatReader& reader, juce::int
 
     if (isUncompressed (reader))
     {
+        // No more frames than the file's bytes can hold, whatever the header claims: a file cut
+        // short or streamed with its sizes never filled in loads what it has, and a tiny file
+        // claiming hours costs no more than its bytes. (JUCE's readers read the file's view,
+        // whose sizes are already held to the file.)
         const auto bytesPerFrame = (juce::int64) channels * std::max (1u, reader.bitsPerSample / 8);
         const auto size = std::max<juce::int64> (0, fileSize);
-
-        if (claimed > (truncationFactor * size + truncationAllowance) / bytesPerFrame)
-            return 0;
-
-        // The frames the file's bytes can hold (its header counted as audio: a few frames of
-        // zeros at most).
         frames = std::min (claimed, (size + bytesPerFrame - 1) / bytesPerFrame);
     }
 

@@ -30,6 +30,11 @@ namespace DecodeLimits
         real ones take a few KB. */
     constexpr juce::int64 maxMetadataChunkBytes = 4 << 20;
 
+    /** The most of a file's tags that TagLib may read (TagSizes): real ones take a few KB, a
+        few hundred with a cover picture, and TagLib spends some four allocations on each byte
+        of ID3 frames. */
+    constexpr juce::int64 maxTagBytes = 1 << 20;
+
     /** Files with more channels than this are refused. */
     constexpr int maxChannels = 64;
 
@@ -79,14 +84,15 @@ namespace DecodeLimits
     bool hasSaneHeader (const juce::AudioFormatReader& reader);
 
     /** A reader for `file`, or nullptr when it is not a regular file, no format for its
-        extension reads it, or its header is not sane. JUCE's WAV and AIFF readers read the
-        file's AudioFileView, never the file: a file whose view is refused is not read. */
+        extension reads it, or its header is not sane. A file of an audio extension whose first
+        bytes name a WAV or AIFF form is read as one first, whatever the extension. JUCE's WAV
+        and AIFF readers read the file's AudioFileView, never the file: a file whose view is
+        refused is not read. */
     std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
 
     /** The frames worth loading from a file of `fileSize` bytes: the header's length, held
         to what the file can hold for WAV and AIFF (a truncated file loads what it has, as
-        other readers do). 0 when the claim is absurd (for WAV and AIFF, far beyond the
-        file's size) or the audio does not fit the bounds above. */
+        other readers do). 0 when the audio does not fit the bounds above. */
     int framesToLoad (const juce::AudioFormatReader& reader, juce::int64 fileSize);
 
     /** Asks the system to back a freshly sized buffer of several MiB with large pages, so that

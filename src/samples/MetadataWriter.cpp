@@ -2,6 +2,7 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
+#include "samples/TagSizes.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
@@ -284,6 +285,15 @@ namespace MetadataWriter
         {
             reader.reset();
 
+            // Tags TagLib would parse beyond the limit are left as they are; where it finds no
+            // form or stream to tag, its rewrite would fail.
+            switch (TagSizes::fitTagLib (target))
+            {
+                case TagSizes::Fit::within:   break;
+                case TagSizes::Fit::beyond:   return "Tags too large to rewrite: " + path;
+                case TagSizes::Fit::notFound: return "Failed to write audio data";
+            }
+
             if (! target.copyFileTo (temporary))
             {
                 temporary.deleteFile();
@@ -311,7 +321,8 @@ namespace MetadataWriter
         const auto extension = file.getFileExtension().toLowerCase();
         const auto path = file.getFullPathName().toRawUTF8();
 
-        if (! DecodeLimits::isRegularFile (file))
+        // Tags beyond the limit are not read: the audio loads without them.
+        if (! DecodeLimits::isRegularFile (file) || TagSizes::fitTagLib (file) != TagSizes::Fit::within)
             return;
 
         auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)

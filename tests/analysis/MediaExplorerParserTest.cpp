@@ -364,9 +364,10 @@ TEST_F (MediaExplorerParserTest, CompletionAfterTheParserIsGoneIsDropped)
     EXPECT_EQ (*calls, 0);
 }
 
-TEST_F (MediaExplorerParserTest, AHeaderDeclaringHoursIsNotReadAtAll)
+TEST_F (MediaExplorerParserTest, AHeaderDeclaringHoursIsReadForWhatTheFileHolds)
 {
-    // 592 bytes whose data chunk claims 4 GB: 149 hours of 8-bit mono at 8 kHz.
+    // 592 bytes whose data chunk claims 4 GB: 149 hours of 8-bit mono at 8 kHz, as a stream's
+    // writer leaves sizes it never filled in.
     juce::MemoryOutputStream wav;
     wav.write ("RIFF", 4);
     wav.writeInt (-1);
@@ -385,11 +386,11 @@ TEST_F (MediaExplorerParserTest, AHeaderDeclaringHoursIsNotReadAtAll)
     const auto file = folder.getChildFile ("Endless.wav");
     ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
 
-    // Reading every declared frame would take hours; the run must end within the wait.
+    // The 548 frames after the header are measured, never the hours declared: the run ends
+    // within the wait.
     const auto d = analyse ({ file })[0];
-    EXPECT_TRUE (d.error);
-    EXPECT_EQ (d.errorText, MediaExplorerParser::tooLongText);
-    EXPECT_GT (d.seconds, 500000.0);
+    EXPECT_FALSE (d.error) << d.errorText;
+    EXPECT_DOUBLE_EQ (d.seconds, 548 / 8000.0);
 }
 
 TEST_F (MediaExplorerParserTest, NonFiniteSamplesAreMeasuredAsSilence)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 
@@ -28,6 +30,21 @@ TEST_F (TimelineEdit, DropLoopLeavesOutTheMarkerPastTheEndOrOnABox)
     parser().dropLoop (0, 1, 7, 12);   // a box already waits at row 12
 
     EXPECT_EQ (column (1), "7 0 0 0 0 0 0 0 0 0 0 0 9 0 0 0");
+}
+
+TEST_F (TimelineEdit, LengthsOfAnySizeEndPastTheRows)
+{
+    constexpr int huge = std::numeric_limits<int>::max();
+
+    parser().dropLoop (1, 1, 7, huge);
+    EXPECT_EQ (column (1), "0 7 0 0 0 0 0 0 0 0 0 0 0 0 0 0") << "no stop marker";
+
+    setColumn (0, { 5, 0, -1 });
+    EXPECT_FALSE (parser().willTargetLoopFit (0, 0, 0, 0, huge));
+    EXPECT_FALSE (parser().willTargetLoopFit (0, 4, 0, 0, huge));
+
+    parser().updateLoopLength (0, 0, 0, huge);
+    EXPECT_EQ (column (0), "5 0 -1 0 0 0 0 0 0 0 0 0 0 0 0 0") << "a run that cannot fit stays";
 }
 
 TEST_F (TimelineEdit, DeleteLoopRepairsTheMarkers)

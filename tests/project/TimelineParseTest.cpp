@@ -1,4 +1,6 @@
 #include "project/TimelineParser.h"
+#include "project/TimelinePlayback.h"
+#include "state/BoxObjects.h"
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "support/ProjectFixture.h"
@@ -232,6 +234,33 @@ TEST_F (TimelineParse, NonRepeatingLoopsWithoutLengthAreFlaggedWhenExtended)
     EXPECT_TRUE (grid[0][0].error) << "the whole run carries its last row's record";
     EXPECT_EQ (grid[1][0].errorText, "Incorrect loop length");
     EXPECT_FALSE (grid[2][1].error) << "one bar is never extended";
+}
+
+TEST_F (TimelineParse, LoopLengthsAreHeldToTheDurationRange)
+{
+    struct Case { const char* shows; juce::var length; int parsed, played; };
+    const Case cases[] = {
+        { "the largest int", std::numeric_limits<int>::max(), 32, 32 },
+        { "a number beyond the int range", 1e300, 32, 32 },
+        { "a negative length", -3, 0, 0 },
+        { "a length within the range", 4, 4, 4 },
+        { "no length", {}, 1, 0 },
+    };
+
+    loopBox (4, 1);
+    const auto box = BoxObjects::getBoxById (context.data, 4);
+
+    for (const auto& c : cases)
+    {
+        box.getDynamicObject()->removeProperty (id_length);
+
+        if (! c.length.isVoid())
+            setBox (context, 4, { { id_length, c.length } });
+
+        setTimeline (context, "[{\"l\": [4]}, {}, {\"l\": [-1]}]");
+        EXPECT_EQ (parse()[0][0].loopLength, c.parsed) << c.shows;
+        EXPECT_EQ (LoopBoxInfo::fromBox (box).length, c.played) << c.shows;
+    }
 }
 
 TEST_F (TimelineParse, SampleCells)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <sys/stat.h>
@@ -50,8 +51,7 @@ struct HostileFile
     juce::MemoryBlock bytes;
 };
 
-// Headers that JUCE's readers would hang on or read nothing useful from, and one that claims
-// far more than the file holds.
+// Headers that JUCE's readers would hang on or read nothing useful from.
 std::vector<HostileFile> hostileFiles()
 {
     return {
@@ -60,7 +60,6 @@ std::vector<HostileFile> hostileFiles()
         { "a WAV claiming 2,000 channels", "channels.wav", wavBytes (2000, 32, 4, 32000) },
         { "a WAV of 300 channels (more than the tag writer lays out)", "many.wav", wavBytes (300, 16, 10, 6000) },
         { "a WAV claiming 12 bits per sample", "odd.wav", wavBytes (1, 12, 100, 200) },
-        { "a WAV claiming a gigabyte in a few kilobytes", "claim.wav", wavBytes (2, 16, 250000000, 10000) },
     };
 }
 
@@ -111,14 +110,15 @@ TEST (DecodeLimits, ATruncatedWavLoadsWhatItHolds)
     whole.loadFileAsData (bytes);
     bytes.setSize ((size_t) size - 1000);
     const auto cut = writeBytes (rig.files / "cut.wav", bytes);
+    const auto* raw = static_cast<const char*> (bytes.getData());
+    const juce::String dataId ("data");
+    const auto audioStart = (juce::int64) (std::search (raw, raw + bytes.getSize(), dataId.toRawUTF8(), dataId.toRawUTF8() + 4) - raw) + 8;
+    ASSERT_LT (audioStart, size / 2);
 
     ASSERT_TRUE (rig.loader.loadFileFromDisk (cut.getFullPathName(), 3, {}, false));
     const auto* buffer = rig.bufferOf (3);
     ASSERT_NE (buffer, nullptr);
-
-    const int held = (int) ((size - 1000 - 44) / 4);
-    EXPECT_GE (buffer->length, held);
-    EXPECT_LE (buffer->length, held + 16) << "at most the header's bytes in zeros past the end";
+    EXPECT_EQ (buffer->length, (int) ((size - 1000 - audioStart) / 4)) << "the frames the file holds, no more";
     EXPECT_NEAR (buffer->audio.getSample (0, 1000), 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * 1000 / 44100.0), 1e-3f);
 
     const auto record = rig.loader.parseSampleFile (cut, 4);
@@ -243,14 +243,43 @@ juce::MemoryBlock comments() { return aiffChunk ("COMT", join ({ be16 (0xffff), 
 struct Expect
 {
     bool loads = true;
-    int frames = viewFrames;                // -1: as many as the file's bytes hold (a cut file)
+    int frames = viewFrames;
     juce::String software {};
     int acidTempo = 0;
-    int held = viewFrames;                  // the frames the file holds; zeros after them
+    int held = viewFrames;                  // the frames of the pattern; zeros after them
 };
 
 const Expect refused { false, 0, {}, 0 };
-const Expect cutShort { true, -1, {}, 0, 200 };
+const Expect cutShort { true, 200, {}, 0, 200 };
+
+// A list of INFO texts holding the description in "ISFT" and, after it, an artist that is only
+// a UTF-8 byte-order mark.
+juce::MemoryBlock infoWithMarkOnly()
+{
+    const juce::MemoryBlock value (description.toRawUTF8(), description.getNumBytesAsUTF8() + 1);
+    const juce::uint8 mark[] { 0xef, 0xbb, 0xbf };
+    return wavChunk ("LIST", join ({ text ("INFO"), wavChunk ("ISFT", value), wavChunk ("IART", { mark, 3 }) }));
+}
+
+// A chunk whose size claims `more` bytes beyond its body: the file ends inside it.
+juce::MemoryBlock cutAfter (const juce::MemoryBlock& chunk, juce::uint32 more)
+{
+    juce::MemoryBlock cut (chunk);
+    const auto size = juce::ByteOrder::littleEndianInt (static_cast<const char*> (cut.getData()) + 4) + more;
+    cut.copyFrom (le32 (size).getData(), 4, 4);
+    return cut;
+}
+
+// A WAV form of the size given, its chunks after it.
+juce::MemoryBlock riffSized (juce::uint32 size, const juce::MemoryBlock& chunks)
+{
+    return join ({ text ("RIFF"), le32 (size), text ("WAVE"), chunks });
+}
+
+juce::MemoryBlock formSized (juce::uint32 size, const juce::MemoryBlock& chunks)
+{
+    return join ({ text ("FORM"), be32 (size), text ("AIFF"), chunks });
+}
 } // namespace
 
 TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
@@ -294,12 +323,35 @@ TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
         { "10,000 chunks in all", "chunks-max.wav", riffFile (join ({ format(), manyEmpty (9998), data() })), {} },
         { "texts of 4 MiB in all", "texts-max.wav",
           riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize (2 << 20), data() })), {} },
+        { "an INFO text that is only a UTF-8 byte-order mark", "mark.wav", riffFile (join ({ format(), infoWithMarkOnly(), data() })),
+          { true, viewFrames, description } },
 
+        // Left out or written anew, while the audio loads as sox reads it.
         { "texts of 4 MiB and 2 bytes", "texts-over.wav",
-          riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize ((2 << 20) + 2), data() })), refused },
+          riffFile (join ({ format(), infoOfSize (2 << 20), infoOfSize ((2 << 20) + 2), data() })), {} },
+        { "one list of texts of 5 MiB before the audio", "texts-5.wav", riffFile (join ({ format(), infoOfSize (5 << 20), data() })), {} },
+        { "one list of texts of 5 MiB after the audio", "texts-5-after.wav", riffFile (join ({ format(), data(), infoOfSize (5 << 20) })), {} },
+        { "texts of 5 MiB after texts that fit", "texts-5-later.wav",
+          riffFile (join ({ format(), infoList(), data(), infoOfSize (5 << 20) })), { true, viewFrames, description } },
+        { "texts claiming more than the file", "texts-past.wav", riffFile (join ({ format(), data(), wavChunk ("LIST", text ("INFO"), 5000) })), {} },
+        { "acid claiming more than the file", "acid-past.wav", riffFile (join ({ format(), data(), wavChunk ("acid", zeros (24), 5000) })), {} },
+        { "the file cut short inside its texts, after the audio", "cut-texts.wav",
+          riffFile (join ({ format(), data(), cutAfter (infoList(), 5000) })), { true, viewFrames, description } },
+        { "the file cut short inside its acid chunk, after the audio", "cut-acid.wav",
+          riffFile (join ({ format(), data(), cutAfter (acidChunk(), 5000) })), { true, viewFrames, {}, 96 } },
+        { "a byte rate other than the rate's", "rate.wav",
+          riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 44100, 4, 16)), data() })), {} },
+        { "a byte rate of 0", "rate-0.wav", riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 0, 4, 16)), data() })), {} },
+        { "a block size of 0", "block-0.wav", riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 44100 * 4, 0, 16)), data() })), {} },
+        { "a stream's form and audio sizes never filled in (0xffffffff)", "stream.wav",
+          riffSized (0xffffffff, join ({ format(), wavChunk ("data", pcm (false), 0xffffffff) })), {} },
+        { "sox's stream sizes (0x7ffff024 and 0x7ffff000)", "stream-sox.wav",
+          riffSized (0x7ffff024, join ({ format(), wavChunk ("data", pcm (false), 0x7ffff000) })), {} },
+        { "a form size of 0", "form-0.wav", riffSized (0, join ({ format(), data() })), {} },
+        { "a gigabyte claimed in a few kilobytes", "claim.wav", wavBytes (2, 16, 250000000, 10000), { true, 2500, {}, 0, 0 } },
+        { "a WAV named .aif", "riff.aif", riffFile (join ({ format(), data() })), {} },
+
         { "10,001 chunks", "chunks-over.wav", riffFile (join ({ format(), manyEmpty (9999), data() })), refused },
-        { "texts claiming more than the file", "texts-past.wav", riffFile (join ({ format(), data(), wavChunk ("LIST", text ("INFO"), 5000) })), refused },
-        { "acid claiming more than the file", "acid-past.wav", riffFile (join ({ format(), data(), wavChunk ("acid", zeros (24), 5000) })), refused },
         { "a format of 300 channels after the audio", "wide-after.wav", riffFile (join ({ format(), data(), wideFormat })), refused },
         { "RF64 format of 300 channels after the audio", "wide-rf64.wav", rf64 (join ({ format(), rf64Data(), wideFormat })), refused },
         { "a format after the audio", "fmt-after.wav", riffFile (join ({ data(), format() })), refused },
@@ -312,8 +364,6 @@ TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
         { "12 bits", "12.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (2, 12)), data() })), refused },
         { "a block size other than the frame's", "block.wav",
           riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 44100 * 6, 6, 16)), data() })), refused },
-        { "a byte rate other than the rate's", "rate.wav",
-          riffFile (join ({ wavChunk ("fmt ", fmtBody (1, 2, 44100, 1000, 4, 16)), data() })), refused },
         { "16-bit floats", "float16.wav", riffFile (join ({ wavChunk ("fmt ", wavFormatBody (2, 16, 44100, 3)), data() })), refused },
         { "an extensible format of an unknown kind", "ext-other.wav", riffFile (join ({ extensible (16, 0x55), data() })), refused },
         { "an extensible format chunk of 39 bytes", "ext-short.wav", riffFile (join ({ extensible (16, 1, 39), data() })), refused },
@@ -337,8 +387,21 @@ TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
         { "a category chunk ending inside a tag, an ID3 chunk and an Apple loop chunk", "cate.aif",
           formFile (join ({ common(), aiffChunk ("cate", zeros (6)), aiffChunk ("ID3 ", zeros (10)), aiffChunk ("basc", zeros (84)), sound() })), {} },
         { "sound data after an offset", "offset.aif", formFile (join ({ common(), sound (6) })), {} },
+        { "sound data cut short", "cut.aif",
+          formFile (join ({ common(), aiffChunk ("SSND", join ({ zeros (8), pcm (true, 200) }), (juce::int64) pcm (true).getSize() + 8) })), cutShort },
 
-        { "the common chunk after the sound", "comm-after.aif", formFile (join ({ sound(), common() })), refused },
+        // Placed or written anew, while the audio loads as sox reads it.
+        { "the common chunk after the sound", "comm-after.aif", formFile (join ({ sound(), common() })), {} },
+        { "a frame count of 0", "frames-0.aif", formFile (join ({ aiffChunk ("COMM", aiffCommonBody (2, 0, 16)), sound() })), {} },
+        { "a form size of 0", "form-0.aif", formSized (0, join ({ common(), sound() })), {} },
+        { "a sound data size of 0", "ssnd-0.aif", formFile (join ({ common(), aiffChunk ("SSND", join ({ zeros (8), pcm (true) }), 0) })), {} },
+        { "a stream's sizes never filled in (form, frame count and sound data 0)", "stream.aif",
+          formSized (0, join ({ aiffChunk ("COMM", aiffCommonBody (2, 0, 16)), aiffChunk ("SSND", join ({ zeros (8), pcm (true) }), 0) })), {} },
+        { "sox's stream sizes (0x7f000050, 0x1fc00000 frames and 0x7f000008)", "stream-sox.aif",
+          formSized (0x7f000050, join ({ aiffChunk ("COMM", aiffCommonBody (2, 0x1fc00000, 16)),
+                                         aiffChunk ("SSND", join ({ zeros (8), pcm (true) }), 0x7f000008) })), {} },
+        { "an AIFF named .wav", "form.wav", formFile (join ({ common(), sound() })), {} },
+
         { "two common chunks", "comm-twice.aif", formFile (join ({ common(), common(), sound() })), refused },
         { "two sound chunks", "ssnd-twice.aif", formFile (join ({ common(), sound(), sound() })), refused },
         { "12 bits", "12.aif", formFile (join ({ common (2, 12), sound() })), refused },
@@ -388,7 +451,7 @@ TEST (DecodeLimits, JucesReadersSeeOnlyTheChunksTheProgramReads)
 
         const auto* buffer = rig->bufferOf (id);
         ASSERT_NE (buffer, nullptr);
-        ASSERT_EQ (buffer->length, row.expect.frames >= 0 ? row.expect.frames : (int) (row.bytes.getSize() + 3) / 4);
+        ASSERT_EQ (buffer->length, row.expect.frames);
         EXPECT_EQ (buffer->embeddedData, row.expect.software);
         EXPECT_EQ (buffer->acidTempo, row.expect.acidTempo);
 

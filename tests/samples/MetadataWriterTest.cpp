@@ -1,11 +1,18 @@
 #include "SampleFixtures.h"
 
+#include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "state/Ids.h"
+#include "support/AllocationCounter.h"
+#include "support/HostileHeaders.h"
 
 #include <gtest/gtest.h>
 
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
 #include <limits>
+#include <string>
 
 
 using namespace velmor::test;
@@ -235,3 +242,179 @@ TEST (MetadataWriter, DescriptionsAreReadSafely)
     EXPECT_EQ (record.group, 1) << "group 9 is not a group";
     EXPECT_EQ (record.color, 17);
 }
+
+namespace metadata_writer_test
+{
+
+namespace
+{
+using namespace velmor::test::bytes;
+
+const juce::String tagDescription (R"({"name":"Tagged","type":"loop"})");
+
+// An ID3 (2.3) tag of `tinyFrames` user text frames of 13 bytes each, then the description.
+juce::MemoryBlock id3Tag (int tinyFrames)
+{
+    const auto frame = [] (const juce::MemoryBlock& body)
+    {
+        return join ({ text ("TXXX"), be32 ((juce::uint32) body.getSize()), zeros (2), body });
+    };
+
+    juce::MemoryOutputStream frames;
+    const auto tiny = frame (join ({ zeros (1), text ("a"), zeros (1) }));
+
+    for (int i = 0; i < tinyFrames; ++i)
+        frames << tiny;
+
+    frames << frame (join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (tagDescription.toRawUTF8()) }));
+
+    // The size in sync-safe form: seven bits a byte.
+    const auto size = (juce::uint32) frames.getDataSize();
+    const juce::uint8 syncSafe[] { (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
+                                   (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
+    const juce::uint8 version[] { 3, 0, 0 };
+    return join ({ text ("ID3"), { version, 3 }, { syncSafe, 4 }, frames.getMemoryBlock() });
+}
+
+// A FLAC metadata block of the comments given (the description among them), `entries` of them
+// tiny, of 7 bytes each.
+juce::MemoryBlock commentBlock (int entries, bool last)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt (0);
+    body.writeInt (entries + 1);
+
+    for (int i = 0; i < entries; ++i)
+    {
+        body.writeInt (3);
+        body.write ("a=b", 3);
+    }
+
+    const auto comment = "VELMOR_DATA=" + tagDescription;
+    body.writeInt ((int) comment.getNumBytesAsUTF8());
+    body.write (comment.toRawUTF8(), comment.getNumBytesAsUTF8());
+
+    const auto size = (juce::uint32) body.getDataSize();
+    const juce::uint8 header[] { (juce::uint8) ((last ? 0x80 : 0) | 4), (juce::uint8) (size >> 16), (juce::uint8) (size >> 8),
+                                 (juce::uint8) size };
+    return join ({ { header, 4 }, body.getMemoryBlock() });
+}
+
+// Tagged files of a sound of 441 frames, their tags of about `bytes` bytes.
+struct TaggedFile
+{
+    const char* what;
+    const char* extension;
+    std::function<void (const juce::File&, int bytes)> tag;
+};
+
+std::vector<TaggedFile> taggedFiles()
+{
+    // The AIFF form with an ID3 chunk after its sound.
+    const auto aiffId3 = [] (const juce::File& file, int bytes)
+    {
+        juce::MemoryBlock audio;
+        file.loadFileAsData (audio);
+        const auto chunk = aiffChunk ("ID3 ", id3Tag (bytes / 13));
+        auto form = join ({ audio, chunk });
+        form.copyFrom (be32 ((juce::uint32) form.getSize() - 8).getData(), 4, 4);
+        file.replaceWithData (form.getData(), form.getSize());
+    };
+
+    // The FLAC stream with the comment block right after its stream information.
+    const auto flacComments = [] (const juce::File& file, int bytes)
+    {
+        juce::MemoryBlock stream;
+        file.loadFileAsData (stream);
+        auto* info = static_cast<juce::uint8*> (stream.getData()) + 4;
+        const bool last = (info[0] & 0x80) != 0;
+        info[0] &= 0x7f;
+        const auto tagged = join ({ { stream.getData(), 4 + 38 }, commentBlock (bytes / 7, last),
+                                    { static_cast<const char*> (stream.getData()) + 42, stream.getSize() - 42 } });
+        file.replaceWithData (tagged.getData(), tagged.getSize());
+    };
+
+    return {
+        { "an AIFF's ID3 chunk", ".aif", aiffId3 },
+        { "a FLAC stream's comments", ".flac", flacComments },
+        { "an ID3 tag before a FLAC stream", ".flac", [flacComments] (const juce::File& file, int bytes)
+          {
+              flacComments (file, 0);
+              juce::MemoryBlock stream;
+              file.loadFileAsData (stream);
+              const auto tagged = join ({ id3Tag (bytes / 13), stream });
+              file.replaceWithData (tagged.getData(), tagged.getSize());
+          } },
+        { "an Ogg Vorbis stream's comments", ".ogg", [] (const juce::File& file, int bytes)
+          {
+              TagLib::Ogg::Vorbis::File ogg (file.getFullPathName().toRawUTF8(), false);
+              ogg.tag()->addField ("COMMENT", TagLib::String (std::string ((size_t) bytes, 'a')));
+              ogg.tag()->addField ("VELMOR_DATA", TagLib::String (tagDescription.toRawUTF8(), TagLib::String::UTF8));
+              ogg.save();
+          } },
+    };
+}
+} // namespace
+
+TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
+{
+    TempFolder folder;
+    constexpr auto limit = (int) DecodeLimits::maxTagBytes;
+
+    for (const auto& tagged : taggedFiles())
+    {
+        for (const int bytes : { 1000, limit + 1000 })
+        {
+            const bool fits = bytes < limit;
+            SCOPED_TRACE (juce::String (tagged.what) + " of " + juce::String (bytes) + " bytes");
+
+            const auto file = writeAudio (folder / (juce::String ("tagged") + tagged.extension), 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16);
+            tagged.tag (file, bytes);
+            juce::MemoryBlock before, after;
+            file.loadFileAsData (before);
+
+            // Counted where the build can count allocations, else simply run.
+            juce::StringPairArray tags;
+            const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+            const int allocations = allocationsDuring (read);
+
+            if (allocations < 0)
+                read();
+
+            EXPECT_EQ (tags["VELMOR_DATA"], fits ? tagDescription : juce::String());
+
+            // TagLib would build some four objects a byte of these tags.
+            if (! fits && allocations >= 0)
+            {
+                EXPECT_LT (allocations, 1000) << "the tags are not parsed";
+            }
+
+            EXPECT_EQ (reload (file).length, 441) << "the audio loads, with or without its tags";
+
+            const auto written = MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true);
+            file.loadFileAsData (after);
+
+            if (fits)
+            {
+                EXPECT_EQ (written, "");
+            }
+            else
+            {
+                EXPECT_EQ (written, "Tags too large to rewrite: " + file.getFullPathName());
+                EXPECT_EQ (after, before) << "the file's tags are left as they are";
+            }
+
+            EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
+            file.deleteFile();
+        }
+    }
+
+    // A WAV named .aif loads by its form, but holds no AIFF form for TagLib to tag.
+    auto riff = writeAudio (folder / "riff.wav", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16);
+    ASSERT_TRUE (riff.moveFileTo (folder / "riff.aif"));
+    riff = folder / "riff.aif";
+    EXPECT_EQ (reload (riff).length, 441);
+    EXPECT_EQ (MetadataWriter::writeMetadata (riff.getFullPathName(), loopBox(), true), "Failed to write audio data");
+}
+
+} // namespace metadata_writer_test

@@ -276,7 +276,7 @@ TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
 
     for (const auto& path : { juce::String ("relative/kick.wav"), juce::String ("C:\\Samples\\kick.wav"),
                               (rig.files / "missing.wav").getFullPathName(), rig.files.get().getFullPathName(),
-                              garbage.getFullPathName(), empty.getFullPathName(), absurd.getFullPathName() })
+                              garbage.getFullPathName(), empty.getFullPathName() })
     {
         SCOPED_TRACE (path);
         EXPECT_FALSE (rig.loader.loadFileFromDisk (path, 3, {}, false));
@@ -284,6 +284,11 @@ TEST (LoadFileFromDisk, PathsAndBadFilesFailWithoutASlot)
     }
 
     EXPECT_TRUE (rig.context.sampleBuffers.empty());
+
+    // The absurd claim costs no more than the file's bytes: the one frame it holds.
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (absurd.getFullPathName(), 4, {}, false));
+    ASSERT_NE (rig.bufferOf (4), nullptr);
+    EXPECT_EQ (rig.bufferOf (4)->length, 1);
 }
 
 TEST (LoadFileFromDisk, RatesAndLengthsBeyondTheDecodeLimitsAreRefusedBeforeReading)

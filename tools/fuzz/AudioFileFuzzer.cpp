@@ -1,7 +1,7 @@
 // libFuzzer target for audio files and their tags: the first byte picks the extension (WAV,
 // AIFF, FLAC, Ogg Vorbis, MP3), the rest is the file. The loader, the media explorer's
 // analysis, the tag reader and the tag writer must take any file without harm; what loads is
-// finite and within the decode limits.
+// finite and within the decode limits, and the tags read cost memory within their limit.
 
 #include "FuzzSupport.h"
 
@@ -10,6 +10,7 @@
 #include "samples/MetadataWriter.h"
 #include "samples/SampleLoader.h"
 #include "state/Context.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 
@@ -60,8 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (analysed.parsed && std::isfinite (analysed.seconds) && analysed.seconds >= 0.0);
     check (analysed.error == analysed.errorText.isNotEmpty());
 
+    // TagLib is handed tags within the limit only, on which it builds some four objects a
+    // byte at most (ID3 frames of 13 bytes); far more would be tags it was never to parse.
+    // (Where the build cannot count allocations, the read simply runs.)
     juce::StringPairArray tags;
-    MetadataWriter::readExtraTags (file, tags);
+    const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+    const auto allocations = velmor::test::allocationsDuring (read);
+    check (allocations <= 8 * DecodeLimits::maxTagBytes);
+
+    if (allocations < 0)
+        read();
+
     MetadataWriter::parseMetadataJson (tags["VELMOR_DATA"]);
 
     auto* box = new juce::DynamicObject();

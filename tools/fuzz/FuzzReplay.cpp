@@ -1,8 +1,9 @@
 // The main of the fuzz targets in the test build, where libFuzzer is not linked: feeds the
 // target named first the empty input and then every file named after it, or found under a
-// folder named there, one after the other. A finding aborts as it does under libFuzzer, and
-// so does an input that runs for longer than a hang guard (FUZZ_REPLAY_TIMEOUT seconds, 300 by
-// default), as libFuzzer's -timeout stops one.
+// folder named there, one after the other; a file named *.gz (a large input kept small) is fed
+// unpacked. A finding aborts as it does under libFuzzer, and so does an input that runs for
+// longer than a hang guard (FUZZ_REPLAY_TIMEOUT seconds, 300 by default), as libFuzzer's
+// -timeout stops one.
 //   velmor_fuzz_replay <target, e.g. foo_fuzzer> <file or folder> ...
 
 #include "FuzzTargets.h"
@@ -135,6 +136,21 @@ int main (int argc, char** argv)
         {
             std::cerr << "cannot read " << file.getFullPathName() << "\n";
             return 2;
+        }
+
+        if (file.hasFileExtension ("gz"))
+        {
+            juce::MemoryInputStream packed (bytes, false);
+            juce::GZIPDecompressorInputStream unpacked (&packed, false, juce::GZIPDecompressorInputStream::gzipFormat);
+            juce::MemoryBlock input;
+
+            if (unpacked.readIntoMemoryBlock (input) == 0 || ! unpacked.isExhausted())
+            {
+                std::cerr << "cannot unpack " << file.getFullPathName() << "\n";
+                return 2;
+            }
+
+            bytes = std::move (input);
         }
 
         target->run (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());

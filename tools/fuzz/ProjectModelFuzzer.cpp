@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const int group = SafeJson::toInt (input["group"]);
     const int length = SafeJson::toInt (input["length"]);
     parser.dropLoop (row, group, SafeJson::toInt (input["box"]), length);
-    parser.updateLoopLength (row, row + length, group, length);
+    parser.updateLoopLength (row, SafeJson::clampToInt ((double) row + length), group, length);
     parser.deleteLoop (row, group);
     parser.dropSample (row, 8 + (group & 3), SafeJson::toInt (input["box"]), length, 0.5f);
     check (parser.parseTimeline (120).size() <= TimelineParser::maxRows);

@@ -469,7 +469,7 @@ void TimelineDnD::padDragStart (const juce::var& box)
     entry.color = BoxObjects::getInt (box, id_color, 0);
     entry.icon = BoxObjects::getInt (box, id_icon, 0);
     entry.groupNo = BoxObjects::getInt (box, id_group, 1);
-    entry.loopLength = BoxObjects::getInt (box, id_length, 1);
+    entry.loopLength = BoxObjects::getLength (box, 1);
     entry.loop = BoxObjects::hasKey (box, id_loop) ? (bool) box[id_loop] : true;
     entry.name = box[id_name].toString();
     entry.label = TimelineParser::processName (entry.name);

@@ -502,7 +502,8 @@ bool TimelineEditor::willPasteTargetFit() const
     if (length == 1 && focus.trackType == BoxType::empty)
         return true;
 
-    if (bar + std::max (length, 1) > rows)
+    // A box copied from the pages brings its own "length": the end is counted in 64 bits.
+    if ((juce::int64) bar + std::max (length, 1) > rows)
         return false;
 
     for (int i = 0; i < std::max (length, 1); ++i)
@@ -525,8 +526,9 @@ bool TimelineEditor::canPasteMulti() const
 
     for (const auto& item : clipboard)
     {
-        const int bar = grid.focusEntry.startRow + BoxObjects::getInt (item, id_offsetTime, 0);
-        const int track = grid.focusEntry.column + BoxObjects::getInt (item, id_offsetCol, 0);
+        // Offsets and lengths of boxes copied from the pages are any int: counted in 64 bits.
+        const auto bar = (juce::int64) grid.focusEntry.startRow + BoxObjects::getInt (item, id_offsetTime, 0);
+        const auto track = (juce::int64) grid.focusEntry.column + BoxObjects::getInt (item, id_offsetCol, 0);
 
         if (bar < 0 || ! juce::isPositiveAndBelow (track, TimelineTracks::numTracks))
             return false;
@@ -536,7 +538,7 @@ bool TimelineEditor::canPasteMulti() const
         if (type == (int) BoxType::sample)
         {
             if (track < TimelineTracks::firstSampleColumn || bar >= rows
-                || grid.cellAt (bar, track).trackType != BoxType::empty)
+                || grid.cellAt ((int) bar, (int) track).trackType != BoxType::empty)
                 return false;
         }
         else if (type == (int) BoxType::loop)
@@ -550,7 +552,7 @@ bool TimelineEditor::canPasteMulti() const
                 return false;
 
             for (int i = 0; i < length; ++i)
-                if (grid.cellAt (bar + i, track).trackType != BoxType::empty)
+                if (grid.cellAt ((int) bar + i, (int) track).trackType != BoxType::empty)
                     return false;
         }
     }
@@ -715,19 +717,19 @@ void TimelineEditor::paste()
 
     auto& parser = context.timelineParser;
     const int bar = grid.focusEntry.startRow, track = grid.focusEntry.column;
-    const auto drop = [&parser] (const juce::var& item, int row, int column)
+    const auto drop = [&parser] (const juce::var& item, juce::int64 row, juce::int64 column)
     {
         const int id = BoxObjects::getInt (item, id_id, 0);
 
         switch (BoxObjects::getInt (item, id_type, 0))
         {
             case (int) BoxType::sample:
-                parser.dropSample (row, column, id, BoxObjects::getInt (item, id_vel, 100),
+                parser.dropSample ((int) row, (int) column, id, BoxObjects::getInt (item, id_vel, 100),
                                    (float) (double) item.getProperty (id_shift, 0.0));
                 break;
 
             case (int) BoxType::loop:
-                parser.dropLoop (row, column, id, BoxObjects::getInt (item, id_length, 1));
+                parser.dropLoop ((int) row, (int) column, id, BoxObjects::getInt (item, id_length, 1));
                 break;
 
             default:
@@ -750,7 +752,8 @@ void TimelineEditor::paste()
         // The fit test saw every target free: items whose box is unknown are left out.
         for (const auto& item : clipboard)
             if (BoxObjects::getInt (item, id_id, 0) != 0)
-                drop (item, bar + BoxObjects::getInt (item, id_offsetTime, 0), track + BoxObjects::getInt (item, id_offsetCol, 0));
+                drop (item, (juce::int64) bar + BoxObjects::getInt (item, id_offsetTime, 0),
+                      (juce::int64) track + BoxObjects::getInt (item, id_offsetCol, 0));
     }
 
     grid.updateTimes (true);

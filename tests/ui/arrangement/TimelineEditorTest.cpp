@@ -108,6 +108,7 @@ TEST_F (ArrangementWindow, MinimumLength)
         { "a one-shot loop of length 4 at bar 10, shortened to two bars", "l10:11", 4, false, 14 },
         { "a loop of length 1 over bars 10 to 12", "l10:12", 1, true, 13 },
         { "a sample at bar 20", "s20", 1, true, 21 },
+        { "a one-shot loop claiming 2147483647 bars at bar 10, over two bars: held to 32", "l10:11", 2147483647, false, 42 },
         { "an empty arrangement", "", 1, true, 0 },
     };
 
@@ -148,6 +149,9 @@ TEST_F (ArrangementWindow, PasteButtonFollowsTheClipboardAndStrictMode)
                                   + juce::String (group) + "}");
     };
 
+    const auto hugeLoop = juce::JSON::parse ("{\"type\": 6, \"id\": 7, \"length\": 2147483647, \"group\": 1}");
+    const auto farItem = juce::JSON::parse ("{\"type\": 5, \"id\": 3, \"offsetTime\": 2147483647, \"offsetCol\": 0}");
+
     struct Case
     {
         const char* shows;
@@ -168,6 +172,9 @@ TEST_F (ArrangementWindow, PasteButtonFollowsTheClipboardAndStrictMode)
         { "a sample item on the last bar's empty sample cell", { juce::JSON::parse ("{\"type\": 5, \"id\": 3}") }, 15, 8,
           false, true },
         { "an empty clipboard", {}, 8, 2, false, false },
+        { "a loop box of the page editor claiming 2147483647 bars", { hugeLoop }, 8, 1, false, false },
+        { "two items, one of them claiming 2147483647 bars", { hugeLoop, loopItem (1) }, 8, 1, false, false },
+        { "two items, one of them 2147483647 bars away", { loopItem (1), farItem }, 8, 1, false, false },
     };
 
     for (const auto& c : cases)
