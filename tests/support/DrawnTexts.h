@@ -204,7 +204,7 @@ inline std::vector<DrawnRun> drawnTexts (juce::Component& component)
     for (const auto& glyph : recorder.glyphs)
     {
         const auto ground = glyph.ground;
-        const auto seen = ground.overlaidWith (glyph.colour);
+        const auto seen = kv::drawnOn (ground, glyph.colour);
         const auto ratio = contrastRatio (seen, ground);
 
         // A glyph of the same colour that starts at most a space after the last one, on its line,

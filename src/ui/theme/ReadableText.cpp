@@ -22,9 +22,33 @@ namespace
 
     double contrastOn (juce::Colour ground, juce::Colour text)
     {
-        return contrastRatio (ground.overlaidWith (text), ground);
+        return contrastRatio (drawnOn (ground, text), ground);
+    }
+
+    juce::Colour blackOrWhiteOn (juce::Colour ground)
+    {
+        const auto black = juce::Colours::black, white = juce::Colours::white;
+        return contrastRatio (black, ground) >= contrastRatio (white, ground) ? black : white;
     }
 } // namespace
+
+juce::Colour drawnOn (juce::Colour ground, juce::Colour text)
+{
+    const auto alpha = (juce::uint32) text.getAlpha();
+
+    if (alpha == 0xff)
+        return text;
+
+    // Premultiplied, then laid over the ground, each step rounding down as the renderer's does.
+    const auto channel = [alpha] (juce::uint8 over, juce::uint8 under)
+    {
+        const auto premultiplied = alpha == 0 ? 0u : (over * alpha + 0x7f) >> 8;
+        return (juce::uint8) std::min (0xffu, premultiplied + ((under * (0x100 - alpha)) >> 8));
+    };
+
+    return juce::Colour (channel (text.getRed(), ground.getRed()), channel (text.getGreen(), ground.getGreen()),
+                         channel (text.getBlue(), ground.getBlue()));
+}
 
 double contrastRatio (juce::Colour a, juce::Colour b)
 {
@@ -34,20 +58,19 @@ double contrastRatio (juce::Colour a, juce::Colour b)
 
 juce::Colour textColourOn (juce::Colour ground, juce::Colour text)
 {
-    if (contrastOn (ground, text) >= reads)
-        return text;
-
-    const auto black = juce::Colours::black, white = juce::Colours::white;
-    return contrastRatio (black, ground) >= contrastRatio (white, ground) ? black : white;
+    return contrastOn (ground, text) >= reads ? text : blackOrWhiteOn (ground);
 }
 
 juce::Colour fadedTextOn (juce::Colour ground, juce::Colour text, float opacity)
 {
-    // The given fade where it keeps 4.5:1, else the least fade that does, to a hundredth.
-    for (auto o = opacity; o < 1.0f; o += 0.01f)
+    if (const auto faded = text.withMultipliedAlpha (opacity); contrastOn (ground, faded) >= reads)
+        return faded;
+
+    // The least fade that keeps 4.5:1, to a hundredth.
+    for (auto o = opacity + 0.01f; o < 1.0f; o += 0.01f)
         if (const auto c = text.withMultipliedAlpha (o); contrastOn (ground, c) >= chosen)
             return c;
 
-    return text;
+    return contrastOn (ground, text) >= chosen ? text : blackOrWhiteOn (ground);
 }
 } // namespace kv

@@ -12,12 +12,16 @@ namespace kv
     /** The contrast ratio of two opaque colours. */
     double contrastRatio (juce::Colour a, juce::Colour b);
 
+    /** The colour a pixel that `text` covers takes on an opaque `ground`, as JUCE's software
+        renderer blends it: where `text` is translucent, a step short of the exact mix. */
+    juce::Colour drawnOn (juce::Colour ground, juce::Colour text);
+
     /** `text` where it reads on `ground`; otherwise black or white, whichever stands out more
         from the ground's lightness. */
     juce::Colour textColourOn (juce::Colour ground, juce::Colour text);
 
-    /** `text` with its alpha multiplied by `opacity` where that keeps 4.5:1 on `ground`: a text
-        faded on purpose is still small text to read. Otherwise `text` faded only as far as keeps
-        4.5:1 (not at all when even the full colour does not reach it). */
+    /** `text` with its alpha multiplied by `opacity` where that reads on `ground`. Otherwise
+        `text` faded only as far as keeps 4.5:1, or black or white where even the full colour
+        does not reach that. */
     juce::Colour fadedTextOn (juce::Colour ground, juce::Colour text, float opacity);
 }
