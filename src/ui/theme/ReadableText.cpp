@@ -25,6 +25,14 @@ namespace
         return contrastRatio (drawnOn (ground, text), ground);
     }
 
+    // JUCE strengthens the antialiased edges of glyphs drawn in a light colour; those of a dark
+    // colour stay as they are, and the thin strokes of small text then cover some 90 % of a pixel
+    // at most (93 % for the waveform's 10-pixel italic digits). A faded text is small text.
+    double strokesOn (juce::Colour ground, juce::Colour text)
+    {
+        return contrastOn (ground, text.getBrightness() > 0.5f ? text : text.withMultipliedAlpha (0.9f));
+    }
+
     juce::Colour blackOrWhiteOn (juce::Colour ground)
     {
         const auto black = juce::Colours::black, white = juce::Colours::white;
@@ -63,14 +71,14 @@ juce::Colour textColourOn (juce::Colour ground, juce::Colour text)
 
 juce::Colour fadedTextOn (juce::Colour ground, juce::Colour text, float opacity)
 {
-    if (const auto faded = text.withMultipliedAlpha (opacity); contrastOn (ground, faded) >= reads)
+    if (const auto faded = text.withMultipliedAlpha (opacity); strokesOn (ground, faded) >= reads)
         return faded;
 
     // The least fade that keeps 4.5:1, to a hundredth.
     for (auto o = opacity + 0.01f; o < 1.0f; o += 0.01f)
-        if (const auto c = text.withMultipliedAlpha (o); contrastOn (ground, c) >= chosen)
+        if (const auto c = text.withMultipliedAlpha (o); strokesOn (ground, c) >= chosen)
             return c;
 
-    return contrastOn (ground, text) >= chosen ? text : blackOrWhiteOn (ground);
+    return strokesOn (ground, text) >= chosen ? text : blackOrWhiteOn (ground);
 }
 } // namespace kv

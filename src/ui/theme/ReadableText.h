@@ -22,6 +22,7 @@ namespace kv
 
     /** `text` with its alpha multiplied by `opacity` where that reads on `ground`. Otherwise
         `text` faded only as far as keeps 4.5:1, or black or white where even the full colour
-        does not reach that. */
+        does not reach that. Measured at the strokes of small text, which a dark colour does not
+        fully cover. */
     juce::Colour fadedTextOn (juce::Colour ground, juce::Colour text, float opacity);
 }

@@ -1,10 +1,15 @@
 #include "ui/theme/ReadableText.h"
 
+#include "support/Contrast.h"
+#include "ui/resources/Fonts.h"
+#include "ui/theme/Themes.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using C = juce::Colour;
+using velmor::test::measureDrawnText;
 
 double seenRatio (C ground, C text)
 {
@@ -19,6 +24,7 @@ TEST (ReadableText, ATranslucentColourIsMeasuredAsTheRendererDrawsIt)
         { C (0xff28292b), C (0x66e0e0e0) },
         { C (0xffe5e4e3), C (0x66494848) },
         { C (0xff3c3c3c), C (0x99e0e0e0) },
+        { C (0xffe8e8e8), C (0xcc494848) },
         { C (0xffb82834), C (0x99000000) },
         { C (0xff000000), C (0x01ffffff) },
         { C (0xffffffff), C (0xfe000000) },
@@ -40,38 +46,52 @@ TEST (ReadableText, ATranslucentColourIsMeasuredAsTheRendererDrawsIt)
     EXPECT_EQ (kv::drawnOn (C (0xff28292b), C (0x66e0e0e0)), C (0xff717172));
 }
 
-// A text that reads (3:1 or more) keeps its colour, faded or not; one that does not takes a colour
-// of 4.5:1 or more: its own colour faded less, or black or white by the ground's lightness.
-TEST (ReadableText, ATextThatReadsKeepsItsColourAndOneThatDoesNotTakesOneOfFourAndAHalfToOne)
+// The faded texts as drawn, measured as a screenshot is (the strongest text pixel against the
+// ground): a fade that reads at 3:1 or more stays, one that does not fades less until the text
+// reaches 4.5:1, though the thin strokes of small dark text never cover a pixel fully.
+TEST (ReadableText, AFadedTextThatReadsKeepsItsFadeAndOneThatDoesNotReachesFourAndAHalfToOneAsDrawn)
 {
+    const auto digits = juce::Font (kv::Fonts::digitalDreamItalic).withHeight (10.0f);
+    const auto message = kv::currentTheme().fontRegular.withHeight (11.0f);
+
     struct Case
     {
         const char* what;
         C ground, text;
-        float opacity;   // 1 for textColourOn
+        float opacity;
+        juce::Font font;
+        const char* shown;
         bool keeps;
     };
 
     const Case cases[] {
-        { "the dark waveform's times, 60 % of the text colour: 4.1:1", C (0xff3c3c3c), C (0xffe0e0e0), 0.6f, true },
-        { "the light waveform's times, 60 % of the text colour: 2.6:1", C (0xffe8e8e8), C (0xff494848), 0.6f, false },
-        { "the dark explorer's empty-list message, 40 %: 2.98:1 as drawn", C (0xff28292b), C (0xffe0e0e0), 0.4f, false },
-        { "the light explorer's empty-list message, 40 %: 1.9:1", C (0xffe5e4e3), C (0xff494848), 0.4f, false },
-        { "a fade of a colour that itself stays under 4.5:1", C (0xffe0e0e0), C (0xff777777), 0.5f, false },
-        { "a light caption on a mid grey: 3.5:1", C (0xff888888), C (0xffffffff), 1.0f, true },
-        { "a light caption on a mid grey: 2.2:1", C (0xff8f979b), C (0xffdddddd), 1.0f, false },
-        { "60 % black on crimson: 2.5:1", C (0xffb82834), C (0x99000000), 1.0f, false },
-        { "60 % black on a bright green", C (0xff3fdc5a), C (0x99000000), 1.0f, true },
+        { "the dark waveform's times: 4.1:1", C (0xff3c3c3c), C (0xffe0e0e0), 0.6f, digits, "00:00.00", true },
+        { "the light waveform's times: 2.6:1", C (0xffe8e8e8), C (0xff494848), 0.6f, digits, "00:02.00", false },
+        { "the dark explorer's empty list: 2.99:1", C (0xff28292b), C (0xffe0e0e0), 0x66 / 255.0f, message,
+          "No files found. Select a folder above.", false },
+        { "the light explorer's empty list: 1.85:1", C (0xffe5e4e3), C (0xff494848), 0x66 / 255.0f, message,
+          "No files found. Select a folder above.", false },
+        { "a fade of a colour that itself stays under 4.5:1", C (0xffe0e0e0), C (0xff777777), 0.5f, message, "Hint", false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto given = c.text.withMultipliedAlpha (c.opacity);
-        const auto chosen = c.opacity < 1.0f ? kv::fadedTextOn (c.ground, c.text, c.opacity)
-                                             : kv::textColourOn (c.ground, c.text);
 
-        ASSERT_EQ (seenRatio (c.ground, given) >= 3.0, c.keeps) << "the case's own colours: " << seenRatio (c.ground, given);
+        const auto drawn = [&c] (C colour)
+        {
+            juce::Image image (juce::Image::RGB, 260, 24, false, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.fillAll (c.ground);
+            g.setColour (colour);
+            g.setFont (c.font);
+            g.drawText (c.shown, 4, 0, 252, 24, juce::Justification::centredLeft, false);
+            return measureDrawnText (image, image.getBounds()).ratio;
+        };
+
+        const auto given = c.text.withMultipliedAlpha (c.opacity);
+        const auto chosen = kv::fadedTextOn (c.ground, c.text, c.opacity);
+        ASSERT_EQ (drawn (given) >= 3.0, c.keeps) << "the fade as drawn: " << drawn (given);
 
         if (c.keeps)
         {
@@ -79,18 +99,45 @@ TEST (ReadableText, ATextThatReadsKeepsItsColourAndOneThatDoesNotTakesOneOfFourA
             continue;
         }
 
-        EXPECT_GE (seenRatio (c.ground, chosen), 4.5);
+        EXPECT_GE (drawn (chosen), 4.5) << chosen.toDisplayString (true);
 
-        // Faded text stays its own colour, faded no less than reads at 4.5:1.
-        if (c.opacity < 1.0f && seenRatio (c.ground, c.text) >= 4.5)
+        if (seenRatio (c.ground, c.text) >= 4.5)
         {
-            EXPECT_EQ (chosen.withAlpha (1.0f), c.text.withAlpha (1.0f));
-            EXPECT_LT (seenRatio (c.ground, chosen.withAlpha (chosen.getFloatAlpha() - 0.02f)), 4.5) << "faded no further than needed";
+            EXPECT_EQ (chosen.withAlpha (1.0f), c.text) << "its own colour";
+            EXPECT_LT (chosen.getFloatAlpha(), 1.0f) << "still faded, if less";
         }
         else
         {
             EXPECT_TRUE (chosen == juce::Colours::black || chosen == juce::Colours::white) << chosen.toDisplayString (true);
         }
+    }
+}
+
+// A caption or pad name that reads at 3:1 or more keeps its colour; one that does not is black or
+// white, whichever stands out from the ground (4.5:1 or more on any ground).
+TEST (ReadableText, ATextThatReadsKeepsItsColourAndOneThatDoesNotTurnsBlackOrWhite)
+{
+    struct Case
+    {
+        const char* what;
+        C ground, text, expected;
+    };
+
+    const Case cases[] {
+        { "a light caption on a mid grey: 3.5:1", C (0xff888888), C (0xffffffff), C (0xffffffff) },
+        { "the light theme's idle group button: 2.2:1", C (0xff8f979b), C (0xffdddddd), C (0xff000000) },
+        { "the dark theme's idle group button: 3.1:1", C (0xff777777), C (0xffdddddd), C (0xffdddddd) },
+        { "60 % black on crimson: 2.5:1", C (0xffb82834), C (0x99000000), C (0xffffffff) },
+        { "60 % black on the dark red stop pad: 1.9:1", C (0xff891e28), C (0x99000000), C (0xffffffff) },
+        { "60 % black on a bright green", C (0xff3fdc5a), C (0x99000000), C (0x99000000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto chosen = kv::textColourOn (c.ground, c.text);
+        EXPECT_EQ (chosen.toDisplayString (true), c.expected.toDisplayString (true));
+        EXPECT_GE (seenRatio (c.ground, chosen), chosen == c.text ? 3.0 : 4.5);
     }
 }
 
