@@ -90,7 +90,8 @@ struct TitledWindow : juce::DocumentWindow
 };
 
 /** Sends the window the events a reparenting window manager makes, through JUCE's own connection,
-    and waits until JUCE has handled them. */
+    and waits until JUCE has handled them. Once the window is in the frame, the window's own requests
+    to place itself go to the stand-in, as they go to a window manager, and are left unanswered. */
 struct WindowManagerStandIn
 {
     explicit WindowManagerStandIn (TitledWindow& w) : window (w) {}
@@ -99,6 +100,9 @@ struct WindowManagerStandIn
     {
         if (frame != 0)
         {
+            if (connection != nullptr)
+                x11->xCloseDisplay (connection);
+
             // The window goes back to the screen first: destroying the frame would destroy it.
             juce::XWindowSystemUtilities::ScopedXLock lock;
             x11->xReparentWindow (display, window.handle(), x11->xRootWindow (display, x11->xDefaultScreen (display)), 40, 40);
@@ -136,7 +140,22 @@ struct WindowManagerStandIn
         x11->xMapWindow (display, frame);
         x11->xMapWindow (display, other);
         x11->xReparentWindow (display, window.handle(), frame, 10, 20);
-        x11->xFlush (display);
+
+        // JUCE sends its window's bounds again at the first paint after it rested for 3 s, in
+        // screen coordinates. A window manager gets that request and keeps the window where it is;
+        // carried out, it would move the window within the frame (here from 10,20 to 40,40) and
+        // close the open menu of whichever case it came in. The redirect is held through a
+        // connection of its own (a client's own requests are never redirected to it), and only
+        // once the window is mapped in the frame: the map of the reparenting would be redirected
+        // too.
+        x11->xSync (display, False);
+        connection = x11->xOpenDisplay (DisplayString (display));
+
+        if (connection != nullptr)
+        {
+            x11->xSelectInput (connection, frame, SubstructureRedirectMask);
+            x11->xSync (connection, False);
+        }
     }
 
     /** Puts the frame above the other window, which goes above it first. */
@@ -184,6 +203,7 @@ struct WindowManagerStandIn
     ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
     juce::X11Symbols* x11 = juce::X11Symbols::getInstance();
     ::Window frame = 0, other = 0;
+    ::Display* connection = nullptr;   // the stand-in's own, holding the frame's redirect
 };
 
 /** A popup menu for the window, open while `open` holds. */
@@ -196,9 +216,18 @@ struct Menu
         menu.addItem ("Two", [] {});
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                             [open = open] (int) { *open = false; });
+        window = juce::Component::getCurrentlyModalComponent();
     }
 
-    ~Menu() { juce::PopupMenu::dismissAllActiveMenus(); }
+    /** Closes the menu and waits until its window is gone. The menu's window may hold the keyboard
+        (JUCE hands it over as the window shows); until the window is deleted, the loss of the
+        keyboard as it hides still reaches JUCE, which then takes the program for one in the
+        background, and the next menu would close for that. */
+    ~Menu()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window == nullptr; }, 10000)) << "the menu's window is gone";
+    }
 
     bool shows() const
     {
@@ -207,6 +236,7 @@ struct Menu
     }
 
     std::shared_ptr<bool> open = std::make_shared<bool> (true);
+    juce::Component::SafePointer<juce::Component> window;
 };
 
 // The window manager's answer to the window's own re-sending of its unchanged size, and its raise
@@ -218,11 +248,17 @@ TEST (WindowRestacks, AnOpenMenuStaysOpenWhenTheWindowIsOnlyRestackedOrAnnounced
 
     TitledWindow window;
     ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window.isShowing(); }, 10000));
-    window.toFront (true);
     WindowManagerStandIn manager { window };
 
     const auto menuAfter = [&] (auto&& send)
     {
+        // As at a click on a menu title, the window has the keyboard first: a menu of a program
+        // without the focus closes. The window loses it when it is moved into the frame, and when
+        // a menu's window that held it hides (the keyboard then goes to the screen).
+        window.toFront (true);
+        const auto hasKeyboard = [&] { return window.getPeer()->isFocused() && juce::Process::isForegroundProcess(); };
+        EXPECT_TRUE (velmor::test::pumpMessagesUntil (hasKeyboard, 10000)) << "the window has the keyboard";
+
         Menu menu { window };
         EXPECT_TRUE (velmor::test::pumpMessagesUntil ([&] { return menu.shows(); }, 10000));
         send();
@@ -261,13 +297,10 @@ TEST (WindowRestacks, AnOpenMenuStaysOpenWhenTheWindowIsOnlyRestackedOrAnnounced
         EXPECT_EQ (menuAfter (c.send), c.staysOpen) << c.what;
 
     manager.reparent();
+    ASSERT_NE (manager.connection, nullptr) << "a second connection to the display";
     manager.raiseFrame();
     manager.raiseFrame();
     ASSERT_TRUE (manager.handled());
-    // The window lost the keyboard while it was moved into the frame, and a menu of a program
-    // without the focus closes.
-    window.toFront (true);
-    ASSERT_TRUE (velmor::test::pumpMessagesUntil ([&] { return window.getPeer()->isFocused(); }, 10000));
 
     const Case frameEvents[] {
         { "the frame raised", [&] { manager.raiseFrame(); }, true },

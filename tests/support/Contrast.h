@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/ReadableText.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -11,21 +13,23 @@ namespace velmor::test
 
 /** The contrast ratio of two opaque colours as WCAG 2 defines it: 1 (none) to 21 (black on white).
     Text reads at 4.5 or more. */
-inline double contrastRatio (juce::Colour a, juce::Colour b)
+using kv::contrastRatio;
+
+/** The colour most of `area` of the image has. */
+inline juce::Colour mostCommonColour (const juce::Image& image, juce::Rectangle<int> area)
 {
-    const auto luminance = [] (juce::Colour c)
-    {
-        const auto channel = [] (juce::uint8 value)
-        {
-            const auto v = value / 255.0;
-            return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
-        };
+    area = area.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
 
-        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-    };
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
 
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+    if (counts.empty())
+        return {};
+
+    return juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                           [] (auto& a, auto& b) { return a.second < b.second; })->first);
 }
 
 /** Text as drawn into `area` of an image: the ground is the colour most of the area has, the
@@ -39,19 +43,12 @@ struct DrawnText
 inline DrawnText measureDrawnText (const juce::Image& image, juce::Rectangle<int> area)
 {
     area = area.getIntersection (image.getBounds());
-    std::map<juce::uint32, int> counts;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            ++counts[image.getPixelAt (x, y).getARGB()];
-
     DrawnText text;
 
-    if (counts.empty())
+    if (area.isEmpty())
         return text;
 
-    text.ground = juce::Colour (std::max_element (counts.begin(), counts.end(),
-                                                  [] (auto& a, auto& b) { return a.second < b.second; })->first);
+    text.ground = mostCommonColour (image, area);
     text.strongest = text.ground;
 
     for (int y = area.getY(); y < area.getBottom(); ++y)

@@ -4,6 +4,7 @@
 
 #include "ui/arrangement/TimelineDnD.h"
 
+#include "ui/theme/ReadableText.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/legacy/Shapes.h"
@@ -342,7 +343,7 @@ void TimelineDnD::paintLoopBar (juce::Graphics& g, int x, int y, const TimelineG
 
     const auto& t = kv::currentTheme();
     const float alpha = ghost && resizeZone == 0 ? 0.75f : 1.0f;
-    const auto textColour = t.timelineTextColour.withMultipliedAlpha (alpha);
+    const auto textColour = kv::textColourOn (runColour (entry, trackAudible), t.timelineTextColour).withMultipliedAlpha (alpha);
     g.setColour (runColour (entry, trackAudible).withMultipliedAlpha (alpha));
 
     bool top = true, bottom = true;
@@ -422,7 +423,7 @@ void TimelineDnD::paintSampleBar (juce::Graphics& g, int x, int y, const Timelin
     g.setColour (runColour (entry, trackAudible).withMultipliedAlpha (alpha));
     fillRound (g, { (float) x, (float) y, (float) cellSize, (float) cellSize });
 
-    g.setColour (t.timelineTextColour.withMultipliedAlpha (alpha));
+    g.setColour (kv::textColourOn (runColour (entry, trackAudible), t.timelineTextColour).withMultipliedAlpha (alpha));
 
     if (entry.icon != 0)
         paintIconIn (g, entry.icon, { (float) x + 4.0f, (float) y + 4.0f, 22.0f, 22.0f });

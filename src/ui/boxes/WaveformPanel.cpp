@@ -1,5 +1,6 @@
 #include "ui/boxes/WaveformPanel.h"
 
+#include "ui/theme/ReadableText.h"
 #include "ui/resources/Fonts.h"
 #include "ui/theme/Themes.h"
 
@@ -165,7 +166,7 @@ void WaveformPanel::paintCursorAndTimes (juce::Graphics& g) const
         g.drawLine (x, y0 + 2.5f, x, (float) area.getY(), 1.0f);
     }
 
-    g.setColour (theme.textColour.withMultipliedAlpha (0.6f));
+    g.setColour (kv::fadedTextOn (theme.waveformBackgroundColour, theme.textColour, 0.6f));
     g.setFont (juce::Font (kv::Fonts::digitalDreamItalic).withHeight (10.0f));
 
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;

@@ -1,5 +1,6 @@
 #include "ui/explorer/MediaExplorerFileList.h"
 
+#include "ui/theme/ReadableText.h"
 #include "ui/explorer/ExplorerLook.h"
 #include "ui/widgets/Overlay.h"
 
@@ -507,7 +508,7 @@ void MediaExplorerFileList::paint (juce::Graphics& g)
 
     if (message != nullptr)
     {
-        g.setColour (ExplorerLook::withAlpha (t.textColour, 0x66));
+        g.setColour (kv::fadedTextOn (t.background (3), t.textColour, 0x66 / 255.0f));
         g.setFont (t.fontRegular.withHeight (11.0f));
         g.drawText (message, 10, 10, getWidth() - 20, 20, juce::Justification::centredLeft, true);
     }

@@ -4,6 +4,7 @@
 #include "ui/resources/GridColors.h"
 #include "ui/resources/Icons.h"
 #include "ui/resources/Mui.h"
+#include "ui/theme/ReadableText.h"
 
 namespace
 {
@@ -117,8 +118,9 @@ void LaunchpadEmptyBox::paint (const BoxDrawContext& c, const BoxContent&, int l
                                const juce::String& noteName) const
 {
     auto& g = c.graphics;
-    fillBody (c, c.dimmed ? draggedBoxBgColour : c.palette (0));
-    g.setColour (activeBoxColour);
+    const auto fill = c.dimmed ? draggedBoxBgColour : c.palette (0);
+    fillBody (c, fill);
+    g.setColour (kv::textColourOn (fill, activeBoxColour));
 
     if ((launchpadType == 2 || launchpadType == 3) && noteName.isNotEmpty())
         g.drawText (noteName, area (c, 0, 0, 60, 60), juce::Justification::centred);
@@ -134,17 +136,19 @@ void LaunchpadNoteBox::paint (const BoxDrawContext& c, const BoxContent& box, in
 {
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
-    fillBody (c, c.palette (box.noteColor));
+    const auto fill = c.palette (box.noteColor);
+    const auto text = kv::textColourOn (fill, c.padTextColour);
+    fillBody (c, fill);
 
     if (box.noteHasIcon)
     {
         g.setColour (iconColour);
         g.fillPath (getIconForBox (box.noteIcon, c.x, c.y));
-        g.setColour (c.padTextColour);
+        g.setColour (text);
     }
     else
     {
-        g.setColour (c.padTextColour);
+        g.setColour (text);
         drawName (c, box.noteName);
     }
 
@@ -167,9 +171,10 @@ void LaunchpadBeatBox::paint (const BoxDrawContext& c, const BoxContent& box, co
 {
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
-    fillBody (c, animatedFill (c.palette (state.flashOn ? 0 : box.beatColor), state.pulsing, state.pulseLevel));
+    const auto fill = animatedFill (c.palette (state.flashOn ? 0 : box.beatColor), state.pulsing, state.pulseLevel);
+    fillBody (c, fill);
 
-    g.setColour (activeBoxColour);
+    g.setColour (kv::textColourOn (fill, activeBoxColour));
     drawName (c, box.beatName);
 
     if (c.hover || c.selected)
@@ -192,7 +197,8 @@ void LaunchpadProgramBox::paint (const BoxDrawContext& c, const BoxContent& box,
     const auto fill = animatedFill (c.palette (state.flashOn ? 0 : box.programColor), state.pulsing, state.pulseLevel);
     fillBody (c, fill);
 
-    g.setColour (activeBoxColour);
+    const auto text = kv::textColourOn (fill, activeBoxColour);
+    g.setColour (text);
     drawName (c, box.programName);
 
     if (c.hover && ! c.selected)
@@ -204,7 +210,7 @@ void LaunchpadProgramBox::paint (const BoxDrawContext& c, const BoxContent& box,
     g.setFont (kv::Fonts::roboto500->withHeight (12.0f));
     g.drawText ("PR", area (c, 41, 2, 17, 13), juce::Justification::centred);
 
-    g.setColour (activeBoxColour);
+    g.setColour (text);
     drawRepeatGlyph (c, box.programRepeat);
     drawOutlines (c);
 }
@@ -215,9 +221,10 @@ void LaunchpadStopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
     const bool lit = state.groupState == 1 || (state.groupState == 2 && state.flashOn);
-    fillBody (c, (lit ? kv::GridColors::red3 : kv::GridColors::red1).argb);
+    const auto fill = (lit ? kv::GridColors::red3 : kv::GridColors::red1).argb;
+    fillBody (c, fill);
 
-    g.setColour (activeBoxColour);
+    g.setColour (kv::textColourOn (fill, activeBoxColour));
     g.setFont (16.0f);
     g.drawText ("stop", area (c, 0, 27, 60, 25), juce::Justification::centred);
     g.setFont (20.0f);
@@ -234,9 +241,10 @@ void LaunchpadTempoBox::paint (const BoxDrawContext& c, const BoxContent& box) c
 {
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
-    fillBody (c, c.palette (paletteEntry));
+    const auto fill = c.palette (paletteEntry);
+    fillBody (c, fill);
 
-    g.setColour (activeBoxColour);
+    g.setColour (kv::textColourOn (fill, activeBoxColour));
     g.setFont (14.0f);
     g.drawText ("tempo", area (c, 0, 8, 60, 20), juce::Justification::centred);
     g.setFont (20.0f);
@@ -253,19 +261,21 @@ void LaunchpadSampleBox::paint (const BoxDrawContext& c, const BoxContent& box, 
 {
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
-    fillBody (c, box.error ? c.padErrorColour : c.palette (box.sampleColor));
+    const auto fill = box.error ? c.padErrorColour : c.palette (box.sampleColor);
+    const auto text = kv::textColourOn (fill, activeBoxColour);
+    fillBody (c, fill);
 
     if (box.sampleIcon > 0)
     {
         g.setColour (c.dimmed ? dimmedIconColour : iconColour);
         g.fillPath (getIconForBox (box.sampleIcon, c.x, c.y));
-        g.setColour (activeBoxColour);
+        g.setColour (text);
         g.setFont (box.sampleName.length() < 10 ? 13.0f : 12.0f);
         g.drawFittedText (box.sampleName, area (c, 3, 0, 54, 59), juce::Justification::centredBottom, 0);
     }
     else
     {
-        g.setColour (activeBoxColour);
+        g.setColour (text);
         drawName (c, box.sampleName);
     }
 
@@ -299,11 +309,14 @@ void LaunchpadLoopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
     auto& g = c.graphics;
     const DimScope dim (g, c.dimmed);
     const int colourIndex = state.flashOn ? 0 : box.loopColor;
-    fillBody (c, box.error ? c.padErrorColour
-                           : animatedFill (c.palette (colourIndex), state.pulsing, state.pulseLevel));
+    auto fill = box.error ? c.padErrorColour : animatedFill (c.palette (colourIndex), state.pulsing, state.pulseLevel);
+    fillBody (c, fill);
 
     if (state.loopPlayerRunning && box.loopBpm != state.loopPlayerTempo)
+    {
         fillBody (c, tempoVeilColour);
+        fill = fill.overlaidWith (tempoVeilColour);
+    }
 
     // The blink phase shows the plain pad.
     if (state.flashOn)
@@ -315,11 +328,11 @@ void LaunchpadLoopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
     {
         g.setColour (c.dimmed ? dimmedIconColour : iconColour);
         g.fillPath (getIconForBox (box.loopIcon, c.x, c.y));
-        g.setColour (activeBoxColour);
+        g.setColour (kv::textColourOn (fill, activeBoxColour));
     }
     else
     {
-        g.setColour (activeBoxColour);
+        g.setColour (kv::textColourOn (fill, activeBoxColour));
         drawName (c, box.loopName);
     }
 
@@ -358,9 +371,9 @@ void LaunchpadLoopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
         drawRepeatGlyph (c, box.loopRepeat);
 
     const double progress = voice.progress();
-    const auto drawGroup = [&]
+    const auto drawGroup = [&] (juce::Colour ground)
     {
-        g.setColour (juce::Colours::white);
+        g.setColour (kv::textColourOn (ground, juce::Colours::white));
         g.setFont (kv::Fonts::lato900->withHeight (18.0f));
         g.drawText (juce::String (box.loopGroup), area (c, 0, 0, 60, 60), juce::Justification::centred);
     };
@@ -372,13 +385,13 @@ void LaunchpadLoopBox::paint (const BoxDrawContext& c, const BoxContent& box, co
                             (float) (progress * juce::MathConstants<double>::twoPi), true);
         g.setColour (ringColour);
         g.strokePath (ring, juce::PathStrokeType (10.0f));
-        drawGroup();
+        drawGroup (fill);
     }
     else if (! state.pulsing && c.hover)
     {
         g.setColour (badgeColour);
         g.fillEllipse (c.x + 20.0f, c.y + 20.0f, 20.0f, 20.0f);
-        drawGroup();
+        drawGroup (fill.overlaidWith (badgeColour));
     }
 
     if (box.error)

@@ -8,6 +8,7 @@
 #include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/resources/GridColors.h"
+#include "ui/theme/ReadableText.h"
 #include "ui/theme/Themes.h"
 
 #include <algorithm>
@@ -125,9 +126,10 @@ void LaunchpadPageBox::paint (juce::Graphics& g)
     const auto& t = kv::currentTheme();
     const auto w = (float) getWidth(), h = (float) getHeight();
 
+    const auto face = current ? t.pageBoxSelectedTextColour : t.pageBoxTextColour;
     g.fillAll (t.pageBoxColour);
     g.setFont (kv::Fonts::roboto500);
-    g.setColour (current ? t.pageBoxSelectedTextColour : t.pageBoxTextColour);
+    g.setColour (face);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
 
     // An index past the palette draws no outline.
@@ -138,7 +140,7 @@ void LaunchpadPageBox::paint (juce::Graphics& g)
     }
 
     g.setFont (22.0f);
-    g.setColour (captionColour);
+    g.setColour (kv::textColourOn (face, captionColour));
     g.drawText (juce::String (index + 1), getLocalBounds(), juce::Justification::centred);
 }
 
@@ -858,10 +860,11 @@ void LaunchpadEditor::paint (juce::Graphics& g)
         const int state = grid.getStopState (i + 1);
         const bool lit = state == 1 || (state == 2 && blinkOn);
 
-        g.setColour (lit ? t.groupButtonActiveColour : t.groupButtonColour);
+        const auto face = lit ? t.groupButtonActiveColour : t.groupButtonColour;
+        g.setColour (face);
         g.fillRoundedRectangle ((float) x, (float) groupTop, 60.0f, 60.0f, cornerRadius);
 
-        g.setColour (captionColour);
+        g.setColour (kv::textColourOn (face, captionColour));
         g.setFont (kv::Fonts::roboto500->withHeight (16.0f));
         g.drawText ("stop", x, 35, 60, 25, juce::Justification::centred);
         g.setFont (20.0f);
@@ -875,7 +878,7 @@ void LaunchpadEditor::paint (juce::Graphics& g)
     }
 
     g.setFont (kv::Fonts::roboto500->withHeight (16.0f));
-    g.setColour (captionColour);
+    g.setColour (kv::textColourOn (t.pageBoxColour, captionColour));
     g.drawText ("pages", pageLeft, groupTop, 60, 60, juce::Justification::centredBottom);
 }
 

@@ -2733,7 +2733,7 @@ void Theme::initTextField()
         r.highlightColour = juce::Colour (0xff8dc2db);
         r.borderColour = juce::Colour (0xff888888);
         r.caretColour = juce::Colour (0xff2289ba);
-        r.placeholderColour = juce::Colour (0xff999999);
+        r.placeholderColour = juce::Colour (0xff707070);
     }
     {
         auto& r = textFields[0][1];
@@ -2757,7 +2757,7 @@ void Theme::initTextField()
         r.highlightColour = juce::Colour (0xff8dc2db);
         r.borderColour = juce::Colour (0xffbbbbbb);
         r.caretColour = juce::Colour (0xff2289ba);
-        r.placeholderColour = juce::Colour (0xff999999);
+        r.placeholderColour = juce::Colour (0xff707070);
     }
     {
         auto& r = textFields[1][0];

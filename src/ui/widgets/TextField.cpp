@@ -54,6 +54,10 @@ void TextField::updateTextEditor()
     editor.setFont (font);
     editor.setColour (juce::TextEditor::textColourId, p.textColour);
 
+    // The prompt shown while the field is empty takes the record's colour too.
+    if (const auto prompt = editor.getTextToShowWhenEmpty(); prompt.isNotEmpty())
+        editor.setTextToShowWhenEmpty (prompt, p.placeholderColour);
+
     const auto text = editor.getText();
     editor.clear();
     editor.setText (text, false);

@@ -1,4 +1,5 @@
 #include "ui/main/LaunchpadBoxPainters.h"
+#include "ui/theme/ReadableText.h"
 
 #include "GridTestSupport.h"
 #include "ui/resources/GridColors.h"
@@ -103,8 +104,9 @@ TEST (LaunchpadPainters, AStopBoxLabelsItsGroupAndAllGroupsAsAll)
 
         const PadImage reference ([red1, label = label] (juce::Graphics& g)
         {
+            // The dark red takes a white label: the pads' dark text would not read on it.
             g.fillAll (red1);
-            g.setColour (LaunchpadBoxBase::activeBoxColour);
+            g.setColour (kv::textColourOn (red1, LaunchpadBoxBase::activeBoxColour));
             g.setFont (20.0f);
             g.drawText (label, 0, 0, 60, 50, juce::Justification::centred);
         });
