@@ -760,6 +760,17 @@ double TimelineParser::nextPlayStart (const juce::ValueTree& settings)
     return 0.0;
 }
 
+double TimelineParser::shownPosition (const juce::ValueTree& settings, bool playing, double playedBars)
+{
+    if (! playing)
+        return nextPlayStart (settings);
+
+    if (playedBars <= 0.0 && (bool) settings.getProperty (id_timelineStartActive, false))
+        return (double) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
+
+    return playedBars;
+}
+
 //==============================================================================
 juce::String TimelineParser::processName (const juce::String& name)
 {

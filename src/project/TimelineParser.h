@@ -106,6 +106,11 @@ public:
         it is on, else the top. */
     static double nextPlayStart (const juce::ValueTree& settings);
 
+    /** Where the arrangement's cursor and read-out stand, in bars: while the transport moves,
+        `playedBars` (the start marker at the clock's start, where it starts from); standing,
+        whichever stop stopped it, where the next Play starts. */
+    static double shownPosition (const juce::ValueTree& settings, bool playing, double playedBars);
+
     /** The row count of the last parse: the bound of the edit operations. */
     int getParsedRowCount() const noexcept { return runs.size(); }
 

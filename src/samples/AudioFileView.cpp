@@ -41,10 +41,7 @@ namespace fileview
         int64 audioStart = 0, audioBytes = 0;
     };
 
-    bool readAt (juce::InputStream& in, int64 at, void* dest, int bytes)
-    {
-        return at >= 0 && in.setPosition (at) && in.getPosition() == at && in.read (dest, bytes) == bytes;
-    }
+    using DecodeLimits::readAt;
 
     bool readAt (juce::InputStream& in, const Chunk& chunk, juce::MemoryBlock& body)
     {

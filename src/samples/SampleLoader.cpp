@@ -44,16 +44,9 @@ namespace
     void setVoiceParams (Context& context, int id, int vol, int pan, int out)
     {
         // Volume is percent and pan -100..100; a damaged project never gives a gain above 1.
-        vol = juce::jlimit (0, 100, vol);
-        pan = juce::jlimit (BoxObjects::SoundRange::minPan, BoxObjects::SoundRange::maxPan, pan);
+        const auto gains = BoxObjects::gainsOf (juce::jlimit (0, 100, vol),
+                                                juce::jlimit (BoxObjects::SoundRange::minPan, BoxObjects::SoundRange::maxPan, pan));
         out = juce::jlimit (BoxObjects::SoundRange::minOut, BoxObjects::SoundRange::maxOut, out);
-        const float v = (float) vol / 100.0f;
-        float left = v, right = v;
-
-        if (pan > 0)
-            left = (float) (100 - pan) * v / 100.0f;
-        else if (pan < 0)
-            right = (float) (100 + pan) * v / 100.0f;
 
         auto apply = [&] (int slotId)
         {
@@ -62,8 +55,8 @@ namespace
             if (&slot == &context.dummySlot)
                 return;
 
-            slot.gainLeft = left;
-            slot.gainRight = right;
+            slot.gainLeft = gains.left;
+            slot.gainRight = gains.right;
             slot.outputPair = out;
             slot.useVelocity = true;
         };

@@ -15,10 +15,7 @@ namespace tagsizes
     // a file's tags.
     constexpr int maxSteps = 10000;
 
-    bool readAt (juce::InputStream& in, int64 at, void* dest, int bytes)
-    {
-        return at >= 0 && in.setPosition (at) && in.getPosition() == at && in.read (dest, bytes) == bytes;
-    }
+    using DecodeLimits::readAt;
 
     bool startsWith (const uint8* bytes, const char* id) noexcept
     {

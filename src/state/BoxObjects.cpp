@@ -152,9 +152,12 @@ namespace BoxObjects
 
     Gains getGains (const juce::var& box)
     {
-        const auto volume = (float) getVolume (box) / 100.0f;
-        const auto pan = getPan (box);
+        return gainsOf (getVolume (box), getPan (box));
+    }
 
+    Gains gainsOf (int volumePercent, int pan)
+    {
+        const auto volume = (float) volumePercent / 100.0f;
         Gains gains { volume, volume };
 
         if (pan < 0)

@@ -108,6 +108,9 @@ namespace BoxObjects
     struct Gains { float left = 0.0f, right = 0.0f; };
     Gains getGains (const juce::var& box);
 
+    /** The same from a volume in percent (0 or more) and a pan of -100 to 100, as they are. */
+    Gains gainsOf (int volume, int pan);
+
     /** Empties the box and sets "type" 0; the object itself is kept. */
     void clear (const juce::var& box);
 

@@ -194,14 +194,7 @@ void TimelineDnD::tick()
         repaint();
     }
 
-    // The cursor follows the transport while it moves; standing, whichever stop stopped it, it
-    // stands where the next Play starts.
-    const int start = SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
-    const bool startActive = (bool) settings.getProperty (id_timelineStartActive, false);
-    double position = playing ? transport.playPosition / std::max (1, timeSigNumerator) : TimelineParser::nextPlayStart (settings);
-
-    if (playing && startActive && position <= 0.0)
-        position = start;
+    const double position = TimelineParser::shownPosition (settings, playing, transport.playPosition / std::max (1, timeSigNumerator));
 
     timeSigNumerator = TimelineParser::beatsPerBar (settings);
 

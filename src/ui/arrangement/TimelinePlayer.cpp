@@ -1,7 +1,6 @@
 #include "ui/arrangement/TimelinePlayer.h"
 
 #include "state/Ids.h"
-#include "state/SafeJson.h"
 #include "ui/resources/Fonts.h"
 #include "ui/theme/Themes.h"
 
@@ -144,12 +143,7 @@ void TimelinePlayer::tick()
         }
     }
 
-    // The read-out follows the transport while it moves (at the clock's start, the start marker
-    // it starts from). Standing, whichever stop stopped it, it shows where the next Play starts.
-    double newPosition = playing ? source / beatsPerBar : TimelineParser::nextPlayStart (settings);
-
-    if (playing && newPosition <= 0.0 && (bool) settings.getProperty (id_timelineStartActive, false))
-        newPosition = (double) SafeJson::toInt (settings.getProperty (id_timelineStart, 0));
+    const double newPosition = TimelineParser::shownPosition (settings, playing, source / beatsPerBar);
 
     if (newPosition != lastPosition)
     {

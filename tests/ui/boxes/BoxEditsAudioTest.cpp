@@ -101,6 +101,13 @@ struct EditsRig
         dialogs.host->editBoxContent.onApply();
     }
 
+    /** `action` while `pause` holds a load, then the load goes on to its end; false when no
+        load was held or the loader never came to rest. */
+    bool whileHeld (PauseAtFirstVoiceStop& pause, const std::function<void()>& action)
+    {
+        return pause.during (action) && idle();
+    }
+
     /** Every load, conversion, box change and retry is over, and stays so for longer than an
         editor's retry takes to come round. */
     bool idle()
@@ -177,12 +184,11 @@ void clearThenNewDuringAReload (EditsRig& rig, BoxType type, const juce::Identif
     setTemplate (rig, templateKey, rig.c);
     PauseAtFirstVoiceStop pause (rig.loader);
     rig.reloadWith ({ { id_tempoRatio, 1.2 } });
-    ASSERT_TRUE (pause.during ([&]
+    ASSERT_TRUE (rig.whileHeld (pause, [&]
     {
         rig.host.clearBox();
         rig.host.newBox (type);
     }));
-    ASSERT_TRUE (rig.idle()) << "the load goes on";
 }
 
 TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
@@ -201,8 +207,7 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
               rig.press();
               PauseAtFirstVoiceStop pause (rig.loader);
               rig.tools.autoConvertToLoopsAsync ({ 1 }, {});
-              ASSERT_TRUE (pause.during ([&] { importInSampleEditor (rig, rig.b); }));
-              ASSERT_TRUE (rig.idle()) << "the load goes on";
+              ASSERT_TRUE (rig.whileHeld (pause, [&] { importInSampleEditor (rig, rig.b); }));
           },
           "b.wav" },
 
@@ -212,8 +217,7 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
               rig.press();
               PauseAtFirstVoiceStop pause (rig.loader, 1);
               rig.tools.autoConvertToLoopsAsync ({ 1 }, {});
-              ASSERT_TRUE (pause.during ([&] { applyHighPass (rig, 700); }));
-              ASSERT_TRUE (rig.idle());
+              ASSERT_TRUE (rig.whileHeld (pause, [&] { applyHighPass (rig, 700); }));
               EXPECT_TRUE (BoxObjects::isType (rig.box(), BoxType::loop)) << "the conversion made it a loop";
               EXPECT_EQ ((int) rig.box()[id_hpf], 700) << "with the high-pass";
           },
@@ -234,7 +238,7 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
               rig.load();
               PauseAtFirstVoiceStop pause (rig.loader);
               rig.reloadWith ({ { id_hpf, 700 } });
-              ASSERT_TRUE (pause.during ([&]
+              ASSERT_TRUE (rig.whileHeld (pause, [&]
               {
                   rig.editBoxContent ([] (EditBoxContent& form)
                   {
@@ -242,7 +246,6 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
                       form.panKnob.onChange (30);
                   });
               }));
-              ASSERT_TRUE (rig.idle()) << "the load goes on";
           },
           "a.wav" },
 
@@ -252,8 +255,7 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
               rig.putConvertedLoop();
               PauseAtFirstVoiceStop pause (rig.loader);
               ASSERT_TRUE (rig.loader.reloadBox (rig.box(), true));
-              ASSERT_TRUE (pause.during ([&] { rig.editBoxContent ([] (EditBoxContent& form) { form.durationSelect.selectItem (2, true); }); }));
-              ASSERT_TRUE (rig.idle());
+              ASSERT_TRUE (rig.whileHeld (pause, [&] { rig.editBoxContent ([] (EditBoxContent& form) { form.durationSelect.selectItem (2, true); }); }));
               EXPECT_EQ ((int) rig.box()[id_length], 2);
           },
           "drums 120bpm.wav" },
@@ -273,8 +275,7 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
               rig.press();
               PauseAtFirstVoiceStop pause (rig.loader);
               applyHighPass (rig, 700);
-              ASSERT_TRUE (pause.during ([&] { samplePanel (rig).volumeChanged (40); }));
-              ASSERT_TRUE (rig.idle()) << "the load goes on";
+              ASSERT_TRUE (rig.whileHeld (pause, [&] { samplePanel (rig).volumeChanged (40); }));
           },
           "a.wav" },
 
