@@ -192,6 +192,11 @@ void SampleLoader::loadAllBoxes()
     if (busy.exchange (true))
         return;
 
+    {
+        const juce::ScopedLock sl (textLock);
+        errorLog.clear();
+    }
+
     const auto ids = allBoxIds();
     setJobs (ids);
     startTask (loadAll, ids);
@@ -861,16 +866,21 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     load.id = BoxObjects::getInt (copy, id_id);
     load.path = loadPathOf (copy, settings);
 
+    // The file as the load begins: a change of it while the load runs makes a failure worth
+    // trying again.
+    const auto fileBefore = FileStamp::of (load.path);
+
     // The slot takes the gains and output of the box there when the audio lands in it.
     const auto outcome = loadIntoSlot (load.path, load.id, copy, forceReload.exchange (false), &job);
     load.ok = outcome == SlotLoad::loaded;
     load.superseded = outcome == SlotLoad::superseded;
+    load.stopped = outcome == SlotLoad::failed && stopRequested();
 
-    // A failure is remembered, so that the box is not loaded again and again for nothing; a
-    // stopped load did not fail.
-    if (outcome == SlotLoad::failed && ! stopRequested() && BoxObjects::isBoxId (load.id))
+    // A failure is remembered, so that the box is not loaded again and again for nothing while
+    // its file stays as it was.
+    if (outcome == SlotLoad::failed && ! load.stopped && BoxObjects::isBoxId (load.id))
     {
-        auto failed = copyOfBox (copy);
+        FailedLoad failed { job.box, copyOfBox (copy), load.path, fileBefore };
         const juce::ScopedLock sl (context.sampleLock);
         std::swap (failedLoads[(size_t) load.id], failed);
     }
@@ -880,8 +890,9 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
 
 void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
 {
-    // A superseded load neither failed nor loaded: the box it was for is no longer there.
-    if (! load.tried || load.superseded)
+    // The box of a superseded load is no longer there; a stopped load was cut short. Neither
+    // marks the box or reports its file, so nothing loads again because of them.
+    if (! load.tried || load.superseded || load.stopped)
         return;
 
     boxEdits.edit (box, [ok = load.ok] (juce::DynamicObject& object)
@@ -912,7 +923,34 @@ SampleLoader::SlotState SampleLoader::slotStateOf (int boxId, const juce::var& b
     if (playsAudioOf (boxId, box))
         return SlotState::plays;
 
-    const juce::ScopedLock sl (context.sampleLock);
-    const auto failed = BoxObjects::isBoxId (boxId) ? failedLoads[(size_t) boxId] : juce::var();
-    return failed.isObject() && asksForSameAudio (box, failed) ? SlotState::loadFailed : SlotState::needsLoad;
+    if (! BoxObjects::isBoxId (boxId))
+        return SlotState::needsLoad;
+
+    FailedLoad failed, forgotten; // freed after the lock
+    {
+        const juce::ScopedLock sl (context.sampleLock);
+        auto& entry = failedLoads[(size_t) boxId];
+
+        // Another box at the id is not the one whose load failed.
+        if (entry.box.getDynamicObject() == box.getDynamicObject())
+            failed = entry;
+        else
+            std::swap (entry, forgotten);
+    }
+
+    const bool failedAsItIs = failed.box.isObject() && asksForSameAudio (box, failed.copy)
+                           && failed.path == loadPathOf (box, SampleSettings::of (context.settings))
+                           && FileStamp::of (failed.path) == failed.file;
+
+    return failedAsItIs ? SlotState::loadFailed : SlotState::needsLoad;
+}
+
+SampleLoader::FileStamp SampleLoader::FileStamp::of (const juce::String& path)
+{
+    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    return { true, file.getSize(), file.getLastModificationTime().toMilliseconds() };
 }

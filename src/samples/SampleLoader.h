@@ -72,7 +72,8 @@ public:
     bool openLoopFile (int firstBox, juce::Array<juce::File> files, std::function<void (SampleFile)> callback);
     bool openLoopFolder (int firstBox, juce::String folder, std::function<void (SampleFile)> callback);
 
-    /** Task 2: loads every sample and loop box once the audio device is ready. */
+    /** Task 2: loads every sample and loop box once the audio device is ready. The error log
+        starts afresh: a project's load reports only its own boxes. */
     void loadAllBoxes();
 
     /** Task 4: loads the listed boxes. */
@@ -213,7 +214,7 @@ public:
     enum class SlotState
     {
         plays,       // the audio the box asks for
-        loadFailed,  // something else, and a load of what the box asks for failed last time
+        loadFailed,  // something else, and this box's last load of that audio failed on the file as it is now
         needsLoad    // something else, or nothing
     };
 
@@ -332,9 +333,27 @@ private:
         file and the same settings that decide its processing. */
     static bool asksForSameAudio (const juce::var& a, const juce::var& b);
 
-    /** By box id, under the sample lock: the box whose last load failed (not stopped), until
-        a load lands in that box's slot. */
-    std::vector<juce::var> failedLoads;
+    /** What a file was when a load of it began: its size and modification time, or missing. */
+    struct FileStamp
+    {
+        bool exists = false;
+        juce::int64 size = 0, modified = 0;
+
+        static FileStamp of (const juce::String& path);
+        bool operator== (const FileStamp&) const = default;
+    };
+
+    /** A box's load that failed: the box object, the copy it loaded from, and its file. */
+    struct FailedLoad
+    {
+        juce::var box, copy;
+        juce::String path;
+        FileStamp file;
+    };
+
+    /** By box id, under the sample lock: the last load that failed (not stopped), until a load
+        lands in that box's slot or another box object is found at the id. */
+    std::vector<FailedLoad> failedLoads;
 
     /** Deletes `path` when it is a file the cache wrote, inside the cache folder. */
     void deleteOwnCacheFile (const juce::String& path) const;
@@ -358,10 +377,11 @@ private:
     void appendError (int id, const juce::String& path);
     void cleanUpAfterTask();
 
-    /** What loading one box came to. `tried` is false for a box that has nothing to load. */
+    /** What loading one box came to. `tried` is false for a box that has nothing to load;
+        a superseded or stopped load neither failed nor loaded. */
     struct BoxLoad
     {
-        bool tried = false, ok = false, superseded = false;
+        bool tried = false, ok = false, superseded = false, stopped = false;
         int id = 0;
         juce::String path;
     };

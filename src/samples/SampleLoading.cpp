@@ -248,7 +248,7 @@ SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, 
     // load of this id would otherwise free it as unused before the slot points at it.
     SampleBuffer buffer;
     bool decoded = false, superseded = false;
-    juce::var noLongerFailed; // freed after the lock
+    FailedLoad noLongerFailed; // freed after the lock
 
     for (;;)
     {

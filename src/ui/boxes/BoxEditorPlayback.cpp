@@ -251,9 +251,10 @@ void BoxEditorPlayback::watchFile()
     if (file == juce::File() || ! file.existsAsFile())
         return;
 
+    // A file written again, or one missing when the box was shown that has come back.
     const auto time = file.getLastModificationTime().toMilliseconds();
 
-    if (fileModTime <= 0 || time == fileModTime)
+    if (time == fileModTime)
         return;
 
     // The stale cache file goes first: the loader lets go of the box's audio, and with it the

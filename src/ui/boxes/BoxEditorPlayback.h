@@ -101,7 +101,7 @@ public:
     juce::AudioThumbnail* thumbnail = nullptr;
 
     // What the timer keeps.
-    juce::int64 fileModTime = 0;
+    juce::int64 fileModTime = 0;   // of the file the box's audio came from; 0 while it was missing
     int fileWatchTicks = 0;
     bool reloadPending = false;
     bool thumbReloadPending = false;

@@ -211,16 +211,27 @@ TEST (BoxEditorPlayback, AChangedFileIsReloadedOnceASecond)
     EXPECT_FALSE (rig.playback.reloadPending);
 }
 
-TEST (BoxEditorPlayback, AFileMissingAtTheStartIsNeverReloaded)
+TEST (BoxEditorPlayback, AFileMissingAtTheStartIsReloadedOnceItComesBack)
 {
     TempFolder folder;
     PlaybackRig rig;
     rig.playback.showBox (9, rig.box, (folder / "late.wav").getFullPathName());
     EXPECT_EQ (rig.playback.fileModTime, 0);
 
-    writeAudio (folder / "late.wav", 1, 8000.0, 800, sine (200.0, 8000.0), {}, 16);
     rig.ticks (45);
-    EXPECT_TRUE (rig.loader.requests.isEmpty());
+    EXPECT_TRUE (rig.loader.requests.isEmpty()) << "nothing to load while it is missing";
+
+    const auto file = writeAudio (folder / "late.wav", 1, 8000.0, 800, sine (200.0, 8000.0), {}, 16);
+    rig.loader.busy = true;
+    rig.ticks (15);
+    EXPECT_EQ (rig.loader.requests, (juce::StringArray { "reload 9 forced" }));
+    EXPECT_EQ (rig.playback.fileModTime, file.getLastModificationTime().toMilliseconds());
+
+    rig.loader.busy = false;
+    rig.ticks (1);
+    rig.loader.requests.clear();
+    rig.ticks (45);
+    EXPECT_TRUE (rig.loader.requests.isEmpty()) << "once only";
 }
 
 TEST (BoxEditorPlayback, ARefusedReloadWaitsAndItsFlagsChangeOnlyWhenTaken)

@@ -46,8 +46,8 @@ struct EditsRig
         put (drums, BoxType::sample);
     }
 
-    /** Box 1 on `file`, as a box of `type` with `extra` keys, a new object as after a load. */
-    void put (const juce::File& file, BoxType type, BoxProperties extra = {})
+    /** A new box 1 on `file`, of `type` with `extra` keys. */
+    static juce::var boxOn (const juce::File& file, BoxType type, BoxProperties extra = {})
     {
         auto* object = new juce::DynamicObject();
         object->setProperty (id_type, (int) type);
@@ -58,7 +58,13 @@ struct EditsRig
         for (const auto& [key, value] : extra)
             object->setProperty (key, value);
 
-        context.data[id_pages][0].getArray()->set (0, juce::var (object));
+        return juce::var (object);
+    }
+
+    /** Box 1 on `file`, as a box of `type` with `extra` keys, a new object as after a load. */
+    void put (const juce::File& file, BoxType type, BoxProperties extra = {})
+    {
+        context.data[id_pages][0].getArray()->set (0, boxOn (file, type, extra));
     }
 
     juce::var box() const { return BoxObjects::getBoxById (context.data, 1); }
@@ -313,6 +319,58 @@ TEST (BoxEditsAudio, APadPlaysWhatItsBoxAsksForAfterEveryEditDuringALoad)
         EXPECT_FLOAT_EQ (voice.gainLeft, gains.left) << described;
         EXPECT_FLOAT_EQ (voice.gainRight, gains.right) << described;
         EXPECT_EQ (voice.outputPair, BoxObjects::getOut (box)) << described;
+    }
+}
+
+TEST (BoxEditsAudio, ABoxWhoseLoadFailedLoadsItsFileOnceItIsBack)
+{
+    struct Case
+    {
+        const char* shows;
+        bool cutShort;   // the file was cut short at the load and is written whole again; else moved away and back
+        bool newBox;     // then a box on the same file is put at the id; else Edit Box Content's volume
+    };
+
+    const Case cases[] {
+        { "the file moved back with its old time, then Edit Box Content's volume", false, false },
+        { "the file written whole again, then Edit Box Content's volume", true, false },
+        { "the file moved back with its old time, then a box on it put at the id", false, true },
+        { "the file written whole again, then a box on it put at the id", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (rig.a.loadFileAsData (whole));
+        const auto away = rig.files / "away.wav";
+
+        if (c.cutShort)
+            ASSERT_TRUE (rig.a.replaceWithData (whole.getData(), 20));
+        else
+            ASSERT_TRUE (rig.a.moveFileTo (away));
+
+        // The project's load fails.
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+
+        if (c.cutShort)
+            ASSERT_TRUE (rig.a.replaceWithData (whole.getData(), whole.getSize()));
+        else
+            ASSERT_TRUE (away.moveFileTo (rig.a));
+
+        if (c.newBox)
+            ASSERT_TRUE (rig.context.setBox (1, EditsRig::boxOn (rig.a, BoxType::sample)));
+        else
+            rig.editBoxContent ([] (EditBoxContent& form) { form.volumeKnob.onChange (50); });
+
+        ASSERT_TRUE (rig.idle());
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
     }
 }
 
