@@ -299,9 +299,9 @@ void applyEmbeddedDescription (const juce::var& description, MediaExplorerFileDa
 
 //==============================================================================
 /** Reads frames 0 to `end` of a file once, in order, in blocks of at most envelopeChunk
-    frames, and hands each block (non-finite samples made 0) with its first frame to `use`.
-    Never goes back: JUCE's FLAC reader seeks by following pointers that a damaged file
-    can make wild. False when stopped or when a read fails. */
+    frames, and hands each block (its samples held as a load holds them) with its first frame
+    to `use`. Never goes back: JUCE's FLAC reader seeks by following pointers that a damaged
+    file can make wild. False when stopped or when a read fails. */
 template <typename Use>
 bool readInOrder (juce::AudioFormatReader& reader, juce::int64 end, juce::AudioBuffer<float>& block,
                   const std::function<bool()>& shouldStop, Use&& use)
@@ -316,7 +316,7 @@ bool readInOrder (juce::AudioFormatReader& reader, juce::int64 end, juce::AudioB
         if (! reader.read (block.getArrayOfWritePointers(), block.getNumChannels(), at, count))
             return false;
 
-        DecodeLimits::zeroNonFinite (block, count);
+        DecodeLimits::holdSamples (block, 0, count);
         use (block, at, count);
     }
 

@@ -5,6 +5,7 @@
 #include "app/StartupTimes.h"
 #include "diagnostics/TestLoops.h"
 #include "diagnostics/ToolsTest.h"
+#include "samples/DecodeLimits.h"
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
 #include "state/PlayerEvents.h"
@@ -567,6 +568,8 @@ void ZBAudioProcessor::resamplePool (double newRate)
             juce::LagrangeInterpolator interpolator;
             interpolator.process (ratio, padded.get(), converted.getWritePointer (ch), newLength);
         }
+
+        DecodeLimits::holdSamples (converted, 0, newLength);
 
         const juce::ScopedLock sl (context.sampleLock);
         auto& entry = context.sampleBuffers[i];

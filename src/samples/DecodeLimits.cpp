@@ -70,26 +70,18 @@ int DecodeLimits::frameCount (double frames) noexcept
     return std::isfinite (frames) && frames >= 1.0 && frames <= (double) INT_MAX ? (int) frames : 0;
 }
 
-int DecodeLimits::zeroNonFinite (juce::AudioBuffer<float>& audio, int numSamples) noexcept
+void DecodeLimits::holdSamples (juce::AudioBuffer<float>& audio, int start, int numSamples) noexcept
 {
-    int replaced = 0;
-    const int length = std::min (numSamples, audio.getNumSamples());
+    const int from = juce::jlimit (0, audio.getNumSamples(), start);
+    const int end = from + juce::jlimit (0, audio.getNumSamples() - from, numSamples);
 
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
         auto* data = audio.getWritePointer (ch);
 
-        for (int i = 0; i < length; ++i)
-        {
-            if (! std::isfinite (data[i]))
-            {
-                data[i] = 0.0f;
-                ++replaced;
-            }
-        }
+        for (int i = from; i < end; ++i)
+            data[i] = std::isfinite (data[i]) ? juce::jlimit (-maxSampleMagnitude, maxSampleMagnitude, data[i]) : 0.0f;
     }
-
-    return replaced;
 }
 
 //==============================================================================

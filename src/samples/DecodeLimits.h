@@ -58,9 +58,15 @@ namespace DecodeLimits
         overflow. */
     int frameCount (double frames) noexcept;
 
-    /** Sets every NaN or infinite sample among the first `numSamples` of each channel to 0.
-        Returns how many there were. */
-    int zeroNonFinite (juce::AudioBuffer<float>& audio, int numSamples) noexcept;
+    /** The largest magnitude a loaded sample keeps: far above the peaks of any real recording
+        (a float file's overs reach a few times full scale), and far enough below the float
+        maximum that no stage of a load (resampling, tempo conversion, stretch, filters) nor a
+        voice's gains and the mix leave the float range. */
+    constexpr float maxSampleMagnitude = 65536.0f;
+
+    /** Sets every NaN or infinite sample of frames `start` to `start + numSamples` of each
+        channel to 0 and holds every other within +-maxSampleMagnitude. */
+    void holdSamples (juce::AudioBuffer<float>& audio, int start, int numSamples) noexcept;
 
     //==============================================================================
     /** True for a regular file (or a link to one); false for folders, FIFOs, sockets and

@@ -377,3 +377,16 @@ void SampleLoader::applyHighPassFilter (SampleBuffer& buffer, float cutoff)
         runFilter (buffer, juce::dsp::IIR::Coefficients<float>::makeHighPass (buffer.sampleRate, cutoff),
                    [this] { return stopRequested(); });
 }
+
+void SampleLoader::holdSamples (SampleBuffer& buffer)
+{
+    const int length = std::min (buffer.length, buffer.audio.getNumSamples());
+
+    for (int from = 0; from < length; from += pieceFrames)
+    {
+        if (stopRequested())
+            return;
+
+        DecodeLimits::holdSamples (buffer.audio, from, std::min (pieceFrames, length - from));
+    }
+}

@@ -245,6 +245,9 @@ public:
     void applyLowPassFilter (SampleBuffer& buffer, float cutoff);
     void applyHighPassFilter (SampleBuffer& buffer, float cutoff);
 
+    /** Makes every sample finite and holds it to a sane range (DecodeLimits::holdSamples). */
+    void holdSamples (SampleBuffer& buffer);
+
     //==============================================================================
     // Keys and the conversion cache
 

@@ -418,8 +418,9 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
             if (buffer.length <= 0 || ! stagesFit (buffer.length))
                 return false;
 
-            // A float file can hold NaN or infinities, which would reach the output as they are.
-            DecodeLimits::zeroNonFinite (buffer.audio, buffer.length);
+            // A float file can hold NaN, infinities or magnitudes near the float maximum, of
+            // which a stage's weighted sums make infinities: held before any stage.
+            holdSamples (buffer);
         }
 
         if (stopRequested())
@@ -493,6 +494,9 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
 
         if (outputRate != fileRate)
             fileConvert (buffer, outputRate);
+
+        // Whatever the stages made of it, the sound holds only finite samples.
+        holdSamples (buffer);
 
         // The stages above leave their work unfinished when asked to stop.
         if (stopRequested())

@@ -296,6 +296,12 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     add (48000.0, 4800, "/b.wav");   // already at the new rate
     add (22050.0, 2205, "/c.wav");
 
+    // Samples near the float maximum, of which the conversion's weighted sums are infinite.
+    add (44100.0, 32, "/d.wav");
+    for (int i = 8; i < 24; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            pool.back().audio.setSample (ch, i, i % 2 == 0 ? 3.0e38f : -3.0e38f);
+
     p.prepareToPlay (48000.0, 256);
 
     EXPECT_EQ (pool[0].sampleRate, 48000.0);
@@ -308,6 +314,12 @@ TEST (Processor, PreparationConvertsEveryBufferAtAnotherRate)
     EXPECT_EQ (pool[3].length, 4800);
     // Frame 2000 at 48 kHz is source frame 918.75 at 22.05 kHz (within the interpolator's delay).
     EXPECT_NEAR (pool[3].audio.getSample (0, 2000), std::sin (0.05 * 918.75), 0.15);
+
+    int nonFinite = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < pool[4].length; ++i)
+            nonFinite += std::isfinite (pool[4].audio.getSample (ch, i)) ? 0 : 1;
+    EXPECT_EQ (nonFinite, 0);
 
     // While a load runs the pool is left to it.
     ++p.context.loadingCount;

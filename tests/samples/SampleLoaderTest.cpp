@@ -1,5 +1,7 @@
 #include "SampleFixtures.h"
 
+#include "app/PluginProcessor.h"
+#include "samples/DecodeLimits.h"
 #include "samples/LoaderThreads.h"
 #include "state/Ids.h"
 
@@ -31,6 +33,23 @@ juce::File fileAt987s (const TempFolder& folder)
     auto file = writeAudio (folder / "a.wav", 1, 44100.0, 100, [] (int, int) { return 0.1f; });
     file.setLastModificationTime (juce::Time ((juce::int64) 987000));
     return file;
+}
+
+// A mono float WAV of 8 zeros, 16 samples alternating +3e38 and -3e38, then zeros up to `frames`
+// (8 by default): finite, but a weighted sum of a few of them is beyond the float range.
+juce::File nearMaximumFloats (const juce::File& file, double rate, int frames = 32)
+{
+    return writeAudio (file, 1, rate, frames, [] (int, int i) { return i < 8 || i >= 24 ? 0.0f : (i % 2 == 0 ? 3.0e38f : -3.0e38f); },
+                       {}, 32);
+}
+
+int nonFiniteSamples (const juce::AudioBuffer<float>& audio, int frames)
+{
+    int count = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < frames; ++i)
+            count += std::isfinite (audio.getSample (ch, i)) ? 0 : 1;
+    return count;
 }
 
 } // namespace
@@ -331,14 +350,23 @@ TEST (LoadFileFromDisk, RatesAndLengthsBeyondTheDecodeLimitsAreRefusedBeforeRead
     EXPECT_TRUE (rig.context.sampleBuffers.empty());
 }
 
-TEST (LoadFileFromDisk, NonFiniteSamplesOfAFloatFileLoadAsSilence)
+// A float file's NaN and infinities load as silence and its absurd magnitudes are held; loud
+// material above full scale keeps its values.
+TEST (LoadFileFromDisk, FloatSamplesLoadFiniteAndOnlyAbsurdOnesAreHeld)
 {
+    struct Value { float stored, loaded; };
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    const Value values[] = {
+        { 0.25f, 0.25f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { infinity, 0.0f }, { -infinity, 0.0f },
+        { -0.5f, -0.5f }, { 8.0f, 8.0f }, { -300.0f, -300.0f }, { 1.0e6f, DecodeLimits::maxSampleMagnitude },
+        { -3.0e38f, -DecodeLimits::maxSampleMagnitude }, { std::numeric_limits<float>::max(), DecodeLimits::maxSampleMagnitude },
+    };
+    constexpr int count = (int) std::size (values);
+
     LoaderRig rig;
     rig.loader.outputSampleRate = 44100.0;
-    const float values[] = { 0.25f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), -0.5f };
-    const auto file = writeAudio (rig.files / "nan.wav", 2, 44100.0, 1000, [&values] (int, int i) { return values[i % 5]; },
-                                  {}, 32);
+    const auto file = writeAudio (rig.files / "nan.wav", 2, 44100.0, 1000,
+                                  [&values] (int, int i) { return values[i % count].stored; }, {}, 32);
 
     ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 6, {}, false));
     const auto* buffer = rig.bufferOf (6);
@@ -346,12 +374,93 @@ TEST (LoadFileFromDisk, NonFiniteSamplesOfAFloatFileLoadAsSilence)
     ASSERT_EQ (buffer->length, 1000);
 
     for (int ch = 0; ch < 2; ++ch)
-    {
         for (int i = 0; i < buffer->length; ++i)
+            ASSERT_EQ (buffer->audio.getSample (ch, i), values[i % count].loaded) << "channel " << ch << ", frame " << i;
+}
+
+// Whatever the stages of a load, and whatever the device's rate does after it, the sound holds
+// only finite samples and its voice plays none, even at the top of the master volume.
+TEST (LoadFileFromDisk, NearMaximumFloatsLoadAndPlayFiniteThroughEveryStage)
+{
+    // The stretcher gives a few dozen frames no sound: its rows have the burst at the start of
+    // a tenth of a second.
+    constexpr int stretchable = 4800;
+
+    struct Case
+    {
+        const char* shows;
+        double fileRate;
+        juce::var props;
+        int frames = 32;
+        bool tamperedCache = false;   // the conversion's cache file holds the same near-maximum floats
+        double laterDeviceRate = 0.0; // the device changes to it after the load
+    };
+
+    const Case cases[] = {
+        { "resampled from 48 kHz to the device's 44.1 kHz", 48000.0, {} },
+        { "converted at a tempo ratio, then resampled", 48000.0, properties ({ { "tempoRatio", 1.25 } }), stretchable },
+        { "transposed", 48000.0, properties ({ { "transpose", 3 } }), stretchable },
+        { "stretched", 48000.0, properties ({ { "stretch", 0.9 } }) },
+        { "low-passed", 48000.0, properties ({ { "lpf", 2000 } }) },
+        { "high-passed", 48000.0, properties ({ { "hpf", 500 } }) },
+        { "band-passed", 48000.0, properties ({ { "lpf", 8000 }, { "hpf", 200 } }) },
+        { "band-rejected", 48000.0, properties ({ { "lpf", 200 }, { "hpf", 8000 } }) },
+        { "converted, stretched and filtered", 48000.0,
+          properties ({ { "tempoRatio", 0.8 }, { "stretch", 1.1 }, { "lpf", 8000 }, { "hpf", 200 } }), stretchable },
+        { "at the device's rate, unprocessed", 44100.0, {} },
+        { "at the device's rate, converted at a tempo ratio", 44100.0, properties ({ { "tempoRatio", 0.8 } }), stretchable },
+        { "at the device's rate, high-passed", 44100.0, properties ({ { "hpf", 500 } }) },
+        { "read back from a cache file that was tampered with, then high-passed", 44100.0,
+          properties ({ { "tempoRatio", 1.5 }, { "hpf", 500 } }), 32, true },
+        { "at the device's rate, then converted to the device's new 48 kHz", 44100.0, {}, 32, false, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        TempFolder files, cache;
+        ZBAudioProcessor p;
+        p.context.config.cacheFolder = cache.get();
+        p.prepareToPlay (44100.0, 512);
+        p.context.sampleOverallVol = 200.0f;
+        auto& loader = p.samplePlayer.sampleLoader;
+
+        const auto file = nearMaximumFloats (files / "loud.wav", c.fileRate, c.frames);
+        if (c.tamperedCache)
         {
-            const auto expected = std::isfinite (values[i % 5]) ? values[i % 5] : 0.0f;
-            ASSERT_EQ (buffer->audio.getSample (ch, i), expected) << "channel " << ch << ", frame " << i;
+            ASSERT_TRUE (nearMaximumFloats (loader.getTargetCacheFile (file, c.props), 44100.0).existsAsFile());
         }
+
+        ASSERT_TRUE (loader.loadFileFromDisk (file.getFullPathName(), 1, c.props, false));
+        if (c.tamperedCache)
+        {
+            EXPECT_TRUE (p.context.sampleBuffers[(size_t) p.context.getSample (1).bufferIndex].fromCache);
+        }
+
+        if (c.laterDeviceRate > 0.0)
+            p.prepareToPlay (c.laterDeviceRate, 512);
+
+        const auto& buffer = p.context.sampleBuffers[(size_t) p.context.getSample (1).bufferIndex];
+        ASSERT_GT (buffer.length, 0);
+        EXPECT_EQ (nonFiniteSamples (buffer.audio, buffer.length), 0) << "samples in the loaded sound";
+
+        ASSERT_TRUE (p.samplePlayer.playSample (1, 127, 0, 0, 0, false));
+        juce::AudioBuffer<float> out (p.getTotalNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+        int nonFinite = 0;
+        float peak = 0.0f;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            p.processBlock (out, midi);
+            nonFinite += nonFiniteSamples (out, out.getNumSamples());
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                if (std::isfinite (out.getSample (0, i)))
+                    peak = std::max (peak, std::abs (out.getSample (0, i)));
+        }
+
+        EXPECT_EQ (nonFinite, 0) << "samples in the outputs";
+        EXPECT_GT (peak, 0.0f) << "the voice sounds";
     }
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer target for audio files and their tags: the first byte picks the extension (WAV,
 // AIFF, FLAC, Ogg Vorbis, MP3), the rest is the file. The loader, the media explorer's
 // analysis, the tag reader and the tag writer must take any file without harm; what loads is
-// finite and within the decode limits, and the tags read cost memory within their limit.
+// finite, held to a sane range and within the decode limits, and the tags read cost memory
+// within their limit.
 
 #include "FuzzSupport.h"
 
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         for (int ch = 0; ch < buffer.audio.getNumChannels(); ++ch)
             for (int i = 0; i < buffer.length; ++i)
-                check (std::isfinite (buffer.audio.getSample (ch, i)));
+                check (std::isfinite (buffer.audio.getSample (ch, i))
+                       && std::abs (buffer.audio.getSample (ch, i)) <= DecodeLimits::maxSampleMagnitude);
     }
 
     // The media explorer's analysis of the file, as its thread makes it.
