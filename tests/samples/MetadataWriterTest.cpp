@@ -11,6 +11,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
 
@@ -300,15 +301,18 @@ juce::MemoryBlock commentBlock (int entries, bool last)
     return join ({ { header, 4 }, body.getMemoryBlock() });
 }
 
+// Far fewer allocations than TagLib makes for tags of 1 MiB (some four million).
+constexpr int notParsed = 20000;
+
 // Tagged files of a sound of 441 frames, their tags of about `bytes` bytes.
-struct TaggedFile
+struct TagForm
 {
     const char* what;
     const char* extension;
     std::function<void (const juce::File&, int bytes)> tag;
 };
 
-std::vector<TaggedFile> taggedFiles()
+std::vector<TagForm> taggedFiles()
 {
     // The AIFF form with an ID3 chunk after its sound.
     const auto aiffId3 = [] (const juce::File& file, int bytes)
@@ -383,10 +387,11 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
 
             EXPECT_EQ (tags["VELMOR_DATA"], fits ? tagDescription : juce::String());
 
-            // TagLib would build some four objects a byte of these tags.
+            // TagLib would build some four objects a byte of these tags; reading up to the limit
+            // builds a few for each block or page it passes (an Ogg page's lacing values).
             if (! fits && allocations >= 0)
             {
-                EXPECT_LT (allocations, 1000) << "the tags are not parsed";
+                EXPECT_LT (allocations, notParsed) << "the tags are not parsed";
             }
 
             EXPECT_EQ (reload (file).length, 441) << "the audio loads, with or without its tags";
@@ -415,6 +420,140 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
     riff = folder / "riff.aif";
     EXPECT_EQ (reload (riff).length, 441);
     EXPECT_EQ (MetadataWriter::writeMetadata (riff.getFullPathName(), loopBox(), true), "Failed to write audio data");
+}
+
+namespace
+{
+// An ID3 (2.3) frame of the body given; compressed as TagLib inflates it, with the body's size
+// before the zlib stream.
+juce::MemoryBlock id3Frame (const char* id, const juce::MemoryBlock& body, bool compressed = false)
+{
+    if (! compressed)
+        return join ({ text (id), be32 ((juce::uint32) body.getSize()), zeros (2), body });
+
+    juce::MemoryOutputStream packed;
+    {
+        juce::GZIPCompressorOutputStream zlib (packed, 9);
+        zlib.write (body.getData(), body.getSize());
+    }
+    const juce::uint8 flags[] { 0, 0x80 };
+    const auto data = join ({ be32 ((juce::uint32) body.getSize()), packed.getMemoryBlock() });
+    return join ({ text (id), be32 ((juce::uint32) data.getSize()), { flags, 2 }, data });
+}
+
+// An ID3 (2.3) tag around the frames given.
+juce::MemoryBlock id3Around (const juce::MemoryBlock& frames)
+{
+    const auto size = (juce::uint32) frames.getSize();
+    const juce::uint8 header[] { 3, 0, 0, (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
+                                 (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
+    return join ({ text ("ID3"), { header, 7 }, frames });
+}
+
+// The description as a user text frame's body, after `padding` spaces of text of its own.
+juce::MemoryBlock descriptionBody (size_t padding)
+{
+    const auto body = join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (tagDescription.toRawUTF8()) });
+    return padding > 0 ? join ({ body, filled (padding, ' ') }) : body;
+}
+
+// The audio of an AIFF file with the bytes given after its chunks, the form's size the file's.
+void appendToForm (const juce::File& file, const juce::MemoryBlock& after)
+{
+    juce::MemoryBlock audio;
+    file.loadFileAsData (audio);
+    auto form = join ({ audio, after });
+    form.copyFrom (be32 ((juce::uint32) form.getSize() - 8).getData(), 4, 4);
+    file.replaceWithData (form.getData(), form.getSize());
+}
+
+constexpr int craftedTagBytes = 2 << 20;
+} // namespace
+
+// Files whose tags claim one size where TagLib reads another: whatever they claim, TagLib reads
+// no more than the limit of them, and what it would inflate or read with its own frame reader
+// is not read at all.
+TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
+{
+    TempFolder folder;
+
+    const TagForm crafted[] {
+        { "an AIFF ID3 chunk declaring 4 bytes, followed directly by a large tag", ".aif", [] (const juce::File& file, int)
+          {
+              appendToForm (file, join ({ text ("ID3 "), be32 (4), id3Tag (craftedTagBytes / 13) }));
+          } },
+        { "an ANNO chunk of 1 byte whose pad byte begins an ID3 chunk of a large tag", ".aif", [] (const juce::File& file, int)
+          {
+              appendToForm (file, join ({ text ("ANNO"), be32 (1), text ("x"), aiffChunk ("ID3 ", id3Tag (craftedTagBytes / 13)) }));
+          } },
+        { "a FLAC stream at byte 10 after an ID3 header whose size byte has bit 7 set, with large comments", ".flac",
+          [] (const juce::File& file, int)
+          {
+              // A plain reading of the size (32,768) lands inside the comments, on a stream of
+              // one empty block.
+              juce::MemoryBlock stream;
+              file.loadFileAsData (stream);
+              auto* info = static_cast<juce::uint8*> (stream.getData()) + 4;
+              const bool last = (info[0] & 0x80) != 0;
+              info[0] &= 0x7f;
+              auto block = commentBlock (craftedTagBytes / 7, last);
+              const juce::uint8 id3[] { 'I', 'D', '3', 3, 0, 0, 0, 0, 0x80, 0 };
+              auto tagged = join ({ { id3, 10 }, { stream.getData(), 4 + 38 }, block,
+                                    { static_cast<const char*> (stream.getData()) + 42, stream.getSize() - 42 } });
+              const auto fake = join ({ text ("fLaC"), be32 (0x80000000) });
+              tagged.copyFrom (fake.getData(), 10 + 32768, fake.getSize());
+              file.replaceWithData (tagged.getData(), tagged.getSize());
+          } },
+        { "an AIFF ID3 tag whose description frame inflates to 16 MiB", ".aif", [] (const juce::File& file, int)
+          {
+              appendToForm (file, aiffChunk ("ID3 ", id3Around (id3Frame ("TXXX", descriptionBody (16 << 20), true))));
+          } },
+        { "a FLAC stream's ID3 tag with a compressed frame in a chapter", ".flac", [] (const juce::File& file, int)
+          {
+              const auto chapter = join ({ text ("ch"), zeros (1), be32 (0), be32 (1000), filled (8, 0xff),
+                                           id3Frame ("TXXX", descriptionBody (16 << 20), true) });
+              juce::MemoryBlock stream;
+              file.loadFileAsData (stream);
+              const auto tagged = join ({ id3Around (join ({ id3Frame ("TXXX", descriptionBody (0)), id3Frame ("CHAP", chapter) })),
+                                          stream });
+              file.replaceWithData (tagged.getData(), tagged.getSize());
+          } },
+    };
+
+    for (const auto& form : crafted)
+    {
+        SCOPED_TRACE (form.what);
+        const auto file = writeAudio (folder / (juce::String ("crafted") + form.extension), 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16);
+        form.tag (file, 0);
+        juce::MemoryBlock before, after;
+        file.loadFileAsData (before);
+
+        // Counted where the build can count allocations, else simply run; the time only guards
+        // against a parse of everything the file holds.
+        juce::StringPairArray tags;
+        const auto start = std::chrono::steady_clock::now();
+        const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+        const int allocations = allocationsDuring (read);
+
+        if (allocations < 0)
+            read();
+
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+        EXPECT_TRUE (tags["VELMOR_DATA"].isEmpty()) << "the tags are not read: " << tags["VELMOR_DATA"].length() << " characters";
+
+        if (allocations >= 0)
+        {
+            EXPECT_LT (allocations, notParsed) << "the tags are not parsed";
+        }
+
+        EXPECT_EQ (reload (file).length, 441) << "the audio loads without its tags";
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
+                   "Tags too large to rewrite: " + file.getFullPathName());
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, before) << "the file is left as it is";
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
+        file.deleteFile();
+    }
 }
 
 } // namespace metadata_writer_test
