@@ -5,7 +5,6 @@
 #include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2synchdata.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tfilestream.h>
 #include <taglib/vorbisfile.h>
@@ -107,11 +106,10 @@ protected:
         if (version < 3 || ! (header->compression() || id == "CHAP" || id == "CTOC"))
             return FrameFactory::updateFrame (header);
 
-        // A frame of no contents and no flags: nothing is inflated or read, and the tag's
-        // parse stops there.
+        // A frame of no size and no flags: nothing is inflated or read, and the tag's parse
+        // stops there.
         unbounded = true;
-        const auto size = version == 4 ? TagLib::ID3v2::SynchData::fromUInt (0) : TagLib::ByteVector::fromUInt (0);
-        header->setData (id + size + TagLib::ByteVector (2, '\0'), version);
+        header->setData (id + TagLib::ByteVector (6, '\0'), version);
         return true;
     }
 
