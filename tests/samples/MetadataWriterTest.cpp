@@ -1,5 +1,6 @@
 #include "SampleFixtures.h"
 
+#include "analysis/MediaExplorerParser.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "state/Ids.h"
@@ -395,6 +396,8 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
             }
 
             EXPECT_EQ (reload (file).length, 441) << "the audio loads, with or without its tags";
+            EXPECT_EQ (MediaExplorerParser::FileAnalyser ([] { return false; }).analyse (file, 120).name == "Tagged", fits)
+                << "the media explorer analyses the file with the tags that fit";
 
             const auto written = MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true);
             file.loadFileAsData (after);
@@ -547,6 +550,12 @@ TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
         }
 
         EXPECT_EQ (reload (file).length, 441) << "the audio loads without its tags";
+
+        MediaExplorerParser::FileAnalyser analyser ([] { return false; });
+        const auto analysed = analyser.analyse (file, 120);
+        EXPECT_FALSE (analysed.error) << analysed.errorText;
+        EXPECT_NE (analysed.name, "Tagged") << "the media explorer analyses the file without its tags";
+
         EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
                    "Tags too large to rewrite: " + file.getFullPathName());
         file.loadFileAsData (after);
