@@ -252,55 +252,7 @@ namespace
 {
 using namespace velmor::test::bytes;
 
-const juce::String tagDescription (R"({"name":"Tagged","type":"loop"})");
-
-// An ID3 (2.3) tag of `tinyFrames` user text frames of 13 bytes each, then the description.
-juce::MemoryBlock id3Tag (int tinyFrames)
-{
-    const auto frame = [] (const juce::MemoryBlock& body)
-    {
-        return join ({ text ("TXXX"), be32 ((juce::uint32) body.getSize()), zeros (2), body });
-    };
-
-    juce::MemoryOutputStream frames;
-    const auto tiny = frame (join ({ zeros (1), text ("a"), zeros (1) }));
-
-    for (int i = 0; i < tinyFrames; ++i)
-        frames << tiny;
-
-    frames << frame (join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (tagDescription.toRawUTF8()) }));
-
-    // The size in sync-safe form: seven bits a byte.
-    const auto size = (juce::uint32) frames.getDataSize();
-    const juce::uint8 syncSafe[] { (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
-                                   (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
-    const juce::uint8 version[] { 3, 0, 0 };
-    return join ({ text ("ID3"), { version, 3 }, { syncSafe, 4 }, frames.getMemoryBlock() });
-}
-
-// A FLAC metadata block of the comments given (the description among them), `entries` of them
-// tiny, of 7 bytes each.
-juce::MemoryBlock commentBlock (int entries, bool last)
-{
-    juce::MemoryOutputStream body;
-    body.writeInt (0);
-    body.writeInt (entries + 1);
-
-    for (int i = 0; i < entries; ++i)
-    {
-        body.writeInt (3);
-        body.write ("a=b", 3);
-    }
-
-    const auto comment = "VELMOR_DATA=" + tagDescription;
-    body.writeInt ((int) comment.getNumBytesAsUTF8());
-    body.write (comment.toRawUTF8(), comment.getNumBytesAsUTF8());
-
-    const auto size = (juce::uint32) body.getDataSize();
-    const juce::uint8 header[] { (juce::uint8) ((last ? 0x80 : 0) | 4), (juce::uint8) (size >> 16), (juce::uint8) (size >> 8),
-                                 (juce::uint8) size };
-    return join ({ { header, 4 }, body.getMemoryBlock() });
-}
+const juce::String tagDescription (taggedDescription);
 
 // Far fewer allocations than TagLib makes for tags of 1 MiB (some four million).
 constexpr int notParsed = 20000;
@@ -320,9 +272,7 @@ std::vector<TagForm> taggedFiles()
     {
         juce::MemoryBlock audio;
         file.loadFileAsData (audio);
-        const auto chunk = aiffChunk ("ID3 ", id3Tag (bytes / 13));
-        auto form = join ({ audio, chunk });
-        form.copyFrom (be32 ((juce::uint32) form.getSize() - 8).getData(), 4, 4);
+        const auto form = withAfterForm (audio, aiffChunk ("ID3 ", tinyFramesTag (bytes / 13)));
         file.replaceWithData (form.getData(), form.getSize());
     };
 
@@ -331,11 +281,7 @@ std::vector<TagForm> taggedFiles()
     {
         juce::MemoryBlock stream;
         file.loadFileAsData (stream);
-        auto* info = static_cast<juce::uint8*> (stream.getData()) + 4;
-        const bool last = (info[0] & 0x80) != 0;
-        info[0] &= 0x7f;
-        const auto tagged = join ({ { stream.getData(), 4 + 38 }, commentBlock (bytes / 7, last),
-                                    { static_cast<const char*> (stream.getData()) + 42, stream.getSize() - 42 } });
+        const auto tagged = withFlacBlock (stream, [bytes] (bool last) { return flacCommentBlock (bytes / 7, last); });
         file.replaceWithData (tagged.getData(), tagged.getSize());
     };
 
@@ -347,7 +293,7 @@ std::vector<TagForm> taggedFiles()
               flacComments (file, 0);
               juce::MemoryBlock stream;
               file.loadFileAsData (stream);
-              const auto tagged = join ({ id3Tag (bytes / 13), stream });
+              const auto tagged = join ({ tinyFramesTag (bytes / 13), stream });
               file.replaceWithData (tagged.getData(), tagged.getSize());
           } },
         { "an Ogg Vorbis stream's comments", ".ogg", [] (const juce::File& file, int bytes)
@@ -425,54 +371,6 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
     EXPECT_EQ (MetadataWriter::writeMetadata (riff.getFullPathName(), loopBox(), true), "Failed to write audio data");
 }
 
-namespace
-{
-// An ID3 (2.3) frame of the body given; compressed as TagLib inflates it, with the body's size
-// before the zlib stream.
-juce::MemoryBlock id3Frame (const char* id, const juce::MemoryBlock& body, bool compressed = false)
-{
-    if (! compressed)
-        return join ({ text (id), be32 ((juce::uint32) body.getSize()), zeros (2), body });
-
-    juce::MemoryOutputStream packed;
-    {
-        juce::GZIPCompressorOutputStream zlib (packed, 9);
-        zlib.write (body.getData(), body.getSize());
-    }
-    const juce::uint8 flags[] { 0, 0x80 };
-    const auto data = join ({ be32 ((juce::uint32) body.getSize()), packed.getMemoryBlock() });
-    return join ({ text (id), be32 ((juce::uint32) data.getSize()), { flags, 2 }, data });
-}
-
-// An ID3 (2.3) tag around the frames given.
-juce::MemoryBlock id3Around (const juce::MemoryBlock& frames)
-{
-    const auto size = (juce::uint32) frames.getSize();
-    const juce::uint8 header[] { 3, 0, 0, (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
-                                 (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
-    return join ({ text ("ID3"), { header, 7 }, frames });
-}
-
-// The description as a user text frame's body, after `padding` spaces of text of its own.
-juce::MemoryBlock descriptionBody (size_t padding)
-{
-    const auto body = join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (tagDescription.toRawUTF8()) });
-    return padding > 0 ? join ({ body, filled (padding, ' ') }) : body;
-}
-
-// The audio of an AIFF file with the bytes given after its chunks, the form's size the file's.
-void appendToForm (const juce::File& file, const juce::MemoryBlock& after)
-{
-    juce::MemoryBlock audio;
-    file.loadFileAsData (audio);
-    auto form = join ({ audio, after });
-    form.copyFrom (be32 ((juce::uint32) form.getSize() - 8).getData(), 4, 4);
-    file.replaceWithData (form.getData(), form.getSize());
-}
-
-constexpr int craftedTagBytes = 2 << 20;
-} // namespace
-
 // Files whose tags claim one size where TagLib reads another: whatever they claim, TagLib reads
 // no more than the limit of them, and what it would inflate or read with its own frame reader
 // is not read at all.
@@ -480,54 +378,18 @@ TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
 {
     TempFolder folder;
 
-    const TagForm crafted[] {
-        { "an AIFF ID3 chunk declaring 4 bytes, followed directly by a large tag", ".aif", [] (const juce::File& file, int)
-          {
-              appendToForm (file, join ({ text ("ID3 "), be32 (4), id3Tag (craftedTagBytes / 13) }));
-          } },
-        { "an ANNO chunk of 1 byte whose pad byte begins an ID3 chunk of a large tag", ".aif", [] (const juce::File& file, int)
-          {
-              appendToForm (file, join ({ text ("ANNO"), be32 (1), text ("x"), aiffChunk ("ID3 ", id3Tag (craftedTagBytes / 13)) }));
-          } },
-        { "a FLAC stream at byte 10 after an ID3 header whose size byte has bit 7 set, with large comments", ".flac",
-          [] (const juce::File& file, int)
-          {
-              // A plain reading of the size (32,768) lands inside the comments, on a stream of
-              // one empty block.
-              juce::MemoryBlock stream;
-              file.loadFileAsData (stream);
-              auto* info = static_cast<juce::uint8*> (stream.getData()) + 4;
-              const bool last = (info[0] & 0x80) != 0;
-              info[0] &= 0x7f;
-              auto block = commentBlock (craftedTagBytes / 7, last);
-              const juce::uint8 id3[] { 'I', 'D', '3', 3, 0, 0, 0, 0, 0x80, 0 };
-              auto tagged = join ({ { id3, 10 }, { stream.getData(), 4 + 38 }, block,
-                                    { static_cast<const char*> (stream.getData()) + 42, stream.getSize() - 42 } });
-              const auto fake = join ({ text ("fLaC"), be32 (0x80000000) });
-              tagged.copyFrom (fake.getData(), 10 + 32768, fake.getSize());
-              file.replaceWithData (tagged.getData(), tagged.getSize());
-          } },
-        { "an AIFF ID3 tag whose description frame inflates to 16 MiB", ".aif", [] (const juce::File& file, int)
-          {
-              appendToForm (file, aiffChunk ("ID3 ", id3Around (id3Frame ("TXXX", descriptionBody (16 << 20), true))));
-          } },
-        { "a FLAC stream's ID3 tag with a compressed frame in a chapter", ".flac", [] (const juce::File& file, int)
-          {
-              const auto chapter = join ({ text ("ch"), zeros (1), be32 (0), be32 (1000), filled (8, 0xff),
-                                           id3Frame ("TXXX", descriptionBody (16 << 20), true) });
-              juce::MemoryBlock stream;
-              file.loadFileAsData (stream);
-              const auto tagged = join ({ id3Around (join ({ id3Frame ("TXXX", descriptionBody (0)), id3Frame ("CHAP", chapter) })),
-                                          stream });
-              file.replaceWithData (tagged.getData(), tagged.getSize());
-          } },
-    };
+    // Tags of 2 MiB in tiny frames or comments; compressed frames inflating to 16 MiB.
+    juce::MemoryBlock aiff, flac;
+    writeAudio (folder / "plain.aif", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (aiff);
+    writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (flac);
+    (folder / "plain.aif").deleteFile();
+    (folder / "plain.flac").deleteFile();
 
-    for (const auto& form : crafted)
+    for (const auto& crafted : craftedTagFiles (aiff, flac, 2 << 20))
     {
-        SCOPED_TRACE (form.what);
-        const auto file = writeAudio (folder / (juce::String ("crafted") + form.extension), 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16);
-        form.tag (file, 0);
+        SCOPED_TRACE (crafted.what);
+        const auto file = folder / (juce::String ("crafted") + crafted.extension);
+        ASSERT_TRUE (file.replaceWithData (crafted.bytes.getData(), crafted.bytes.getSize()));
         juce::MemoryBlock before, after;
         file.loadFileAsData (before);
 
