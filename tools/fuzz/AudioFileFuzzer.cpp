@@ -19,10 +19,10 @@ using velmor::fuzz::check;
 
 namespace
 {
-// The most of a file TagLib may read for its tags here. TagLib builds some four objects a byte of
-// tiny ID3 frames, and the tags are read four times an input: the program's limit (1 MiB) of
-// them takes minutes under AddressSanitizer, this one a few seconds, within the fuzzer's
-// time-out; the fuzzer also reaches both sides of it with small inputs.
+// The most of a file TagLib may read for its tags here. TagLib builds up to some ten objects a
+// byte of tiny ID3 frames, and the tags are read four times an input: the program's limit
+// (1 MiB) of them takes minutes under AddressSanitizer, this one about a second, well within the
+// fuzzer's time-out; the fuzzer also reaches both sides of it with small inputs.
 constexpr juce::int64 tagByteLimit = 16 << 10;
 
 struct Rig
