@@ -30,7 +30,7 @@ namespace DecodeLimits
         real ones take a few KB. */
     constexpr juce::int64 maxMetadataChunkBytes = 4 << 20;
 
-    /** The most of a file's tags that TagLib may read (TagSizes): real ones take a few KB, a
+    /** The most of a file that TagLib may read for its tags (TaggedFile): real ones take a few KB, a
         few hundred with a cover picture, and TagLib spends some four allocations on each byte
         of ID3 frames. */
     constexpr juce::int64 maxTagBytes = 1 << 20;

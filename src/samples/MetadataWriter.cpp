@@ -2,16 +2,13 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
-#include "samples/TagSizes.h"
+#include "samples/TaggedFile.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
 
-#include <taglib/aifffile.h>
-#include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <cmath>
@@ -71,43 +68,40 @@ namespace
             comments.addField (tagText (key), tagText (values[key]), true);
     }
 
-    bool tagInPlace (const juce::File& file, const juce::String& extension, const juce::var& box, bool loop,
-                     const juce::String& description)
+    // Writes the description into the tags of an Ogg, FLAC or AIFF file and saves it; an empty
+    // text on success, else the failure text.
+    juce::String tagInPlace (const juce::File& file, const juce::var& box, bool loop, const juce::String& description,
+                             const juce::String& target)
     {
-        const auto path = file.getFullPathName().toRawUTF8();
-        const auto vorbis = MetadataWriter::buildVorbisMetadata (box, loop, description);
+        TaggedFile tagged (file, true);
 
-        if (extension == ".ogg")
+        switch (tagged.getState())
         {
-            TagLib::Ogg::Vorbis::File tagged (path, false);
-            if (! tagged.isValid() || tagged.tag() == nullptr)
-                return false;
-            setComments (*tagged.tag(), vorbis);
-            return tagged.save();
+            case TaggedFile::State::parsed:      break;
+            case TaggedFile::State::beyondLimit: return "Tags too large to rewrite: " + target;
+            case TaggedFile::State::invalid:     return "Failed to write audio data";
         }
 
-        if (extension == ".flac")
+        if (auto* comments = tagged.comments (true))
         {
-            TagLib::FLAC::File tagged (path, false);
-            if (! tagged.isValid() || tagged.xiphComment (true) == nullptr)
-                return false;
-            setComments (*tagged.xiphComment (true), vorbis);
-            return tagged.save();
+            setComments (*comments, MetadataWriter::buildVorbisMetadata (box, loop, description));
+        }
+        else if (auto* tag = tagged.id3Tag())
+        {
+            while (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find (tag, tagText (dataKey)))
+                tag->removeFrame (old);
+
+            auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame (TagLib::String::UTF8);
+            frame->setDescription (tagText (dataKey));
+            frame->setText (tagText (description));
+            tag->addFrame (frame);
+        }
+        else
+        {
+            return "Failed to write audio data";
         }
 
-        TagLib::RIFF::AIFF::File tagged (path, false);
-        if (! tagged.isValid() || tagged.tag() == nullptr)
-            return false;
-
-        auto* tag = tagged.tag();
-        while (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find (tag, tagText (dataKey)))
-            tag->removeFrame (old);
-
-        auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame (TagLib::String::UTF8);
-        frame->setDescription (tagText (dataKey));
-        frame->setText (tagText (description));
-        tag->addFrame (frame);
-        return tagged.save();
+        return tagged.save() ? juce::String() : "Failed to write audio data";
     }
 
     // Writes the whole audio again as a WAV file with the tag set.
@@ -285,25 +279,17 @@ namespace MetadataWriter
         {
             reader.reset();
 
-            // Tags TagLib would parse beyond the limit are left as they are; where it finds no
-            // form or stream to tag, its rewrite would fail.
-            switch (TagSizes::fitTagLib (target))
-            {
-                case TagSizes::Fit::within:   break;
-                case TagSizes::Fit::beyond:   return "Tags too large to rewrite: " + path;
-                case TagSizes::Fit::notFound: return "Failed to write audio data";
-            }
-
+            // Tags beyond the limit are left as they are: the copy is tagged, never the file.
             if (! target.copyFileTo (temporary))
             {
                 temporary.deleteFile();
                 return "Cannot create temp file for writing";
             }
 
-            if (! tagInPlace (temporary, extension, box, loop, description))
+            if (auto failure = tagInPlace (temporary, box, loop, description, path); failure.isNotEmpty())
             {
                 temporary.deleteFile();
-                return "Failed to write audio data";
+                return failure;
             }
         }
 
@@ -318,47 +304,29 @@ namespace MetadataWriter
 
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags)
     {
-        const auto extension = file.getFileExtension().toLowerCase();
-        const auto path = file.getFullPathName().toRawUTF8();
-
-        // Tags beyond the limit are not read: the audio loads without them.
-        if (! DecodeLimits::isRegularFile (file) || TagSizes::fitTagLib (file) != TagSizes::Fit::within)
+        if (! DecodeLimits::isRegularFile (file))
             return;
-
-        auto fromComments = [&tags] (const TagLib::Ogg::XiphComment* xiph)
-        {
-            if (xiph == nullptr)
-                return;
-
-            const auto& fields = xiph->fieldListMap();
-
-            if (auto it = fields.find (tagText (dataKey)); it != fields.end() && ! it->second.isEmpty())
-                tags.set (dataKey, fromTag (it->second.front()));
-
-            if (auto it = fields.find ("BPM"); it != fields.end() && ! it->second.isEmpty())
-                tags.set ("tempo", fromTag (it->second.front()));
-        };
 
         try
         {
-            if (extension == ".ogg")
-            {
-                TagLib::Ogg::Vorbis::File tagged (path, false);
-                fromComments (tagged.isValid() ? tagged.tag() : nullptr);
-            }
-            else if (extension == ".flac")
-            {
-                TagLib::FLAC::File tagged (path, false);
-                fromComments (tagged.isValid() ? tagged.xiphComment (false) : nullptr);
-            }
-            else if (extension == ".aif" || extension == ".aiff")
-            {
-                TagLib::RIFF::AIFF::File tagged (path, false);
+            // Tags beyond the limit are not read: the audio loads without them.
+            const TaggedFile tagged (file, false);
 
-                if (tagged.isValid() && tagged.hasID3v2Tag())
-                    if (auto* frame = TagLib::ID3v2::UserTextIdentificationFrame::find (tagged.tag(), tagText (dataKey)))
-                        if (frame->fieldList().size() > 1)
-                            tags.set (dataKey, fromTag (frame->fieldList()[1]));
+            if (const auto* comments = tagged.comments (false))
+            {
+                const auto& fields = comments->fieldListMap();
+
+                if (auto it = fields.find (tagText (dataKey)); it != fields.end() && ! it->second.isEmpty())
+                    tags.set (dataKey, fromTag (it->second.front()));
+
+                if (auto it = fields.find ("BPM"); it != fields.end() && ! it->second.isEmpty())
+                    tags.set ("tempo", fromTag (it->second.front()));
+            }
+            else if (tagged.hasId3Tag())
+            {
+                if (auto* frame = TagLib::ID3v2::UserTextIdentificationFrame::find (tagged.id3Tag(), tagText (dataKey)))
+                    if (frame->fieldList().size() > 1)
+                        tags.set (dataKey, fromTag (frame->fieldList()[1]));
             }
         }
         catch (...)

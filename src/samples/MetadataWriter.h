@@ -23,7 +23,7 @@ namespace MetadataWriter
 {
     /** Writes the description of `box` (a loop box when `loop` is set) into the file at
         `path`. Returns an empty text on success, else the failure text. An Ogg, FLAC or AIFF
-        file whose tags are beyond TagSizes' limit is left as it is. */
+        file whose tags are beyond TaggedFile's limit is left as it is. */
     juce::String writeMetadata (const juce::String& path, const juce::var& box, bool loop);
 
     /** The description of a box as one line of JSON. */
@@ -43,7 +43,7 @@ namespace MetadataWriter
 
     /** The program's tags of an Ogg, FLAC or AIFF file that the framework's readers do not
         report: "VELMOR_DATA", and "BPM" as "tempo". Adds nothing for other files, nor for a
-        file whose tags are beyond TagSizes' limit. */
+        file whose tags are beyond TaggedFile's limit. */
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags);
 
     /** The embedded description as a value: void for an empty text, a text that does not

@@ -1,5 +1,6 @@
 #include "SampleFixtures.h"
 
+#include "analysis/MediaExplorerParser.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "state/Ids.h"
@@ -11,6 +12,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
 
@@ -250,74 +252,27 @@ namespace
 {
 using namespace velmor::test::bytes;
 
-const juce::String tagDescription (R"({"name":"Tagged","type":"loop"})");
+const juce::String tagDescription (taggedDescription);
 
-// An ID3 (2.3) tag of `tinyFrames` user text frames of 13 bytes each, then the description.
-juce::MemoryBlock id3Tag (int tinyFrames)
-{
-    const auto frame = [] (const juce::MemoryBlock& body)
-    {
-        return join ({ text ("TXXX"), be32 ((juce::uint32) body.getSize()), zeros (2), body });
-    };
-
-    juce::MemoryOutputStream frames;
-    const auto tiny = frame (join ({ zeros (1), text ("a"), zeros (1) }));
-
-    for (int i = 0; i < tinyFrames; ++i)
-        frames << tiny;
-
-    frames << frame (join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (tagDescription.toRawUTF8()) }));
-
-    // The size in sync-safe form: seven bits a byte.
-    const auto size = (juce::uint32) frames.getDataSize();
-    const juce::uint8 syncSafe[] { (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
-                                   (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
-    const juce::uint8 version[] { 3, 0, 0 };
-    return join ({ text ("ID3"), { version, 3 }, { syncSafe, 4 }, frames.getMemoryBlock() });
-}
-
-// A FLAC metadata block of the comments given (the description among them), `entries` of them
-// tiny, of 7 bytes each.
-juce::MemoryBlock commentBlock (int entries, bool last)
-{
-    juce::MemoryOutputStream body;
-    body.writeInt (0);
-    body.writeInt (entries + 1);
-
-    for (int i = 0; i < entries; ++i)
-    {
-        body.writeInt (3);
-        body.write ("a=b", 3);
-    }
-
-    const auto comment = "VELMOR_DATA=" + tagDescription;
-    body.writeInt ((int) comment.getNumBytesAsUTF8());
-    body.write (comment.toRawUTF8(), comment.getNumBytesAsUTF8());
-
-    const auto size = (juce::uint32) body.getDataSize();
-    const juce::uint8 header[] { (juce::uint8) ((last ? 0x80 : 0) | 4), (juce::uint8) (size >> 16), (juce::uint8) (size >> 8),
-                                 (juce::uint8) size };
-    return join ({ { header, 4 }, body.getMemoryBlock() });
-}
+// Far fewer allocations than TagLib makes for tags of 1 MiB (some four million).
+constexpr int notParsed = 20000;
 
 // Tagged files of a sound of 441 frames, their tags of about `bytes` bytes.
-struct TaggedFile
+struct TagForm
 {
     const char* what;
     const char* extension;
     std::function<void (const juce::File&, int bytes)> tag;
 };
 
-std::vector<TaggedFile> taggedFiles()
+std::vector<TagForm> taggedFiles()
 {
     // The AIFF form with an ID3 chunk after its sound.
     const auto aiffId3 = [] (const juce::File& file, int bytes)
     {
         juce::MemoryBlock audio;
         file.loadFileAsData (audio);
-        const auto chunk = aiffChunk ("ID3 ", id3Tag (bytes / 13));
-        auto form = join ({ audio, chunk });
-        form.copyFrom (be32 ((juce::uint32) form.getSize() - 8).getData(), 4, 4);
+        const auto form = withAfterForm (audio, aiffChunk ("ID3 ", tinyFramesTag (bytes / 13)));
         file.replaceWithData (form.getData(), form.getSize());
     };
 
@@ -326,11 +281,7 @@ std::vector<TaggedFile> taggedFiles()
     {
         juce::MemoryBlock stream;
         file.loadFileAsData (stream);
-        auto* info = static_cast<juce::uint8*> (stream.getData()) + 4;
-        const bool last = (info[0] & 0x80) != 0;
-        info[0] &= 0x7f;
-        const auto tagged = join ({ { stream.getData(), 4 + 38 }, commentBlock (bytes / 7, last),
-                                    { static_cast<const char*> (stream.getData()) + 42, stream.getSize() - 42 } });
+        const auto tagged = withFlacBlock (stream, [bytes] (bool last) { return flacCommentBlock (bytes / 7, last); });
         file.replaceWithData (tagged.getData(), tagged.getSize());
     };
 
@@ -342,7 +293,7 @@ std::vector<TaggedFile> taggedFiles()
               flacComments (file, 0);
               juce::MemoryBlock stream;
               file.loadFileAsData (stream);
-              const auto tagged = join ({ id3Tag (bytes / 13), stream });
+              const auto tagged = join ({ tinyFramesTag (bytes / 13), stream });
               file.replaceWithData (tagged.getData(), tagged.getSize());
           } },
         { "an Ogg Vorbis stream's comments", ".ogg", [] (const juce::File& file, int bytes)
@@ -383,13 +334,16 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
 
             EXPECT_EQ (tags["VELMOR_DATA"], fits ? tagDescription : juce::String());
 
-            // TagLib would build some four objects a byte of these tags.
+            // TagLib would build some four objects a byte of these tags; reading up to the limit
+            // builds a few for each block or page it passes (an Ogg page's lacing values).
             if (! fits && allocations >= 0)
             {
-                EXPECT_LT (allocations, 1000) << "the tags are not parsed";
+                EXPECT_LT (allocations, notParsed) << "the tags are not parsed";
             }
 
             EXPECT_EQ (reload (file).length, 441) << "the audio loads, with or without its tags";
+            EXPECT_EQ (MediaExplorerParser::FileAnalyser ([] { return false; }).analyse (file, 120).name == "Tagged", fits)
+                << "the media explorer analyses the file with the tags that fit";
 
             const auto written = MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true);
             file.loadFileAsData (after);
@@ -415,6 +369,62 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
     riff = folder / "riff.aif";
     EXPECT_EQ (reload (riff).length, 441);
     EXPECT_EQ (MetadataWriter::writeMetadata (riff.getFullPathName(), loopBox(), true), "Failed to write audio data");
+}
+
+// Files whose tags claim one size where TagLib reads another: whatever they claim, TagLib reads
+// no more than the limit of them, and what it would inflate or read with its own frame reader
+// is not read at all.
+TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
+{
+    TempFolder folder;
+
+    // Tags of 2 MiB in tiny frames or comments; compressed frames inflating to 16 MiB.
+    juce::MemoryBlock aiff, flac;
+    writeAudio (folder / "plain.aif", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (aiff);
+    writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (flac);
+    (folder / "plain.aif").deleteFile();
+    (folder / "plain.flac").deleteFile();
+
+    for (const auto& crafted : craftedTagFiles (aiff, flac, 2 << 20))
+    {
+        SCOPED_TRACE (crafted.what);
+        const auto file = folder / (juce::String ("crafted") + crafted.extension);
+        ASSERT_TRUE (file.replaceWithData (crafted.bytes.getData(), crafted.bytes.getSize()));
+        juce::MemoryBlock before, after;
+        file.loadFileAsData (before);
+
+        // Counted where the build can count allocations, else simply run; the time only guards
+        // against a parse of everything the file holds.
+        juce::StringPairArray tags;
+        const auto start = std::chrono::steady_clock::now();
+        const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
+        const int allocations = allocationsDuring (read);
+
+        if (allocations < 0)
+            read();
+
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+        EXPECT_TRUE (tags["VELMOR_DATA"].isEmpty()) << "the tags are not read: " << tags["VELMOR_DATA"].length() << " characters";
+
+        if (allocations >= 0)
+        {
+            EXPECT_LT (allocations, notParsed) << "the tags are not parsed";
+        }
+
+        EXPECT_EQ (reload (file).length, 441) << "the audio loads without its tags";
+
+        MediaExplorerParser::FileAnalyser analyser ([] { return false; });
+        const auto analysed = analyser.analyse (file, 120);
+        EXPECT_FALSE (analysed.error) << analysed.errorText;
+        EXPECT_NE (analysed.name, "Tagged") << "the media explorer analyses the file without its tags";
+
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
+                   "Tags too large to rewrite: " + file.getFullPathName());
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, before) << "the file is left as it is";
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
+        file.deleteFile();
+    }
 }
 
 } // namespace metadata_writer_test

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace velmor::test
 {
@@ -123,6 +124,147 @@ inline juce::MemoryBlock aiffCommonBody (int channels, juce::uint32 frames, int 
 inline juce::MemoryBlock formFile (const juce::MemoryBlock& chunks, const char* type = "AIFF")
 {
     return join ({ text ("FORM"), be32 ((juce::uint32) chunks.getSize() + 4), text (type), chunks });
+}
+
+//==============================================================================
+/** The description that the tagged files below carry. */
+inline const char* const taggedDescription = R"({"name":"Tagged","type":"loop"})";
+
+/** An ID3 (2.3) frame of the body given; compressed as TagLib inflates it, the body's size before
+    the zlib stream. */
+inline juce::MemoryBlock id3Frame (const char* id, const juce::MemoryBlock& body, bool compressed = false)
+{
+    if (! compressed)
+        return join ({ text (id), be32 ((juce::uint32) body.getSize()), zeros (2), body });
+
+    juce::MemoryOutputStream packed;
+    {
+        juce::GZIPCompressorOutputStream zlib (packed, 9);
+        zlib.write (body.getData(), body.getSize());
+    }
+    const juce::uint8 flags[] { 0, 0x80 };
+    const auto data = join ({ be32 ((juce::uint32) body.getSize()), packed.getMemoryBlock() });
+    return join ({ text (id), be32 ((juce::uint32) data.getSize()), { flags, 2 }, data });
+}
+
+/** An ID3 (2.3) tag around the frames given, its size in sync-safe form (seven bits a byte). */
+inline juce::MemoryBlock id3Tag (const juce::MemoryBlock& frames)
+{
+    const auto size = (juce::uint32) frames.getSize();
+    const juce::uint8 header[] { 3, 0, 0, (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f),
+                                 (juce::uint8) (size >> 7 & 0x7f), (juce::uint8) (size & 0x7f) };
+    return join ({ text ("ID3"), { header, 7 }, frames });
+}
+
+/** The body of the user text frame "VELMOR_DATA" with the description, `padding` spaces after it. */
+inline juce::MemoryBlock descriptionFrameBody (size_t padding = 0)
+{
+    const auto body = join ({ zeros (1), text ("VELMOR_DATA"), zeros (1), text (taggedDescription) });
+    return padding > 0 ? join ({ body, filled (padding, ' ') }) : body;
+}
+
+/** An ID3 tag of `tinyFrames` user text frames of 13 bytes each, then the description. */
+inline juce::MemoryBlock tinyFramesTag (int tinyFrames)
+{
+    juce::MemoryOutputStream frames;
+    const auto tiny = id3Frame ("TXXX", join ({ zeros (1), text ("a"), zeros (1) }));
+
+    for (int i = 0; i < tinyFrames; ++i)
+        frames << tiny;
+
+    frames << id3Frame ("TXXX", descriptionFrameBody());
+    return id3Tag (frames.getMemoryBlock());
+}
+
+/** A FLAC comment block: `longBytes` bytes of one comment's text when not 0, then `entries` tiny
+    comments of 7 bytes each, then the description. */
+inline juce::MemoryBlock flacCommentBlock (int entries, bool last, int longBytes = 0)
+{
+    juce::MemoryOutputStream body;
+    body.writeInt (0);
+    body.writeInt (entries + (longBytes > 0 ? 2 : 1));
+
+    if (longBytes > 0)
+    {
+        body.writeInt (longBytes + 8);
+        body.write ("COMMENT=", 8);
+        body.writeRepeatedByte ('a', (size_t) longBytes);
+    }
+
+    for (int i = 0; i < entries; ++i)
+    {
+        body.writeInt (3);
+        body.write ("a=b", 3);
+    }
+
+    const auto comment = juce::String ("VELMOR_DATA=") + taggedDescription;
+    body.writeInt ((int) comment.getNumBytesAsUTF8());
+    body.write (comment.toRawUTF8(), comment.getNumBytesAsUTF8());
+
+    const auto size = (juce::uint32) body.getDataSize();
+    const juce::uint8 header[] { (juce::uint8) ((last ? 0x80 : 0) | 4), (juce::uint8) (size >> 16), (juce::uint8) (size >> 8),
+                                 (juce::uint8) size };
+    return join ({ { header, 4 }, body.getMemoryBlock() });
+}
+
+/** A FLAC stream with the block given (made by `block` from whether it is the last) right after
+    its stream information. */
+template <typename MakeBlock>
+juce::MemoryBlock withFlacBlock (const juce::MemoryBlock& stream, MakeBlock&& block)
+{
+    constexpr size_t info = 4 + 38;
+    juce::MemoryBlock head (stream.getData(), info);
+    auto* flags = static_cast<juce::uint8*> (head.getData()) + 4;
+    const bool last = (*flags & 0x80) != 0;
+    *flags &= 0x7f;
+    return join ({ head, block (last), { static_cast<const char*> (stream.getData()) + info, stream.getSize() - info } });
+}
+
+/** An AIFF file's bytes with the bytes given after its chunks, the form's size the whole. */
+inline juce::MemoryBlock withAfterForm (const juce::MemoryBlock& form, const juce::MemoryBlock& after)
+{
+    auto whole = join ({ form, after });
+    whole.copyFrom (be32 ((juce::uint32) whole.getSize() - 8).getData(), 4, 4);
+    return whole;
+}
+
+/** A file whose tags claim one size where TagLib reads another, or hold a frame TagLib inflates. */
+struct CraftedTags
+{
+    const char* what;
+    const char* extension;
+    juce::MemoryBlock bytes;
+};
+
+/** The crafted forms around an AIFF file's and a FLAC stream's bytes, their tags of `tagBytes`
+    bytes or so in tiny frames or comments, their compressed frames inflating to eight times that;
+    the description among them. */
+inline std::vector<CraftedTags> craftedTagFiles (const juce::MemoryBlock& aiff, const juce::MemoryBlock& flac, int tagBytes)
+{
+    const auto tag = tinyFramesTag (tagBytes / 13);
+    const auto inflating = id3Frame ("TXXX", descriptionFrameBody ((size_t) tagBytes * 8), true);
+
+    // The size's last byte has bit 7 set: TagLib takes the tag for one of no frames and finds
+    // the stream at byte 10, where a plain reading of the size (128) lands inside the first
+    // comment, on a stream of one empty block.
+    const juce::uint8 id3Header[] { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0x80 };
+    auto bitSeven = join ({ { id3Header, 10 }, withFlacBlock (flac, [&] (bool last) { return flacCommentBlock (tagBytes / 7, last, 512); }) });
+    const auto fake = join ({ text ("fLaC"), be32 (0x80000000) });
+    bitSeven.copyFrom (fake.getData(), 10 + 128, fake.getSize());
+
+    const auto chapter = join ({ text ("ch"), zeros (1), be32 (0), be32 (1000), filled (8, 0xff), inflating });
+
+    return {
+        { "an AIFF ID3 chunk declaring 4 bytes, followed directly by a large tag", ".aif",
+          withAfterForm (aiff, join ({ text ("ID3 "), be32 (4), tag })) },
+        { "an ANNO chunk of 1 byte whose pad byte begins an ID3 chunk of a large tag", ".aif",
+          withAfterForm (aiff, join ({ text ("ANNO"), be32 (1), text ("x"), aiffChunk ("ID3 ", tag) })) },
+        { "a FLAC stream at byte 10 after an ID3 header whose size byte has bit 7 set, with large comments", ".flac", bitSeven },
+        { "an AIFF ID3 tag whose description frame inflates beyond the limit", ".aif",
+          withAfterForm (aiff, aiffChunk ("ID3 ", id3Tag (inflating))) },
+        { "a FLAC stream's ID3 tag with a compressed frame in a chapter", ".flac",
+          join ({ id3Tag (join ({ id3Frame ("TXXX", descriptionFrameBody()), id3Frame ("CHAP", chapter) })), flac }) },
+    };
 }
 } // namespace bytes
 

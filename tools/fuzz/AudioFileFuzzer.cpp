@@ -10,6 +10,7 @@
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
 #include "samples/SampleLoader.h"
+#include "samples/TaggedFile.h"
 #include "state/Context.h"
 #include "support/AllocationCounter.h"
 
@@ -19,8 +20,16 @@ using velmor::fuzz::check;
 
 namespace
 {
+// The most of a file TagLib may read for its tags here. TagLib builds up to some ten objects a
+// byte of tiny ID3 frames, and the tags are read four times an input: the program's limit
+// (1 MiB) of them takes minutes under AddressSanitizer, this one about a second, well within the
+// fuzzer's time-out; the fuzzer also reaches both sides of it with small inputs.
+constexpr juce::int64 tagByteLimit = 16 << 10;
+
 struct Rig
 {
+    Rig() { TaggedFile::byteLimit = tagByteLimit; }
+
     velmor::fuzz::ScratchHome home;
     Context context;
     SampleLoader loader { context };
@@ -63,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (analysed.parsed && std::isfinite (analysed.seconds) && analysed.seconds >= 0.0);
     check (analysed.error == analysed.errorText.isNotEmpty());
 
-    // TagLib is handed tags within the limit only, on which it builds some four objects a
-    // byte at most (ID3 frames of 13 bytes); far more would be tags it was never to parse.
+    // TagLib reads tags within the limit only, on which it builds up to some ten objects a byte
+    // (ID3 frames of 7 bytes, the smallest); far more would be tags it was never to parse.
     // (Where the build cannot count allocations, the read simply runs.)
     juce::StringPairArray tags;
     const auto read = [&] { MetadataWriter::readExtraTags (file, tags); };
     const auto allocations = velmor::test::allocationsDuring (read);
-    check (allocations <= 8 * DecodeLimits::maxTagBytes);
+    check (allocations <= 16 * tagByteLimit);
 
     if (allocations < 0)
         read();

@@ -62,6 +62,25 @@ juce::AudioBuffer<float> tone (int channels, int frames, double rate)
     return audio;
 }
 
+// A tone written to `file` by the format its extension names; false when none writes it.
+bool writeTone (juce::AudioFormatManager& formats, const juce::File& file, int channels, double rate, int bits, int quality,
+                int frames)
+{
+    file.deleteFile();
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, quality));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    const auto audio = tone (channels, frames, rate);
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return true;
+}
+
 void audioSeeds (const juce::File& root, const juce::File& scratch)
 {
     const auto out = folderFor (root, "audio_file_fuzzer");
@@ -75,19 +94,9 @@ void audioSeeds (const juce::File& root, const juce::File& scratch)
         {
             const double rate = channels == 1 ? 22050.0 : 44100.0;
             const auto file = scratch.getChildFile (juce::String ("seed") + extensions[e]);
-            file.deleteFile();
-            auto* format = formats.findFormatForFileExtension (extensions[e]);
-            auto stream = std::make_unique<juce::FileOutputStream> (file);
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                format->createWriterFor (stream.get(), rate, (unsigned int) channels, e == 3 ? 16 : (channels == 1 ? 16 : 24), {}, e == 3 ? 4 : 0));
 
-            if (writer == nullptr)
+            if (! writeTone (formats, file, channels, rate, e == 3 ? 16 : (channels == 1 ? 16 : 24), e == 3 ? 4 : 0, (int) rate / 4))
                 continue;
-
-            stream.release();
-            const auto audio = tone (channels, (int) rate / 4, rate);
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-            writer.reset();
 
             // The tag writer's own output: descriptions, acid chunk and comments.
             MetadataWriter::writeMetadata (file.getFullPathName(), box (channels == 2), channels == 2);
@@ -129,6 +138,34 @@ void audioSeeds (const juce::File& root, const juce::File& scratch)
         {
             const char prefix = juce::String (name).endsWith ("mp3") ? (char) 4 : (char) 0;
             copyInto (file, out, name, juce::MemoryBlock (&prefix, 1));
+        }
+    }
+
+    // Tags that claim one size where TagLib reads another, or hold frames it inflates, on either
+    // side of the target's tag limit (16 KiB); the AIFF forms for the checks before a read too.
+    {
+        const auto aiffFile = scratch.getChildFile ("plain.aiff"), flacFile = scratch.getChildFile ("plain.flac");
+        juce::MemoryBlock aiff, flac;
+
+        if (writeTone (formats, aiffFile, 2, 44100.0, 16, 0, 441) && writeTone (formats, flacFile, 2, 44100.0, 16, 0, 441)
+            && aiffFile.loadFileAsData (aiff) && flacFile.loadFileAsData (flac))
+        {
+            for (const int tagBytes : { 12 << 10, 24 << 10 })
+            {
+                int n = 0;
+
+                for (const auto& crafted : velmor::test::bytes::craftedTagFiles (aiff, flac, tagBytes))
+                {
+                    const bool isAiff = juce::String (crafted.extension) == ".aif";
+                    const juce::uint8 format = isAiff ? 1 : 2;
+                    const auto name = "crafted-tags-" + juce::String (tagBytes >> 10) + "k-" + juce::String (++n) + crafted.extension;
+                    const auto bytes = velmor::test::bytes::join ({ { &format, 1 }, crafted.bytes });
+                    out.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+
+                    if (isAiff)
+                        headers.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+                }
+            }
         }
     }
 

@@ -1,0 +1,247 @@
+#include "samples/TaggedFile.h"
+
+#include "samples/DecodeLimits.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/tfilestream.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <type_traits>
+
+std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
+
+/** The file, handing TagLib at most a budget of bytes while it parses; a read that would go
+    beyond gets nothing, and so does every read after it. Once the parse is over it reads,
+    writes and shifts the file freely, as TagLib's own stream does. */
+class TaggedFile::Stream final : public TagLib::IOStream
+{
+public:
+    Stream (const char* path, bool readOnly, juce::int64 budget) : file (path, readOnly), left (budget) {}
+
+    void endParse() noexcept { parsing = false; }
+    bool metLimit() const noexcept { return limitMet; }
+
+    TagLib::FileName name() const override { return file.name(); }
+
+    TagLib::ByteVector readBlock (unsigned long length) override
+    {
+        if (! parsing)
+            return file.readBlock (length);
+
+        // What the read would really give: no more than the file holds from here.
+        const auto available = std::max<long> (0, file.length() - file.tell());
+        const auto bytes = std::min<juce::int64> ((juce::int64) length, available);
+
+        if (bytes > left)
+        {
+            limitMet = true;
+            left = 0;
+            return {};
+        }
+
+        auto block = file.readBlock (length);
+        left -= block.size();
+        return block;
+    }
+
+    void writeBlock (const TagLib::ByteVector& data) override { file.writeBlock (data); }
+
+    void insert (const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
+    {
+        file.insert (data, start, replace);
+    }
+
+    void removeBlock (unsigned long start, unsigned long length) override { file.removeBlock (start, length); }
+    bool readOnly() const override { return file.readOnly(); }
+    bool isOpen() const override { return file.isOpen(); }
+    void seek (long offset, Position from) override { file.seek (offset, from); }
+    void clear() override { file.clear(); }
+    long tell() const override { return file.tell(); }
+    long length() override { return file.length(); }
+    void truncate (long length) override { file.truncate (length); }
+
+private:
+    TagLib::FileStream file;
+    juce::int64 left;
+    bool parsing = true, limitMet = false;
+};
+
+namespace
+{
+    template <typename> struct ArgumentOf;
+
+    template <typename Result, typename Class, typename Argument>
+    struct ArgumentOf<Result (Class::*) (Argument) const>
+    {
+        using type = std::remove_pointer_t<Argument>;
+    };
+
+    /** The frame header that TagLib's frame reader hands its subclasses, a type only the reader
+        may name. */
+    struct FrameReaderHook : TagLib::ID3v2::FrameFactory
+    {
+        using Header = ArgumentOf<decltype (&FrameReaderHook::updateFrame)>::type;
+    };
+}
+
+/** TagLib's ID3 frame reader, which ends the parse at a frame whose contents have no bound in
+    its size: a compressed frame (TagLib inflates it whole), a chapter or a table of contents
+    (their frames are read by TagLib's own reader, which inflates them). */
+class TaggedFile::Frames final : public TagLib::ID3v2::FrameFactory
+{
+public:
+    bool metUnbounded() const noexcept { return unbounded; }
+
+protected:
+    bool updateFrame (FrameReaderHook::Header* header) const override
+    {
+        const auto version = header->version();
+        const auto id = header->frameID();
+
+        if (version < 3 || ! (header->compression() || id == "CHAP" || id == "CTOC"))
+            return FrameFactory::updateFrame (header);
+
+        // A frame of no size and no flags: nothing is inflated or read, and the tag's parse
+        // stops there.
+        unbounded = true;
+        header->setData (id + TagLib::ByteVector (6, '\0'), version);
+        return true;
+    }
+
+private:
+    mutable bool unbounded = false;
+};
+
+/** An AIFF form as TagLib's AIFF file reads and writes it, its ID3 tag read by our frame reader
+    (TagLib's AIFF file takes no other). */
+class TaggedFile::Aiff final : public TagLib::RIFF::File
+{
+public:
+    Aiff (TagLib::IOStream* stream, const Frames& frames) : TagLib::RIFF::File (stream, BigEndian)
+    {
+        if (! isOpen())
+            return;
+
+        for (unsigned int i = 0; i < chunkCount() && id3 == nullptr; ++i)
+            if (chunkName (i) == "ID3 " || chunkName (i) == "id3 ")
+                id3 = std::make_unique<TagLib::ID3v2::Tag> (this, chunkOffset (i), &frames);
+
+        found = id3 != nullptr;
+
+        if (! found)
+            id3 = std::make_unique<TagLib::ID3v2::Tag>();
+    }
+
+    TagLib::ID3v2::Tag* tag() const override { return id3.get(); }
+    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
+    bool hasId3() const noexcept { return found; }
+
+    bool save() override
+    {
+        if (readOnly() || ! isValid())
+            return false;
+
+        if (found)
+        {
+            removeChunk ("ID3 ");
+            removeChunk ("id3 ");
+            found = false;
+        }
+
+        if (! id3->isEmpty())
+        {
+            setChunkData ("ID3 ", id3->render (TagLib::ID3v2::v4));
+            found = true;
+        }
+
+        return true;
+    }
+
+private:
+    std::unique_ptr<TagLib::ID3v2::Tag> id3;
+    bool found = false;
+};
+
+TaggedFile::TaggedFile (const juce::File& file, bool writable)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    kind = extension == ".ogg" ? Kind::ogg
+         : extension == ".flac" ? Kind::flac
+         : extension == ".aif" || extension == ".aiff" ? Kind::aiff
+         : Kind::none;
+
+    if (kind == Kind::none)
+        return;
+
+    stream = std::make_unique<Stream> (file.getFullPathName().toRawUTF8(), ! writable, byteLimit.load());
+    frames = std::make_unique<Frames>();
+
+    if (! stream->isOpen())
+        return;
+
+    // Each kind where TagLib looks for it first; elsewhere TagLib would search the file for one,
+    // or take another form's chunks for an AIFF's.
+    switch (kind)
+    {
+        case Kind::ogg:
+            if (TagLib::Ogg::Vorbis::File::isSupported (stream.get()))
+                tagLibFile = std::make_unique<TagLib::Ogg::Vorbis::File> (stream.get(), false);
+            break;
+
+        case Kind::flac:
+            if (TagLib::FLAC::File::isSupported (stream.get()))
+                tagLibFile = std::make_unique<TagLib::FLAC::File> (stream.get(), frames.get(), false);
+            break;
+
+        case Kind::aiff:
+            if (TagLib::RIFF::AIFF::File::isSupported (stream.get()))
+                tagLibFile = std::make_unique<Aiff> (stream.get(), *frames);
+            break;
+
+        case Kind::none:
+            break;
+    }
+
+    stream->endParse();
+
+    if (stream->metLimit() || frames->metUnbounded())
+        state = State::beyondLimit;
+    else if (tagLibFile != nullptr && tagLibFile->isValid())
+        state = State::parsed;
+}
+
+TaggedFile::~TaggedFile() = default;
+
+TagLib::ID3v2::Tag* TaggedFile::id3Tag() const noexcept
+{
+    return state == State::parsed && kind == Kind::aiff ? static_cast<Aiff&> (*tagLibFile).tag() : nullptr;
+}
+
+bool TaggedFile::hasId3Tag() const noexcept
+{
+    return state == State::parsed && kind == Kind::aiff && static_cast<Aiff&> (*tagLibFile).hasId3();
+}
+
+TagLib::Ogg::XiphComment* TaggedFile::comments (bool create) const
+{
+    if (state != State::parsed)
+        return nullptr;
+
+    if (kind == Kind::ogg)
+        return static_cast<TagLib::Ogg::Vorbis::File&> (*tagLibFile).tag();
+
+    if (kind == Kind::flac)
+        return static_cast<TagLib::FLAC::File&> (*tagLibFile).xiphComment (create);
+
+    return nullptr;
+}
+
+bool TaggedFile::save()
+{
+    return state == State::parsed && tagLibFile->save();
+}
