@@ -11,12 +11,14 @@
 # marker. After the save it plays again and stops with the main toolbar's stop, then runs the
 # session's transport with the arrangement closed and opens it again: each time the read-out shows
 # the start marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in
-# a new project (File > New Project) the length 20 is typed key by key over its 16 empty bars: the
-# field shows 20; then 999 and Return, and one Undo brings 20 back. Screenshots go to the output
+# a new project (File > New Project) 999 is typed over its 16 empty bars with Return, and one
+# Control+Z with the keyboard still in the length field gives 16 bars back, in the arrangement (its
+# scrollbar) and in the field; then the length 20 is typed key by key: the field shows 20; then 999
+# and Return, and one Undo with the focus elsewhere brings 20 back. Screenshots go to the output
 # folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
 # -tempo-typed-playing, -tempo-stopped, -toolbar-stopped, -session-playing, -session-stopped,
-# -new-project-length, -length-999, -length-999-undone; the saved rows in
-# arrangement-<theme>-timeline.json).
+# -length-999-in-field, -length-999-undone-in-field, -new-project-length, -length-999,
+# -length-999-undone; the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
 #                              <velmor_jackprobe>
@@ -73,16 +75,22 @@ run_theme() {
     start_app_in_theme "$theme" "$project/grid.vlm" "app-$key.log"
 
     # The editor's top in the window, and the rectangles of the window watched: the position
-    # read-out, the tempo field's digits (under the bar's change notice when it blinks) and the
+    # read-out, the tempo field's digits (under the bar's change notice when it blinks), the
     # length field's digits (the field lies at (28, 1) of the length editor at (210, 5) of the
-    # window, 35 wide; its edges, shaded by what lies beside them, are left out), as "x y w h".
-    local readout tempo_field length_field rect
+    # window, 35 wide; its edges, shaded by what lies beside them, are left out), the grid's
+    # scrollbar (at (445, 1) of the grid, 8 x 525), whose thumb shows how many bars there are, and
+    # the toolbar's undo and redo icons (buttons at (148, 8) and (176, 8) of the window), as
+    # "x y w h".
+    local readout tempo_field length_field scroll_bar undo_icon redo_icon rect
     editor_top() {
         h=$(xwininfo -display "$display" -id "$id" | awk '/^  Height:/ { print $2 }')
         top=$((h - 687))
         readout="$((transport_x + 50)) $((top + transport_y + 4)) 90 20"
         tempo_field="$((352 + 32)) $((top + 29)) 35 22"
         length_field="$((602 + 210 + 28 + 2)) $((top + 20 + 5 + 1)) 30 21"
+        scroll_bar="$((602 + 2 + 445)) $((top + 20 + 90 + 1)) 8 525"
+        undo_icon="$((602 + 148 + 2)) $((top + 20 + 8 + 2)) 22 20"
+        redo_icon="$((602 + 176 + 2)) $((top + 20 + 8 + 2)) 22 20"
     }
     at() { DISPLAY="$display" xdotool mousemove --window "$id" "$1" $((top + $2)); }
     cell() { at "$(cell_x "$1")" "$(cell_y "$2")"; }
@@ -271,9 +279,11 @@ run_theme() {
     wait_area readout equal "$before_play" "after the session's transport stopped, the arrangement's read-out does not show the start marker"
     shot session-stopped
 
-    # --- A new project (File > New Project, confirmed with Return): its 16 empty bars take a
-    # length of 20 typed key by key (the pause between keys is the check's), then the focus leaves
-    # the field.
+    # --- A new project (File > New Project, confirmed with Return), with its 16 empty bars and
+    # nothing to undo: the scrollbar and the undo and redo icons as they are then, and the length
+    # field as it shows 16 with the keyboard in it and the caret at its end (clicked, End; a
+    # focused field draws its own frame, and its caret blinks at a steady pace, so it comes back
+    # to these pixels), all looked at with the pointer away.
     click_at "$id" 21 13
     click_at "$id" 55 33
     DISPLAY="$display" xdotool key Return
@@ -281,6 +291,39 @@ run_theme() {
     wait_idle "$id"
     click_at "$id" 166 40
     editor_top
+    at 1000 60
+    wait_still "$id" 0 0 0 0
+    local length_16 bars_16 undo_none redo_none
+    bars_16=$(area scroll_bar)
+    undo_none=$(area undo_icon)
+    redo_none=$(area redo_icon)
+    click_only "$id" $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool key End
+    at 1000 60
+    read -r -a rect <<<"$length_field"
+    wait_still "$id" "${rect[@]}"
+    length_16=$pixels
+
+    # 999 typed key by key and Return: 999 bars (the scrollbar's thumb shrinks) and an undo point.
+    # Then one Control+Z with the keyboard still in the field is the arrangement's Undo, not the
+    # field's own: 16 bars again, in the arrangement (its scrollbar as it was, the redo icon on)
+    # and in the field.
+    at $((602 + 238 + 17)) $((20 + 16))
+    DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type --delay 300 999
+    DISPLAY="$display" xdotool key Return
+    at 1000 60
+    wait_area scroll_bar differ "$bars_16" "999 typed key by key and Return, the arrangement still has 16 bars"
+    wait_area length_field differ "$length_16" "999 typed key by key and Return, the length field still shows 16"
+    wait_area undo_icon differ "$undo_none" "999 typed key by key and Return left nothing to undo"
+    shot length-999-in-field
+    DISPLAY="$display" xdotool key ctrl+z
+    wait_area scroll_bar equal "$bars_16" "one Control+Z in the length field after 999 and Return did not give the arrangement its 16 bars back"
+    wait_area redo_icon differ "$redo_none" "one Control+Z in the length field after 999 and Return left nothing to redo"
+    wait_area length_field equal "$length_16" "one Control+Z in the length field after 999 and Return, the field does not show 16"
+    shot length-999-undone-in-field
+
+    # The 16 bars then take a length of 20 typed key by key (the pause between keys is the
+    # check's), then the focus leaves the field.
     at $((602 + 238 + 17)) $((20 + 16))
     DISPLAY="$display" xdotool click --repeat 3 1 key ctrl+a type --delay 300 20
     click_at "$id" 1000 60

@@ -126,10 +126,10 @@ void ProjectFileHandler::newProject()
 
 void ProjectFileHandler::openProject()
 {
-    stopTransport();
-
+    // The music plays on while the question is open: a declined Open changes nothing.
     askToDiscard ([this]
     {
+        stopTransport();
         host.closeAllWindows();
         showSpinner ("Loading the file...");
 
@@ -287,10 +287,9 @@ void ProjectFileHandler::openHandedOverFile (bool atStart)
     if (! file.existsAsFile() || ! file.getFileExtension().equalsIgnoreCase (projectExtension()))
         return;
 
-    stopTransport();
-
     const auto open = [this, file]
     {
+        stopTransport();
         host.closeAllWindows();
         showSpinner ("Loading the file...");
         heldPath = file;

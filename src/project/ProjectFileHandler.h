@@ -20,7 +20,8 @@
 
     New, Open, Revert and a file handed over to the running app ask before the open project is
     given up (there is no record of unsaved changes: they always ask); a project named as the
-    app starts opens without asking.
+    app starts opens without asking. New and Revert stop the transport before they ask; Open and
+    a handed-over file only once the user agreed, so the loops play on through a declined one.
 
     Opening reads and checks the whole file first, on a thread of its own while the spinner
     shows (inflating and parsing a large file takes seconds); the open project keeps playing

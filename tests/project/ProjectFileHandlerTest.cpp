@@ -1,3 +1,4 @@
+#include "engine/LoopPlayerProcessor.h"
 #include "project/ProjectFileHandler.h"
 #include "samples/SampleFixtures.h"
 #include "samples/SampleHelpers.h"
@@ -501,6 +502,93 @@ TEST_F (ProjectFileHandlerTest, OpenAndAHandedOverFileAskBeforeTheProjectIsGiven
         EXPECT_EQ (host.setting (id_fileName), "Other.vlm");
         EXPECT_EQ (host.windowsClosed, closed + 1);
     }
+}
+
+// A loop plays while the user is asked whether to give the project up: Open and a file handed
+// over by a later launch stop the transport only once the user agreed, so a declined one leaves the
+// loop sounding and the transport running. The mixer and the sequencer are run a block at a time,
+// as the audio callback runs them.
+TEST_F (ProjectFileHandlerTest, ADeclinedOpenKeepsTheLoopsPlaying)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockFrames = 512, blocksPerBar = 2 * 44100 / blockFrames;
+    auto& context = host.context;
+    context.settings.setProperty (id_bpm, 120, nullptr);
+    LoopPlayerProcessor loops { context, context.settings, host.player, context.modalEvents };
+    host.player.prepareToPlay (rate, blockFrames, 2);
+    loops.prepareToPlay (rate, blockFrames);
+    juce::AudioBuffer<float> output (2, blockFrames);
+
+    // Blocks sounding of the `count` run.
+    const auto sounding = [&] (int count)
+    {
+        int sounded = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            output.clear();
+            host.player.processBlock (output);
+            loops.processBlock (blockFrames);
+            sounded += output.getMagnitude (0, blockFrames) > 0.0f;
+        }
+
+        return sounded;
+    };
+
+    // A one-bar loop box of group 1, playing from the next bar.
+    setBox (context, 1, { { id_type, 6 }, { id_id, 1 }, { id_group, 1 }, { id_length, 1 }, { id_bpm, 120 },
+                          { id_loop, true }, { id_name, "Loop" } });
+    const auto other = folder().getChildFile ("Other.vlm");
+    saveAs (other);
+    addLoadedSlot (context, 1, 2 * 44100);
+
+    const auto play = [&]
+    {
+        loops.handleLoopClick (box (1));
+        sounding (blocksPerBar);
+        ASSERT_EQ (sounding (blocksPerBar), blocksPerBar) << "the loop sounds";
+    };
+
+    struct Row { const char* how; std::function<void()> open; };
+    const std::vector<Row> rows {
+        { "File > Open Project", [&context] { context.modalEvents.next (ModalTypes::fileOpen); } },
+        { "a file handed over by a later launch", [&context, &other]
+          {
+              context.pendingOpenPath = other.getFullPathName();
+              context.modalEvents.next (ModalTypes::fileOpenExternal);
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.how);
+        play();
+
+        host.answers = { false };
+        row.open();
+        settle();
+
+        ASSERT_EQ (host.questions.back().text, discardQuestion);
+        EXPECT_TRUE (loops.getTransport().running) << "declined, the transport runs on";
+        EXPECT_EQ (loops.getCurrentAction (1).state, GroupAction::play);
+        EXPECT_EQ (sounding (blocksPerBar), blocksPerBar) << "declined, the loop sounds on";
+        EXPECT_TRUE (loops.getTransport().running);
+
+        // Agreed: the transport stops before the project is given up, and the loop fades out.
+        host.answers = { true };
+        row.open();
+        EXPECT_FALSE (loops.getTransport().running) << "agreed, the transport stops";
+
+        if (! choosers.empty())
+            choosers.back().done ({});
+
+        settle();
+        sounding (blocksPerBar);
+        EXPECT_EQ (sounding (blocksPerBar), 0) << "agreed, the loop is silent";
+        choosers.clear();
+    }
+
+    EXPECT_EQ ((int) box (1)[id_type], 6);
 }
 
 TEST_F (ProjectFileHandlerTest, AHandedOverFileOpensOnlyWhenItIsAnExistingProjectFile)

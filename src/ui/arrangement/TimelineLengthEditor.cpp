@@ -113,7 +113,8 @@ void TimelineLengthEditor::showApply (bool show)
 
 void TimelineLengthEditor::syncFromTimeline()
 {
-    lengthField.editor.setText (juce::String (currentLength ? currentLength() : 0), false);
+    // The typing that led here is not the field's to undo: Control+Z goes on to the arrangement.
+    lengthField.showText (juce::String (currentLength ? currentLength() : 0));
     applyButton.setVisible (false);
     repaint();
 }
@@ -175,7 +176,7 @@ void TimelineLengthEditor::applyChange()
 
     if (v == currentLength())
     {
-        showApply (false);
+        syncFromTimeline();
         return;
     }
 

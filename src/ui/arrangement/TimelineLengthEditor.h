@@ -26,7 +26,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Shows the current length, without a change notification, and hides Apply. */
+    /** Shows the current length, without a change notification and with none of the field's own
+        undo history left, and hides Apply. */
     void syncFromTimeline();
 
     /** A value typed into the field: one that would cut runs offers Apply; any other waits in

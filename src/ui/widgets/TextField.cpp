@@ -58,7 +58,11 @@ void TextField::updateTextEditor()
     if (const auto prompt = editor.getTextToShowWhenEmpty(); prompt.isNotEmpty())
         editor.setTextToShowWhenEmpty (prompt, p.placeholderColour);
 
-    const auto text = editor.getText();
+    showText (editor.getText());
+}
+
+void TextField::showText (const juce::String& text)
+{
     editor.clear();
     editor.setText (text, false);
 }

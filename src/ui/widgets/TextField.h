@@ -23,6 +23,10 @@ public:
     /** Places the editor and applies the record's font and colours to all of its text. */
     void updateTextEditor();
 
+    /** Puts `text` in the editor without a change notification and forgets the editor's own undo
+        history, even when the text is the one it shows (setText keeps the history then). */
+    void showText (const juce::String& text);
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

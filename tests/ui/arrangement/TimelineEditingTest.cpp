@@ -540,9 +540,10 @@ TEST_F (ArrangementWindow, LengthEditor)
 
 // A length typed key by key, as a user types it over the selected field: the lengths on the way
 // ("99" of "999", "25" of "250") are never applied; Return, or leaving the field, applies the one
-// typed, with one undo point (Undo gives back the length before). The first digits of a longer
-// number wait instead of being refused (typing "20" over a new arrangement made 160 bars); Return,
-// or leaving the field, with a value below the minimum puts the current length back.
+// typed, with one undo point (one Control+Z gives back the length before, wherever the keyboard
+// is). The first digits of a longer number wait instead of being refused (typing "20" over a new
+// arrangement made 160 bars); Return, or leaving the field, with a value below the minimum puts
+// the current length back.
 TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 {
     struct Row
@@ -623,9 +624,19 @@ TEST_F (ArrangementWindow, ALengthTypedDigitByDigitIsTakenWhole)
 
         if (applied)
         {
-            window.undoBtn.onClick();
-            EXPECT_EQ (parser().getParsedRowCount(), before) << "Undo gives back the length before the typing";
+            // Control+Z, even with the keyboard still in the field, is the arrangement's Undo: the
+            // field's own undo (the text before the typing) never takes it.
+            EXPECT_TRUE (pressOn (field, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+            EXPECT_EQ (parser().getParsedRowCount(), before) << "one Control+Z gives back the length before the typing";
             EXPECT_EQ (field.getText(), juce::String (before));
+            EXPECT_TRUE (context.undoRedo.undoStack.empty());
+            EXPECT_EQ (context.undoRedo.redoStack.size(), 1u);
+
+            // The field shows the length the arrangement has: leaving it applies nothing.
+            field.focusLost (juce::Component::focusChangedByMouseClick);
+            velmor::test::pumpPostedCalls();
+            EXPECT_EQ (parser().getParsedRowCount(), before);
+            EXPECT_TRUE (context.undoRedo.undoStack.empty());
         }
     }
 

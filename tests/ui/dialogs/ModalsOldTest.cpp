@@ -174,17 +174,6 @@ TEST (ModalsOld, TheSaveBeatDialogOpensOnTheBeatsCollection)
     EXPECT_TRUE (dialog.isVisible());
 }
 
-/** A key pressed with the focus on `target`: it goes up from there until a component takes it,
-    as the window hands it on. */
-bool pressOn (juce::Component& target, const juce::KeyPress& key)
-{
-    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
-        if (c->keyPressed (key))
-            return true;
-
-    return false;
-}
-
 // Escape is the front window's Close and Return its default button: Save, Import, or Close in the
 // text view; a disabled Save is left alone, Return typed in a field stays with it, and every
 // other key stops at the layer.

@@ -28,6 +28,17 @@ inline void click (juce::Component& c, juce::Point<float> pos)
     c.mouseUp (mouseAt (c, pos));
 }
 
+/** A key pressed with the focus on `target`: it goes up from there until a component takes it,
+    as the window hands it on. */
+inline bool pressOn (juce::Component& target, const juce::KeyPress& key)
+{
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+
+    return false;
+}
+
 /** The component and its children painted into an image of its size. */
 inline juce::Image paintToImage (juce::Component& c, float scale = 1.0f)
 {
