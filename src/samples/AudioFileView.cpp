@@ -41,7 +41,10 @@ namespace fileview
         int64 audioStart = 0, audioBytes = 0;
     };
 
-    using DecodeLimits::readAt;
+    bool readAt (juce::InputStream& in, int64 at, void* dest, int bytes)
+    {
+        return at >= 0 && in.setPosition (at) && in.getPosition() == at && in.read (dest, bytes) == bytes;
+    }
 
     bool readAt (juce::InputStream& in, const Chunk& chunk, juce::MemoryBlock& body)
     {

@@ -92,11 +92,6 @@ bool DecodeLimits::isRegularFile (const juce::File& file)
         && S_ISREG (info.st_mode);
 }
 
-bool DecodeLimits::readAt (juce::InputStream& in, juce::int64 at, void* dest, int bytes)
-{
-    return at >= 0 && in.setPosition (at) && in.getPosition() == at && in.read (dest, bytes) == bytes;
-}
-
 bool DecodeLimits::hasSaneHeader (const juce::AudioFormatReader& reader)
 {
     if (reader.numChannels < 1 || reader.numChannels > (unsigned int) maxChannels)

@@ -73,10 +73,6 @@ namespace DecodeLimits
         devices, whose opening could block for ever. */
     bool isRegularFile (const juce::File& file);
 
-    /** Reads `bytes` bytes from position `at` of `in` into `dest`; false when the stream cannot
-        go there or give them all. */
-    bool readAt (juce::InputStream& in, juce::int64 at, void* dest, int bytes);
-
     /** Implemented by the program's own readers of compressed files, which learn where the
         audio ends only by decoding it, whatever their header claimed. */
     class KnowsItsEnd

@@ -495,8 +495,10 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
         if (outputRate != fileRate)
             fileConvert (buffer, outputRate);
 
-        // Whatever the stages made of it, the sound holds only finite samples.
-        holdSamples (buffer);
+        // Whatever the stages made of it, the sound holds only finite samples (the decode was
+        // held already: a sound without stages needs no second pass).
+        if ((conversion && ! fromCache) || hasStretch || filterMode != noFilter || outputRate != fileRate)
+            holdSamples (buffer);
 
         // The stages above leave their work unfinished when asked to stop.
         if (stopRequested())
