@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -591,13 +592,15 @@ TEST (SampleLoaderRequests, BoxesOfARunningTaskAreNotMovedUntilItsChangesAreIn)
 {
     // Box 45 and 46 play two files; a load of them must land in the boxes it took, so moving
     // or swapping them is refused from the request until its box changes are made. A stop
-    // lets them go as well.
-    struct Case { const char* shows; std::function<void (LoaderRig&)> start; bool stop; };
+    // lets them go as well. A load that runs is held at its first voice stop (the boxes are loaded
+    // first) while the boxes are looked at: a load of such short files could otherwise be over
+    // before.
+    struct Case { const char* shows; std::function<void (LoaderRig&)> start; bool stop, held; };
     const Case cases[] {
-        { "a list load, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadBoxes ({ 45, 46 }); }, false },
-        { "load-all, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadAllBoxes(); }, false },
-        { "load-all waiting for the device, stopped", [] (LoaderRig& r) { r.loader.loadAllBoxes(); }, true },
-        { "a reload of box 45", [] (LoaderRig& r) { r.loader.reloadBox (BoxObjects::getBoxById (r.context.data, 45), true); }, false },
+        { "a list load, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadBoxes ({ 45, 46 }); }, false, true },
+        { "load-all, let run to its end", [] (LoaderRig& r) { r.loader.audioReady = true; r.loader.loadAllBoxes(); }, false, true },
+        { "load-all waiting for the device, stopped", [] (LoaderRig& r) { r.loader.loadAllBoxes(); }, true, false },
+        { "a reload of box 45", [] (LoaderRig& r) { r.loader.reloadBox (BoxObjects::getBoxById (r.context.data, 45), true); }, false, true },
     };
 
     for (const auto& c : cases)
@@ -607,11 +610,30 @@ TEST (SampleLoaderRequests, BoxesOfARunningTaskAreNotMovedUntilItsChangesAreIn)
         makeBox (rig.context, 45, BoxType::sample, tone (rig.files, "a.wav").getFullPathName());
         makeBox (rig.context, 46, BoxType::sample, tone (rig.files, "b.wav", 8820).getFullPathName());
 
+        const auto nothingMoves = [&]
+        {
+            EXPECT_TRUE (rig.loader.busy.load());
+            EXPECT_FALSE (rig.context.swapBoxes (45, 46));
+            EXPECT_FALSE (rig.context.moveBoxes ({ { 45, 64 } }));
+            EXPECT_EQ (BoxObjects::getInt (BoxObjects::getBoxById (rig.context.data, 45), id_id), 45) << "nothing moved";
+        };
+
+        std::optional<PauseAtFirstVoiceStop> pause;
+
+        if (c.held)
+        {
+            for (const int id : { 45, 46 })
+                ASSERT_TRUE (rig.loader.loadBox (BoxObjects::getBoxById (rig.context.data, id)));
+
+            pause.emplace (rig.loader);
+        }
+
         c.start (rig);
-        ASSERT_TRUE (rig.loader.busy.load());
-        EXPECT_FALSE (rig.context.swapBoxes (45, 46));
-        EXPECT_FALSE (rig.context.moveBoxes ({ { 45, 64 } }));
-        EXPECT_EQ (BoxObjects::getInt (BoxObjects::getBoxById (rig.context.data, 45), id_id), 45) << "nothing moved";
+
+        if (pause)
+            ASSERT_TRUE (pause->during (nothingMoves));
+        else
+            nothingMoves();
 
         if (c.stop)
             rig.loader.stopTask();
