@@ -467,8 +467,13 @@ void Context::install (Staged& staged)
 
 void Context::boxesChanged (const std::vector<int>& ids)
 {
-    if (onBoxesChanged != nullptr && ! ids.empty())
+    if (ids.empty())
+        return;
+
+    if (onBoxesChanged != nullptr)
         onBoxesChanged (ids);
+
+    boxChanges.publish (ids);
 }
 
 int Context::idOfBoxObject (const juce::DynamicObject* object) const

@@ -239,6 +239,10 @@ public:
         replaceData, whose project is loaded whole. Set by the sample loader. */
     std::function<void (const std::vector<int>& ids)> onBoxesChanged;
 
+    /** The same ids for views (message thread), published after onBoxesChanged: a panel that
+        draws boxes draws those again, whatever changed them (an edit, a load's error mark). */
+    EventBus<const std::vector<int>&> boxChanges;
+
     /** A box id (1 to 512) and the object to put there. */
     using BoxPlacements = std::vector<std::pair<int, juce::var>>;
 
