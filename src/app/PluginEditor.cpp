@@ -87,6 +87,9 @@ ZBAudioProcessorEditor::~ZBAudioProcessorEditor()
     processor.confirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>) {};
     processor.onThemeChanged = nullptr;
 
+    // Without this editor no panel hides the pads.
+    processor.samplePlayer.sampleLoader.slotSync.setPadsShown (true);
+
     setLookAndFeel (nullptr);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
@@ -173,6 +176,9 @@ void ZBAudioProcessorEditor::showPanel()
     {
         grid.unsubscribeEvents();
         grid.deactivate();
+
+        // The boxes whose loads the stop cuts short load once the pads show again.
+        processor.samplePlayer.sampleLoader.slotSync.setPadsShown (false);
         stopSampleLoader();
         panel.leftToolbar.ticker.stop();
         removeAllChildren();
@@ -191,6 +197,7 @@ void ZBAudioProcessorEditor::showPanel()
         panel.setBounds (getLocalBounds());
         grid.activate();
         grid.subscribeEvents();
+        processor.samplePlayer.sampleLoader.slotSync.setPadsShown (true);
         panel.leftToolbar.ticker.start (200);
         addAndMakeVisible (panel);
     }

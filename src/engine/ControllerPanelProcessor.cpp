@@ -13,6 +13,7 @@
 #include "state/SafeJson.h"
 #include "ui/resources/GridColors.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -112,6 +113,7 @@ ControllerPanelProcessor::ControllerPanelProcessor (Context& c, Players p)
     settings.addListener (this);
 
     launchpadInId = context.launchpadInEvents.subscribe ([this] (LaunchpadEvent& event) { handleLaunchpadEvent (event); });
+    boxChangesId = context.boxChanges.subscribe ([this] (const std::vector<int>& ids) { boxesChanged (ids); });
     midiEventsId = MidiEvents::subscribe ([this] (int, bool on, int note, int velocity, int group)
     {
         handleEditorNote (on, note, velocity, group);
@@ -127,8 +129,9 @@ ControllerPanelProcessor::~ControllerPanelProcessor()
 {
     // No handler runs past these: unsubscribing waits for one still running on another thread.
     context.launchpadInEvents.unsubscribe (launchpadInId);
+    context.boxChanges.unsubscribe (boxChangesId);
     MidiEvents::unsubscribe (midiEventsId);
-    launchpadInId = midiEventsId = -1;
+    launchpadInId = midiEventsId = boxChangesId = -1;
 
     settings.removeListener (this);
 }
@@ -210,8 +213,41 @@ void ControllerPanelProcessor::handleOnMessageThread (const LaunchpadEvent& even
         case LaunchpadEvent::sidePress:    changePage (event.index); break;
         case LaunchpadEvent::startup:      reinitialiseController(); break;
         case LaunchpadEvent::modelChanged: redrawLaunchpad(); break;
+
+        case LaunchpadEvent::markedPress:
+            if (players.samplePlayer != nullptr)
+                players.samplePlayer->sampleLoader.slotSync.boxesChanged ({ event.index });
+            break;
+
         default: break;
     }
+}
+
+void ControllerPanelProcessor::lookAtMarkedBox (int boxId)
+{
+    // The file of a box whose load failed may have come good since. Whether it differs from
+    // what failed is asked of the file system, so the loader looks on the message thread and
+    // loads the box when it does.
+    const LaunchpadEvent event { LaunchpadEvent::markedPress, boxId, 0, 0 };
+
+    if (isMessageThread())
+    {
+        handleOnMessageThread (event);
+        return;
+    }
+
+    deferredEvents.push (event);
+    deferredEventsWake.signal();
+}
+
+void ControllerPanelProcessor::boxesChanged (const std::vector<int>& ids)
+{
+    // A box of the page shown that changed by any path (an error mark set or cleared by a
+    // load among them) is drawn again as the model now holds it.
+    const int page = juce::jlimit (0, numPages - 1, SafeJson::toInt (settings[id_pageNo]));
+
+    if (std::any_of (ids.begin(), ids.end(), [page] (int id) { return BoxObjects::isBoxId (id) && BoxObjects::pageOfBox (id) == page; }))
+        redrawLaunchpad();
 }
 
 void ControllerPanelProcessor::changePage (int page)
@@ -297,6 +333,9 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             break;
 
         case BoxType::sample:
+            if (box.error && press)
+                lookAtMarkedBox (BoxObjects::boxId (page, event.index));
+
             if (box.error || players.samplePlayer == nullptr)
                 break;
 
@@ -318,6 +357,9 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             break;
 
         case BoxType::loop:
+            if (box.loopBox.error && press)
+                lookAtMarkedBox (BoxObjects::boxId (page, event.index));
+
             if (press && players.loopPlayer != nullptr)
                 players.loopPlayer->handleLoopClick (box.loopBox);
             break;

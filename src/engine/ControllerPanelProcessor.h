@@ -36,7 +36,9 @@ class SamplePlayerProcessor;
     message thread. Pad and top-row presses are handled where they arrive and allocate nothing.
     Page changes, the start-up refresh and redraws touch the settings tree, the grid model's
     texts and its subscribers (components), so on any other thread they wait in a small queue
-    that the message thread empties as soon as it is woken for them.
+    that the message thread empties as soon as it is woken for them. So does a press on a box
+    marked with a failed load: the loader looks at its file there, and loads it when the file
+    has changed since. A change of a box on the page shown, from any edit of the model, redraws it.
 */
 class ControllerPanelProcessor : private juce::ValueTree::Listener
 {
@@ -112,6 +114,8 @@ private:
     void readSetting (const juce::Identifier& property);
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void handleDeferredEvents();
+    void lookAtMarkedBox (int boxId);                    // any thread
+    void boxesChanged (const std::vector<int>& ids);     // message thread
 
     Context& context;
     juce::ValueTree settings;
@@ -132,6 +136,7 @@ private:
 
     int launchpadInId = -1;
     int midiEventsId = -1;
+    int boxChangesId = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerPanelProcessor)
 };

@@ -397,6 +397,7 @@ void SampleLoader::run()
                 ++stopCount;
                 --context.loadingCount;
                 releaseHeldBoxes();
+                lookAgainAtStoppedBoxes();
                 return;
             }
 
@@ -415,6 +416,9 @@ void SampleLoader::run()
     cleanUpAfterTask();
     releaseHeldBoxes();
 
+    if (shouldStop())
+        lookAgainAtStoppedBoxes();
+
     // The completion is posted once the loader is idle again, so a caller may make its next
     // request from inside it.
     auto done = std::move (completion);
@@ -423,6 +427,28 @@ void SampleLoader::run()
 
     if (done)
         juce::MessageManager::callAsync (std::move (done));
+}
+
+void SampleLoader::lookAgainAtStoppedBoxes()
+{
+    // A stopped load neither marks nor reports its box, and may leave its slot empty: the
+    // task's boxes are looked at again (those that did load are left as they are).
+    std::vector<int> ids;
+
+    for (const auto& job : jobs)
+        if (const int id = BoxObjects::getInt (job.copy, id_id, 0); BoxObjects::isBoxId (id))
+            ids.push_back (id);
+
+    if (ids.empty())
+        return;
+
+    boxEdits.then ([this, ids]
+    {
+        // The loads that did land before the stop: the voices of their boxes in other groups'
+        // columns play that audio too (a task that ends on its own does this at its end).
+        context.repointExtraVoices();
+        slotSync.loadsStopped (ids);
+    });
 }
 
 void SampleLoader::runTask()
@@ -943,14 +969,4 @@ SampleLoader::SlotState SampleLoader::slotStateOf (int boxId, const juce::var& b
                            && FileStamp::of (failed.path) == failed.file;
 
     return failedAsItIs ? SlotState::loadFailed : SlotState::needsLoad;
-}
-
-SampleLoader::FileStamp SampleLoader::FileStamp::of (const juce::String& path)
-{
-    const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String());
-
-    if (file == juce::File() || ! file.existsAsFile())
-        return {};
-
-    return { true, file.getSize(), file.getLastModificationTime().toMilliseconds() };
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/SampleNameTools.h"
 #include "samples/BoxEdits.h"
+#include "samples/FileStamp.h"
 #include "samples/LoaderThreads.h"
 #include "samples/SampleBuffer.h"
 #include "samples/SampleFile.h"
@@ -83,7 +84,8 @@ public:
     bool clearCache();
 
     /** Stops a running task: asks it to stop, waits for its thread to end and clears busy
-        and `cancelled`. */
+        and `cancelled`. The boxes a stopped load left are handed to slotSync, which loads
+        those without their audio once the loader is free (or the pads show again). */
     void stopTask();
 
     /** Asks a running task to stop without waiting: sets `cancelled`, asks its thread to exit
@@ -336,17 +338,8 @@ private:
         file and the same settings that decide its processing. */
     static bool asksForSameAudio (const juce::var& a, const juce::var& b);
 
-    /** What a file was when a load of it began: its size and modification time, or missing. */
-    struct FileStamp
-    {
-        bool exists = false;
-        juce::int64 size = 0, modified = 0;
-
-        static FileStamp of (const juce::String& path);
-        bool operator== (const FileStamp&) const = default;
-    };
-
-    /** A box's load that failed: the box object, the copy it loaded from, and its file. */
+    /** A box's load that failed: the box object, the copy it loaded from, and its file as the
+        load began. */
     struct FailedLoad
     {
         juce::var box, copy;
@@ -368,6 +361,7 @@ private:
     bool startTask (Task newTask, juce::Array<int> boxesToHold);
     static juce::Array<int> allBoxIds();
     void releaseHeldBoxes(); // once the task's box changes are made
+    void lookAgainAtStoppedBoxes(); // a stopped task's boxes go to slotSync
     void doLoadAll();
     void doLoadList();
     bool loadListedBoxes(); // false when stopped

@@ -5,6 +5,7 @@
 #include "state/Ids.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -31,6 +32,27 @@ void SlotSync::boxesChanged (const std::vector<int>& ids)
 
     if (! isTimerRunning())
         lookAgainSoon (firstLookMs);
+}
+
+void SlotSync::loadsStopped (const std::vector<int>& ids)
+{
+    if (padsShown)
+    {
+        boxesChanged (ids);
+        return;
+    }
+
+    for (const int id : ids)
+        if (std::find (stopped.begin(), stopped.end(), id) == stopped.end())
+            stopped.push_back (id);
+}
+
+void SlotSync::setPadsShown (bool shown)
+{
+    padsShown = shown;
+
+    if (shown && ! stopped.empty())
+        boxesChanged (std::exchange (stopped, {}));
 }
 
 void SlotSync::lookAgainSoon (int ms)

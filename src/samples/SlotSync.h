@@ -15,7 +15,11 @@ class SampleLoader;
     audio gets the box's gains and output. A box held by a running load or conversion waits
     until it is let go, and all of them wait for the audio device and for a busy loader: what
     those loads bring lands first, then the box is looked at again. A box whose load of that
-    very audio failed is not tried again until it asks for other audio.
+    very audio failed is not tried again until it asks for other audio or its file changes.
+
+    The boxes of a load that a stop cut short are looked at the same way once the loader is
+    free; while the pads are hidden (the instrument panel stops the loader as it shows), they
+    wait for the pads to show again.
 */
 class SlotSync : private juce::Timer
 {
@@ -32,6 +36,17 @@ public:
     /** True while changed boxes wait to be looked at (message thread). */
     bool hasPending() const noexcept { return ! pending.empty(); }
 
+    /** Message thread: the boxes of a load that a stop cut short; looked at as changed boxes,
+        once the pads show. */
+    void loadsStopped (const std::vector<int>& ids);
+
+    /** Message thread: while the pads are hidden, the boxes of stopped loads wait; once they
+        show, those boxes are looked at. */
+    void setPadsShown (bool shown);
+
+    /** True while boxes of stopped loads wait for the pads (message thread). */
+    bool hasStoppedWaiting() const noexcept { return ! stopped.empty(); }
+
 private:
     void timerCallback() override;
     void lookAgainSoon (int ms);
@@ -39,6 +54,8 @@ private:
     Context& context;
     SampleLoader& loader;
     std::vector<int> pending; // box ids, each once
+    std::vector<int> stopped; // box ids of stopped loads while the pads are hidden
+    bool padsShown = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotSync)
 };

@@ -21,7 +21,8 @@ struct LaunchpadEvent
         sideRelease  = 7,
         keyboardPart = 8,
         startup      = 9,  // modules initialise and the controller is redrawn
-        modelChanged = 16  // the project model changed outside the grid: re-read the page and redraw
+        modelChanged = 16, // the project model changed outside the grid: re-read the page and redraw
+        markedPress  = 17  // internal, never published: a press met box `index` (1 to 512) marked with a failed load
     };
 
     int32_t type = none;

@@ -51,7 +51,7 @@ struct StoppedLoadsRig
         auto quiet = [this] { return ! loader.busy.load() && ! loader.isThreadRunning() && ! loader.boxEdits.hasPending()
                                      && ! loader.slotSync.hasPending(); };
 
-        if (! pumpUntil (quiet, 60000))
+        if (! pumpUntil (quiet))
             return false;
 
         const auto since = juce::Time::getMillisecondCounter();
@@ -73,6 +73,16 @@ struct StoppedLoadsRig
     {
         const juce::ScopedLock sl (processor.context.sampleLock);
         return processor.context.sampleSlots.size();
+    }
+
+    /** True when boxes 1 to 4 play their whole audio and none is marked or reported. */
+    void expectEveryBoxPlays()
+    {
+        for (int id = 1; id <= 4; ++id)
+            EXPECT_TRUE (loader.playsAudioOf (id, BoxObjects::getBoxById (processor.context.data, id))) << "box " << id << " is silent";
+
+        EXPECT_EQ (markedBoxes(), juce::StringArray()) << "a box of a stopped load is marked";
+        EXPECT_EQ (loader.getErrorLog(), "") << "a file of a stopped load is reported";
     }
 
     TempFolder files, cache;
@@ -102,6 +112,84 @@ TEST (StoppedLoads, SwitchingToTheInstrumentPanelDuringConversionsMarksAndReport
 
     editor.reset();
     pumpMessages (5);
+}
+
+/** Counts the loads into slots 1 to 4 that replace audio already there: a box loaded twice
+    is counted once. */
+class SecondLoads
+{
+public:
+    explicit SecondLoads (SampleLoader& l) : loader (l)
+    {
+        loader.stopVoice = [count = count, next = loader.stopVoice] (int slotId)
+        {
+            if (slotId >= 1 && slotId <= 4)
+                ++*count;
+
+            if (next)
+                next (slotId);
+        };
+    }
+
+    int get() const { return count->load(); }
+
+private:
+    SampleLoader& loader;
+    std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>> (0);
+};
+
+// The boxes a stop left without their audio load once the pads show again, each once, and are
+// neither marked nor reported; a stop that is no panel switch loads them once the loader is free.
+TEST (StoppedLoads, TheBoxesAStopLeftSilentLoadOnceThePadsShowAgain)
+{
+    struct Case
+    {
+        const char* shows;
+        int panelAtOpen;                                   // the panel shown as the project opens
+        std::function<void (StoppedLoadsRig&)> stop;       // during the conversions
+        bool waitsForThePads;
+    };
+
+    const Case cases[] {
+        { "a switch to the instrument panel", 1,
+          [] (StoppedLoadsRig& rig) { rig.processor.settings.setProperty (id_panelType, 2, nullptr); }, true },
+        { "the zoom changed while the instrument panel shows", 2,
+          [] (StoppedLoadsRig& rig) { rig.processor.settings.setProperty (id_windowScale, 12500, nullptr); }, true },
+        { "a stop of the loader's task, the pads shown", 1,
+          [] (StoppedLoadsRig& rig) { rig.loader.stopTask(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        StoppedLoadsRig rig;
+        rig.processor.settings.setProperty (id_panelType, c.panelAtOpen, nullptr);
+        auto editor = std::make_unique<ZBAudioProcessorEditor> (rig.processor);
+        pumpMessages (20);
+
+        ASSERT_TRUE (rig.openAndWaitForConversions (rig.longProject));
+        juce::Thread::sleep (300);
+        const SecondLoads secondLoads (rig.loader);
+
+        c.stop (rig);
+        pumpMessages (20);
+
+        if (c.waitsForThePads)
+        {
+            ASSERT_TRUE (rig.staysIdle());
+            EXPECT_LT (rig.loadedSlots(), 4u) << "the stop cut the project's load short";
+            EXPECT_TRUE (rig.loader.slotSync.hasStoppedWaiting());
+            rig.processor.settings.setProperty (id_panelType, 1, nullptr);
+            pumpMessages (20);
+        }
+
+        ASSERT_TRUE (rig.staysIdle());
+        rig.expectEveryBoxPlays();
+        EXPECT_EQ (secondLoads.get(), 0) << "a box was loaded twice";
+
+        editor.reset();
+        pumpMessages (5);
+    }
 }
 
 TEST (StoppedLoads, AProjectOpenedDuringTheLoadsOfTheLastReportsOnlyItsOwnFiles)

@@ -720,10 +720,13 @@ TEST (AutoConversion, TheLoopsVoicesInOtherGroupsPlayItsLastAudio)
                 loads.passOne();
             }
 
-            return done && ! rig.loader.busy.load() && ! rig.loader.boxEdits.hasPending()
+            // The loader is idle only once its thread has ended: the completion of its last
+            // task, which points the other voices at the loop's audio, is posted by then.
+            return done && ! rig.loader.busy.load() && ! rig.loader.isThreadRunning() && ! rig.loader.boxEdits.hasPending()
                 && (int) rig.sample[id_bpm] == c.tempoDuringRun;
         }, conversionGuardMs));
 
+        pumpPostedCalls();
         ASSERT_NE (voice, 0) << "the arrangement was rebuilt with the loop before its last load";
         const juce::ScopedLock sl (rig.context.sampleLock);
         const auto& own = rig.context.getSample (1);

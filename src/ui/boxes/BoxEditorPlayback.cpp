@@ -59,9 +59,7 @@ void BoxEditorPlayback::showBox (int slotId, const juce::var& box, const juce::S
     waitingForBar = blinkOn = false;
     blinkTicks = 0;
 
-    const juce::File file (path);
-    fileModTime = path.isNotEmpty() && juce::File::isAbsolutePath (path) && file.existsAsFile()
-                    ? file.getLastModificationTime().toMilliseconds() : 0;
+    fileStamp = FileStamp::of (path);
 
     const auto v = voice();
     isPlaying = v.playing;
@@ -246,15 +244,19 @@ void BoxEditorPlayback::watchFile()
         return;
 
     fileWatchTicks = 0;
-    const juce::File file (juce::File::isAbsolutePath (fullPath) ? fullPath : juce::String());
+    const auto stamp = FileStamp::of (fullPath);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    // While the file is missing nothing is known of it: whatever comes back at the path is
+    // loaded, even a file renamed back with its old times.
+    if (! stamp.exists)
+    {
+        fileStamp = {};
         return;
+    }
 
-    // A file written again, or one missing when the box was shown that has come back.
-    const auto time = file.getLastModificationTime().toMilliseconds();
-
-    if (time == fileModTime)
+    // A file written again (in any way stat can tell, even within one second or half-way
+    // through a save), or one that was missing and has come back.
+    if (stamp == fileStamp)
         return;
 
     // The stale cache file goes first: the loader lets go of the box's audio, and with it the
@@ -262,7 +264,9 @@ void BoxEditorPlayback::watchFile()
     if (engine.deleteCacheFile)
         engine.deleteCacheFile (boxId);
 
-    requestReload ("Reloading File", true, true, [this, time, box = boxObject] { if (shows (box)) fileModTime = time; });
+    // The stamp is the one taken before the loader reads the file: a save still under way then
+    // differs from it at a later look, and the file is loaded again.
+    requestReload ("Reloading File", true, true, [this, stamp, box = boxObject] { if (shows (box)) fileStamp = stamp; });
 }
 
 void BoxEditorPlayback::followVoice()

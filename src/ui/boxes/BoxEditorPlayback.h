@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LoopPlayerProcessor.h"
+#include "samples/FileStamp.h"
 #include "ui/main/GridServices.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -61,7 +62,7 @@ public:
     void tick();
 
     //==============================================================================
-    /** Takes the box shown: its file's time is remembered (0 when there is no file). */
+    /** Takes the box shown: its file's stamp is remembered (missing when there is no file). */
     void showBox (int slotId, const juce::var& box, const juce::String& path);
 
     /** Loop play button: arms the start at the next bar while the transport runs, else starts now. */
@@ -101,7 +102,7 @@ public:
     juce::AudioThumbnail* thumbnail = nullptr;
 
     // What the timer keeps.
-    juce::int64 fileModTime = 0;   // of the file the box's audio came from; 0 while it was missing
+    FileStamp fileStamp;           // of the file the box's audio came from, taken before it was read; missing while it is
     int fileWatchTicks = 0;
     bool reloadPending = false;
     bool thumbReloadPending = false;

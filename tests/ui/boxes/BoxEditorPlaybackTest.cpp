@@ -188,7 +188,7 @@ TEST (BoxEditorPlayback, AChangedFileIsReloadedOnceASecond)
 
     PlaybackRig rig;
     rig.playback.showBox (9, rig.box, file.getFullPathName());
-    EXPECT_EQ (rig.playback.fileModTime, time.toMilliseconds());
+    EXPECT_EQ (rig.playback.fileStamp, FileStamp::of (file.getFullPathName()));
 
     ASSERT_TRUE (file.setLastModificationTime (time + juce::RelativeTime::seconds (5)));
     rig.ticks (14);
@@ -200,7 +200,8 @@ TEST (BoxEditorPlayback, AChangedFileIsReloadedOnceASecond)
     // The stale cache file is deleted before the reload is asked for: once the loader takes it,
     // the box's audio, and the file's name with it, may already be gone.
     EXPECT_EQ (rig.take(), (juce::StringArray { "delete cache 9", "spinner Reloading File" }));
-    EXPECT_EQ (rig.playback.fileModTime, (time + juce::RelativeTime::seconds (5)).toMilliseconds());
+    EXPECT_EQ (rig.playback.fileStamp, FileStamp::of (file.getFullPathName()));
+    EXPECT_EQ (rig.playback.fileStamp.modifiedNs / 1000000, (time + juce::RelativeTime::seconds (5)).toMilliseconds());
 
     // The loader works, then is done: the reload completes on the next tick.
     rig.ticks (3);
@@ -216,7 +217,7 @@ TEST (BoxEditorPlayback, AFileMissingAtTheStartIsReloadedOnceItComesBack)
     TempFolder folder;
     PlaybackRig rig;
     rig.playback.showBox (9, rig.box, (folder / "late.wav").getFullPathName());
-    EXPECT_EQ (rig.playback.fileModTime, 0);
+    EXPECT_FALSE (rig.playback.fileStamp.exists);
 
     rig.ticks (45);
     EXPECT_TRUE (rig.loader.requests.isEmpty()) << "nothing to load while it is missing";
@@ -225,7 +226,7 @@ TEST (BoxEditorPlayback, AFileMissingAtTheStartIsReloadedOnceItComesBack)
     rig.loader.busy = true;
     rig.ticks (15);
     EXPECT_EQ (rig.loader.requests, (juce::StringArray { "reload 9 forced" }));
-    EXPECT_EQ (rig.playback.fileModTime, file.getLastModificationTime().toMilliseconds());
+    EXPECT_EQ (rig.playback.fileStamp, FileStamp::of (file.getFullPathName()));
 
     rig.loader.busy = false;
     rig.ticks (1);
@@ -238,7 +239,7 @@ TEST (BoxEditorPlayback, ARefusedReloadWaitsAndItsFlagsChangeOnlyWhenTaken)
 {
     TempFolder folder;
     const auto file = writeAudio (folder / "a.wav", 1, 8000.0, 800, sine (200.0, 8000.0), {}, 16);
-    const auto before = file.getLastModificationTime().toMilliseconds();
+    const auto before = FileStamp::of (file.getFullPathName());
 
     PlaybackRig rig;
     rig.playback.showBox (9, rig.box, file.getFullPathName());
@@ -248,7 +249,7 @@ TEST (BoxEditorPlayback, ARefusedReloadWaitsAndItsFlagsChangeOnlyWhenTaken)
     rig.ticks (15);
     EXPECT_TRUE (rig.playback.isReloadWaiting());
     EXPECT_FALSE (rig.playback.reloadPending);
-    EXPECT_EQ (rig.playback.fileModTime, before) << "unchanged until the loader takes the reload";
+    EXPECT_EQ (rig.playback.fileStamp, before) << "unchanged until the loader takes the reload";
 
     rig.ticks (2);
     EXPECT_TRUE (rig.loader.requests.isEmpty());
@@ -256,7 +257,7 @@ TEST (BoxEditorPlayback, ARefusedReloadWaitsAndItsFlagsChangeOnlyWhenTaken)
     rig.ticks (1);
     EXPECT_EQ (rig.loader.requests, (juce::StringArray { "reload 9 forced" }));
     EXPECT_TRUE (rig.playback.reloadPending);
-    EXPECT_NE (rig.playback.fileModTime, before);
+    EXPECT_NE (rig.playback.fileStamp, before);
     EXPECT_EQ (std::count (rig.lines.begin(), rig.lines.end(), juce::String ("spinner Reloading File")), 1) << "one spinner for all tries";
 }
 

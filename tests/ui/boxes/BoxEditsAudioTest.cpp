@@ -4,12 +4,16 @@
 #include "samples/SampleTools.h"
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
+#include "support/FileTimes.h"
 #include "support/ProjectFixture.h"
 #include "ui/boxes/BoxEditor.h"
 #include "ui/dialogs/DialogTestSupport.h"
 #include "ui/main/GridTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
 
 // Whatever edits a box, whenever a load for it lands, its pad plays what the box asks for
 // once the loader is idle: its file at its sound settings, at its volume, pan and output.
@@ -370,6 +374,276 @@ TEST (BoxEditsAudio, ABoxWhoseLoadFailedLoadsItsFileOnceItIsBack)
 
         ASSERT_TRUE (rig.idle());
         EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+    }
+}
+
+/** Writes `size` bytes of `data` over `file` in place, as an editor saving over it does: the
+    same file, cut to nothing first. */
+bool writeInPlace (const juce::File& file, const void* data, size_t size)
+{
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (data, size)
+        && (out.flush(), out.getStatus().wasOk());
+}
+
+/** The frames that box 1's voice plays. */
+int framesOfBox1 (EditsRig& rig)
+{
+    const juce::ScopedLock sl (rig.context.sampleLock);
+    return rig.context.getSample (1).end;
+}
+
+/** The shown editor's timer, until its file watch has looked at the file once. */
+void letTheWatchLook (EditsRig& rig)
+{
+    for (int i = 0; i < BoxEditorPlayback::fileWatchPeriod; ++i)
+        samplePanel (rig).timerCallback();
+}
+
+/** A press on pad 0 while no box is edited, from the mouse (message thread) or from the
+    controller (another thread, as the audio callback). */
+void pressPad (EditsRig& rig, bool fromController)
+{
+    rig.settings.setProperty (id_boxEdited, false, nullptr);
+    const LaunchpadEvent press { LaunchpadEvent::padPress, 0, 127, 0 };
+
+    if (fromController)
+        std::thread ([&] { rig.context.launchpadInEvents.publish (press); }).join();
+    else
+        rig.context.launchpadInEvents.publish (press);
+
+    rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padRelease, 0, 0, 0 });
+}
+
+/** Lines of the loader's error log since it was last taken. */
+int failedLoadLines (EditsRig& rig)
+{
+    const auto log = rig.loader.takeErrorLog().trim();
+    return log.isEmpty() ? 0 : juce::StringArray::fromLines (log).size();
+}
+
+// A press on a pad whose box's last load failed loads it once its file is no longer as it was at
+// the failure; a file that fails again fails once more, and nothing loads again by itself.
+TEST (BoxEditsAudio, APressOnAMarkedPadLoadsItsFileOnceItIsBack)
+{
+    for (const bool fromController : { false, true })
+    {
+        SCOPED_TRACE (fromController ? "pressed on the controller" : "clicked");
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        rig.processor.controllerPanel.redrawLaunchpad();
+
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (rig.a.loadFileAsData (whole));
+        const auto away = rig.files / "away.wav";
+        ASSERT_TRUE (rig.a.moveFileTo (away));
+
+        // The project's load fails: the pad is marked and a press is silent.
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+        rig.loader.takeErrorLog();
+
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (failedLoadLines (rig), 0) << "the file is as it was at the failure: nothing is tried";
+
+        // Back, but broken in another way: one more failure, and no more.
+        ASSERT_TRUE (rig.a.replaceWithData (whole.getData(), 30));
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (failedLoadLines (rig), 1) << "tried once";
+        EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (failedLoadLines (rig), 0) << "not again while the file stays as it failed";
+
+        // Whole again, moved back with its old time: the press loads it and the mark goes.
+        ASSERT_TRUE (rig.a.deleteFile());
+        ASSERT_TRUE (away.moveFileTo (rig.a));
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (failedLoadLines (rig), 0);
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_EQ (framesOfBox1 (rig), 48000);
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+    }
+}
+
+// A pad shows its box's mark as the model holds it, whatever set or cleared it: here the box
+// editor's reload of a file that came back, and the editor opened after the file came back.
+TEST (BoxEditsAudio, APadLosesItsMarkOnceItsBoxPlays)
+{
+    for (const bool openedAfter : { false, true })
+    {
+        SCOPED_TRACE (openedAfter ? "the editor opened after the file came back" : "the editor open as the file comes back");
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        const auto away = rig.files / "away.wav";
+        ASSERT_TRUE (rig.a.moveFileTo (away));
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        rig.processor.controllerPanel.redrawLaunchpad();
+        ASSERT_TRUE (rig.context.launchpadData.getBox (0).error);
+
+        if (! openedAfter)
+            rig.press();
+
+        ASSERT_TRUE (away.moveFileTo (rig.a));
+
+        if (openedAfter)
+            rig.press();
+        else
+            letTheWatchLook (rig);
+
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (framesOfBox1 (rig), 48000);
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+    }
+}
+
+// The box editor's file watch reloads the box whenever its file differs from what was loaded,
+// in any way stat tells: a file back with its old time, a save seen half-way that ends within
+// the same second.
+TEST (BoxEditsAudio, TheEditorsFileWatchSeesEveryChangeOfTheFile)
+{
+    struct Case
+    {
+        const char* shows;
+        bool missingFirst;   // the file is moved away while shown, and the watch looks
+        bool halfWay;        // it comes back as b.wav, saved in two halves within one second; else moved back
+    };
+
+    const Case cases[] {
+        { "moved away, a high-pass applied (its reload fails), moved back with its old time", true, false },
+        { "saved over with another take, seen half-way, the save ending in the same second", false, true },
+        { "missing, copied back half-way, the copy ending in the same second", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        rig.load();
+        rig.press();
+        ASSERT_EQ (framesOfBox1 (rig), 48000);
+
+        const auto away = rig.files / "away.wav";
+
+        if (c.missingFirst)
+        {
+            ASSERT_TRUE (rig.a.moveFileTo (away));
+            letTheWatchLook (rig);
+
+            if (! c.halfWay)
+            {
+                applyHighPass (rig, 700);
+                ASSERT_TRUE (rig.idle());
+                ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error)) << "the reload of the missing file failed";
+            }
+        }
+
+        int expected = 48000;
+
+        if (c.halfWay)
+        {
+            // The save: the file cut to nothing, half of the new take, a look, then the rest.
+            juce::MemoryBlock take;
+            ASSERT_TRUE (rig.b.loadFileAsData (take));
+            ASSERT_TRUE (writeInPlace (rig.a, take.getData(), take.getSize() / 2));
+            const auto halfSaved = modifiedAt (rig.a);
+            letTheWatchLook (rig);
+            ASSERT_TRUE (rig.idle());
+            ASSERT_LT (framesOfBox1 (rig), 30000) << "the watch saw the save half-way";
+
+            ASSERT_TRUE (writeInPlace (rig.a, take.getData(), take.getSize()));
+            ASSERT_TRUE (setModified (rig.a, laterInTheSameSecond (halfSaved, 1)));
+            expected = 30000;
+        }
+        else
+        {
+            ASSERT_TRUE (away.moveFileTo (rig.a));
+        }
+
+        letTheWatchLook (rig);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (framesOfBox1 (rig), expected) << "the pad plays what the file held before";
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box()));
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+    }
+}
+
+// A failure is remembered with its file as stat tells it, so that the next change of the box
+// (here the sample editor's volume) loads a file that has come good in any way.
+TEST (BoxEditsAudio, AFailedFileThatComesGoodInAnyWayLoadsAtTheNextChange)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<bool (const juce::File&)> spoil;
+        std::function<bool (const juce::File&, const juce::MemoryBlock& whole, timespec spoiled)> mend;
+        bool needsUnprivilegedUser;
+    };
+
+    auto zeroHeader = [] (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        bytes.fillWith (0);
+        return writeInPlace (file, bytes.getData(), bytes.getSize());
+    };
+
+    const Case cases[] {
+        { "unreadable (mode 000), made readable",
+          [] (const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0) == 0; },
+          [] (const juce::File& f, const juce::MemoryBlock&, timespec) { return ::chmod (f.getFullPathName().toRawUTF8(), 0644) == 0; },
+          true },
+        { "zeroed, written whole again within the same second",
+          zeroHeader,
+          [] (const juce::File& f, const juce::MemoryBlock& whole, timespec spoiled)
+          {
+              return writeInPlace (f, whole.getData(), whole.getSize()) && setModified (f, laterInTheSameSecond (spoiled, 1));
+          },
+          false },
+        { "zeroed, written whole again with its old time set back",
+          zeroHeader,
+          [] (const juce::File& f, const juce::MemoryBlock& whole, timespec spoiled)
+          {
+              return writeInPlace (f, whole.getData(), whole.getSize()) && setModified (f, spoiled);
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+
+        // Mode 000 keeps no file from a privileged user.
+        if (c.needsUnprivilegedUser && ::geteuid() == 0)
+            continue;
+
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (rig.a.loadFileAsData (whole));
+
+        ASSERT_TRUE (c.spoil (rig.a));
+        const auto spoiled = modifiedAt (rig.a);
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+
+        rig.press();
+        ASSERT_TRUE (c.mend (rig.a, whole, spoiled));
+        samplePanel (rig).volumeChanged (40);
+
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (framesOfBox1 (rig), 48000) << "the pad is silent";
         EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
     }
 }
