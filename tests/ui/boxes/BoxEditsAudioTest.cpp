@@ -579,7 +579,7 @@ TEST (BoxEditsAudio, TheEditorsFileWatchSeesEveryChangeOfTheFile)
 }
 
 // A failure is remembered with its file as stat tells it, so that the next change of the box
-// (here the sample editor's volume) loads a file that has come good in any way.
+// (here its volume, changed in place) loads a file that has come good in any way.
 TEST (BoxEditsAudio, AFailedFileThatComesGoodInAnyWayLoadsAtTheNextChange)
 {
     struct Case
@@ -629,18 +629,21 @@ TEST (BoxEditsAudio, AFailedFileThatComesGoodInAnyWayLoadsAtTheNextChange)
 
         EditsRig rig;
         rig.put (rig.a, BoxType::sample);
+        rig.load();
         juce::MemoryBlock whole;
         ASSERT_TRUE (rig.a.loadFileAsData (whole));
 
+        // The box is read again from the spoiled file, and fails.
         ASSERT_TRUE (c.spoil (rig.a));
         const auto spoiled = modifiedAt (rig.a);
-        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.loader.reloadBox (rig.box(), true));
         ASSERT_TRUE (rig.idle());
         ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+        ASSERT_EQ (framesOfBox1 (rig), 0);
 
-        rig.press();
         ASSERT_TRUE (c.mend (rig.a, whole, spoiled));
-        samplePanel (rig).volumeChanged (40);
+        // The volume changed in place in the box object, as the sample editor's knob does.
+        rig.context.changeBox (rig.box(), [] (juce::DynamicObject& box) { box.setProperty (id_vol, 40); });
 
         ASSERT_TRUE (rig.idle());
         EXPECT_EQ (framesOfBox1 (rig), 48000) << "the pad is silent";
