@@ -15,15 +15,36 @@
 
 std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
 
-/** The file, handing TagLib at most a budget of bytes while it parses; a read that would go
-    beyond gets nothing, and so does every read after it. Once the parse is over it reads,
-    writes and shifts the file freely, as TagLib's own stream does. */
+/** The file as TagLib reads and rewrites it. While TagLib parses, the stream reads through a
+    buffer of its own and hands out at most a budget of bytes in all, and never more than the file
+    holds from where TagLib reads, whatever length it asks for: a read that would go beyond the
+    budget gets nothing, and so does every read after it. TagLib reads a few bytes at a time and
+    seeks between them (four for each FLAC block header), so the parse neither seeks the file nor
+    asks for its length. Once the parse is over, the stream reads, writes and shifts the file through
+    TagLib's own stream, still handing out no more than the file holds. */
 class TaggedFile::Stream final : public TagLib::IOStream
 {
 public:
-    Stream (const char* path, bool readOnly, juce::int64 budget) : file (path, readOnly), left (budget) {}
+    Stream (const juce::File& path, bool readOnly, juce::int64 budget)
+        : file (path.getFullPathName().toRawUTF8(), readOnly), left (budget)
+    {
+        if (auto source = path.createInputStream(); source != nullptr && file.isOpen())
+        {
+            input = std::make_unique<juce::BufferedInputStream> (source.release(), bufferBytes, true);
+            size = input->getTotalLength();
+        }
+    }
 
-    void endParse() noexcept { parsing = false; }
+    void endParse()
+    {
+        if (! parsing)
+            return;
+
+        parsing = false;
+        input.reset();
+        file.seek ((long) position);
+    }
+
     bool metLimit() const noexcept { return limitMet; }
 
     TagLib::FileName name() const override { return file.name(); }
@@ -31,11 +52,9 @@ public:
     TagLib::ByteVector readBlock (unsigned long length) override
     {
         if (! parsing)
-            return file.readBlock (length);
+            return file.readBlock ((unsigned long) std::min<juce::int64> ((juce::int64) length, std::max<long> (0, file.length() - file.tell())));
 
-        // What the read would really give: no more than the file holds from here.
-        const auto available = std::max<long> (0, file.length() - file.tell());
-        const auto bytes = std::min<juce::int64> ((juce::int64) length, available);
+        const auto bytes = std::min<juce::int64> ((juce::int64) length, std::max<juce::int64> (0, size - position));
 
         if (bytes > left)
         {
@@ -44,30 +63,66 @@ public:
             return {};
         }
 
-        auto block = file.readBlock (length);
+        if (bytes == 0)
+            return {};
+
+        TagLib::ByteVector block ((unsigned int) bytes, '\0');
+        input->setPosition (position);
+        block.resize ((unsigned int) std::max (0, input->read (block.data(), (int) bytes)));
+        position += block.size();
         left -= block.size();
         return block;
     }
 
-    void writeBlock (const TagLib::ByteVector& data) override { file.writeBlock (data); }
+    void writeBlock (const TagLib::ByteVector& data) override
+    {
+        endParse();
+        file.writeBlock (data);
+    }
 
     void insert (const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
     {
+        endParse();
         file.insert (data, start, replace);
     }
 
-    void removeBlock (unsigned long start, unsigned long length) override { file.removeBlock (start, length); }
+    void removeBlock (unsigned long start, unsigned long length) override
+    {
+        endParse();
+        file.removeBlock (start, length);
+    }
+
+    void truncate (long length) override
+    {
+        endParse();
+        file.truncate (length);
+    }
+
     bool readOnly() const override { return file.readOnly(); }
-    bool isOpen() const override { return file.isOpen(); }
-    void seek (long offset, Position from) override { file.seek (offset, from); }
+    bool isOpen() const override { return file.isOpen() && (input != nullptr || ! parsing); }
     void clear() override { file.clear(); }
-    long tell() const override { return file.tell(); }
-    long length() override { return file.length(); }
-    void truncate (long length) override { file.truncate (length); }
+
+    void seek (long offset, Position from) override
+    {
+        if (! parsing)
+            return file.seek (offset, from);
+
+        // As a seek before the start fails, and one beyond the end is allowed.
+        const auto base = from == Beginning ? 0 : from == Current ? position : size;
+
+        if (base + offset >= 0)
+            position = base + offset;
+    }
+
+    long tell() const override { return parsing ? (long) position : file.tell(); }
+    long length() override { return parsing ? (long) size : file.length(); }
 
 private:
+    static constexpr int bufferBytes = 16 << 10;
+
     TagLib::FileStream file;
-    juce::int64 left;
+    std::unique_ptr<juce::BufferedInputStream> input;
+    juce::int64 size = 0, position = 0, left;
     bool parsing = true, limitMet = false;
 };
 
@@ -178,7 +233,7 @@ TaggedFile::TaggedFile (const juce::File& file, bool writable)
     if (kind == Kind::none)
         return;
 
-    stream = std::make_unique<Stream> (file.getFullPathName().toRawUTF8(), ! writable, byteLimit.load());
+    stream = std::make_unique<Stream> (file, ! writable, byteLimit.load());
     frames = std::make_unique<Frames>();
 
     if (! stream->isOpen())

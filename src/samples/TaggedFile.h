@@ -17,7 +17,8 @@ namespace TagLib
     read bounded whatever the file claims. TagLib takes a tag's sizes on trust and builds objects
     for each ID3 frame and Vorbis comment (some fifty allocations for a frame of 13 bytes), so
     while it parses it is handed at most `byteLimit` bytes of the file in all (tags, and the
-    headers and blocks it reads on its way to them); a read beyond that gets nothing. ID3 frames
+    headers and blocks it reads on its way to them); a read beyond that gets nothing, and no read
+    gets more than the file holds, whatever length TagLib asks for. ID3 frames
     that TagLib would inflate or parse with a reader of its own (compressed frames, chapters and
     tables of contents) end the parse too: what they hold has no bound in their size. A file
     whose parse met either is `beyondLimit`: its tags are neither used nor rewritten.

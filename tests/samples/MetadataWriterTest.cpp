@@ -3,12 +3,14 @@
 #include "analysis/MediaExplorerParser.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
+#include "samples/TaggedFile.h"
 #include "state/Ids.h"
 #include "support/AllocationCounter.h"
 #include "support/HostileHeaders.h"
 
 #include <gtest/gtest.h>
 
+#include <taglib/flacfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -425,6 +427,110 @@ TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
         file.deleteFile();
     }
+}
+
+namespace
+{
+// The read calls the kernel has made for this thread so far.
+juce::int64 systemReads()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/thread-self/io").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("syscr:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
+} // namespace
+
+// A tag that claims more than its file holds costs what the file holds: a legal AIFF of 200 MB
+// (written sparse) whose last chunk is a small ID3 tag claiming 256 MiB.
+TEST (MetadataWriter, ATagReadHoldsWhatTheFileHoldsNotWhatTheTagClaims)
+{
+    TempFolder folder;
+    constexpr juce::uint32 soundBytes = 200000000;
+
+    auto tag = id3Tag (join ({ id3Frame ("TIT2", join ({ zeros (1), text ("Title") })), id3Frame ("TXXX", descriptionFrameBody()) }));
+    tag.copyFrom (filled (4, 0x7f).getData(), 6, 4);
+    const auto last = aiffChunk ("ID3 ", tag);
+    const auto common = aiffChunk ("COMM", aiffCommonBody (2, soundBytes / 4, 16));
+    const auto head = join ({ text ("FORM"), be32 ((juce::uint32) (4 + common.getSize() + 16 + soundBytes + last.getSize())), text ("AIFF"),
+                              common, text ("SSND"), be32 (8 + soundBytes), zeros (8) });
+
+    const auto file = folder / "long.aif";
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write (head.getData(), head.getSize());
+        ASSERT_TRUE (out.setPosition ((juce::int64) head.getSize() + soundBytes));
+        out.write (last.getData(), last.getSize());
+    }
+    ASSERT_EQ (file.getSize(), (juce::int64) (head.getSize() + soundBytes + last.getSize()));
+
+    // The loader's and the media explorer's read, and the parse a rewrite begins with: counted
+    // where the build can count allocations, else simply run.
+    juce::StringPairArray tags;
+    const auto reads = [&] {
+        MetadataWriter::readExtraTags (file, tags);
+        const TaggedFile tagged (file, true);
+        EXPECT_EQ (tagged.getState(), TaggedFile::State::parsed);
+    };
+    const auto bytes = bytesAllocatedDuring (reads);
+
+    if (bytes < 0)
+        reads();
+
+    EXPECT_EQ (tags["VELMOR_DATA"], tagDescription) << "the tag holds what is there";
+
+    if (bytes >= 0)
+    {
+        EXPECT_LT (bytes, DecodeLimits::maxTagBytes) << "the reads hold no more than the tag limit";
+    }
+}
+
+// TagLib reads a FLAC stream's metadata four bytes at a time and seeks between the reads; within
+// the tag limit the walk costs no more system reads than TagLib's own file stream makes.
+TEST (MetadataWriter, ManySmallBlocksCostNoMoreSystemReadsThanTagLibAlone)
+{
+    TempFolder folder;
+    juce::MemoryBlock stream;
+    writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (stream);
+    (folder / "plain.flac").deleteFile();
+
+    // Empty padding blocks up to near the limit, then the comments.
+    constexpr int blocks = 250000;
+    const auto bytes = withFlacBlock (stream, [] (bool last)
+    {
+        juce::MemoryOutputStream out;
+        const juce::uint8 padding[] { 1, 0, 0, 0 };
+
+        for (int i = 0; i < blocks; ++i)
+            out.write (padding, sizeof (padding));
+
+        out << flacCommentBlock (0, last);
+        return out.getMemoryBlock();
+    });
+
+    const auto file = folder / "padding.flac";
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_GE (systemReads(), 0);
+
+    juce::StringPairArray tags;
+    auto start = systemReads();
+    MetadataWriter::readExtraTags (file, tags);
+    const auto ours = systemReads() - start;
+    EXPECT_EQ (tags["VELMOR_DATA"], tagDescription) << "every block is read";
+
+    start = systemReads();
+    {
+        const TagLib::FLAC::File plain (file.getFullPathName().toRawUTF8(), false);
+        EXPECT_TRUE (plain.isValid());
+    }
+    const auto tagLib = systemReads() - start;
+
+    EXPECT_LE (ours, tagLib) << "TagLib alone: " << tagLib;
 }
 
 } // namespace metadata_writer_test
