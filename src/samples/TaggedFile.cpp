@@ -5,12 +5,14 @@
 #include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tfilestream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
@@ -21,7 +23,8 @@ std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
     budget gets nothing, and so does every read after it. TagLib reads a few bytes at a time and
     seeks between them (four for each FLAC block header), so the parse neither seeks the file nor
     asks for its length. Once the parse is over, the stream reads, writes and shifts the file through
-    TagLib's own stream, still handing out no more than the file holds. */
+    TagLib's own stream, still handing out no more than the file holds. TagLib may be shown the
+    file from a given byte on only: what comes before is neither read nor moved by it. */
 class TaggedFile::Stream final : public TagLib::IOStream
 {
 public:
@@ -46,6 +49,23 @@ public:
     }
 
     bool metLimit() const noexcept { return limitMet; }
+
+    /** While parsing: TagLib is shown the file from after the ID3 tags at its start on. */
+    void hideLeadingId3Tags()
+    {
+        for (;;)
+        {
+            seek (0, Beginning);
+            const auto header = readBlock (TagLib::ID3v2::Header::size());
+
+            if (header.size() < TagLib::ID3v2::Header::size() || ! header.startsWith (TagLib::ID3v2::Header::fileIdentifier()))
+                break;
+
+            begin += TagLib::ID3v2::Header (header).completeTagSize();
+        }
+
+        position = begin;
+    }
 
     TagLib::FileName name() const override { return file.name(); }
 
@@ -83,19 +103,19 @@ public:
     void insert (const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
     {
         endParse();
-        file.insert (data, start, replace);
+        file.insert (data, start + (unsigned long) begin, replace);
     }
 
     void removeBlock (unsigned long start, unsigned long length) override
     {
         endParse();
-        file.removeBlock (start, length);
+        file.removeBlock (start + (unsigned long) begin, length);
     }
 
     void truncate (long length) override
     {
         endParse();
-        file.truncate (length);
+        file.truncate (length + (long) begin);
     }
 
     bool readOnly() const override { return file.readOnly(); }
@@ -105,24 +125,24 @@ public:
     void seek (long offset, Position from) override
     {
         if (! parsing)
-            return file.seek (offset, from);
+            return file.seek (from == Beginning ? offset + (long) begin : offset, from);
 
         // As a seek before the start fails, and one beyond the end is allowed.
-        const auto base = from == Beginning ? 0 : from == Current ? position : size;
+        const auto base = from == Beginning ? begin : from == Current ? position : size;
 
-        if (base + offset >= 0)
+        if (base + offset >= begin)
             position = base + offset;
     }
 
-    long tell() const override { return parsing ? (long) position : file.tell(); }
-    long length() override { return parsing ? (long) size : file.length(); }
+    long tell() const override { return (long) ((parsing ? position : file.tell()) - begin); }
+    long length() override { return (long) ((parsing ? size : file.length()) - begin); }
 
 private:
     static constexpr int bufferBytes = 16 << 10;
 
     TagLib::FileStream file;
     std::unique_ptr<juce::BufferedInputStream> input;
-    juce::int64 size = 0, position = 0, left;
+    juce::int64 size = 0, position = 0, begin = 0, left;
     bool parsing = true, limitMet = false;
 };
 
@@ -144,9 +164,9 @@ namespace
     };
 }
 
-/** TagLib's ID3 frame reader, which ends the parse at a frame whose contents have no bound in
-    its size: a compressed frame (TagLib inflates it whole), a chapter or a table of contents
-    (their frames are read by TagLib's own reader, which inflates them). */
+/** TagLib's ID3 frame reader, which ends the parse at a compressed frame (TagLib inflates it
+    whole, its contents have no bound in its size), and keeps chapters and tables of contents
+    unparsed (their frames would be read by TagLib's own reader, which inflates them). */
 class TaggedFile::Frames final : public TagLib::ID3v2::FrameFactory
 {
 public:
@@ -158,22 +178,29 @@ protected:
         const auto version = header->version();
         const auto id = header->frameID();
 
-        if (version < 3 || ! (header->compression() || id == "CHAP" || id == "CTOC"))
-            return FrameFactory::updateFrame (header);
+        if (version >= 3 && header->compression())
+        {
+            // A frame of no size and no flags: nothing is inflated or read, and the tag's parse
+            // stops there.
+            unbounded = true;
+            header->setData (id + TagLib::ByteVector (6, '\0'), version);
+            return true;
+        }
 
-        // A frame of no size and no flags: nothing is inflated or read, and the tag's parse
-        // stops there.
-        unbounded = true;
-        header->setData (id + TagLib::ByteVector (6, '\0'), version);
-        return true;
+        // Kept as its bytes: TagLib makes a frame it is told not to know an unknown one.
+        if (id == "CHAP" || id == "CTOC")
+            return false;
+
+        return FrameFactory::updateFrame (header);
     }
 
 private:
     mutable bool unbounded = false;
 };
 
-/** An AIFF form as TagLib's AIFF file reads and writes it, its ID3 tag read by our frame reader
-    (TagLib's AIFF file takes no other). */
+/** An AIFF form as TagLib's AIFF file reads it, its ID3 tag (the first ID3 chunk's) read by our
+    frame reader (TagLib's AIFF file takes no other). Its ID3 chunk is written back as the bytes
+    it is given: TagLib would write each frame again in its own form. */
 class TaggedFile::Aiff final : public TagLib::RIFF::File
 {
 public:
@@ -183,43 +210,55 @@ public:
             return;
 
         for (unsigned int i = 0; i < chunkCount() && id3 == nullptr; ++i)
+        {
             if (chunkName (i) == "ID3 " || chunkName (i) == "id3 ")
+            {
                 id3 = std::make_unique<TagLib::ID3v2::Tag> (this, chunkOffset (i), &frames);
+                chunk = (int) i;
+            }
+        }
 
-        found = id3 != nullptr;
-
-        if (! found)
+        if (id3 == nullptr)
             id3 = std::make_unique<TagLib::ID3v2::Tag>();
     }
 
     TagLib::ID3v2::Tag* tag() const override { return id3.get(); }
     TagLib::AudioProperties* audioProperties() const override { return nullptr; }
-    bool hasId3() const noexcept { return found; }
+    bool hasId3() const noexcept { return chunk >= 0; }
+
+    std::optional<TagLib::ByteVector> id3Chunk (juce::int64 limit)
+    {
+        if (chunk < 0)
+            return TagLib::ByteVector();
+
+        if ((juce::int64) chunkDataSize ((unsigned int) chunk) > limit)
+            return std::nullopt;
+
+        return chunkData ((unsigned int) chunk);
+    }
+
+    void setId3Chunk (const TagLib::ByteVector& bytes) { written = bytes; }
 
     bool save() override
     {
         if (readOnly() || ! isValid())
             return false;
 
-        if (found)
-        {
-            removeChunk ("ID3 ");
-            removeChunk ("id3 ");
-            found = false;
-        }
+        if (! written)
+            return true;
 
-        if (! id3->isEmpty())
-        {
-            setChunkData ("ID3 ", id3->render (TagLib::ID3v2::v4));
-            found = true;
-        }
+        if (chunk >= 0)
+            setChunkData ((unsigned int) chunk, *written);
+        else
+            setChunkData ("ID3 ", *written);
 
         return true;
     }
 
 private:
     std::unique_ptr<TagLib::ID3v2::Tag> id3;
-    bool found = false;
+    int chunk = -1;
+    std::optional<TagLib::ByteVector> written;
 };
 
 TaggedFile::TaggedFile (const juce::File& file, bool writable)
@@ -249,6 +288,10 @@ TaggedFile::TaggedFile (const juce::File& file, bool writable)
             break;
 
         case Kind::flac:
+            // ID3 tags before the stream are kept out of TagLib's sight: nothing here reads
+            // them, and TagLib would write them again in its own form.
+            stream->hideLeadingId3Tags();
+
             if (TagLib::FLAC::File::isSupported (stream.get()))
                 tagLibFile = std::make_unique<TagLib::FLAC::File> (stream.get(), frames.get(), false);
             break;
@@ -280,6 +323,20 @@ TagLib::ID3v2::Tag* TaggedFile::id3Tag() const noexcept
 bool TaggedFile::hasId3Tag() const noexcept
 {
     return state == State::parsed && kind == Kind::aiff && static_cast<Aiff&> (*tagLibFile).hasId3();
+}
+
+std::optional<TagLib::ByteVector> TaggedFile::id3Chunk() const
+{
+    if (state != State::parsed || kind != Kind::aiff)
+        return std::nullopt;
+
+    return static_cast<Aiff&> (*tagLibFile).id3Chunk (byteLimit.load());
+}
+
+void TaggedFile::setId3Chunk (const TagLib::ByteVector& bytes)
+{
+    if (state == State::parsed && kind == Kind::aiff)
+        static_cast<Aiff&> (*tagLibFile).setId3Chunk (bytes);
 }
 
 TagLib::Ogg::XiphComment* TaggedFile::comments (bool create) const
