@@ -13,6 +13,7 @@
 #include "samples/TaggedFile.h"
 #include "state/Context.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 
 #include <cmath>
 
@@ -30,7 +31,11 @@ struct Rig
 {
     Rig() { TaggedFile::byteLimit = tagByteLimit; }
 
+    // This thread is the message thread: the loader hands the pool's clean-ups to it, and they
+    // run before the next input (what is posted from elsewhere runs after each input), so that
+    // what one input loads is released.
     velmor::fuzz::ScratchHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
     Context context;
     SampleLoader loader { context };
     MediaExplorerParser::FileAnalyser analyser { [] { return false; } };
@@ -47,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto file = velmor::fuzz::inputFile (juce::String ("input") + extensions[data[0] % 5], data + 1, size - 1);
 
-    if (rig.loader.loadFileFromDisk (file.getFullPathName(), 1, {}, true))
+    // Into the media explorer's preview slot, which no box holds: the sound loaded before is let
+    // go as this one takes its place.
+    if (rig.loader.loadFileFromDisk (file.getFullPathName(), previewSlotId, {}, true))
     {
         const juce::ScopedLock sl (rig.context.sampleLock);
-        const auto& slot = rig.context.getSample (1);
+        const auto& slot = rig.context.getSample (previewSlotId);
+        check (SampleBufferPool::contains (rig.context.sampleBuffers, slot.bufferIndex));
         const auto& buffer = rig.context.sampleBuffers[(size_t) slot.bufferIndex];
         check (DecodeLimits::fits (buffer.length, buffer.audio.getNumChannels(), buffer.sampleRate));
 
@@ -88,5 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto* box = new juce::DynamicObject();
     box->setProperty ("name", "Fuzz");
     MetadataWriter::writeMetadata (file.getFullPathName(), juce::var (box), true);
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
     return 0;
 }
