@@ -23,8 +23,10 @@ namespace
 {
 // The most of a file TagLib may read for its tags here. TagLib builds up to some ten objects a
 // byte of tiny ID3 frames, and the tags are read four times an input: the program's limit
-// (1 MiB) of them takes minutes under AddressSanitizer, this one about a second, well within the
-// fuzzer's time-out; the fuzzer also reaches both sides of it with small inputs.
+// (1 MiB) of them takes minutes under AddressSanitizer, this one well under a second. The
+// costliest input measured within it, 16 KiB of 7-byte ID3 frames, takes 0.4 to 0.6 s in the
+// fuzz build (a FLAC stream of 3,800 empty padding blocks 0.2 s, a one-second WAV 0.12 s), far
+// within the fuzzer's time-out; the fuzzer also reaches both sides of the limit with small inputs.
 constexpr juce::int64 tagByteLimit = 16 << 10;
 
 struct Rig
