@@ -23,8 +23,9 @@ std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
     budget gets nothing, and so does every read after it. TagLib reads a few bytes at a time and
     seeks between them (four for each FLAC block header), so the parse neither seeks the file nor
     asks for its length. Once the parse is over, the stream reads, writes and shifts the file through
-    TagLib's own stream, still handing out no more than the file holds. TagLib may be shown the
-    file from a given byte on only: what comes before is neither read nor moved by it. */
+    TagLib's own stream, still handing out no more than the file holds. TagLib may be shown only
+    the part of the file between its ID3 tags: what is before and after that part is neither read
+    nor written by TagLib, only moved along as the part grows or shrinks. */
 class TaggedFile::Stream final : public TagLib::IOStream
 {
 public:
@@ -50,8 +51,9 @@ public:
 
     bool metLimit() const noexcept { return limitMet; }
 
-    /** While parsing: TagLib is shown the file from after the ID3 tags at its start on. */
-    void hideLeadingId3Tags()
+    /** While parsing: TagLib is shown the file from after the ID3 tags at its start, and up to
+        an ID3v1 tag at its end (the last 128 bytes, "TAG" first, as TagLib finds one). */
+    void hideId3Tags()
     {
         for (;;)
         {
@@ -64,6 +66,14 @@ public:
             begin += TagLib::ID3v2::Header (header).completeTagSize();
         }
 
+        if (size - begin >= id3v1Bytes)
+        {
+            position = size - id3v1Bytes;
+
+            if (readBlock (3) == TagLib::ByteVector ("TAG"))
+                tail = id3v1Bytes;
+        }
+
         position = begin;
     }
 
@@ -71,10 +81,11 @@ public:
 
     TagLib::ByteVector readBlock (unsigned long length) override
     {
-        if (! parsing)
-            return file.readBlock ((unsigned long) std::min<juce::int64> ((juce::int64) length, std::max<long> (0, file.length() - file.tell())));
+        const auto at = parsing ? position : (juce::int64) file.tell();
+        const auto bytes = std::min<juce::int64> ((juce::int64) length, std::max<juce::int64> (0, end() - at));
 
-        const auto bytes = std::min<juce::int64> ((juce::int64) length, std::max<juce::int64> (0, size - position));
+        if (! parsing)
+            return file.readBlock ((unsigned long) bytes);
 
         if (bytes > left)
         {
@@ -115,7 +126,13 @@ public:
     void truncate (long length) override
     {
         endParse();
+
+        // What is hidden after the part is kept after it.
+        file.seek ((long) -tail, End);
+        const auto after = file.readBlock ((unsigned long) tail);
         file.truncate (length + (long) begin);
+        file.seek (0, End);
+        file.writeBlock (after);
     }
 
     bool readOnly() const override { return file.readOnly(); }
@@ -125,24 +142,28 @@ public:
     void seek (long offset, Position from) override
     {
         if (! parsing)
-            return file.seek (from == Beginning ? offset + (long) begin : offset, from);
+            return file.seek (from == Beginning ? offset + (long) begin : from == End ? offset - (long) tail : offset, from);
 
         // As a seek before the start fails, and one beyond the end is allowed.
-        const auto base = from == Beginning ? begin : from == Current ? position : size;
+        const auto base = from == Beginning ? begin : from == Current ? position : end();
 
         if (base + offset >= begin)
             position = base + offset;
     }
 
     long tell() const override { return (long) ((parsing ? position : file.tell()) - begin); }
-    long length() override { return (long) ((parsing ? size : file.length()) - begin); }
+    long length() override { return (long) (end() - begin); }
 
 private:
     static constexpr int bufferBytes = 16 << 10;
+    static constexpr juce::int64 id3v1Bytes = 128;
+
+    // Where the part TagLib is shown ends.
+    juce::int64 end() { return (parsing ? size : (juce::int64) file.length()) - tail; }
 
     TagLib::FileStream file;
     std::unique_ptr<juce::BufferedInputStream> input;
-    juce::int64 size = 0, position = 0, begin = 0, left;
+    juce::int64 size = 0, position = 0, begin = 0, tail = 0, left;
     bool parsing = true, limitMet = false;
 };
 
@@ -288,9 +309,9 @@ TaggedFile::TaggedFile (const juce::File& file, bool writable)
             break;
 
         case Kind::flac:
-            // ID3 tags before the stream are kept out of TagLib's sight: nothing here reads
-            // them, and TagLib would write them again in its own form.
-            stream->hideLeadingId3Tags();
+            // ID3 tags before and after the stream are kept out of TagLib's sight: nothing here
+            // reads them, and TagLib would write them again in its own form.
+            stream->hideId3Tags();
 
             if (TagLib::FLAC::File::isSupported (stream.get()))
                 tagLibFile = std::make_unique<TagLib::FLAC::File> (stream.get(), frames.get(), false);

@@ -29,7 +29,7 @@ namespace TagLib
 
     TagLib writes back only what it can write as the file held it: an AIFF file's ID3 chunk is
     written as the bytes it is given (TagLib would write every frame again in its own form), and
-    the ID3 tags before a FLAC stream are kept out of TagLib's sight.
+    the ID3 tags before and after a FLAC stream are kept out of TagLib's sight.
 */
 class TaggedFile
 {

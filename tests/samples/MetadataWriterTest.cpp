@@ -781,29 +781,35 @@ TEST (MetadataWriter, AnId3TagThatCannotBeKeptAsItIsIsNotRewritten)
     }
 }
 
-// ID3 tags before a FLAC stream are no tags of the stream's: they are neither read nor written,
+// ID3 tags around a FLAC stream are no tags of the stream's: they are neither read nor written,
 // whatever their size, and a rewrite of the stream's comments keeps them as they are (TagLib
 // wrote them again in its own form, losing what it converts or does not know).
-TEST (MetadataWriter, Id3TagsBeforeAFlacStreamAreKeptAsTheyAre)
+TEST (MetadataWriter, Id3TagsAroundAFlacStreamAreKeptAsTheyAre)
 {
     TempFolder folder;
     juce::MemoryBlock flac;
     writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (flac);
     (folder / "plain.flac").deleteFile();
 
-    struct Case { const char* what; juce::MemoryBlock tags; };
+    // An ID3v1 tag: a title with bytes after its end, artist, album, year, comment, track, genre.
+    const auto version1 = join ({ text ("TAG"), text ("Title"), zeros (1), text ("kept"), zeros (20), text ("Artist"), zeros (24),
+                                  text ("Album"), zeros (25), text ("2001"), text ("Comment"), zeros (21), zeros (1), filled (1, 7), filled (1, 17) });
+    ASSERT_EQ (version1.getSize(), 128u);
+
+    struct Case { const char* what; juce::MemoryBlock before, after; };
     const Case cases[] {
         { "a tag of version 2.3 with a chapter and frames TagLib converts",
           tagOf (3, 0, join ({ frameOf (3, "TYER", textBody ("2001")), frameOf (3, "TDAT", textBody ("0101")),
-                               frameOf (3, "CHAP", chapterBody (3, "ch1", "Chapter one")), frameOf (3, "TXXX", descriptionFrameBody()) })) },
-        { "a tag beyond the tag limit", tinyFramesTag ((int) DecodeLimits::maxTagBytes / 13 + 100) },
+                               frameOf (3, "CHAP", chapterBody (3, "ch1", "Chapter one")), frameOf (3, "TXXX", descriptionFrameBody()) })), {} },
+        { "a tag beyond the tag limit", tinyFramesTag ((int) DecodeLimits::maxTagBytes / 13 + 100), {} },
+        { "an ID3v1 tag after the stream", {}, version1 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto file = folder / "tagged.flac";
-        const auto bytes = join ({ c.tags, flac });
+        const auto bytes = join ({ c.before, flac, c.after });
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
         juce::StringPairArray tags;
@@ -813,8 +819,9 @@ TEST (MetadataWriter, Id3TagsBeforeAFlacStreamAreKeptAsTheyAre)
         ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
         juce::MemoryBlock after;
         file.loadFileAsData (after);
-        ASSERT_GE (after.getSize(), c.tags.getSize());
-        EXPECT_EQ (juce::MemoryBlock (after.getData(), c.tags.getSize()), c.tags) << "the ID3 tags are kept as they were";
+        ASSERT_GE (after.getSize(), c.before.getSize() + c.after.getSize());
+        EXPECT_EQ (indexOf (after, c.before), 0) << "the ID3 tags are kept as they were";
+        EXPECT_EQ (indexOf (after, c.after, after.getSize() - c.after.getSize()), (juce::int64) (after.getSize() - c.after.getSize()));
 
         const auto reloaded = reload (file);
         EXPECT_EQ (reloaded.length, 441) << "the sound loads";
