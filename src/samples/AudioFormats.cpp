@@ -77,7 +77,9 @@ namespace
             return {};
 
         auto* mh = handle.get();
-        mpg123_param (mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        // An ID3v2 tag is skipped unparsed: nothing here reads it, and parsing it costs in
+        // proportion to its frames.
+        mpg123_param (mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0.0);
         mpg123_param (mh, MPG123_RESYNC_LIMIT, 16384, 0.0);
 
         // Float output only, at any rate and channel count the decoder meets.

@@ -2,6 +2,7 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
+#include "samples/Id3Edit.h"
 #include "samples/TaggedFile.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
@@ -86,19 +87,22 @@ namespace
         {
             setComments (*comments, MetadataWriter::buildVorbisMetadata (box, loop, description));
         }
-        else if (auto* tag = tagged.id3Tag())
+        else if (const auto chunk = tagged.id3Chunk())
         {
-            while (auto* old = TagLib::ID3v2::UserTextIdentificationFrame::find (tag, tagText (dataKey)))
-                tag->removeFrame (old);
+            // The description's frame is replaced; every other byte of the tag is kept.
+            const auto edited = Id3Edit::withUserText (*chunk, dataKey, description);
 
-            auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame (TagLib::String::UTF8);
-            frame->setDescription (tagText (dataKey));
-            frame->setText (tagText (description));
-            tag->addFrame (frame);
+            if (edited.refusal.isNotEmpty())
+                return "Cannot rewrite " + edited.refusal + " without loss: " + target;
+
+            if ((juce::int64) edited.bytes.size() > TaggedFile::byteLimit.load())
+                return "Tags too large to rewrite: " + target;
+
+            tagged.setId3Chunk (edited.bytes);
         }
         else
         {
-            return "Failed to write audio data";
+            return tagged.id3Tag() != nullptr ? "Tags too large to rewrite: " + target : "Failed to write audio data";
         }
 
         return tagged.save() ? juce::String() : "Failed to write audio data";

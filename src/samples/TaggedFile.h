@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <taglib/tbytevector.h>
+
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace TagLib
 {
@@ -17,10 +20,16 @@ namespace TagLib
     read bounded whatever the file claims. TagLib takes a tag's sizes on trust and builds objects
     for each ID3 frame and Vorbis comment (some fifty allocations for a frame of 13 bytes), so
     while it parses it is handed at most `byteLimit` bytes of the file in all (tags, and the
-    headers and blocks it reads on its way to them); a read beyond that gets nothing. ID3 frames
-    that TagLib would inflate or parse with a reader of its own (compressed frames, chapters and
-    tables of contents) end the parse too: what they hold has no bound in their size. A file
-    whose parse met either is `beyondLimit`: its tags are neither used nor rewritten.
+    headers and blocks it reads on its way to them); a read beyond that gets nothing, and no read
+    gets more than the file holds, whatever length TagLib asks for. A compressed ID3 frame ends
+    the parse too (TagLib inflates it whole: what it holds has no bound in its size), and a file
+    whose parse met either is `beyondLimit`: its tags are neither used nor rewritten. Chapters and
+    tables of contents are kept unparsed (TagLib's own reader of the frames in them would inflate
+    them).
+
+    TagLib writes back only what it can write as the file held it: an AIFF file's ID3 chunk is
+    written as the bytes it is given (TagLib would write every frame again in its own form), and
+    the ID3 tags before and after a FLAC stream are kept out of TagLib's sight.
 */
 class TaggedFile
 {
@@ -45,6 +54,14 @@ public:
 
     /** True when a parsed AIFF file holds an ID3 chunk. */
     bool hasId3Tag() const noexcept;
+
+    /** The bytes of a parsed AIFF file's (first) ID3 chunk, empty when it has none; nothing when
+        they are beyond `byteLimit`, and for other files. */
+    std::optional<TagLib::ByteVector> id3Chunk() const;
+
+    /** Has save() write `bytes` into a parsed AIFF file's ID3 chunk, or a new one when it has
+        none. Nothing else of an AIFF file's tags is written. */
+    void setId3Chunk (const TagLib::ByteVector& bytes);
 
     /** The Vorbis comments of a parsed Ogg or FLAC file; for a FLAC file that has none, an empty
         block when `create` is set, else nullptr. nullptr for other files. */

@@ -2,6 +2,7 @@
 
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <lame/lame.h>
@@ -158,6 +159,51 @@ TEST (Mpg123AudioFormat, WhatIsNoMp3GivesNoReader)
         make (file);
         const auto reader = open (file);
         EXPECT_TRUE (reader == nullptr || reader->lengthInSamples == 0);
+    }
+}
+
+// libmpg123 would parse an ID3v2 tag whole as the file opens, though nothing of it is read: a tag
+// of 16 MiB in the smallest frames is skipped unparsed, and the sound after it decodes whole.
+TEST (Mpg123AudioFormat, AnId3TagIsSkippedUnparsed)
+{
+    TempFolder folder;
+    const int frames = 4410;
+    juce::MemoryBlock sound;
+    encodeMp3 (folder / "sound.mp3", frames).loadFileAsData (sound);
+
+    // Version 2.2 frames of 7 bytes: a 6-byte header and a title of no text.
+    constexpr int tagBytes = 16 << 20;
+    juce::MemoryOutputStream tagged;
+    const juce::uint8 header[] { 'I', 'D', '3', 2, 0, 0, (juce::uint8) (tagBytes >> 21 & 0x7f), (juce::uint8) (tagBytes >> 14 & 0x7f),
+                                 (juce::uint8) (tagBytes >> 7 & 0x7f), (juce::uint8) (tagBytes & 0x7f) };
+    tagged.write (header, sizeof (header));
+    const juce::uint8 frame[] { 'T', 'T', '2', 0, 0, 1, 0 };
+
+    for (int i = 0; i < tagBytes / 7; ++i)
+        tagged.write (frame, sizeof (frame));
+
+    tagged.writeRepeatedByte (0, (size_t) (tagBytes % 7));
+    tagged << sound;
+
+    const auto file = folder / "tagged.mp3";
+    ASSERT_TRUE (file.replaceWithData (tagged.getData(), tagged.getDataSize()));
+
+    juce::AudioFormatManager formats;
+    AudioFormats::registerAll (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    const auto opening = [&] { reader.reset (formats.createReaderFor (file)); };
+    const auto bytes = bytesAllocatedDuring (opening);
+
+    if (bytes < 0)
+        opening();
+
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+
+    // Counted where the build can count allocations: a parse holds the whole tag.
+    if (bytes >= 0)
+    {
+        EXPECT_LT (bytes, tagBytes / 16) << "the tag is not parsed";
     }
 }
 

@@ -3,16 +3,20 @@
 #include "analysis/MediaExplorerParser.h"
 #include "samples/DecodeLimits.h"
 #include "samples/MetadataWriter.h"
+#include "samples/TaggedFile.h"
 #include "state/Ids.h"
 #include "support/AllocationCounter.h"
 #include "support/HostileHeaders.h"
 
 #include <gtest/gtest.h>
 
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -257,6 +261,30 @@ const juce::String tagDescription (taggedDescription);
 // Far fewer allocations than TagLib makes for tags of 1 MiB (some four million).
 constexpr int notParsed = 20000;
 
+// Where `what` begins in `bytes` at or after `from`; -1 when it is not there.
+juce::int64 indexOf (const juce::MemoryBlock& bytes, const juce::MemoryBlock& what, size_t from = 0)
+{
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    const auto* found = std::search (begin + std::min (from, bytes.getSize()), end, static_cast<const char*> (what.getData()),
+                                     static_cast<const char*> (what.getData()) + what.getSize());
+    return found == end && what.getSize() > 0 ? -1 : found - begin;
+}
+
+// The whole version 2.3 frame of the id given (its first in `bytes`); empty when there is none.
+juce::MemoryBlock id3FrameAt (const juce::MemoryBlock& bytes, const char* id)
+{
+    const auto at = indexOf (bytes, text (id));
+
+    if (at < 0 || (size_t) at + 10 > bytes.getSize())
+        return {};
+
+    const auto* size = static_cast<const juce::uint8*> (bytes.getData()) + at + 4;
+    const auto length = std::min<size_t> (10 + (size_t) ((juce::uint32) size[0] << 24 | (juce::uint32) size[1] << 16 | (juce::uint32) size[2] << 8 | size[3]),
+                                          bytes.getSize() - (size_t) at);
+    return { static_cast<const char*> (bytes.getData()) + at, length };
+}
+
 // Tagged files of a sound of 441 frames, their tags of about `bytes` bytes.
 struct TagForm
 {
@@ -288,14 +316,6 @@ std::vector<TagForm> taggedFiles()
     return {
         { "an AIFF's ID3 chunk", ".aif", aiffId3 },
         { "a FLAC stream's comments", ".flac", flacComments },
-        { "an ID3 tag before a FLAC stream", ".flac", [flacComments] (const juce::File& file, int bytes)
-          {
-              flacComments (file, 0);
-              juce::MemoryBlock stream;
-              file.loadFileAsData (stream);
-              const auto tagged = join ({ tinyFramesTag (bytes / 13), stream });
-              file.replaceWithData (tagged.getData(), tagged.getSize());
-          } },
         { "an Ogg Vorbis stream's comments", ".ogg", [] (const juce::File& file, int bytes)
           {
               TagLib::Ogg::Vorbis::File ogg (file.getFullPathName().toRawUTF8(), false);
@@ -372,8 +392,8 @@ TEST (MetadataWriter, TagsBeyondTheLimitAreNeitherReadNorRewritten)
 }
 
 // Files whose tags claim one size where TagLib reads another: whatever they claim, TagLib reads
-// no more than the limit of them, and what it would inflate or read with its own frame reader
-// is not read at all.
+// no more than the limit of them, and what it would inflate is not read at all (a chapter holding
+// it is kept unparsed, and the frames beside it are read).
 TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
 {
     TempFolder folder;
@@ -404,26 +424,408 @@ TEST (MetadataWriter, TagsAreBoundedWhateverTheFileClaims)
             read();
 
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
-        EXPECT_TRUE (tags["VELMOR_DATA"].isEmpty()) << "the tags are not read: " << tags["VELMOR_DATA"].length() << " characters";
+        EXPECT_EQ (tags["VELMOR_DATA"], crafted.kept ? tagDescription : juce::String())
+            << "the tags are read only when kept: " << tags["VELMOR_DATA"].length() << " characters";
 
         if (allocations >= 0)
         {
             EXPECT_LT (allocations, notParsed) << "the tags are not parsed";
         }
 
-        EXPECT_EQ (reload (file).length, 441) << "the audio loads without its tags";
+        EXPECT_EQ (reload (file).length, 441) << "the audio loads";
 
         MediaExplorerParser::FileAnalyser analyser ([] { return false; });
         const auto analysed = analyser.analyse (file, 120);
         EXPECT_FALSE (analysed.error) << analysed.errorText;
-        EXPECT_NE (analysed.name, "Tagged") << "the media explorer analyses the file without its tags";
+        EXPECT_EQ (analysed.name == "Tagged", crafted.kept) << "the media explorer analyses the file with the tags read";
 
-        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
-                   "Tags too large to rewrite: " + file.getFullPathName());
+        const auto written = MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true);
         file.loadFileAsData (after);
-        EXPECT_EQ (after, before) << "the file is left as it is";
+
+        if (crafted.kept)
+        {
+            EXPECT_EQ (written, "");
+            EXPECT_GE (indexOf (after, id3FrameAt (before, "CHAP")), 0) << "the chapter is kept as it was";
+        }
+        else
+        {
+            EXPECT_EQ (written, "Tags too large to rewrite: " + file.getFullPathName());
+            EXPECT_EQ (after, before) << "the file is left as it is";
+        }
+
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
         file.deleteFile();
+    }
+}
+
+namespace
+{
+// The read calls the kernel has made for this thread so far.
+juce::int64 systemReads()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/thread-self/io").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("syscr:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
+} // namespace
+
+// A tag that claims more than its file holds costs what the file holds: a legal AIFF of 200 MB
+// (written sparse) whose last chunk is a small ID3 tag claiming 256 MiB.
+TEST (MetadataWriter, ATagReadHoldsWhatTheFileHoldsNotWhatTheTagClaims)
+{
+    TempFolder folder;
+    constexpr juce::uint32 soundBytes = 200000000;
+
+    auto tag = id3Tag (join ({ id3Frame ("TIT2", join ({ zeros (1), text ("Title") })), id3Frame ("TXXX", descriptionFrameBody()) }));
+    tag.copyFrom (filled (4, 0x7f).getData(), 6, 4);
+    const auto last = aiffChunk ("ID3 ", tag);
+    const auto common = aiffChunk ("COMM", aiffCommonBody (2, soundBytes / 4, 16));
+    const auto head = join ({ text ("FORM"), be32 ((juce::uint32) (4 + common.getSize() + 16 + soundBytes + last.getSize())), text ("AIFF"),
+                              common, text ("SSND"), be32 (8 + soundBytes), zeros (8) });
+
+    const auto file = folder / "long.aif";
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write (head.getData(), head.getSize());
+        ASSERT_TRUE (out.setPosition ((juce::int64) head.getSize() + soundBytes));
+        out.write (last.getData(), last.getSize());
+    }
+    ASSERT_EQ (file.getSize(), (juce::int64) (head.getSize() + soundBytes + last.getSize()));
+
+    // The loader's and the media explorer's read, and the parse a rewrite begins with: counted
+    // where the build can count allocations, else simply run.
+    juce::StringPairArray tags;
+    const auto reads = [&] {
+        MetadataWriter::readExtraTags (file, tags);
+        const TaggedFile tagged (file, true);
+        EXPECT_EQ (tagged.getState(), TaggedFile::State::parsed);
+    };
+    const auto bytes = bytesAllocatedDuring (reads);
+
+    if (bytes < 0)
+        reads();
+
+    EXPECT_EQ (tags["VELMOR_DATA"], tagDescription) << "the tag holds what is there";
+
+    if (bytes >= 0)
+    {
+        EXPECT_LT (bytes, DecodeLimits::maxTagBytes) << "the reads hold no more than the tag limit";
+    }
+}
+
+// TagLib reads a FLAC stream's metadata four bytes at a time and seeks between the reads; within
+// the tag limit the walk costs no more system reads than TagLib's own file stream makes.
+TEST (MetadataWriter, ManySmallBlocksCostNoMoreSystemReadsThanTagLibAlone)
+{
+    TempFolder folder;
+    juce::MemoryBlock stream;
+    writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (stream);
+    (folder / "plain.flac").deleteFile();
+
+    // Empty padding blocks up to near the limit, then the comments.
+    constexpr int blocks = 250000;
+    const auto bytes = withFlacBlock (stream, [] (bool last)
+    {
+        juce::MemoryOutputStream out;
+        const juce::uint8 padding[] { 1, 0, 0, 0 };
+
+        for (int i = 0; i < blocks; ++i)
+            out.write (padding, sizeof (padding));
+
+        out << flacCommentBlock (0, last);
+        return out.getMemoryBlock();
+    });
+
+    const auto file = folder / "padding.flac";
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_GE (systemReads(), 0);
+
+    juce::StringPairArray tags;
+    auto start = systemReads();
+    MetadataWriter::readExtraTags (file, tags);
+    const auto ours = systemReads() - start;
+    EXPECT_EQ (tags["VELMOR_DATA"], tagDescription) << "every block is read";
+
+    start = systemReads();
+    {
+        const TagLib::FLAC::File plain (file.getFullPathName().toRawUTF8(), false);
+        EXPECT_TRUE (plain.isValid());
+    }
+    const auto tagLib = systemReads() - start;
+
+    EXPECT_LE (ours, tagLib) << "TagLib alone: " << tagLib;
+}
+
+namespace
+{
+// ID3 frames and tags of any version, flags and sizes as given.
+juce::MemoryBlock syncSafe (juce::uint32 value)
+{
+    const juce::uint8 bytes[] { (juce::uint8) (value >> 21 & 0x7f), (juce::uint8) (value >> 14 & 0x7f), (juce::uint8) (value >> 7 & 0x7f),
+                                (juce::uint8) (value & 0x7f) };
+    return { bytes, 4 };
+}
+
+juce::MemoryBlock frameOf (int version, const char* id, const juce::MemoryBlock& body, juce::uint16 flags = 0)
+{
+    const auto size = (juce::uint32) body.getSize();
+
+    if (version == 2)
+        return join ({ text (id), be32 (size).getSize() == 4 ? juce::MemoryBlock (static_cast<const char*> (be32 (size).getData()) + 1, 3) : juce::MemoryBlock(), body });
+
+    return join ({ text (id), version == 4 ? syncSafe (size) : be32 (size), be16 (flags), body });
+}
+
+juce::MemoryBlock tagOf (int version, juce::uint8 flags, const juce::MemoryBlock& body)
+{
+    const juce::uint8 header[] { 'I', 'D', '3', (juce::uint8) version, 0, flags };
+    return join ({ { header, 6 }, syncSafe ((juce::uint32) body.getSize()), body });
+}
+
+juce::MemoryBlock textBody (const char* value) { return join ({ zeros (1), text (value) }); }
+
+// A chapter: its id, times and offsets, and a title frame of the version given.
+juce::MemoryBlock chapterBody (int version, const char* id, const char* title)
+{
+    return join ({ text (id), zeros (1), be32 (0), be32 (1000), filled (8, 0xff), frameOf (version, "TIT2", textBody (title)) });
+}
+
+// The body of each chunk of an AIFF form named `id`, in their order.
+std::vector<juce::MemoryBlock> chunksNamed (const juce::MemoryBlock& form, const char* id)
+{
+    std::vector<juce::MemoryBlock> found;
+    const auto* bytes = static_cast<const juce::uint8*> (form.getData());
+
+    for (size_t at = 12; at + 8 <= form.getSize();)
+    {
+        const auto size = (size_t) ((juce::uint32) bytes[at + 4] << 24 | (juce::uint32) bytes[at + 5] << 16 | (juce::uint32) bytes[at + 6] << 8 | bytes[at + 7]);
+        const auto body = std::min (size, form.getSize() - at - 8);
+
+        if (std::memcmp (bytes + at, id, 4) == 0)
+            found.emplace_back (bytes + at + 8, body);
+
+        at += 8 + size + (size & 1);
+    }
+
+    return found;
+}
+
+int occurrences (const juce::MemoryBlock& bytes, const juce::MemoryBlock& what)
+{
+    int count = 0;
+
+    for (auto at = indexOf (bytes, what); at >= 0; at = indexOf (bytes, what, (size_t) at + 1))
+        ++count;
+
+    return count;
+}
+
+const juce::String groove = R"("name": "Groove")";
+
+// The title TagLib reads from an AIFF file's ID3 tag; empty when it reads none.
+juce::String titleOf (const juce::File& file)
+{
+    const TaggedFile tagged (file, false);
+    const auto* tag = tagged.id3Tag();
+    return tag != nullptr ? juce::String::fromUTF8 (tag->title().toCString (true)) : juce::String();
+}
+} // namespace
+
+// A rewrite of an AIFF file's ID3 tag replaces the description and keeps every other frame as
+// the file held it, whether TagLib would read, convert, drop or not know it: a tag of 200 bytes
+// holding one plain chapter lost its title and description to the reader and was refused.
+TEST (MetadataWriter, ARewriteKeepsEveryFrameOfAnId3Tag)
+{
+    TempFolder folder;
+    juce::MemoryBlock aiff;
+    writeAudio (folder / "plain.aif", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (aiff);
+    (folder / "plain.aif").deleteFile();
+
+    const auto description = [] (int version) { return frameOf (version, version == 2 ? "TXX" : "TXXX", descriptionFrameBody()); };
+    const auto title = [] (int version) { return frameOf (version, version == 2 ? "TT2" : "TIT2", textBody ("Title")); };
+    const auto chapter3 = frameOf (3, "CHAP", chapterBody (3, "ch1", "Chapter one"));
+    const auto plainSized = join ({ text ("TALB"), be32 (300), zeros (2), textBody (std::string (299, 'a').c_str()) });
+    const auto tiny = [] (int version, const juce::MemoryBlock& frames, size_t bytes)
+    {
+        return tagOf (version, 0, join ({ frames, zeros (bytes - 10 - frames.getSize()) }));
+    };
+
+    struct Form
+    {
+        const char* what;
+        juce::MemoryBlock tag;
+        std::vector<juce::MemoryBlock> kept;  // every frame but the description's
+        bool titled;                          // TagLib reads the title, before and after
+    };
+
+    const Form forms[] {
+        { "a tag of 200 bytes holding one plain chapter", tiny (3, join ({ title (3), description (3), chapter3 }), 200),
+          { title (3), chapter3 }, true },
+        { "a table of contents and its chapters (version 2.4)",
+          tagOf (4, 0, join ({ frameOf (4, "CTOC", join ({ text ("toc"), zeros (1), be16 (0x0302), text ("ch1"), zeros (1), text ("ch2"), zeros (1) })),
+                               frameOf (4, "CHAP", chapterBody (4, "ch1", "One")), description (4), frameOf (4, "CHAP", chapterBody (4, "ch2", "Two")),
+                               title (4), zeros (64) })),
+          { frameOf (4, "CTOC", join ({ text ("toc"), zeros (1), be16 (0x0302), text ("ch1"), zeros (1), text ("ch2"), zeros (1) })),
+            frameOf (4, "CHAP", chapterBody (4, "ch1", "One")), frameOf (4, "CHAP", chapterBody (4, "ch2", "Two")), title (4) }, true },
+        { "frames TagLib converts, drops or does not know (version 2.3)",
+          tagOf (3, 0, join ({ frameOf (3, "TYER", textBody ("2001")), frameOf (3, "TDAT", textBody ("0101")), frameOf (3, "TIME", textBody ("1200")),
+                               frameOf (3, "RVAD", filled (10, 1)), frameOf (3, "XYZW", text ("opaque")), frameOf (3, "TIT2", textBody ("Title"), 0x8000),
+                               description (3), zeros (32) })),
+          { frameOf (3, "TYER", textBody ("2001")), frameOf (3, "TDAT", textBody ("0101")), frameOf (3, "TIME", textBody ("1200")),
+            frameOf (3, "RVAD", filled (10, 1)), frameOf (3, "XYZW", text ("opaque")), frameOf (3, "TIT2", textBody ("Title"), 0x8000) }, true },
+        { "an iTunes tag of version 2.2, with a frame TagLib does not know",
+          tagOf (2, 0, join ({ title (2), frameOf (2, "XYZ", text ("opaque")), description (2), zeros (16) })),
+          { title (2), frameOf (2, "XYZ", text ("opaque")) }, true },
+        { "a tag with a footer (version 2.4)",
+          [&] { const auto frames = join ({ title (4), description (4), frameOf (4, "TPE1", textBody ("Artist")) });
+                return join ({ tagOf (4, 0x10, frames), text ("3DI"), juce::MemoryBlock ("\x04\x00\x10", 3), syncSafe ((juce::uint32) frames.getSize()) }); }(),
+          { title (4), frameOf (4, "TPE1", textBody ("Artist")) }, true },
+        { "an extended header (version 2.4)",
+          tagOf (4, 0x40, join ({ syncSafe (6), juce::MemoryBlock ("\x01\x00", 2), title (4), description (4), zeros (16) })),
+          { title (4) }, true },
+        { "a size written plain in a tag of version 2.4, as iTunes writes them",
+          tagOf (4, 0, join ({ plainSized, description (4), title (4), zeros (16) })), { plainSized, title (4) }, true },
+        { "bytes no reader takes for a frame, in the padding and after the tag",
+          join ({ tagOf (3, 0, join ({ title (3), description (3), zeros (8), text ("not a frame"), zeros (8) })), text ("after the tag") }),
+          { title (3), text ("not a frame"), text ("after the tag") }, true },
+        { "a tag claiming 256 MiB in a chunk of less",
+          [&] { auto tag = tagOf (3, 0, join ({ title (3), description (3) })); tag.copyFrom (filled (4, 0x7f).getData(), 6, 4); return tag; }(),
+          { title (3) }, true },
+        { "no ID3 chunk", {}, {}, false },
+    };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.what);
+        const auto file = folder / "tagged.aif";
+        const auto bytes = form.tag.isEmpty() ? aiff : withAfterForm (aiff, aiffChunk ("ID3 ", form.tag));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        juce::StringPairArray tags;
+        MetadataWriter::readExtraTags (file, tags);
+        EXPECT_EQ (tags["VELMOR_DATA"], form.tag.isEmpty() ? juce::String() : tagDescription) << "the tag is read";
+        EXPECT_EQ (titleOf (file), form.titled ? "Title" : "");
+
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+
+        // The new description is read, and the frames are all there as they were, in their order.
+        EXPECT_TRUE (reload (file).embeddedData.contains (groove)) << reload (file).embeddedData;
+        EXPECT_EQ (titleOf (file), form.titled ? "Title" : "");
+        const auto chunks = chunksNamed (after, "ID3 ");
+        ASSERT_EQ (chunks.size(), 1u);
+        EXPECT_EQ (occurrences (chunks[0], text ("VELMOR_DATA")), 1) << "one description";
+        juce::int64 at = 0;
+
+        for (const auto& frame : form.kept)
+        {
+            at = indexOf (chunks[0], frame, (size_t) at);
+            ASSERT_GE (at, 0) << "a frame of " << frame.getSize() << " bytes is kept";
+            at += (juce::int64) frame.getSize();
+        }
+
+        // The sound and the other chunks are as they were; a rewrite again changes nothing more.
+        EXPECT_EQ (chunksNamed (after, "SSND"), chunksNamed (bytes, "SSND"));
+        EXPECT_EQ (chunksNamed (after, "COMM"), chunksNamed (bytes, "COMM"));
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
+        juce::MemoryBlock again;
+        file.loadFileAsData (again);
+        EXPECT_EQ (again, after);
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
+    }
+}
+
+// An ID3 tag whose frames cannot be told apart and kept as they are is not rewritten, and the
+// message names its form; the file is left as it is.
+TEST (MetadataWriter, AnId3TagThatCannotBeKeptAsItIsIsNotRewritten)
+{
+    TempFolder folder;
+    juce::MemoryBlock aiff;
+    writeAudio (folder / "plain.aif", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (aiff);
+    (folder / "plain.aif").deleteFile();
+
+    const auto frames = join ({ frameOf (3, "TIT2", textBody ("Title")), frameOf (3, "TXXX", descriptionFrameBody()) });
+    const auto frames4 = join ({ frameOf (4, "TIT2", textBody ("Title")), frameOf (4, "TXXX", descriptionFrameBody()) });
+    struct Case { const char* form; juce::MemoryBlock chunk; };
+
+    const Case cases[] {
+        { "an unsynchronised ID3 tag", tagOf (3, 0x80, frames) },
+        { "an ID3 tag with an extended header", tagOf (3, 0x40, join ({ be32 (6), zeros (2), be32 (0), frames })) },
+        { "an ID3 tag with a checksum", tagOf (4, 0x40, join ({ syncSafe (11), juce::MemoryBlock ("\x01\x20", 2), zeros (5), frames4 })) },
+        { "an ID3 tag of version 2.5", tagOf (5, 0, frames4) },
+        { "an ID3 tag of no valid size", [&] { auto tag = tagOf (3, 0, frames); tag[9] = (char) 0x80; return tag; }() },
+        { "an ID3 chunk that holds no ID3 tag", join ({ text ("XYZ"), frames }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.form);
+        const auto file = folder / "tagged.aif";
+        const auto bytes = withAfterForm (aiff, aiffChunk ("ID3 ", c.chunk));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true),
+                   "Cannot rewrite " + juce::String (c.form) + " without loss: " + file.getFullPathName());
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, bytes) << "the file is left as it is";
+        EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary copy is left";
+        EXPECT_EQ (reload (file).length, 441) << "the sound loads";
+    }
+}
+
+// ID3 tags around a FLAC stream are no tags of the stream's: they are neither read nor written,
+// whatever their size, and a rewrite of the stream's comments keeps them as they are (TagLib
+// wrote them again in its own form, losing what it converts or does not know).
+TEST (MetadataWriter, Id3TagsAroundAFlacStreamAreKeptAsTheyAre)
+{
+    TempFolder folder;
+    juce::MemoryBlock flac;
+    writeAudio (folder / "plain.flac", 2, 44100.0, 441, sine (440.0, 44100.0), {}, 16).loadFileAsData (flac);
+    (folder / "plain.flac").deleteFile();
+
+    // An ID3v1 tag: a title with bytes after its end, artist, album, year, comment, track, genre.
+    const auto version1 = join ({ text ("TAG"), text ("Title"), zeros (1), text ("kept"), zeros (20), text ("Artist"), zeros (24),
+                                  text ("Album"), zeros (25), text ("2001"), text ("Comment"), zeros (21), zeros (1), filled (1, 7), filled (1, 17) });
+    ASSERT_EQ (version1.getSize(), 128u);
+
+    struct Case { const char* what; juce::MemoryBlock before, after; };
+    const Case cases[] {
+        { "a tag of version 2.3 with a chapter and frames TagLib converts",
+          tagOf (3, 0, join ({ frameOf (3, "TYER", textBody ("2001")), frameOf (3, "TDAT", textBody ("0101")),
+                               frameOf (3, "CHAP", chapterBody (3, "ch1", "Chapter one")), frameOf (3, "TXXX", descriptionFrameBody()) })), {} },
+        { "a tag beyond the tag limit", tinyFramesTag ((int) DecodeLimits::maxTagBytes / 13 + 100), {} },
+        { "an ID3v1 tag after the stream", {}, version1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder / "tagged.flac";
+        const auto bytes = join ({ c.before, flac, c.after });
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        juce::StringPairArray tags;
+        MetadataWriter::readExtraTags (file, tags);
+        EXPECT_TRUE (tags["VELMOR_DATA"].isEmpty()) << "a FLAC file's tags are its stream's comments";
+
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), loopBox(), true), "");
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        ASSERT_GE (after.getSize(), c.before.getSize() + c.after.getSize());
+        EXPECT_EQ (indexOf (after, c.before), 0) << "the ID3 tags are kept as they were";
+        EXPECT_EQ (indexOf (after, c.after, after.getSize() - c.after.getSize()), (juce::int64) (after.getSize() - c.after.getSize()));
+
+        const auto reloaded = reload (file);
+        EXPECT_EQ (reloaded.length, 441) << "the sound loads";
+        EXPECT_TRUE (reloaded.embeddedData.contains (groove)) << reloaded.embeddedData;
     }
 }
 

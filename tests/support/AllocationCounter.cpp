@@ -25,11 +25,15 @@ namespace
 {
     thread_local bool counting = false;
     thread_local int count = 0;
+    thread_local long long bytes = 0;
 
-    void onAllocation (const volatile void*, size_t)
+    void onAllocation (const volatile void*, size_t size)
     {
         if (counting)
+        {
             ++count;
+            bytes += (long long) size;
+        }
     }
 
     std::atomic<const char*> watched { nullptr };
@@ -53,6 +57,16 @@ namespace
         static const bool installed = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree) != 0;
         return installed;
     }
+
+    // Runs `work` with the allocations of this thread counted.
+    void countDuring (const std::function<void()>& work)
+    {
+        count = 0;
+        bytes = 0;
+        counting = true;
+        work();
+        counting = false;
+    }
 }
 
 int allocationsDuring (const std::function<void()>& work)
@@ -60,11 +74,17 @@ int allocationsDuring (const std::function<void()>& work)
     if (! installHooks())
         return -1;
 
-    count = 0;
-    counting = true;
-    work();
-    counting = false;
+    countDuring (work);
     return count;
+}
+
+long long bytesAllocatedDuring (const std::function<void()>& work)
+{
+    if (! installHooks())
+        return -1;
+
+    countDuring (work);
+    return bytes;
 }
 
 bool watchingFreeOf (const void* inside, const std::function<void()>& onFree, const std::function<void()>& work)
@@ -81,6 +101,12 @@ bool watchingFreeOf (const void* inside, const std::function<void()>& onFree, co
 }
 #else
 int allocationsDuring (const std::function<void()>& work)
+{
+    (void) work;
+    return -1;
+}
+
+long long bytesAllocatedDuring (const std::function<void()>& work)
 {
     (void) work;
     return -1;

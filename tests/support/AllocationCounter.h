@@ -11,6 +11,10 @@ namespace velmor::test
     new/delete mismatch checks keep working. */
 int allocationsDuring (const std::function<void()>& work);
 
+/** Runs `work` on this thread and returns how many bytes its heap allocations asked for in all
+    (at least the most it held at once), or -1 when this build cannot count them. */
+long long bytesAllocatedDuring (const std::function<void()>& work);
+
 /** Runs `work` on this thread; when any thread frees a heap block that starts at most 256 bytes
     before `inside`, calls `onFree` there, once, before the block is freed. Returns false when
     this build cannot watch frees (`work` then does not run). */

@@ -234,11 +234,12 @@ struct CraftedTags
     const char* what;
     const char* extension;
     juce::MemoryBlock bytes;
+    bool kept = false;  // the tags are read and rewritten, what would be inflated kept unparsed
 };
 
 /** The crafted forms around an AIFF file's and a FLAC stream's bytes, their tags of `tagBytes`
     bytes or so in tiny frames or comments, their compressed frames inflating to eight times that;
-    the description among them. */
+    the description among them, before a chapter holding such a frame. */
 inline std::vector<CraftedTags> craftedTagFiles (const juce::MemoryBlock& aiff, const juce::MemoryBlock& flac, int tagBytes)
 {
     const auto tag = tinyFramesTag (tagBytes / 13);
@@ -262,8 +263,12 @@ inline std::vector<CraftedTags> craftedTagFiles (const juce::MemoryBlock& aiff, 
         { "a FLAC stream at byte 10 after an ID3 header whose size byte has bit 7 set, with large comments", ".flac", bitSeven },
         { "an AIFF ID3 tag whose description frame inflates beyond the limit", ".aif",
           withAfterForm (aiff, aiffChunk ("ID3 ", id3Tag (inflating))) },
-        { "a FLAC stream's ID3 tag with a compressed frame in a chapter", ".flac",
-          join ({ id3Tag (join ({ id3Frame ("TXXX", descriptionFrameBody()), id3Frame ("CHAP", chapter) })), flac }) },
+        { "an AIFF ID3 chapter compressed whole", ".aif",
+          withAfterForm (aiff, aiffChunk ("ID3 ", id3Tag (join ({ id3Frame ("TXXX", descriptionFrameBody()),
+                                                                  id3Frame ("CHAP", join ({ chapter, filled ((size_t) tagBytes * 8, ' ') }), true) })))) },
+        { "an AIFF ID3 tag with a compressed frame in a chapter", ".aif",
+          withAfterForm (aiff, aiffChunk ("ID3 ", id3Tag (join ({ id3Frame ("TXXX", descriptionFrameBody()), id3Frame ("CHAP", chapter) })))),
+          true },
     };
 }
 } // namespace bytes

@@ -13,6 +13,7 @@
 #include "samples/TaggedFile.h"
 #include "state/Context.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 
 #include <cmath>
 
@@ -22,15 +23,21 @@ namespace
 {
 // The most of a file TagLib may read for its tags here. TagLib builds up to some ten objects a
 // byte of tiny ID3 frames, and the tags are read four times an input: the program's limit
-// (1 MiB) of them takes minutes under AddressSanitizer, this one about a second, well within the
-// fuzzer's time-out; the fuzzer also reaches both sides of it with small inputs.
+// (1 MiB) of them takes minutes under AddressSanitizer, this one well under a second. The
+// costliest input measured within it, 16 KiB of 7-byte ID3 frames, takes 0.4 to 0.6 s in the
+// fuzz build (a FLAC stream of 3,800 empty padding blocks 0.2 s, a one-second WAV 0.12 s), far
+// within the fuzzer's time-out; the fuzzer also reaches both sides of the limit with small inputs.
 constexpr juce::int64 tagByteLimit = 16 << 10;
 
 struct Rig
 {
     Rig() { TaggedFile::byteLimit = tagByteLimit; }
 
+    // This thread is the message thread: the loader hands the pool's clean-ups to it, and they
+    // run before the next input (what is posted from elsewhere runs after each input), so that
+    // what one input loads is released.
     velmor::fuzz::ScratchHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
     Context context;
     SampleLoader loader { context };
     MediaExplorerParser::FileAnalyser analyser { [] { return false; } };
@@ -47,10 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto file = velmor::fuzz::inputFile (juce::String ("input") + extensions[data[0] % 5], data + 1, size - 1);
 
-    if (rig.loader.loadFileFromDisk (file.getFullPathName(), 1, {}, true))
+    // Into the media explorer's preview slot, which no box holds: the sound loaded before is let
+    // go as this one takes its place.
+    if (rig.loader.loadFileFromDisk (file.getFullPathName(), previewSlotId, {}, true))
     {
         const juce::ScopedLock sl (rig.context.sampleLock);
-        const auto& slot = rig.context.getSample (1);
+        const auto& slot = rig.context.getSample (previewSlotId);
+        check (SampleBufferPool::contains (rig.context.sampleBuffers, slot.bufferIndex));
         const auto& buffer = rig.context.sampleBuffers[(size_t) slot.bufferIndex];
         check (DecodeLimits::fits (buffer.length, buffer.audio.getNumChannels(), buffer.sampleRate));
 
@@ -88,5 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto* box = new juce::DynamicObject();
     box->setProperty ("name", "Fuzz");
     MetadataWriter::writeMetadata (file.getFullPathName(), juce::var (box), true);
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
     return 0;
 }

@@ -3,13 +3,16 @@
 // folder named there, one after the other; a file named *.gz (a large input kept small) is fed
 // unpacked. A finding aborts as it does under libFuzzer, and so does an input that runs for
 // longer than a hang guard (FUZZ_REPLAY_TIMEOUT seconds, 300 by default), as libFuzzer's
-// -timeout stops one.
-//   velmor_fuzz_replay <target, e.g. foo_fuzzer> <file or folder> ...
+// -timeout stops one. With --repeat, each input is fed that many times, and a target that holds
+// more heap after the last time than after the first (beyond a small margin) aborts too: a long
+// fuzzing run would end at its memory limit with no fault behind it.
+//   velmor_fuzz_replay <target, e.g. foo_fuzzer> [--repeat N] <file or folder> ...
 
 #include "FuzzTargets.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,8 +24,36 @@
 #include <string>
 #include <thread>
 
+// The heap in use, from the sanitizer's allocator where there is one (glibc's counts miss it).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VELMOR_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define VELMOR_SANITIZER_HEAP 1
+ #endif
+#endif
+
+#if defined(VELMOR_SANITIZER_HEAP)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+ #include <malloc.h>
+#endif
+
 namespace
 {
+size_t heapInUse()
+{
+#if defined(VELMOR_SANITIZER_HEAP)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// What replays of one input may hold beyond what its first held: caches filled on the way.
+constexpr size_t heldMargin = 1 << 20;
+
 /** Names the input being replayed and aborts when one runs past the time. */
 class HangGuard
 {
@@ -88,7 +119,7 @@ int main (int argc, char** argv)
 
     if (target == nullptr)
     {
-        std::cerr << "usage: velmor_fuzz_replay <target> <file or folder> ...\ntargets:";
+        std::cerr << "usage: velmor_fuzz_replay <target> [--repeat N] <file or folder> ...\ntargets:";
 
         for (size_t i = 0; i < velmor::fuzz::targetCount; ++i)
             std::cerr << " " << velmor::fuzz::targets[i].name;
@@ -98,8 +129,15 @@ int main (int argc, char** argv)
     }
 
     juce::Array<juce::File> inputs;
+    int first = 2, repeat = 1;
 
-    for (int i = 2; i < argc; ++i)
+    if (argc > 3 && std::strcmp (argv[2], "--repeat") == 0)
+    {
+        repeat = std::max (1, std::atoi (argv[3]));
+        first = 4;
+    }
+
+    for (int i = first; i < argc; ++i)
     {
         const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
 
@@ -154,6 +192,24 @@ int main (int argc, char** argv)
         }
 
         target->run (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+
+        if (repeat > 1)
+        {
+            const auto held = heapInUse();
+
+            for (int i = 1; i < repeat; ++i)
+                target->run (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+
+            const auto heldNow = heapInUse();
+            std::cout << "heap held after 1 and " << repeat << " runs: " << held << " and " << heldNow << " bytes" << std::endl;
+
+            if (heldNow > held + heldMargin)
+            {
+                std::cerr << "input " << file.getFullPathName() << " holds " << heldNow - held << " bytes more after " << repeat
+                          << " runs than after one" << std::endl;
+                std::abort();
+            }
+        }
     }
 
     std::cout << "replayed " << inputs.size() + 1 << " inputs\n";
