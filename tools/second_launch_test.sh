@@ -49,6 +49,19 @@ expect_title() {
     echo "window titled: $1"
 }
 
+# Starts the app (log $1) with the arguments after $2 and waits for its window to carry the title
+# $2; sets running_pid and id.
+start_titled() {
+    local log=$1 title=$2
+    shift 2
+    start_app "$app" "$log" "$@"
+    running_pid=$app_pid
+    wait_window
+    expect_title "$title"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id for the app titled \"$title\""
+}
+
 # Closes the window and checks that the app ended by itself.
 close_app() {
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close"
@@ -70,14 +83,8 @@ close_app
 [ "$("$probe" saved-box "$settings" 1)" = "First box" ] || fail "the project's boxes were not loaded"
 
 # 2. A second launch hands its project over and ends at once; the running app opens it.
-start_app "$app" app-running.log
-running_pid=$app_pid
-wait_window
 # The restored session names the window after its project.
-expect_title "Live Set"
-
-id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
-[ -n "$id" ] || fail "no window id for the running app"
+start_titled app-running.log "Live Set"
 wait_idle "$id"
 # Without a window manager the editor (603 x 687) fills the window. The question, 297 x 153, is
 # centred on it: OK (90 x 25) at (w/2 - 95, 115) of it, Cancel at (w/2 + 5, 115).
@@ -135,12 +142,8 @@ close_app
 # of the editor, 61 x 61, the pads 63 apart); the pad beside it is empty, as in a new project.
 start_relative() {
     cd "$work/My Songs"
-    start_app "$app" "$1" "Live Set.vlm"
+    start_titled "$1" "Live Set" "Live Set.vlm"
     cd - >/dev/null
-    wait_window
-    expect_title "Live Set"
-    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$app_pid" --name '.+' | head -n 1)
-    [ -n "$id" ] || fail "no window id for the app started with a relative path"
     wait_idle "$id"
     [ "$(region "$id" 17 133 61 61)" != "$(region "$id" 80 133 61 61)" ] \
         || fail "the app started with a relative path does not show the project's pads"
@@ -183,12 +186,7 @@ hand_over_during_load() {
     hand_over "$1" "${question_corner[@]}" "no question after a project was handed over during a load"
 }
 
-start_app "$app" app-large.log "$large"
-running_pid=$app_pid
-wait_window
-expect_title "Large Set"
-id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
-[ -n "$id" ] || fail "no window id for the app loading the large project"
+start_titled app-large.log "Large Set" "$large"
 expect_wheel_turning "before the hand-over"
 
 # Cancel: the question goes, the load goes on under its spinner and the project stays.
