@@ -2,8 +2,14 @@
 # End-to-end test of the single instance: a project named at a first start is opened without a
 # question, and a second launch hands its project to the running app and ends without a window of
 # its own. The running app asks first whether to discard its project: declined, it keeps it; agreed,
-# it opens the one handed over. Screenshots of the question go to the output folder
-# (second-launch-asks.png, second-launch-declined.png, second-launch-asks-again.png).
+# it opens the one handed over. A project named by a path relative to the folder the app starts in
+# opens as well, with a saved session and at a first start. Last, a project is handed over while the
+# running app loads a large one (192 loops, a cold cache): the question shows above the busy spinner
+# and is answered with the mouse, Cancel while the load goes on, then OK. Screenshots go to the
+# output folder (second-launch-asks.png, second-launch-declined.png, second-launch-asks-again.png,
+# second-launch-relative.png, second-launch-relative-first.png, second-launch-loading-asks.png,
+# second-launch-loading-declined.png, second-launch-loading-asks-again.png,
+# second-launch-loading-agreed.png).
 #
 #   tools/second_launch_test.sh <path to the Velmor app> <path to velmor_xwindow> <path to velmor_project_probe>
 #                               <output folder>
@@ -43,6 +49,19 @@ expect_title() {
     echo "window titled: $1"
 }
 
+# Starts the app (log $1) with the arguments after $2 and waits for its window to carry the title
+# $2; sets running_pid and id.
+start_titled() {
+    local log=$1 title=$2
+    shift 2
+    start_app "$app" "$log" "$@"
+    running_pid=$app_pid
+    wait_window
+    expect_title "$title"
+    id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
+    [ -n "$id" ] || fail "no window id for the app titled \"$title\""
+}
+
 # Closes the window and checks that the app ended by itself.
 close_app() {
     DISPLAY="$display" "$xwindow" close-pid "$app_pid" || fail "could not ask the window to close"
@@ -64,14 +83,8 @@ close_app
 [ "$("$probe" saved-box "$settings" 1)" = "First box" ] || fail "the project's boxes were not loaded"
 
 # 2. A second launch hands its project over and ends at once; the running app opens it.
-start_app "$app" app-running.log
-running_pid=$app_pid
-wait_window
 # The restored session names the window after its project.
-expect_title "Live Set"
-
-id=$(DISPLAY="$display" xdotool search --onlyvisible --pid "$running_pid" --name '.+' | head -n 1)
-[ -n "$id" ] || fail "no window id for the running app"
+start_titled app-running.log "Live Set"
 wait_idle "$id"
 # Without a window manager the editor (603 x 687) fills the window. The question, 297 x 153, is
 # centred on it: OK (90 x 25) at (w/2 - 95, 115) of it, Cancel at (w/2 + 5, 115).
@@ -85,10 +98,11 @@ button_y=$((question_y + 115 + 12))
 
 # Hands "Other Song.VLM" over from a second launch, named relative to its own working folder
 # (which is not the running app's), and waits until that launch ended and the running app shows
-# its question (screenshot $1).
+# its question (screenshot $1): the window, or the rectangle "$2 $3 $4 $5" of it, changed and holds
+# still (failing with $6).
 hand_over() {
-    local before
-    before=$(region "$id" 0 0 0 0)
+    local before area=(${2:-0} ${3:-0} ${4:-0} ${5:-0})
+    before=$(region "$id" "${area[@]}")
     cd "$work"
     start_app "$app" app-second.log "Other Song.VLM"
     cd - >/dev/null
@@ -97,7 +111,7 @@ hand_over() {
     wait_exit "$second_pid" 30
     [ "$exit_status" = 0 ] || fail "the second launch did not end with status 0 within 30 s ($exit_status)"
     kill -0 "$running_pid" 2>/dev/null || fail "the running app ended"
-    wait_changed "$id" 0 0 0 0 "$before" "the running app did not ask before giving up its project"
+    wait_changed "$id" "${area[@]}" "$before" "${6:-the running app did not ask before giving up its project}"
     xw screenshot "$id" "$out/$1" || fail "screenshot $1 failed"
     echo "screenshot: $out/$1"
 }
@@ -122,5 +136,76 @@ close_app
 
 [ "$("$probe" saved "$settings" fileName)" = "Other Song.VLM" ] || fail "the handed-over project was not opened"
 [ "$("$probe" saved-box "$settings" 1)" = "Second box" ] || fail "the handed-over project's boxes were not loaded"
+
+# 3. Started in the project's folder with its name alone: the project opens, in place of the saved
+# session ("Other Song") and at a first start. Its box 1, a tempo box, shows on pad 1 (at (17, 133)
+# of the editor, 61 x 61, the pads 63 apart); the pad beside it is empty, as in a new project.
+start_relative() {
+    cd "$work/My Songs"
+    start_titled "$1" "Live Set" "Live Set.vlm"
+    cd - >/dev/null
+    wait_idle "$id"
+    [ "$(region "$id" 17 133 61 61)" != "$(region "$id" 80 133 61 61)" ] \
+        || fail "the app started with a relative path does not show the project's pads"
+    xw screenshot "$id" "$out/$2" || fail "screenshot $2 failed"
+    echo "screenshot: $out/$2"
+    close_app
+    [ "$("$probe" saved "$settings" fileName)" = "Live Set.vlm" ] || fail "the project named by a relative path was not opened ($2)"
+    [ "$("$probe" saved-box "$settings" 1)" = "First box" ] || fail "the boxes of the project named by a relative path were not loaded ($2)"
+}
+
+start_relative app-relative.log second-launch-relative.png
+rm -rf "$home"
+make_home
+start_relative app-relative-first.log second-launch-relative-first.png
+
+# 4. A project handed over while the running app loads a large one: the question's buttons take the
+# clicks while the spinner's wheel (48 x 48 at (277, 289) of the editor) turns under it.
+rm -rf "$home"
+make_home
+mkdir -p "$work/Large"
+large="$work/Large/Large Set.vlm"
+"$probe" loops "$large" 192 || fail "could not write the large project"
+
+# Fails unless the spinner's wheel turns: its pixels change three times over, each within 5 s (a
+# wheel that fades in stands still for its first ticks; one that is gone changes once at most).
+expect_wheel_turning() {
+    local now
+    now=$(region "$id" 277 289 48 48)
+    for _ in 1 2 3; do
+        now=$(xw wait-region "$id" 277 289 48 48 differ "$now" 5 0) ||
+            fail "$1: the busy spinner does not turn: the load ended first (a question that cannot be answered during it waits for its end; else the large project needs more loops)"
+    done
+}
+
+# The question in the middle of the window, watched at the top left of its box: away from its
+# rounded corner, which lets the pads through (they change as they load), and from the spinner's
+# wheel and texts under it, whose repaints leave a trace of a colour step in the box's pixels.
+question_corner=($((question_x + 8)) $((question_y + 8)) 40 16)
+hand_over_during_load() {
+    hand_over "$1" "${question_corner[@]}" "no question after a project was handed over during a load"
+}
+
+start_titled app-large.log "Large Set" "$large"
+expect_wheel_turning "before the hand-over"
+
+# Cancel: the question goes, the load goes on under its spinner and the project stays.
+hand_over_during_load second-launch-loading-asks.png
+click_only "$id" "$cancel_x" "$button_y"
+wait_changed "$id" "${question_corner[@]}" "$pixels" "a click on Cancel during the load did not answer the question" 0
+expect_wheel_turning "after Cancel"
+xw screenshot "$id" "$out/second-launch-loading-declined.png" || fail "screenshot second-launch-loading-declined.png failed"
+echo "screenshot: $out/second-launch-loading-declined.png"
+expect_title "Large Set"
+
+# OK: the handed-over project opens, which ends the load.
+hand_over_during_load second-launch-loading-asks-again.png
+click_only "$id" "$ok_x" "$button_y"
+expect_title "Other Song"
+wait_idle "$id"
+xw screenshot "$id" "$out/second-launch-loading-agreed.png" || fail "screenshot second-launch-loading-agreed.png failed"
+echo "screenshot: $out/second-launch-loading-agreed.png"
+close_app
+[ "$("$probe" saved "$settings" fileName)" = "Other Song.VLM" ] || fail "the project handed over during a load was not opened"
 
 echo "second launch test passed"

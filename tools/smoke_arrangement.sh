@@ -10,14 +10,16 @@
 # must keep playing at 120 and show 120, then 125 after Stop, when the read-out is back at the start
 # marker. After the save it plays again and stops with the main toolbar's stop, then runs the
 # session's transport with the arrangement closed and opens it again: each time the read-out shows
-# the start marker. The project probe then reads the saved rows, markers, toggles and tempo. Last, in
-# a new project (File > New Project) 999 is typed over its 16 empty bars with Return, and one
-# Control+Z with the keyboard still in the length field gives 16 bars back, in the arrangement (its
-# scrollbar) and in the field; then the length 20 is typed key by key: the field shows 20; then 999
-# and Return, and one Undo with the focus elsewhere brings 20 back. Screenshots go to the output
+# the start marker. Then the Keys loop it plays is cleared in the box editor: once the editor is
+# closed, the arrangement draws that run anew ("Box empty"). The project probe then reads the saved
+# rows, markers, toggles and tempo. Last, in a new project (File > New Project) 999 is typed over
+# its 16 empty bars with Return, and one Control+Z with the keyboard still in the length field gives
+# 16 bars back, in the arrangement (its scrollbar) and in the field; then the length 20 is typed key
+# by key: the field shows 20; then 999 and Return, and one Undo with the focus elsewhere brings 20
+# back. Screenshots go to the output
 # folder (arrangement-<theme>-arrangement.png, -edited, -length-asked, -clip-panel, -playing,
 # -tempo-typed-playing, -tempo-stopped, -toolbar-stopped, -session-playing, -session-stopped,
-# -length-999-in-field, -length-999-undone-in-field, -new-project-length, -length-999,
+# -box-cleared, -length-999-in-field, -length-999-undone-in-field, -new-project-length, -length-999,
 # -length-999-undone; the saved rows in arrangement-<theme>-timeline.json).
 #
 #   tools/smoke_arrangement.sh <app> <velmor_xwindow> <velmor_grid_project> <velmor_project_probe> <output folder>
@@ -278,6 +280,22 @@ run_theme() {
     editor_top
     wait_area readout equal "$before_play" "after the session's transport stopped, the arrangement's read-out does not show the start marker"
     shot session-stopped
+
+    # --- The Keys loop (pad row 4, column 2; group 3, bars 9-16) cleared in the box editor (the
+    # toolbar's "Edit box" at x 88 of the left toolbar) with its Clear button (the last of the
+    # panel's top row, at (w - 28, 0) of the panel at (604, 30), 464 wide) and the question's OK;
+    # the editor closed again: the arrangement shows the run anew, "Box empty" in place of Keys,
+    # in group 3's column (the run's colour is that of a silenced track while group 1 is soloed).
+    local keys_column=($(($(cell_x 3) - 15)) $((top + $(cell_y 0) - 15)) 30 $((33 * 16 - 3))) keys_run
+    keys_run=$(region "$id" "${keys_column[@]}")
+    click_at "$id" 110 40
+    click_pad "$id" 2 4
+    click_panel "$id" $((464 - 28 + 12)) 12
+    click_at "$id" $(((1077 - 297) / 2 + 297 / 2 - 95 + 45)) $(((687 - 153) / 2 + 115 + 12))
+    click_at "$id" 110 40
+    wait_changed "$id" "${keys_column[@]}" "$keys_run" \
+        "the arrangement still draws the Keys run as it was after its box was cleared ($theme)"
+    shot box-cleared
 
     # --- A new project (File > New Project, confirmed with Return), with its 16 empty bars and
     # nothing to undo: the scrollbar and the undo and redo icons as they are then, and the length

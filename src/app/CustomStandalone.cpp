@@ -94,8 +94,8 @@ String CustomStandaloneFilterApp::commandLineToHandOver (const StringArray& argu
     for (auto argument : arguments)
     {
         // The running instance has another working folder: a relative path is resolved here.
-        if (argument.isNotEmpty() && ! argument.startsWithChar ('-') && ! File::isAbsolutePath (argument))
-            if (const auto file = workingFolder.getChildFile (argument); file.exists())
+        if (! File::isAbsolutePath (argument))
+            if (const auto file = ZBAudioProcessor::fileNamedBy (argument, workingFolder); file.exists())
                 argument = file.getFullPathName();
 
         parts.add (argument.containsChar (' ') && ! argument.isQuotedString() ? argument.quoted() : argument);
@@ -175,7 +175,7 @@ void CustomStandaloneFilterApp::takeProjectFromCommandLine()
     if (processor == nullptr || processor->commandLineProjectTaken || deferredProjectPath.isNotEmpty())
         return;
 
-    if (const auto file = ZBAudioProcessor::projectFileAmong (getCommandLineParameterArray()); file != File())
+    if (const auto file = ZBAudioProcessor::projectFileAmong (processor->launchArguments, processor->launchFolder); file != File())
         deferredProjectPath = file.getFullPathName();
 }
 

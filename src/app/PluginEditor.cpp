@@ -58,6 +58,9 @@ ZBAudioProcessorEditor::ZBAudioProcessorEditor (ZBAudioProcessor& p)
     addChildComponent (spinner);
     spinner.setAlwaysOnTop (true);
 
+    // Alerts and questions lie above the spinner: one that comes during a load is answered with the mouse.
+    alertOverlay.setAlwaysOnTop (true);
+
     if (context->standalone)
         fixWindowPositionIfNeeded();
 
@@ -211,7 +214,7 @@ void ZBAudioProcessorEditor::showPanel()
     modalsOld.loadBeatModal.init();
     addChildComponent (modalsOld);
 
-    for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &alertOverlay, &spinner })
+    for (auto* layer : std::initializer_list<juce::Component*> { &dialogOverlay, &widgetOverlay, &spinner, &alertOverlay })
         addChildComponent (layer);
 
     resized();

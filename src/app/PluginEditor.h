@@ -38,10 +38,12 @@ private:
 
 /**
     The one component of the main window: shows the main panel ("panelType" 1) or the instrument
-    panel (2) with the legacy modal layer, the dialog, widget and alert overlays and the busy
-    spinner above it, applies the window zoom "windowScale", finishes start-up with a 100 ms timer
-    (stopped while no start-up load runs) and installs the processor's alert and confirmation
-    hooks while it lives. Message thread only.
+    panel (2) with the legacy modal layer, the dialog and widget overlays, the busy spinner and
+    the alert overlay above it, in this order from back to front (an alert or a question that
+    comes while the spinner shows is answered with the mouse), applies the window zoom
+    "windowScale", finishes start-up with a 100 ms timer (stopped while no start-up load runs)
+    and installs the processor's alert and confirmation hooks while it lives. Message thread
+    only.
 */
 class ZBAudioProcessorEditor : public juce::AudioProcessorEditor,
                                public juce::ValueTree::Listener,

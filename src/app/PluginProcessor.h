@@ -162,8 +162,13 @@ public:
         the track play flags follow: a new project starts from them. */
     void resetProjectSettings() override;
 
-    /** The first argument that names an existing ".vlm" file (any case), or File(). */
-    static juce::File projectFileAmong (const juce::StringArray& arguments);
+    /** The file a command-line argument names, a relative path read against `workingFolder`;
+        File() for an empty argument or an option ("-..."). */
+    static juce::File fileNamedBy (const juce::String& argument, const juce::File& workingFolder);
+
+    /** The first argument that names an existing ".vlm" file (any case), relative paths read
+        against `workingFolder`, or File(). */
+    static juce::File projectFileAmong (const juce::StringArray& arguments, const juce::File& workingFolder);
 
     // The rest of the project-file commands' host.
     Context& getContext() override { return context; }
@@ -231,8 +236,10 @@ public:
         dialog when empty). */
     std::function<void()> openAudioSettings;
 
-    /** The program's arguments, read by the state restore for a project file. */
+    /** The program's arguments, read by the state restore for a project file, and the folder
+        their relative paths are read against. */
     juce::StringArray launchArguments { juce::JUCEApplicationBase::getCommandLineParameterArray() };
+    juce::File launchFolder { juce::File::getCurrentWorkingDirectory() };
 
     /** Set once a restore has dealt with a project named on the command line. */
     bool commandLineProjectTaken = false;

@@ -72,18 +72,20 @@ void ZBAudioProcessor::getStateInformation (juce::MemoryBlock& block)
     stream.writeString (getSaveData (false));
 }
 
-juce::File ZBAudioProcessor::projectFileAmong (const juce::StringArray& arguments)
+juce::File ZBAudioProcessor::fileNamedBy (const juce::String& argument, const juce::File& workingFolder)
+{
+    if (argument.isEmpty() || argument.startsWithChar ('-'))
+        return {};
+
+    return juce::File::isAbsolutePath (argument) ? juce::File (argument) : workingFolder.getChildFile (argument);
+}
+
+juce::File ZBAudioProcessor::projectFileAmong (const juce::StringArray& arguments, const juce::File& workingFolder)
 {
     for (const auto& argument : arguments)
-    {
-        if (! juce::File::isAbsolutePath (argument))
-            continue;
-
-        const juce::File file (argument);
-
-        if (file.existsAsFile() && file.getFileExtension().equalsIgnoreCase (AppInfo::projectExtension))
+        if (const auto file = fileNamedBy (argument, workingFolder);
+            file.existsAsFile() && file.getFileExtension().equalsIgnoreCase (AppInfo::projectExtension))
             return file;
-    }
 
     return {};
 }
@@ -94,7 +96,7 @@ void ZBAudioProcessor::setStateInformation (const void* data, int size)
     const auto savedText = input.readString();
 
     // A project named on the command line is opened in place of the saved state.
-    const auto project = projectFileAmong (launchArguments);
+    const auto project = projectFileAmong (launchArguments, launchFolder);
     juce::String signedText;
     const auto projectRead = project != juce::File() ? ProjectFile::read (project, signedText) : juce::Result::ok();
 

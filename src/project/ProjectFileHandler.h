@@ -24,9 +24,12 @@
     a handed-over file only once the user agreed, so the loops play on through a declined one.
 
     Opening reads and checks the whole file first, on a thread of its own while the spinner
-    shows (inflating and parsing a large file takes seconds); the open project keeps playing
-    until a state that can be loaded is in hand, so a failed or declined open changes nothing. Save
-    As moves "docFolder" and "fileName" to the new file only once the file is written.
+    shows (inflating and parsing a large file takes seconds). Once the user agreed, the
+    transport is stopped and the box and page editors close; the open project's boxes, settings
+    and samples stay as they are until a state that can be loaded is in hand, so a file that
+    cannot be read or is no project, a chooser closed without a file or a declined signature
+    question leave that project in place, stopped. A declined discard question changes nothing.
+    Save As moves "docFolder" and "fileName" to the new file only once the file is written.
     Write failures are reported. A project opened or saved under a file's name takes that
     name without its extension as "newProjectName" and as the window's title.
 

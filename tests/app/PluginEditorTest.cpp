@@ -44,7 +44,7 @@ TEST (PluginEditor, LayersStackAboveThePanel)
     EXPECT_EQ (ed.getComponentID(), "PluginEditor");
 
     const std::vector<juce::Component*> expected { &ed.controllerPanelEditor, &ed.modalsOld, &ed.dialogOverlay,
-                                                   &ed.widgetOverlay, &ed.alertOverlay, &ed.spinner };
+                                                   &ed.widgetOverlay, &ed.spinner, &ed.alertOverlay };
     ASSERT_EQ (ed.getNumChildComponents(), (int) expected.size());
     for (int i = 0; i < ed.getNumChildComponents(); ++i)
         EXPECT_EQ (ed.getChildComponent (i), expected[(size_t) i]) << i;
@@ -336,6 +336,73 @@ TEST (PluginEditor, ConfirmationAndAlertHooks)
 
     const auto& overlayBounds = e.editor->getLocalBounds();
     EXPECT_NEAR (alert.getBounds().getCentre().x, overlayBounds.getCentre().x, 1);
+}
+
+/** A click at editor point `p` where the window system would deliver it: to the component the
+    editor finds there. Returns that component. */
+juce::Component* clickInEditor (ZBAudioProcessorEditor& editor, juce::Point<int> p)
+{
+    auto* target = editor.getComponentAt (p);
+
+    if (target != nullptr)
+        click (*target, target->getLocalPoint (&editor, p).toFloat());
+
+    return target;
+}
+
+// A question that comes while a load shows the spinner (a project handed over by a later launch,
+// say) lies above it: its buttons take the clicks, whichever panel was shown meanwhile. They were
+// drawn dimmed under the spinner, which took every click until the load ended.
+TEST (PluginEditor, AQuestionAskedWhileTheSpinnerShowsIsAnsweredWithTheMouse)
+{
+    Editor e;
+    auto& ed = *e.editor;
+    ed.setVisible (true);   // as in its window
+    auto& alert = ed.alertOverlay.alert;
+    juce::var loading (new juce::DynamicObject());
+    loading.getDynamicObject()->setProperty ("title", "Loading samples");
+    loading.getDynamicObject()->setProperty ("message", "Please wait...");
+
+    struct Row { const char* shows; std::function<void()> before; };
+    const Row rows[] {
+        { "the spinner shown first", [] {} },
+        { "after the instrument panel and back", [&] { e.set (id_panelType, 2); e.set (id_panelType, 1); } },
+        { "after a zoom", [&] { e.set (id_windowScale, 12500); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        row.before();
+        e.processor.context.modalEvents.next (ModalTypes::spinnerShow, loading);
+        ASSERT_TRUE (ed.spinner.isVisible());
+        EXPECT_GT (ed.getIndexOfChildComponent (&ed.alertOverlay), ed.getIndexOfChildComponent (&ed.spinner));
+
+        std::vector<bool> answers;
+
+        for (bool agree : { true, false })
+        {
+            e.processor.askToConfirm ("Open Project", "Discard your changes?", "OK", [&] (bool yes) { answers.push_back (yes); });
+            auto& button = agree ? alert.confirmButton : alert.closeButton;
+            const auto centre = ed.getLocalPoint (&button, button.getLocalBounds().getCentre());
+            auto* clicked = clickInEditor (ed, centre);
+
+            EXPECT_TRUE (clicked == &button || button.isParentOf (clicked)) << (clicked != nullptr ? clicked->getName() : "nothing");
+            EXPECT_FALSE (ed.alertOverlay.isVisible());
+        }
+
+        EXPECT_EQ (answers, (std::vector<bool> { true, false }));
+
+        // A message is closed the same way.
+        e.processor.showAlert ("Samples Skipped", "Too long");
+        clickInEditor (ed, ed.getLocalPoint (&alert.closeButton, alert.closeButton.getLocalBounds().getCentre()));
+        EXPECT_FALSE (ed.alertOverlay.isVisible());
+        EXPECT_TRUE (ed.spinner.isVisible()) << "the load goes on";
+
+        e.processor.context.modalEvents.next (ModalTypes::spinnerHide);
+    }
+
+    e.set (id_windowScale, 10000);
 }
 
 /** The editor in a window of its own on the test's display, the page editor open over three

@@ -1,3 +1,4 @@
+#include "app/CustomStandalone.h"
 #include "app/PluginProcessor.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileHandler.h"
@@ -325,6 +326,49 @@ TEST (StateRestore, AProjectNamedOnTheCommandLineReplacesTheSavedState)
     EXPECT_EQ ((int) fallback.processor.settings[id_pageNo], 7) << "the saved session, not a later argument";
     ASSERT_EQ (fallback.alerts.size(), 1);
     EXPECT_TRUE (fallback.alerts[0].startsWith ("Project Not Loaded|The file 'Broken.vlm' could not be loaded: "));
+}
+
+// Started from a project's folder, "Velmor Live.vlm" names the project as its full path does, and
+// as the same words given to a later launch do.
+TEST (StateRestore, ARelativeProjectPathIsReadAgainstTheWorkingFolder)
+{
+    velmor::test::ScopedTempFolder temp;
+    const auto songs = temp.getFolder().getChildFile ("My Songs");
+    ASSERT_TRUE (songs.getChildFile ("Drafts").createDirectory());
+
+    ZBAudioProcessor author;
+    velmor::test::setBox (author.context, 5, { { id_type, 7 }, { id_name, "From file" } });
+    const auto project = songs.getChildFile ("Live.Set.VLM");
+    ASSERT_TRUE (ProjectFile::write (project, author.getSaveData (true), author.context.encryption).wasOk());
+
+    ZBAudioProcessor session;
+    const auto saved = stateOf (session);
+
+    struct Row { const char* shows; juce::File folder; juce::String argument; };
+    const Row rows[] {
+        { "a name in the working folder", songs, "Live.Set.VLM" },
+        { "a path below it", temp.getFolder(), "My Songs/Live.Set.VLM" },
+        { "a path through its parent", songs.getChildFile ("Drafts"), "../Live.Set.VLM" },
+        { "a path from the folder itself", songs, "./Live.Set.VLM" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        Restorable r;
+        r.processor.launchArguments = { "--flag", row.argument };
+        r.processor.launchFolder = row.folder;
+        restore (r.processor, saved);
+
+        EXPECT_TRUE (r.processor.commandLineProjectTaken);
+        EXPECT_EQ (r.processor.settings[id_fileName].toString(), "Live.Set.VLM");
+        EXPECT_EQ (r.processor.context.data[id_pages][0][4][id_name].toString(), "From file");
+        EXPECT_TRUE (r.alerts.isEmpty());
+
+        // A later launch from the same folder hands over the same file.
+        const auto handedOver = juce::CustomStandaloneFilterApp::commandLineToHandOver ({ row.argument }, row.folder);
+        EXPECT_EQ (juce::File (handedOver.unquoted()), project);
+    }
 }
 
 // A file written by another tool, or before a setting was saved, lacks some settings: each takes

@@ -4,6 +4,7 @@
 #include "state/SafeJson.h"
 #include "ui/theme/Themes.h"
 
+#include <algorithm>
 #include <cmath>
 
 TimelineDnD::TimelineDnD (ArrangementEngine e)
@@ -29,10 +30,12 @@ TimelineDnD::TimelineDnD (ArrangementEngine e)
     };
 
     settings.addListener (this);
+    boxChangesId = context.boxChanges.subscribe ([this] (const std::vector<int>& ids) { boxesChanged (ids); });
 }
 
 TimelineDnD::~TimelineDnD()
 {
+    context.boxChanges.unsubscribe (boxChangesId);
     context.onTimelineDragStart = nullptr;
     context.onTimelineDragMove = nullptr;
     context.onTimelineDrop = nullptr;
@@ -122,6 +125,26 @@ void TimelineDnD::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
         cacheDirty = true;
         repaint();
     }
+}
+
+void TimelineDnD::boxesChanged (const std::vector<int>& ids)
+{
+    // A closed arrangement is parsed afresh as it opens.
+    if (! projectReady)
+        return;
+
+    const auto named = [this, &ids]
+    {
+        for (const auto& bar : context.timelineRuns)
+            for (const auto& cell : bar)
+                if (cell.active && std::find (ids.begin(), ids.end(), boxIdOfSlot (cell.id)) != ids.end())
+                    return true;
+
+        return false;
+    };
+
+    if (named())
+        updateTimes (true);
 }
 
 bool TimelineDnD::transportPlaying() const
@@ -242,17 +265,19 @@ void TimelineDnD::updateTimes (bool repaintGrid)
 
     scanMessages();
 
+    // The runs kept in the cache while playback runs are drawn anew too.
+    if (repaintGrid)
+    {
+        cacheDirty = true;
+        repaint();
+    }
+
     if (messageText != lastReportedMessage)
     {
         lastReportedMessage = messageText;
 
         if (onMessageChanged)
             onMessageChanged();
-    }
-    else if (repaintGrid)
-    {
-        cacheDirty = true;
-        repaint();
     }
 }
 

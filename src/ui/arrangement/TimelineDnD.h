@@ -45,9 +45,12 @@ struct ArrangementEngine
     dragged from the pad grid through the Context's hooks.
 
     Every edit records one undo snapshot, changes the "timeline" rows only through the Context's
-    TimelineParser and re-parses (updateTimes). Message thread only: the transport is read from
-    the loop player's atomic views and the host position from a HostPosition that the position
-    handler (audio thread) writes.
+    TimelineParser and re-parses (updateTimes). While the arrangement is open (projectReady), a
+    change of a box that a cell names (cleared, converted, given a new file, marked by a failed
+    load), heard on the Context's boxChanges, re-parses it too, as the opening did.
+
+    Message thread only: the transport is read from the loop player's atomic views and the host
+    position from a HostPosition that the position handler (audio thread) writes.
 */
 class TimelineDnD : public juce::Component,
                     public juce::Timer,
@@ -233,6 +236,7 @@ private:
 
     void timerCallback() override { tick(); }
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void boxesChanged (const std::vector<int>& ids);
 
     // Painting
     void renderStaticTimeline (juce::Graphics&);
@@ -277,6 +281,7 @@ private:
     juce::ValueTree& settings;
     ArrangementEngine engine;
     juce::Image staticCache;
+    int boxChangesId = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineDnD)
 };

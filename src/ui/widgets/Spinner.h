@@ -8,8 +8,8 @@ namespace kv
 
 /** The busy indicator over the whole editor: dims the window, turns the busy wheel above the
     centre and shows a box with a title line and an optional message line below it, fading in
-    over the first ticks of its 50 ms timer. The editor owns one as its topmost child and drives
-    it with show and hide. Message thread only. */
+    over the first ticks of its 50 ms timer. The editor owns one above its panels and dialogs,
+    under its alerts, and drives it with show and hide. Message thread only. */
 class Spinner : public juce::Component, private juce::Timer, public KvGraphics
 {
 public:

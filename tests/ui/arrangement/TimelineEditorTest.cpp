@@ -1,6 +1,7 @@
 #include "ArrangementFixture.h"
 
 #include "ui/main/MainScreenFixture.h"
+#include "ui/resources/GridColors.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 namespace
@@ -266,6 +267,76 @@ TEST_F (ArrangementWindow, PaintsFrameHeadingsAndMessageInBothThemes)
         const auto fill = scope.theme.messageBoxColour.overlaidWith (scope.theme.errorColour.withAlpha ((juce::uint8) 0x1A));
         EXPECT_TRUE (closeColours (image.getPixelAt (455, 30), fill)) << name << ": the message box tinted in the error colour";
     }
+}
+
+// A run is drawn from the box it names as that box is now: cleared, converted or given a new file
+// in the box editor while the arrangement is open (behind it), the run shows it at once, as a
+// fresh opening of the arrangement does, whether playback runs (the runs drawn from a cache) or
+// not. It kept the box's old name and colour until the arrangement was opened again.
+TEST_F (ArrangementWindow, ARunIsDrawnAnewWhenItsBoxChanges)
+{
+    const auto& theme = kv::currentTheme();
+    const auto colour = [] (int index) { return kv::GridColors::colors[(size_t) index].argb; };
+    const auto runPixel = TimelineDnD::cellOrigin (1, 3) + juce::Point<int> (4, 20);   // bar 3 of box 1's run
+    const auto samplePixel = TimelineDnD::cellOrigin (9, 0) + juce::Point<int> (4, 20);
+
+    struct Row
+    {
+        const char* shows;
+        int box;
+        std::function<void (juce::DynamicObject&)> change;
+        int bar, track;
+        const char* label;
+        bool error;
+        std::optional<juce::Colour> drawn;   // at the run's pixel
+    };
+    const Row rows[] {
+        { "a loop box cleared", 1, [] (juce::DynamicObject& o) { BoxObjects::clear (juce::var (&o)); }, 2, 0, "Box\nempty", true,
+          theme.timelineBarColour },
+        { "a loop box turned into a sample box", 1, [] (juce::DynamicObject& o) { o.setProperty (id_type, 5); }, 2, 0,
+          "Take", true, theme.timelineBarColour },
+        { "a loop box given a new file", 1, [] (juce::DynamicObject& o)
+          { o.setProperty (id_name, "Other"); o.setProperty (id_color, 9); o.setProperty (id_filePath, "/loops/other.wav"); },
+          2, 0, "Other", false, colour (9) },
+        { "a sample box cleared", 3, [] (juce::DynamicObject& o) { BoxObjects::clear (juce::var (&o)); }, 0, 8, "Box\nempty", true, {} },
+    };
+
+    for (bool playing : { false, true })
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.shows) + (playing ? ", playing" : ""));
+            setBox (context, 1, { { id_type, 6 }, { id_group, 1 }, { id_length, 1 }, { id_id, 1 }, { id_name, "Take" }, { id_color, 5 } });
+            setBox (context, 3, { { id_type, 5 }, { id_id, 3 }, { id_name, "Hit" }, { id_color, 9 } });
+            grid().updateTimes (true);
+            transport.running = playing;
+            grid().tick();
+            ASSERT_EQ (grid().playing, playing);
+
+            const auto before = paintToImage (grid());
+            ASSERT_TRUE (closeColours (before.getPixelAt (runPixel.x, runPixel.y), colour (5)));
+            ASSERT_TRUE (closeColours (before.getPixelAt (samplePixel.x, samplePixel.y), colour (9)));
+
+            // The box editor (over the arrangement, which stays open) changes the box.
+            window.setVisible (false);
+            ASSERT_TRUE (context.editBox (row.box, row.change));
+            window.setVisible (true);
+
+            const auto cell = grid().cellAt (row.bar, row.track);
+            EXPECT_EQ (cell.label, row.label);
+            EXPECT_EQ (cell.error, row.error);
+            EXPECT_EQ (grid().messageText, row.error ? "Missing Samples" : "");
+
+            const auto after = paintToImage (grid());
+
+            if (row.drawn)
+                EXPECT_TRUE (closeColours (after.getPixelAt (runPixel.x, runPixel.y), *row.drawn));
+            else
+                EXPECT_FALSE (closeColours (after.getPixelAt (samplePixel.x, samplePixel.y), colour (9)));
+        }
+    }
+
+    transport.running = false;
 }
 
 } // namespace
