@@ -36,7 +36,7 @@ struct PressedBox
     int group = 0;
     int noteNo = 0;
     bool loop = true;
-    bool error = false;
+    bool error = false;      // a sample or loop box marked with a failed load
     bool off = false;
     int id = 0;
     bool hasFile = false;
@@ -79,6 +79,7 @@ PressedBox readPressedBox (const juce::var& box)
 
         case BoxType::loop:
             b.loopBox = LoopBoxInfo::fromBox (box);
+            b.error = b.loopBox.error;
             break;
 
         case BoxType::tempo:
@@ -244,7 +245,7 @@ void ControllerPanelProcessor::boxesChanged (const std::vector<int>& ids)
 {
     // A box of the page shown that changed by any path (an error mark set or cleared by a
     // load among them) is drawn again as the model now holds it.
-    const int page = juce::jlimit (0, numPages - 1, SafeJson::toInt (settings[id_pageNo]));
+    const int page = pageShown.load();
 
     if (std::any_of (ids.begin(), ids.end(), [page] (int id) { return BoxObjects::isBoxId (id) && BoxObjects::pageOfBox (id) == page; }))
         redrawLaunchpad();
@@ -298,6 +299,10 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             beatHasGrid = pattern.read (object[id_data]);
     }
 
+    // A sample or loop box marked with a failed load: its file may have come good since.
+    if (press && box.error)
+        lookAtMarkedBox (BoxObjects::boxId (page, event.index));
+
     switch (static_cast<BoxType> (box.type))
     {
         case BoxType::note:
@@ -333,9 +338,6 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             break;
 
         case BoxType::sample:
-            if (box.error && press)
-                lookAtMarkedBox (BoxObjects::boxId (page, event.index));
-
             if (box.error || players.samplePlayer == nullptr)
                 break;
 
@@ -357,9 +359,6 @@ void ControllerPanelProcessor::handleGridEvent (const LaunchpadEvent& event)
             break;
 
         case BoxType::loop:
-            if (box.loopBox.error && press)
-                lookAtMarkedBox (BoxObjects::boxId (page, event.index));
-
             if (press && players.loopPlayer != nullptr)
                 players.loopPlayer->handleLoopClick (box.loopBox);
             break;
