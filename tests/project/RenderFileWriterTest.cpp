@@ -1,6 +1,7 @@
 #include "project/RenderFileWriter.h"
 #include "project/RenderSpool.h"
 #include "project/RenderTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -255,32 +256,6 @@ TEST_F (RenderFileWriting, FailuresGiveTheirTextAndLeaveTheOldFileAlone)
     EXPECT_TRUE (strayFiles ({ "keep.wav", "keep.xyz", "keep.mp3" }).isEmpty())
         << strayFiles ({}).joinIntoString (", ");
 }
-
-// The disk fills up half way: the file size limit makes every write past it fail.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        active = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool active = false;
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
 
 TEST_F (RenderFileWriting, AWriteThatFailsHalfWayKeepsTheExistingFile)
 {
