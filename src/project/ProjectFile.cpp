@@ -5,7 +5,7 @@
 #include "state/ProgramData.h"
 #include "state/SafeJson.h"
 #include "state/SafeXml.h"
-#include "state/TemporarySibling.h"
+#include "state/WholeFileWrite.h"
 
 #include <memory>
 
@@ -56,24 +56,24 @@ juce::Result ProjectFile::write (const juce::File& target, const juce::String& s
             return fail ("The project could not be compressed.");
     }
 
-    // Written beside the target and renamed over it, so the old file survives any failure.
-    TemporarySibling temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile(), outputBufferSize);
+    // Written beside the target, read back, and only then renamed over it: the old file
+    // survives any failure, a disk that fills part-way included.
+    WholeFileWrite file (target);
 
-        if (out.failedToOpen())
-            return fail ("The folder '" + target.getParentDirectory().getFullPathName() + "' cannot be written to: "
-                         + out.getStatus().getErrorMessage());
+    if (auto out = file.createStream (outputBufferSize))
+        out->write (archive.getData(), archive.getDataSize());
+    else
+        return fail ("The folder '" + target.getParentDirectory().getFullPathName() + "' cannot be written to: "
+                     + file.finish().getErrorMessage());
 
-        const bool written = out.write (archive.getData(), archive.getDataSize());
-        out.flush();
+    if (const auto written = file.finish(); written.failed())
+        return fail ("Writing the file failed: " + written.getErrorMessage());
 
-        if (! written || out.getStatus().failed())
-            return fail ("Writing the file failed: " + out.getStatus().getErrorMessage());
-    }
+    if (juce::String back; read (file.getTemporaryFile(), back).failed() || back != text)
+        return fail ("The written file did not read back as the project.");
 
-    if (! temporary.moveOverTarget())
-        return fail ("The file '" + target.getFileName() + "' could not be replaced.");
+    if (const auto moved = file.moveOverTarget(); moved.failed())
+        return fail ("The file '" + target.getFileName() + "' could not be replaced: " + moved.getErrorMessage());
 
     return juce::Result::ok();
 }

@@ -10,9 +10,10 @@ class Encryption;
     the processor state as XML followed by its 20-digit signature.
 
     Writing brings every line end to CR LF before signing, so a file the program wrote
-    always passes its own check. The archive is built in memory and written under a
-    temporary name beside the target, which then takes the target's place in one rename:
-    a failed save leaves the previous file as it was.
+    always passes its own check. The archive is built in memory and written whole
+    (WholeFileWrite) under a temporary name beside the target, read back, and only then
+    takes the target's place in one rename: a failed save, a full disk included, leaves the
+    previous file as it was.
 
     Reading takes the first entry named exactly "velmor.file" of any ZIP archive and
     ignores the rest. Stateless; any thread.
@@ -30,8 +31,8 @@ namespace ProjectFile
     juce::String withCrLf (const juce::String& text);
 
     /** Signs the state text (line ends made CR LF first) and writes it as the project file
-        at `target`, the entry dated `savedAt`. Fails, saying why, when the target is a folder or cannot be written; the
-        previous file is then untouched. */
+        at `target`, the entry dated `savedAt`. Fails, saying why, when the target is a folder or cannot be written
+        whole, or the written file does not read back as the text; the previous file is then untouched. */
     juce::Result write (const juce::File& target, const juce::String& stateText, const Encryption& signer,
                         juce::Time savedAt = juce::Time::getCurrentTime());
 

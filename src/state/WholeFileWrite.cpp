@@ -18,6 +18,7 @@ struct WholeFileWrite::State
     juce::int64 end = 0;      // how far the file was written
     bool streamAlive = false;
     bool streamMade = false;
+    bool created = false;     // the temporary is this write's own file (what is in its way is not)
 
     bool writeFully (const char* data, size_t size)
     {
@@ -149,7 +150,7 @@ WholeFileWrite::~WholeFileWrite()
     if (state->fd >= 0)
         ::close (state->fd);
 
-    if (! moved && state->streamMade)
+    if (! moved && state->created)
         temporary.deleteFile();
 }
 
@@ -175,6 +176,7 @@ std::unique_ptr<juce::OutputStream> WholeFileWrite::createStream (size_t bufferS
         return {};
     }
 
+    state->created = true;
     return std::make_unique<CheckedStream> (state, bufferSize);
 }
 
@@ -194,7 +196,7 @@ juce::Result WholeFileWrite::failed (const juce::String& message)
         state->fd = -1;
     }
 
-    if (state->streamMade && ! moved)
+    if (state->created && ! moved)
         temporary.deleteFile();
 
     return juce::Result::fail (message);

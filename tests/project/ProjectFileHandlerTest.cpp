@@ -3,13 +3,17 @@
 #include "samples/SampleFixtures.h"
 #include "samples/SampleHelpers.h"
 #include "samples/SampleTools.h"
+#include "state/WholeFileWrite.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
+#include "support/WrittenFiles.h"
 
 #include "ProjectTestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
@@ -368,6 +372,55 @@ TEST_F (ProjectFileHandlerTest, SaveGoesToSaveAsUntilTheProjectHasAFile)
     file.deleteFile();
     host.context.modalEvents.next (ModalTypes::fileSave);
     EXPECT_EQ (choosers.size(), 2u);
+}
+
+// Save and Save As on a disk that fills while the project is written: the project of about
+// 24 KB that used to be cut short and reported as saved.
+TEST_F (ProjectFileHandlerTest, ASaveTheDiskCutsShortSaysSoKeepsTheFileAndTheNextSaveWorks)
+{
+    const auto file = folder().getChildFile ("Song.vlm");
+    saveAs (file);
+    const auto saved = velmor::test::fileBytes (file);
+    takeWindowTitles();
+
+    const auto notes = velmor::test::randomLetters (40000, 5);
+    host.context.settings.setProperty (id_projectNotes, notes, nullptr);
+    const auto disk = WholeFileWrite::describeError (EFBIG);
+    const auto listing = velmor::test::folderListing (folder());
+
+    {
+        velmor::test::FileSizeLimit full (8192);
+        ASSERT_TRUE (full.active);
+
+        host.context.modalEvents.next (ModalTypes::fileSave);
+        handler.saveAsChosen (folder().getChildFile ("Other.vlm"));
+    }
+
+    ASSERT_EQ (host.alerts.size(), 2u);
+
+    for (const auto& alert : host.alerts)
+    {
+        EXPECT_EQ (alert.title, "File Saving Error");
+        EXPECT_TRUE (alert.text.startsWith ("The project could not be saved.\n")) << alert.text;
+        EXPECT_TRUE (alert.text.endsWith (disk)) << alert.text;
+    }
+
+    EXPECT_TRUE (velmor::test::fileBytes (file) == saved) << "the saved project is kept byte for byte";
+    EXPECT_EQ (velmor::test::folderListing (folder()), listing) << "no temporary and no Other.vlm";
+    EXPECT_EQ (host.setting (id_fileName), "Song.vlm") << "the project stays where it was";
+    EXPECT_TRUE (takeWindowTitles().empty());
+
+    // With room again, Save writes in place without a chooser.
+    host.alerts.clear();
+    host.context.modalEvents.next (ModalTypes::fileSave);
+    EXPECT_TRUE (host.alerts.empty());
+    EXPECT_TRUE (choosers.empty());
+
+    juce::String text;
+    ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
+    EXPECT_TRUE (text.contains (notes));
+    EXPECT_GT (file.getSize(), 8192) << "the limit fell inside the new file";
+    EXPECT_LT (file.getSize(), ProjectFile::outputBufferSize) << "which fitted in the buffer";
 }
 
 TEST_F (ProjectFileHandlerTest, NewClosesTheEditorsAndStartsTheDefaultProject)

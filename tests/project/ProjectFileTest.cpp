@@ -2,10 +2,14 @@
 #include "project/ProjectFile.h"
 #include "state/Encryption.h"
 #include "state/ProgramData.h"
+#include "state/WholeFileWrite.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
+#include "support/WrittenFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <cstring>
@@ -322,6 +326,47 @@ TEST (ProjectFile, AFailedWriteKeepsThePreviousFile)
     ASSERT_TRUE (ProjectFile::read (file, text).wasOk());
     EXPECT_EQ (ProjectFile::withoutSignature (text), "the old project");
     EXPECT_EQ (temp.getFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // no temporary left
+}
+
+// A project whose archive fits in the stream's buffer reaches the disk in one write when the
+// file is closed: a disk that fills anywhere in it used to leave a cut archive in the project's
+// place, reported as saved.
+TEST (ProjectFile, ASaveTheDiskCutsShortInItsLastBytesKeepsTheOlderProject)
+{
+    ScopedTempFolder temp;
+    const auto file = temp / "Song.vlm";
+    ASSERT_TRUE (ProjectFile::write (file, "the old project", Encryption()).wasOk());
+    const auto before = velmor::test::fileBytes (file);
+
+    // Many boxes and a long arrangement: about 24 KB once compressed.
+    const auto text = velmor::test::randomLetters (40000, 3);
+    const auto measured = temp / "measured.vlm";
+    ASSERT_TRUE (ProjectFile::write (measured, text, Encryption()).wasOk());
+    const auto size = (rlim_t) measured.getSize();
+    ASSERT_TRUE (measured.deleteFile());
+    ASSERT_GT (size, (rlim_t) 20000);
+    ASSERT_LT (size, (rlim_t) ProjectFile::outputBufferSize) << "the whole archive waits in the buffer";
+
+    for (const auto limit : { (rlim_t) 1, (rlim_t) 4096, size / 2, size - 4096, size - 1 })
+    {
+        SCOPED_TRACE ((juce::int64) limit);
+        juce::Result result = juce::Result::ok();
+        {
+            velmor::test::FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            result = ProjectFile::write (file, text, Encryption());
+        }
+
+        EXPECT_EQ (result.getErrorMessage(), "Writing the file failed: " + WholeFileWrite::describeError (EFBIG));
+        EXPECT_TRUE (velmor::test::fileBytes (file) == before) << "the older project is kept byte for byte";
+        EXPECT_EQ (velmor::test::folderListing (temp.get()), juce::StringArray ("Song.vlm")) << "no temporary is left";
+    }
+
+    // With room the same save goes through and reads back.
+    ASSERT_TRUE (ProjectFile::write (file, text, Encryption()).wasOk());
+    juce::String back;
+    ASSERT_TRUE (ProjectFile::read (file, back).wasOk());
+    EXPECT_EQ (ProjectFile::withoutSignature (back), text);
 }
 
 TEST (ProjectFile, SignatureIsTheLastTwentyCharacters)

@@ -174,3 +174,18 @@ TEST (WholeFileWrite, TheTemporaryCanTakeTheOriginalsMode)
     EXPECT_EQ (info.st_mode & 07777, 0640u);
     EXPECT_EQ (target.loadFileAsString(), "new");
 }
+
+// What stands at the temporary's name and cannot be replaced is not this write's to delete.
+TEST (WholeFileWrite, AFolderAtTheTemporarysNameIsLeftAsItWas)
+{
+    ScopedTempFolder folder;
+    const auto target = folder / "mediadb.bin";
+    const auto inTheWay = folder / "mediadb.bin.tmp";
+    ASSERT_TRUE (inTheWay.createDirectory().wasOk());
+
+    WholeFileWrite write (target, inTheWay);
+    EXPECT_EQ (write.createStream(), nullptr);
+    EXPECT_EQ (write.commit().getErrorMessage(), "File exists");
+    EXPECT_TRUE (inTheWay.isDirectory());
+    EXPECT_FALSE (target.exists());
+}
