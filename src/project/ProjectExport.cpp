@@ -7,6 +7,7 @@
 #include "state/Context.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
+#include "state/WholeFileWrite.h"
 
 #include <cmath>
 #include <map>
@@ -83,25 +84,38 @@ juce::String freeName (const juce::File& folder, const juce::String& base)
     return name;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+// Written whole beside its name and renamed into place, or not at all: a full disk leaves no
+// cut file in the export.
+juce::Result writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, outputBufferSize);
+    WholeFileWrite whole (file);
+    {
+        auto stream = whole.createStream (outputBufferSize);
 
-    if (! stream->openedOk())
-        return false;
+        if (stream == nullptr)
+            return whole.finish();
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) audio.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
+                                                                              (unsigned int) audio.getNumChannels(),
+                                                                              bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return juce::Result::fail ("The audio cannot be written as a WAV file.");
 
-    stream.release(); // the writer owns it now
+        stream.release(); // the writer owns it now
 
-    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    writer.reset();
-    return written;
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            writer.reset();
+
+            if (const auto result = whole.finish(); result.failed())
+                return result;
+
+            return juce::Result::fail ("The audio could not be written.");
+        }
+    }
+
+    return whole.commit();
 }
 
 // The tempo keys of a box whose audio is written already converted: the exported file
@@ -205,9 +219,10 @@ ProjectExport::Summary ProjectExport::run (ProjectHost& host, const juce::File& 
         if (applyGain)
             source.audio.applyGain (masterGain);
 
-        if (! writeWav (file, source.audio, source.sampleRate))
+        if (const auto written = writeWav (file, source.audio, source.sampleRate); written.failed())
         {
             ++summary.failed;
+            summary.errors.add (subfolder + "/" + name + ".wav: " + written.getErrorMessage());
             continue;
         }
 
@@ -260,7 +275,8 @@ ProjectExport::Summary ProjectExport::run (ProjectHost& host, const juce::File& 
     const auto saved = ProjectFile::write (folder.getChildFile (projectFileName), xml->toString(), context.encryption);
 
     if (saved.failed())
-        summary.problem = juce::Result::fail ("The files were exported, but the project file could not be saved.\n"
+        summary.problem = juce::Result::fail ((summary.failed > 0 ? "The project file could not be saved.\n"
+                                                                  : "The files were exported, but the project file could not be saved.\n")
                                               + saved.getErrorMessage());
 
     return summary;

@@ -11,7 +11,8 @@ class ProjectHost;
 
     The exported project is built on a copy of the model and of the state text, so the open
     project, its paths and its settings never change. Exported files are always new: a
-    name in use gets "_2", "_3" and so on. Message thread.
+    name in use gets "_2", "_3" and so on. Each file is written whole or not at all
+    (WholeFileWrite). Message thread.
 */
 namespace ProjectExport
 {
@@ -19,6 +20,9 @@ namespace ProjectExport
     {
         int exported = 0;
         int failed = 0;
+
+        /** One line for each file that failed: its path in the folder and why. */
+        juce::StringArray errors;
 
         /** Fails when the folder could not be made or the project file not written. */
         juce::Result problem = juce::Result::ok();

@@ -334,15 +334,18 @@ void ProjectFileHandler::exportProject (const juce::File& parentFolder, const ju
 
     const auto where = folder.getFullPathName();
 
+    // Each file that failed, and why.
+    const auto errors = summary.errors.isEmpty() ? juce::String() : "\n\n" + summary.errors.joinIntoString ("\n");
+
     if (summary.problem.failed())
     {
-        host.showAlert ("Export Error", summary.problem.getErrorMessage());
+        host.showAlert ("Export Error", summary.problem.getErrorMessage() + errors);
         return;
     }
 
     if (summary.failed > 0)
         host.showAlert ("Export Complete", "Exported " + juce::String (summary.exported) + " file(s) with "
-                                               + juce::String (summary.failed) + " error(s) to:\n" + where);
+                                               + juce::String (summary.failed) + " error(s) to:\n" + where + errors);
     else
         host.showAlert ("Export Complete", "Exported " + juce::String (summary.exported) + " file(s) to:\n" + where);
 }

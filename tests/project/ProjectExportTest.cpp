@@ -1,12 +1,17 @@
 #include "project/ProjectExport.h"
 #include "project/ProjectFileHandler.h"
+#include "state/WholeFileWrite.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessagePump.h"
 #include "support/ProjectFixture.h"
+#include "support/WrittenFiles.h"
 
 #include "ProjectTestHost.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using velmor::test::ProjectTestHost;
 using velmor::test::setBox;
@@ -215,6 +220,76 @@ TEST_F (ProjectExportTest, SourceFilesOfAReceivedProjectAreNeverWritten)
     EXPECT_TRUE (exported ("one-shots/Snare.wav").existsAsFile());
     EXPECT_EQ (bytesOf (source), before);
     EXPECT_EQ (readerFor (source)->metadataValues["INAM"], "");
+}
+
+// A disk that fills while an exported sample is written, in the bytes the WAV writer holds until
+// it is closed: the cut file used to stay in the export, counted as exported.
+TEST (ProjectExportOnAFullDisk, AFileTheDiskCutsShortIsLeftOutAndNamedWithTheReason)
+{
+    ProjectTestHost host;
+    ProjectFileHandler handler { host };
+    setBox (host.context, 1, { { id_type, 5 }, { id_name, "Pad" }, { id_filePath, "/library/Pad.wav" } });
+    addLoadedSlot (host.context, 1, 20000, 48000.0, 0.5f, 2);
+    const auto parent = host.folder.getFolder();
+
+    // The exported file before its tags: the same audio as a 24-bit WAV.
+    juce::MemoryBlock wavBytes;
+    {
+        juce::AudioBuffer<float> audio (2, 20000);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.5f, 20000);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (wavBytes, false),
+                                                                              48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 20000));
+    }
+    const auto size = (rlim_t) wavBytes.getSize();
+    const auto disk = WholeFileWrite::describeError (EFBIG);
+    const auto why = "\n\none-shots/Pad.wav: " + disk;
+
+    struct Row { const char* shows; rlim_t limit; juce::String title, text; };
+    const Row rows[] {
+        { "the last byte", size - 1, "Export Complete", "Exported 0 file(s) with 1 error(s) to:\n<folder>" + why },
+        { "the last buffered bytes", size - 10000, "Export Complete", "Exported 0 file(s) with 1 error(s) to:\n<folder>" + why },
+        { "the project file as well", 100, "Export Error",
+          "The project file could not be saved.\nWriting the file failed: " + disk + why },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        const juce::String name (row.shows);
+        const auto folder = parent.getChildFile (name);
+        host.alerts.clear();
+        {
+            velmor::test::FileSizeLimit full (row.limit);
+            ASSERT_TRUE (full.active);
+            handler.exportProject (parent, name);
+        }
+
+        ASSERT_EQ (host.alerts.size(), 1u);
+        EXPECT_EQ (host.alerts[0].title, row.title);
+        EXPECT_EQ (host.alerts[0].text, row.text.replace ("<folder>", folder.getFullPathName()));
+        EXPECT_TRUE (velmor::test::folderListing (folder.getChildFile ("one-shots")).isEmpty()) << "no cut file, no temporary";
+        juce::StringArray expected { "loops", "one-shots" };
+
+        if (row.title != "Export Error")
+            expected.add (name + ".vlm");
+
+        expected.sort (false);
+        EXPECT_EQ (velmor::test::folderListing (folder), expected) << "the project file only when it could be written";
+    }
+
+    // With room the export goes through.
+    host.alerts.clear();
+    handler.exportProject (parent, "Whole");
+    ASSERT_EQ (host.alerts.size(), 1u);
+    EXPECT_EQ (host.alerts[0].title, "Export Complete");
+    auto reader = readerFor (parent.getChildFile ("Whole").getChildFile ("one-shots/Pad.wav"));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 20000);
 }
 
 TEST (ProjectExportTempo, HalvesGoToTheEvenNeighbour)
