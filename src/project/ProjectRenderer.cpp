@@ -90,8 +90,9 @@ void ProjectRenderer::render (const juce::String& format, int bitrate)
 
     if (! spooled)
     {
+        const auto why = spool->getProblem();
         alert ("Render Project", "The rendered audio could not be stored in the temporary file "
-                                     + spool->getFile().getFullPathName() + ".");
+                                     + spool->getFile().getFullPathName() + "." + (why.isEmpty() ? "" : "\n" + why));
         return;
     }
 

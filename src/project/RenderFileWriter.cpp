@@ -1,7 +1,7 @@
 #include "project/RenderFileWriter.h"
 
 #include "samples/AudioFormats.h"
-#include "state/TemporarySibling.h"
+#include "state/WholeFileWrite.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,12 +25,12 @@ namespace
         return "Could not write the file: " + target.getFullPathName();
     }
 
-    /** Hands a format writer the file stream without giving it away, so that the stream's
-        errors can still be read after the writer has finished its header and gone. */
+    /** Hands a format writer the file stream without giving it away: the stream goes only
+        once the writer has finished its header and gone. */
     class BorrowedStream final : public juce::OutputStream
     {
     public:
-        explicit BorrowedStream (juce::FileOutputStream& s) noexcept : stream (s) {}
+        explicit BorrowedStream (juce::OutputStream& s) noexcept : stream (s) {}
 
         void flush() override { stream.flush(); }
         bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
@@ -38,7 +38,7 @@ namespace
         bool write (const void* data, size_t numBytes) override { return stream.write (data, numBytes); }
 
     private:
-        juce::FileOutputStream& stream;
+        juce::OutputStream& stream;
     };
 
     bool isLameOutputRate (int rate)
@@ -55,7 +55,7 @@ namespace
         void operator() (lame_global_flags* flags) const noexcept { lame_close (flags); }
     };
 
-    juce::String encodeMp3 (RenderSource& source, juce::FileOutputStream& out, const juce::File& target, int bitrate)
+    juce::String encodeMp3 (RenderSource& source, juce::OutputStream& out, const juce::File& target, int bitrate)
     {
         const juce::int64 length = source.getLength();
 
@@ -137,7 +137,7 @@ namespace
         return {};
     }
 
-    juce::String writeWithFormat (juce::AudioFormat& format, RenderSource& source, juce::FileOutputStream& out,
+    juce::String writeWithFormat (juce::AudioFormat& format, RenderSource& source, juce::OutputStream& out,
                                   const juce::File& target)
     {
         const int channels = source.getNumChannels();
@@ -194,27 +194,24 @@ namespace RenderFileWriter
         }
 
         // The whole file is made under a name of its own beside the target; the target is
-        // only touched by the final rename.
-        TemporarySibling temporary (target);
+        // only touched by the final rename, once every byte is on the disk.
+        WholeFileWrite file (target);
         juce::String error;
 
         {
-            juce::FileOutputStream out (temporary.getFile(), streamBufferBytes);
+            auto out = file.createStream (streamBufferBytes);
 
-            if (out.failedToOpen())
+            if (out == nullptr)
                 return couldNotOpen;
 
-            error = mp3 ? encodeMp3 (source, out, target, mp3Bitrate)
-                        : writeWithFormat (*format, source, out, target);
-
-            out.flush();
-
-            if (error.isEmpty() && out.getStatus().failed())
-                error = couldNotWrite (target);
+            error = mp3 ? encodeMp3 (source, *out, target, mp3Bitrate)
+                        : writeWithFormat (*format, source, *out, target);
         }
 
-        if (error.isEmpty() && ! temporary.moveOverTarget())
-            error = couldNotWrite (target);
+        // A write that failed says why; any other error leaves the temporary to go unused.
+        if (error.isEmpty() || error == couldNotWrite (target))
+            if (const auto result = error.isEmpty() ? file.commit() : file.finish(); result.failed())
+                error = couldNotWrite (target) + "\n" + result.getErrorMessage();
 
         return error;
     }

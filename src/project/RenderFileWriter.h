@@ -9,9 +9,10 @@
 
     ".mp3" (in any case) is encoded with LAME at a constant bit rate; every other extension
     goes to the format that the framework's basic registry knows for it (WAV, AIFF, FLAC)
-    at 24 bits. The audio is read from the source in chunks and written into a temporary
-    file beside the target, which replaces the target in one rename only once it is
-    complete: a failed write leaves an existing file as it was.
+    at 24 bits. The audio is read from the source in chunks and written whole
+    (WholeFileWrite) into a temporary file beside the target, which replaces the target in
+    one rename only once every byte is on the disk: a failed write, a full disk included,
+    leaves an existing file as it was.
 
     Message thread or any other; no shared state.
 */
@@ -21,7 +22,8 @@ namespace RenderFileWriter
     inline constexpr int mp3ChunkFrames = 1152;
 
     /** Writes all of source into target. Returns an empty text on success, else the text
-        for the "Save Error" message. */
+        for the "Save Error" message ("Could not write the file: <path>" and, on its own
+        line, why: "The disk is full", ...). */
     juce::String write (RenderSource& source, const juce::File& target, int mp3Bitrate);
 
     /** True when target's extension is ".mp3", ignoring case. */

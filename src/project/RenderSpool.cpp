@@ -1,5 +1,7 @@
 #include "project/RenderSpool.h"
 
+#include "state/WholeFileWrite.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -38,12 +40,16 @@ namespace
 RenderSpool::RenderSpool (double rate, int channels, const juce::File& folder)
     : sampleRate (rate),
       numChannels (channels),
-      temporary (spoolName (folder))
+      temporary (spoolName (folder)),
+      file (std::make_unique<WholeFileWrite> (temporary.getTargetFile(), temporary.getFile()))
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    auto stream = file->createStream();
 
-    if (stream->failedToOpen())
+    if (stream == nullptr)
+    {
+        problem = file->finish().getErrorMessage();
         return;
+    }
 
     juce::WavAudioFormat wav;
     writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
@@ -78,15 +84,20 @@ bool RenderSpool::append (const juce::AudioBuffer<float>& block, int numFrames)
 
 bool RenderSpool::finish()
 {
+    if (writer == nullptr)
+        return ok;
+
     writer.reset();
 
-    if (! ok)
-        return false;
+    // Every byte on the disk, the header the writer wrote last included; then read back.
+    if (const auto written = file->finish(); written.failed())
+    {
+        problem = written.getErrorMessage();
+        return ok = false;
+    }
 
-    // A write error that the stream only met while closing shows as a short file.
-    const auto source = createSource();
-    return ok = source != nullptr && source->getLength() == length
-                && temporary.getFile().getSize() >= length * numChannels * (juce::int64) sizeof (float);
+    const auto source = ok ? createSource() : nullptr;
+    return ok = source != nullptr && source->getLength() == length;
 }
 
 std::unique_ptr<RenderSource> RenderSpool::createSource() const

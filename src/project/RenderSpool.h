@@ -11,11 +11,14 @@ namespace juce
 class AudioFormatWriter;
 }
 
+class WholeFileWrite;
+
 /**
     The rendered audio on its way from the offline pass to the file writer: a 32-bit float
     WAV file under a name of its own in a folder for temporary files, appended to block by
-    block and read back in chunks. Only one block is ever in memory. The file goes with
-    the spool.
+    block and read back in chunks. Only one block is ever in memory. Every write is
+    checked (WholeFileWrite): a disk that fills part-way fails the spool instead of leaving
+    frames out of the render. The file goes with the spool.
 */
 class RenderSpool
 {
@@ -33,6 +36,9 @@ public:
     /** Completes the file; nothing can be appended afterwards. False when it is not intact. */
     bool finish();
 
+    /** Why the file could not be made or completed ("The disk is full", ...), when known. */
+    const juce::String& getProblem() const noexcept { return problem; }
+
     juce::int64 getLength() const noexcept { return length; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
@@ -45,7 +51,9 @@ private:
     double sampleRate;
     int numChannels;
     juce::TemporaryFile temporary;
+    std::unique_ptr<WholeFileWrite> file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::String problem;
     juce::int64 length = 0;
     bool ok = false;
 

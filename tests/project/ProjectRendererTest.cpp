@@ -7,11 +7,15 @@
 #include "project/RenderTestSupport.h"
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/WholeFileWrite.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProjectFixture.h"
+#include "support/WrittenFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -326,6 +330,81 @@ TEST (OutputMuteHandshake, EachReasonLiftsOnlyItsOwnMute)
         mute.unmute (c.first);
         EXPECT_FALSE (flag.load()) << c.shows;
     }
+}
+
+// The rendered audio waits in the spool while the user chooses a file: a disk that filled in
+// the spool's last bytes used to pass for whole, and the render was saved with its end silent.
+TEST_F (RenderCommand, ASpoolTheDiskCutsShortStopsTheRenderAndSaysWhy)
+{
+    loopBox (1);
+    arrangement (R"([{"l": [1]}, {}, {}])");
+    chosen = folder / "song.wav";
+
+    rlim_t size = 0;
+    {
+        RenderSpool measured (rate, 2, spool.get());
+        juce::AudioBuffer<float> silence (2, 3 * framesPerBar);
+        silence.clear();
+        ASSERT_TRUE (measured.append (silence, silence.getNumSamples()));
+        ASSERT_TRUE (measured.finish());
+        size = (rlim_t) measured.getFile().getSize();
+    }
+
+    for (const auto limit : { size - 1, size - 40 })
+    {
+        SCOPED_TRACE ((juce::int64) limit);
+        alerts.clear();
+        offered.clear();
+        {
+            FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            renderer.renderProject();
+        }
+
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_TRUE (alerts[0].startsWith ("Render Project / The rendered audio could not be stored in the temporary file "))
+            << alerts[0];
+        EXPECT_TRUE (alerts[0].endsWith (".\n" + WholeFileWrite::describeError (EFBIG))) << alerts[0];
+        EXPECT_TRUE (offered.isEmpty()) << "nothing is offered to save";
+        EXPECT_FALSE (chosen.exists());
+        EXPECT_TRUE (spool.get().findChildFiles (juce::File::findFiles, false).isEmpty()) << "the spool is gone";
+        EXPECT_FALSE (mute.isMuted());
+    }
+
+    alerts.clear();
+    renderer.renderProject();
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    EXPECT_EQ (soxi (chosen, "-s"), juce::String (3 * framesPerBar));
+}
+
+// The render dialog's writer on a disk that fills in the file's last bytes: the old file stays
+// and the save's error says why.
+TEST_F (RenderCommand, ASaveTheDiskCutsShortKeepsTheOldFileAndSaysWhy)
+{
+    auto audio = std::make_shared<RenderSpool> (rate, 2, spool.get());
+    const auto tone = makeAudio (2, 100000, [] (int ch, int i) { return 0.3f * (float) std::sin (0.01 * i + ch); });
+    ASSERT_TRUE (audio->append (tone, tone.getNumSamples()));
+    ASSERT_TRUE (audio->finish());
+
+    const auto measured = folder / "measured.wav";
+    renderer.saveChosen (measured, audio, 256);
+    ASSERT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+    const auto size = (rlim_t) measured.getSize();
+    ASSERT_TRUE (measured.deleteFile());
+
+    const auto old = folder / "old.wav";
+    ASSERT_TRUE (old.replaceWithText ("an earlier render"));
+    {
+        FileSizeLimit full (size - 1);
+        ASSERT_TRUE (full.active);
+        renderer.saveChosen (old, audio, 256);
+    }
+
+    EXPECT_EQ (alerts, juce::StringArray ("Save Error / Could not write the file: " + old.getFullPathName() + "\n"
+                                          + WholeFileWrite::describeError (EFBIG)));
+    EXPECT_EQ (old.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (folderListing (folder.get()), juce::StringArray ("old.wav")) << "no temporary is left";
+    EXPECT_FALSE (mute.isMuted());
 }
 
 TEST_F (RenderCommand, ARenderLeavesTheMuteOfAConversionInPlace)

@@ -1,10 +1,13 @@
 #include "project/RenderFileWriter.h"
 #include "project/RenderSpool.h"
 #include "project/RenderTestSupport.h"
+#include "state/WholeFileWrite.h"
 #include "support/FileSizeLimit.h"
+#include "support/WrittenFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <set>
 #include <sys/resource.h>
@@ -276,11 +279,50 @@ TEST_F (RenderFileWriting, AWriteThatFailsHalfWayKeepsTheExistingFile)
             error = write (big, target, 320);
         }
 
-        EXPECT_EQ (error, "Could not write the file: " + target.getFullPathName());
+        EXPECT_EQ (error, "Could not write the file: " + target.getFullPathName() + "\n" + WholeFileWrite::describeError (EFBIG));
         juce::MemoryBlock after;
         target.loadFileAsData (after);
         EXPECT_TRUE (after == before) << "the old file is untouched";
         EXPECT_TRUE (strayFiles ({ "song.wav", "song.aiff", "song.mp3" }).isEmpty()) << strayFiles ({}).joinIntoString (", ");
+    }
+}
+
+// The encoders' last bytes wait in the stream's buffer until the file is closed (the WAV and
+// AIFF headers' sizes are written after them, the MP3's info frame at its start): a disk that
+// filled in them used to give a cut file in the old one's place, reported as saved.
+TEST_F (RenderFileWriting, ARenderTheDiskCutsShortInItsLastBytesKeepsTheOldFile)
+{
+    const auto other = makeAudio (2, 50000, [] (int ch, int i) { return 0.4f * (float) std::sin (0.02 * i + ch); });
+
+    for (const char* name : { "song.wav", "song.aiff", "song.mp3" })
+    {
+        SCOPED_TRACE (name);
+        const auto target = folder / name;
+        const auto measured = folder / ("measured" + target.getFileExtension());
+        ASSERT_EQ (write (other, measured, 320), "");
+        const auto size = (rlim_t) measured.getSize();
+        ASSERT_TRUE (measured.deleteFile());
+
+        ASSERT_EQ (write (song, target, 320), "");
+        const auto before = fileBytes (target);
+
+        for (const auto limit : { size - 1, size - 4096, size - 20000 })
+        {
+            SCOPED_TRACE ((juce::int64) limit);
+            juce::String error;
+            {
+                FileSizeLimit full (limit);
+                ASSERT_TRUE (full.active);
+                error = write (other, target, 320);
+            }
+
+            EXPECT_EQ (error, "Could not write the file: " + target.getFullPathName() + "\n" + WholeFileWrite::describeError (EFBIG));
+            EXPECT_TRUE (fileBytes (target) == before) << "the old file is kept byte for byte";
+            EXPECT_TRUE (strayFiles ({ "song.wav", "song.aiff", "song.mp3" }).isEmpty()) << strayFiles ({}).joinIntoString (", ");
+        }
+
+        ASSERT_EQ (write (other, target, 320), "");
+        EXPECT_EQ ((rlim_t) target.getSize(), size);
     }
 }
 
