@@ -2,6 +2,7 @@
 
 #include "state/Context.h"
 #include "state/Ids.h"
+#include "state/WholeFileWrite.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -145,16 +146,17 @@ void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& 
         return;
 
     // Written under a name of its own and renamed when complete, so a crash or a full disk
-    // never leaves a truncated file that a later load would trust. Two threads converting
-    // the same file each write their own part; the first rename wins.
+    // never leaves a truncated file that a later load would trust: a failed write leaves no
+    // file, and the next load converts again. Two threads converting the same file each write
+    // their own part; the first rename wins.
     const auto partial = target.getSiblingFile (target.getFileName() + "."
                                                 + juce::String::toHexString (juce::Random().nextInt64()).toLowerCase()
                                                 + partialSuffix);
-    bool written = false;
+    WholeFileWrite file (target, partial);
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (partial, cacheStreamBuffer);
+        auto stream = file.createStream (cacheStreamBuffer);
 
-        if (! stream->openedOk())
+        if (stream == nullptr)
             return;
 
         juce::WavAudioFormat wav;
@@ -163,26 +165,24 @@ void SampleLoader::saveCacheData (const SampleBuffer& buffer, const juce::File& 
                                  cacheBitsPerSample, {}, 0));
 
         if (writer == nullptr)
-        {
-            stream.reset();
-            partial.deleteFile();
             return;
-        }
 
         stream.release(); // the writer owns it now
-        written = true;
 
         // A piece at a time: a stop request leaves the file unfinished, and it is deleted.
         const int frames = buffer.audio.getNumSamples();
+        bool written = true;
 
         for (int from = 0; written && from < frames; from += cacheWritePiece)
             written = ! stopRequested()
                    && writer->writeFromAudioSampleBuffer (buffer.audio, from, std::min (cacheWritePiece, frames - from));
 
-        written = writer->flush() && written;
+        if (! written)
+            return;
     }
 
-    if (! written || partial.getSize() <= 0 || target.exists() || ! partial.moveFileTo (target))
+    // Never over a file another load renamed into place meanwhile.
+    if (file.finish().failed() || target.exists() || ! partial.moveFileTo (target))
         partial.deleteFile();
 }
 

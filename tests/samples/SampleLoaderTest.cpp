@@ -4,6 +4,8 @@
 #include "samples/DecodeLimits.h"
 #include "samples/LoaderThreads.h"
 #include "state/Ids.h"
+#include "support/FileSizeLimit.h"
+#include "support/WrittenFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <gtest/gtest.h>
@@ -531,6 +533,53 @@ TEST (LoadFileFromDisk, ConversionIsCachedAndTheCacheIsReadBack)
     rig.loader.deleteBoxCacheFile (513);
     EXPECT_FALSE (cached.exists());
     EXPECT_TRUE (rig.bufferOf (513)->cacheFile.isEmpty());
+}
+
+// The conversion is written a piece of 65536 frames at a time; a last piece of under 8192 mono
+// frames waits in the stream's buffer until the file is closed. Each load is forced, so that it
+// converts again instead of taking the audio already loaded. A disk that filled in it used to
+// move the cut file into the cache, where every later load read the loop cut short.
+TEST (LoadFileFromDisk, ACacheFileTheDiskCutsShortIsNeverTakenAndTheLoopIsConvertedAgain)
+{
+    LoaderRig rig;
+    rig.loader.outputSampleRate = 44100.0;
+    const auto file = writeAudio (rig.files / "loop.wav", 1, 44100.0, 56000, sine (220.0, 44100.0));
+    const auto path = file.getFullPathName();
+    const auto props = properties ({ { "tempoRatio", 1.25 } });
+    const auto cached = rig.loader.getTargetCacheFile (file, props);
+
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 513, props, false));
+    const auto whole = fileBytes (cached);
+    const auto size = (rlim_t) whole.getSize();
+    const auto length = rig.bufferOf (513)->length;
+    ASSERT_GT (length, 65536);
+    ASSERT_LT ((length - 65536) * 4, 32768) << "the last piece waits in the buffer";
+    ASSERT_TRUE (cached.deleteFile());
+
+    for (const auto limit : { size - 1, size - 4096, size - (rlim_t) (length - 65536) * 4 + 1 })
+    {
+        SCOPED_TRACE ((juce::int64) limit);
+        {
+            FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 513, props, true)) << "the loop plays, converted in memory";
+        }
+
+        EXPECT_TRUE (rig.cacheFiles().isEmpty()) << "no cut file and no part in the cache";
+        const auto* buffer = rig.bufferOf (513);
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_FALSE (buffer->fromCache);
+        EXPECT_EQ (buffer->length, length);
+    }
+
+    // With room the next load converts again and caches the whole file, which a box with a
+    // filter on top then reads.
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 513, props, true));
+    EXPECT_FALSE (rig.bufferOf (513)->fromCache);
+    EXPECT_TRUE (fileBytes (cached) == whole);
+    ASSERT_TRUE (rig.loader.loadFileFromDisk (path, 514, properties ({ { "tempoRatio", 1.25 }, { "lpf", 2000 } }), false));
+    EXPECT_TRUE (rig.bufferOf (514)->fromCache);
+    EXPECT_EQ (rig.bufferOf (514)->length, length);
 }
 
 // The cache files a box editor's tries left: those written for the shown box after it was shown,
