@@ -1,10 +1,10 @@
 #include "analysis/MediaDatabase.h"
 
 #include "state/TextFromBytes.h"
+#include "state/WholeFileWrite.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -333,36 +333,17 @@ bool MediaDatabase::save (const juce::File& target)
 
     file = destination;
 
-    const auto temp = destination.getSiblingFile (destination.getFileName() + ".tmp");
-    int64_t written = 0;
-
+    // "<name>.tmp" beside the target, written whole, then renamed over it in one step.
+    WholeFileWrite whole (destination, destination.getSiblingFile (destination.getFileName() + ".tmp"));
     {
-        juce::FileOutputStream out (temp, writeBufferSize);
+        auto out = whole.createStream (writeBufferSize);
 
-        if (! out.openedOk())
+        if (out == nullptr || ! writeTo (*out))
             return false;
-
-        out.setPosition (0);
-        out.truncate();
-
-        const bool ok = writeTo (out);
-        out.flush();
-        written = out.getPosition();
-
-        if (! ok || out.getStatus().failed())
-        {
-            temp.deleteFile();
-            return false;
-        }
     }
 
-    // Only a complete file takes the target's place; rename replaces it in one step.
-    if (temp.getSize() != written
-        || std::rename (temp.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0)
-    {
-        temp.deleteFile();
+    if (whole.commit().failed())
         return false;
-    }
 
     dirty = false;
     return true;

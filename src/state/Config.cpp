@@ -1,6 +1,6 @@
 #include "state/Config.h"
 
-#include "state/TemporarySibling.h"
+#include "state/WholeFileWrite.h"
 
 #include <filesystem>
 #include <limits>
@@ -259,34 +259,20 @@ juce::String Config::buildText()
     return lines.joinIntoString ("\r\n");
 }
 
-void Config::saveConfig()
+juce::Result Config::saveConfig()
 {
     if (! iniWritable || iniFile == juce::File())
-        return;
+        return juce::Result::ok();
 
-    auto text = buildText();
+    const auto text = buildText();
 
-    // Written beside the target and moved over it, so the old file stays whole
-    // until the new one is complete.
-    TemporarySibling temp (iniFile);
+    // Written whole beside the target and moved over it, so the old file stays as it was
+    // unless the new one is complete.
+    const auto utf8 = text.toUTF8();
+    const auto written = WholeFileWrite (iniFile).writeAndCommit (utf8.getAddress(), text.getNumBytesAsUTF8());
 
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (out.failedToOpen())
-            return;
-
-        auto utf8 = text.toRawUTF8();
-
-        if (! out.write (utf8, text.getNumBytesAsUTF8()))
-            return;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
-    }
-
-    if (temp.moveOverTarget())
+    if (written.wasOk())
         rememberStoredValues();
+
+    return written;
 }

@@ -27,8 +27,9 @@ public:
     /** Uses the given folder in place of the per-user application-data location. */
     explicit Config (const juce::File& userDataLocation);
 
-    /** Rewrites the settings file from the members; does nothing unless iniWritable. */
-    void saveConfig();
+    /** Rewrites the settings file from the members, whole or not at all; does nothing unless
+        iniWritable. A failure ("The disk is full", ...) keeps the old file as it was. */
+    juce::Result saveConfig();
 
     /** True when the text can be stored as one value line (no CR, no LF). */
     static bool isStorableValue (const juce::String& value);

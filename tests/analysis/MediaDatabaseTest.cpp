@@ -1,6 +1,8 @@
 #include "analysis/MediaDatabase.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
+#include "support/WrittenFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +416,39 @@ TEST_F (MediaDatabaseTest, FailedWriteKeepsTheOldFileAndTheDirtyFlag)
     reloaded.loadFile (dbFile());
     EXPECT_EQ (reloaded.getNumRecords(), 2u);
     EXPECT_LT (dbFile().getSize(), 100000);
+}
+
+// A disk that fills in the last bytes the stream holds until it is closed.
+TEST_F (MediaDatabaseTest, ASaveTheDiskCutsShortKeepsTheOldFileAndTheDirtyFlag)
+{
+    MediaDatabase db;
+    db.store ("/a/one.wav", makeRecord (1));
+    ASSERT_TRUE (db.save (dbFile()));
+    const auto before = velmor::test::fileBytes (dbFile());
+
+    for (int i = 0; i < 200; ++i)
+        db.store ("/a/more" + juce::String (i) + ".wav", makeRecord (i));
+
+    ASSERT_TRUE (db.save (folder.getChildFile ("measured.bin")));
+    const auto size = (rlim_t) folder.getChildFile ("measured.bin").getSize();
+    ASSERT_TRUE (folder.getChildFile ("measured.bin").deleteFile());
+    db.store ("/a/one.wav", makeRecord (1));   // unsaved again, the same size
+
+    for (const auto limit : { size - 1, size - 1000 })
+    {
+        {
+            velmor::test::FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            EXPECT_FALSE (db.save (dbFile()));
+        }
+
+        EXPECT_TRUE (db.isDirty());
+        EXPECT_TRUE (velmor::test::fileBytes (dbFile()) == before);
+        EXPECT_EQ (velmor::test::folderListing (folder), juce::StringArray ("mediadb.bin")) << "no temporary is left";
+    }
+
+    ASSERT_TRUE (db.save (dbFile()));
+    EXPECT_FALSE (db.isDirty());
 }
 
 TEST (MediaDatabaseFolders, CountsClimbToTheFirstMatchingRoot)

@@ -1,8 +1,12 @@
 #include "state/Config.h"
+#include "state/WholeFileWrite.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
+#include "support/WrittenFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace
@@ -151,6 +155,41 @@ TEST (Config, FirstStartCreatesTheFileWithTheDefaultsInExactBytes)
                "autoConvertDelay=5\r\n"
                "mediaExplorerFolders=");
     EXPECT_FALSE (config.mediaExplorerFoldersSet);
+}
+
+// The file is written in one go when the stream is closed: a disk that filled anywhere in it
+// used to leave the settings cut short in the old file's place.
+TEST (Config, ASaveTheDiskCutsShortKeepsTheOldFileAndSaysWhy)
+{
+    ScopedTempHome home;
+    Config config;
+    config.mediaExplorerFolders = "/music/" + velmor::test::randomLetters (6000, 9);
+    ASSERT_TRUE (config.saveConfig().wasOk());
+    const auto before = velmor::test::fileBytes (iniOf (home));
+    const auto listing = velmor::test::folderListing (velmorFolder (home));
+
+    config.theme = "Light";
+    config.mediaExplorerFolders = "/samples/" + velmor::test::randomLetters (6000, 10);
+
+    for (const auto limit : { (rlim_t) 1, (rlim_t) 3000, (rlim_t) 6000 })
+    {
+        SCOPED_TRACE ((int) limit);
+        juce::Result result = juce::Result::ok();
+        {
+            velmor::test::FileSizeLimit full (limit);
+            ASSERT_TRUE (full.active);
+            result = config.saveConfig();
+        }
+
+        EXPECT_EQ (result.getErrorMessage(), WholeFileWrite::describeError (EFBIG));
+        EXPECT_TRUE (velmor::test::fileBytes (iniOf (home)) == before) << "the old settings are kept byte for byte";
+        EXPECT_EQ (velmor::test::folderListing (velmorFolder (home)), listing) << "no temporary is left";
+    }
+
+    // With room the next save writes them.
+    ASSERT_TRUE (config.saveConfig().wasOk());
+    EXPECT_GT (iniOf (home).getSize(), 6000);
+    EXPECT_EQ (Config().theme, "Light");
 }
 
 TEST (Config, AMissingApplicationDataLocationIsCreatedPrivateAndKeepsTheSettings)

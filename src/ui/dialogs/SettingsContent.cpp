@@ -200,9 +200,14 @@ void SettingsContent::save()
 
     settings->setProperty (id_autoConvertTempo, newAutoConvertTempo, nullptr);
     context.config.autoConvertTempo = newAutoConvertTempo;
-    context.config.saveConfig();
+    const auto written = context.config.saveConfig();
     context.modalEvents.next (ModalTypes::settingsApplied, juce::var());
     onClose();
+
+    if (written.failed())
+        processor.showAlert ("Settings Not Saved", "The settings apply now, but could not be saved to "
+                                                       + context.config.iniFile.getFullPathName() + ":\n"
+                                                       + written.getErrorMessage());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "ui/dialogs/DialogTestSupport.h"
 #include "ui/main/GridTestRig.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/ProjectFixture.h"
 #include "support/TestHome.h"
 
@@ -61,6 +62,27 @@ TEST (SettingsContent, SaveAppliesTheChoicesAndWritesTheSettingsFile)
     const auto config = rig.configText();
     for (const auto* line : { "theme=Light\r\n", "windowScale=12500\r\n", "autoConvertTempo=0\r\n" })
         EXPECT_TRUE (config.contains (line)) << line << " in " << config;
+}
+
+TEST (SettingsContent, SaveOnAFullDiskAppliesTheChoicesAndSaysTheyWereNotSaved)
+{
+    SettingsRig rig;
+    ASSERT_TRUE (rig.processor.context.config.saveConfig().wasOk());
+    const auto before = rig.configText();
+
+    rig.processor.modals.openSettingsDialog();
+    auto& dialog = rig.dialog();
+    click (dialog.autoConvertTempoCheckbox, { 5.0f, 5.0f });
+    {
+        FileSizeLimit full (1);
+        ASSERT_TRUE (full.active);
+        click (dialog.saveBtn, { 5.0f, 5.0f });
+    }
+
+    EXPECT_EQ (rig.alerts, juce::StringArray ("Settings Not Saved"));
+    EXPECT_EQ (rig.configText(), before) << "the old file is kept";
+    EXPECT_FALSE ((bool) rig.settings()[id_autoConvertTempo]) << "the choice applies all the same";
+    EXPECT_FALSE (rig.overlay.isVisible());
 }
 
 TEST (SettingsContent, SaveWithoutChangesTouchesNeitherControllerNorTheme)
