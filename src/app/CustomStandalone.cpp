@@ -40,8 +40,9 @@ CustomStandaloneFilterApp::CustomStandaloneFilterApp()
     options.doNotSave = false;
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = PropertiesFile::storeAsXML;
-    refusedSettings = setAsideUnreadableSettings (options.getDefaultFile(), refusedSettingsWhy);
-    appProperties.setStorageParameters (options);
+    const auto file = options.getDefaultFile();
+    refusedSettings = setAsideUnreadableSettings (file, refusedSettingsWhy);
+    settingsFile = std::make_unique<HolderSettingsFile> (file, options);
 }
 
 File CustomStandaloneFilterApp::setAsideUnreadableSettings (const File& settingsFile, String& why)
@@ -187,7 +188,9 @@ void CustomStandaloneFilterApp::shutdown()
     releaseController();
     pluginHolder = nullptr;
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    if (const auto written = settingsFile->writeIfChanged(); written.failed())
+        Logger::writeToLog ("The settings could not be saved: " + written.getErrorMessage());
 }
 
 void CustomStandaloneFilterApp::releaseController()
@@ -219,15 +222,12 @@ StandaloneWindow* CustomStandaloneFilterApp::createWindow()
 
     const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
 
-    if (appProperties.getUserSettings() == nullptr)
-        return nullptr;
-
-    return new StandaloneWindow (getApplicationName(), background, appProperties.getUserSettings(), allOutputs);
+    return new StandaloneWindow (getApplicationName(), background, settingsFile.get(), allOutputs);
 }
 
 std::unique_ptr<StandaloneHolder> CustomStandaloneFilterApp::createPluginHolder()
 {
-    return std::make_unique<StandaloneHolder> (appProperties.getUserSettings(), allOutputs);
+    return std::make_unique<StandaloneHolder> (settingsFile.get(), allOutputs);
 }
 
 StandaloneHolder* CustomStandaloneFilterApp::currentHolder() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HeldWindowEvents.h"
+#include "app/HolderSettingsFile.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignal.h"
 
@@ -66,7 +67,8 @@ public:
     /** Where releaseController sends; the holder's default MIDI output when empty. */
     std::function<void (const MidiMessage&)> sendToController;
 
-    ApplicationProperties appProperties;
+    /** The holder's settings, written whole (JUCE's own save is never used). */
+    std::unique_ptr<HolderSettingsFile> settingsFile;
     std::unique_ptr<StandaloneWindow> mainWindow;
     String deferredProjectPath;
     std::unique_ptr<StandaloneHolder> pluginHolder;
