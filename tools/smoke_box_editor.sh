@@ -2,7 +2,8 @@
 # End-to-end test of the box editor, once with the dark and once with the light theme, on the
 # generated grid project (velmor_grid_project). With xdotool it opens the box editor, clicks an
 # empty pad (pad 16) and its "Loop" button, the tempo box (pad 6) and types 150 and Tab into its
-# tempo field, the stop box (pad 2) and chooses "All", then saves with the toolbar. The saved
+# tempo field, the stop box (pad 2) and chooses "All", the sample "Kick" (pad 4) while its file is
+# away and once it is back (its file buttons must follow it), then saves with the toolbar. The saved
 # project must hold a loop box on pad 16, tempo 150 in the tempo box and group 0 in the stop box.
 # Screenshots of each panel: box-<theme>-<step>.png.
 #
@@ -70,6 +71,20 @@ run_theme() {
     shot 6-stop-open
     click_panel "$id" 130 93
     shot 7-stop
+
+    # The sample "Kick" (pad 4) shown while its file is away: its Convert, open-in-external-app and
+    # Save metadata buttons (the panel's row at (56, 0) to (140, 26)) are disabled and it has no
+    # waveform. Its file put back, the editor's watch (a look a second) enables them and reloads it.
+    mv "$project/Kick.wav" "$project/Kick.away" || fail "could not move the sample's file away ($theme)"
+    click_pad "$id" 4 0
+    shot 8-sample-missing
+    local buttons
+    buttons=$(region "$id" $((left + 604 + 56)) $((top + 30)) 84 26)
+    mv "$project/Kick.away" "$project/Kick.wav" || fail "could not put the sample's file back ($theme)"
+    wait_changed "$id" $((left + 604 + 56)) $((top + 30)) 84 26 "$buttons" \
+        "the sample editor's buttons did not follow its file back ($theme)"
+    wait_idle "$id"
+    shot 9-sample-back
 
     # The toolbar's "Save" (x 28) writes the opened project.
     click_save "$id" 50 40 "$project/grid.vlm" "the toolbar's Save did not write the project ($theme)"

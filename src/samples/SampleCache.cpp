@@ -21,12 +21,6 @@ namespace
     const juce::String cacheExtension (".wav");
     const juce::String partialSuffix (".part");
 
-    // A modification time in ms, or 0 when the path names no existing file.
-    juce::String timeForm (const juce::File& file)
-    {
-        return juce::String (file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : (juce::int64) 0);
-    }
-
     // A double as a standard stream writes it by default (6 significant digits, "%g"),
     // whatever the process locale.
     juce::String realForm (double value)
@@ -71,23 +65,51 @@ namespace
     {
         return text.length() == digestLength && text.containsOnly ("0123456789abcdef");
     }
+
+    // The conversion's part of both keys: a source at `time` (ms) converted as `properties` ask.
+    juce::String conversionKey (const juce::String& source, juce::int64 time, const juce::var& properties, int beatsPerBar)
+    {
+        juce::String key = source + "M" + juce::String (time);
+
+        if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
+        if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
+        key << loopFillForm (properties, beatsPerBar);
+
+        return key;
+    }
+
+    juce::String dspKey (const juce::String& slashed, juce::int64 time, const juce::var& properties, int beatsPerBar)
+    {
+        juce::String key = conversionKey (slashed, time, properties, beatsPerBar);
+
+        if (BoxObjects::hasKey (properties, id_stretch))    key << "S" << realForm (properties[id_stretch]);
+        if (BoxObjects::hasKey (properties, id_lpf))        key << "L" << wholeForm (properties[id_lpf]);
+        if (BoxObjects::hasKey (properties, id_hpf))        key << "H" << wholeForm (properties[id_hpf]);
+
+        return key;
+    }
+
+    bool hasConversion (const juce::var& properties)
+    {
+        return BoxObjects::hasKey (properties, id_transpose) || BoxObjects::hasKey (properties, id_tempoRatio);
+    }
+
+    juce::File cacheFileIn (const juce::File& folder, const juce::String& key)
+    {
+        return folder.getChildFile (digestOf (key) + cacheExtension);
+    }
+}
+
+juce::int64 SampleLoader::keyTimeOf (const juce::File& file)
+{
+    return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : (juce::int64) 0;
 }
 
 juce::String SampleLoader::formatSampleDSPHash (const juce::String& path, const juce::var& properties, int beatsPerBar)
 {
     const auto slashed = path.replaceCharacter ('\\', '/');
     const juce::File file = juce::File::isAbsolutePath (slashed) ? juce::File (slashed) : juce::File();
-
-    juce::String key = slashed + "M" + timeForm (file);
-
-    if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
-    if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
-    key << loopFillForm (properties, beatsPerBar);
-    if (BoxObjects::hasKey (properties, id_stretch))    key << "S" << realForm (properties[id_stretch]);
-    if (BoxObjects::hasKey (properties, id_lpf))        key << "L" << wholeForm (properties[id_lpf]);
-    if (BoxObjects::hasKey (properties, id_hpf))        key << "H" << wholeForm (properties[id_hpf]);
-
-    return key;
+    return dspKey (slashed, keyTimeOf (file), properties, beatsPerBar);
 }
 
 juce::String SampleLoader::getSampleDSPHash (const juce::String& path, const juce::var& properties, int beatsPerBar)
@@ -97,13 +119,7 @@ juce::String SampleLoader::getSampleDSPHash (const juce::String& path, const juc
 
 juce::String SampleLoader::formatCacheKey (const juce::File& file, const juce::var& properties, int beatsPerBar)
 {
-    juce::String key = file.getFullPathName() + "M" + timeForm (file);
-
-    if (BoxObjects::hasKey (properties, id_transpose))  key << "P" << realForm (transposeForm (properties[id_transpose]));
-    if (BoxObjects::hasKey (properties, id_tempoRatio)) key << "T" << realForm (properties[id_tempoRatio]);
-    key << loopFillForm (properties, beatsPerBar);
-
-    return key;
+    return conversionKey (file.getFullPathName(), keyTimeOf (file), properties, beatsPerBar);
 }
 
 juce::File SampleLoader::getCacheFolder() const
@@ -113,8 +129,7 @@ juce::File SampleLoader::getCacheFolder() const
 
 juce::File SampleLoader::getTargetCacheFile (const juce::File& file, const juce::var& properties) const
 {
-    return getCacheFolder().getChildFile (digestOf (formatCacheKey (file, properties, context.timeSigNumerator.load()))
-                                          + cacheExtension);
+    return cacheFileIn (getCacheFolder(), formatCacheKey (file, properties, context.timeSigNumerator.load()));
 }
 
 bool SampleLoader::isCacheFileName (const juce::String& fileName)
@@ -269,4 +284,82 @@ void SampleLoader::deleteBoxCacheFile (int slotId)
 {
     // The file is deleted after the sample lock, which the audio thread takes.
     deleteOwnCacheFile (slotCacheFile (slotId, true));
+}
+
+void SampleLoader::keepAudioOfChangedFile (const juce::String& rawPath, juce::int64 keyTimeBefore,
+                                           const juce::StringPairArray& tags)
+{
+    const auto path = rawPath.replaceCharacter ('\\', '/');
+
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    const auto keyTimeNow = keyTimeOf (file);
+    const int beatsPerBar = context.timeSigNumerator.load();
+    const auto settings = SampleSettings::of (context.settings);
+
+    // For each box on the file: its audio's key and its conversion's cache file, at the time
+    // they were named by and at the file's time now.
+    struct Names
+    {
+        juce::String hashBefore, hashNow, cacheBefore, cacheNow;
+    };
+
+    std::vector<Names> renamed;
+
+    if (keyTimeNow != keyTimeBefore)
+    {
+        for (int id = 1; id <= ProgramData::numBoxes; ++id)
+        {
+            const auto box = BoxObjects::getBoxById (context.data, id);
+            const auto loadPath = BoxObjects::isSoundBox (box) ? loadPathOf (box, settings) : juce::String();
+
+            if (! juce::File::isAbsolutePath (loadPath) || juce::File (loadPath) != file)
+                continue;
+
+            Names names { digestOf (dspKey (loadPath, keyTimeBefore, box, beatsPerBar)),
+                          digestOf (dspKey (loadPath, keyTimeNow, box, beatsPerBar)), {}, {} };
+
+            if (hasConversion (box))
+            {
+                const auto source = juce::File (loadPath).getFullPathName();
+                const auto before = cacheFileIn (getCacheFolder(), conversionKey (source, keyTimeBefore, box, beatsPerBar));
+                const auto now = cacheFileIn (getCacheFolder(), conversionKey (source, keyTimeNow, box, beatsPerBar));
+
+                // The next load looks for the conversion under the name the file's time gives it now.
+                if (before.existsAsFile() && ! now.exists())
+                    before.moveFileTo (now);
+
+                if (now.existsAsFile())
+                {
+                    names.cacheBefore = before.getFullPathName();
+                    names.cacheNow = now.getFullPathName();
+                }
+            }
+
+            renamed.push_back (std::move (names));
+        }
+    }
+
+    const juce::ScopedLock sl (context.sampleLock);
+
+    for (auto& entry : context.sampleBuffers)
+    {
+        if (! entry.isLive() || ! juce::File::isAbsolutePath (entry.path) || juce::File (entry.path) != file)
+            continue;
+
+        for (const auto& names : renamed)
+        {
+            if (entry.dspHash == names.hashBefore)
+                entry.dspHash = names.hashNow;
+
+            if (names.cacheNow.isNotEmpty() && entry.cacheFile == names.cacheBefore)
+                entry.cacheFile = names.cacheNow;
+        }
+
+        // What a load would read from the file beside its audio (a cached conversion has none).
+        if (! entry.fromCache)
+            takeTags (entry, tags);
+    }
 }

@@ -269,6 +269,18 @@ public:
     /** The cache file of the conversion that `properties` ask for. */
     juce::File getTargetCacheFile (const juce::File& file, const juce::var& properties) const;
 
+    /** The modification time of `file` as the keys and cache file names hold it, in ms; 0
+        when it names no existing file. */
+    static juce::int64 keyTimeOf (const juce::File& file);
+
+    /** The file at `path` changed on disk while its audio stayed as it was (its tags saved
+        again, its mode, links or times changed): the pool's buffers of it, and the cache files
+        of their conversions, take the names the file's time gives them now, so that what plays
+        stays and the next load finds them; `keyTimeBefore` is the time their names hold
+        (keyTimeOf before the change). The buffers read from the file itself take its `tags`,
+        as a load would. Message thread. */
+    void keepAudioOfChangedFile (const juce::String& path, juce::int64 keyTimeBefore, const juce::StringPairArray& tags);
+
     /** Writes a converted buffer to its cache file, unless the file exists. The file
         appears under its name only once it is complete. */
     void saveCacheData (const SampleBuffer& buffer, const juce::File& source, const juce::var& properties);
@@ -286,6 +298,9 @@ public:
         the last one and the one the slot plays now: what the sound settings tried before left
         behind. The list is then empty. Message thread. */
     void deleteStaleCacheFiles (int slotId);
+
+    /** The tempo, metre, key and box description that a file's `tags` give, into `buffer`. */
+    static void takeTags (SampleBuffer& buffer, const juce::StringPairArray& tags);
 
     /** True for a file name the cache writes: a digest with ".wav", or its temporary form. */
     static bool isCacheFileName (const juce::String& fileName);

@@ -119,6 +119,11 @@ namespace
 }
 
 //==============================================================================
+void SampleLoader::takeTags (SampleBuffer& buffer, const juce::StringPairArray& tags)
+{
+    readTags (buffer, tags);
+}
+
 bool SampleLoader::stopRequested() const
 {
     const auto* thread = juce::Thread::getCurrentThread();

@@ -6,6 +6,8 @@
 BoxEditorPlayback::BoxEditorPlayback (bool isLoop, GridLoader& l, Engine e)
     : loopEditor (isLoop), loader (l), engine (std::move (e))
 {
+    if (engine.keepAudio)
+        digests = std::make_unique<AudioDigestThread>();
 }
 
 BoxEditorPlayback::~BoxEditorPlayback()
@@ -60,6 +62,10 @@ void BoxEditorPlayback::showBox (int slotId, const juce::var& box, const juce::S
     blinkTicks = 0;
 
     fileStamp = FileStamp::of (path);
+    fileFound = fileStamp.exists;
+    loadedAudio = {};
+    comparing = false;
+    digestLoadedFile();
 
     const auto v = voice();
     isPlaying = v.playing;
@@ -177,6 +183,7 @@ void BoxEditorPlayback::tick()
     if (loopEditor)
         followTransport();
 
+    followDigests();
     watchFile();
 
     if (loopEditor)
@@ -237,7 +244,7 @@ void BoxEditorPlayback::followTransport()
 
 void BoxEditorPlayback::watchFile()
 {
-    if (! initialised || reloadPending || loadingFile || retry.isWaiting() || fullPath.isEmpty())
+    if (! initialised || reloadPending || loadingFile || retry.isWaiting() || comparing || fullPath.isEmpty())
         return;
 
     if (fileWatchTicks++ < fileWatchPeriod - 1)
@@ -245,6 +252,14 @@ void BoxEditorPlayback::watchFile()
 
     fileWatchTicks = 0;
     const auto stamp = FileStamp::of (fullPath);
+
+    if (stamp.exists != fileFound)
+    {
+        fileFound = stamp.exists;
+
+        if (onFileFound)
+            onFileFound (fileFound);
+    }
 
     // While the file is missing nothing is known of it: whatever comes back at the path is
     // loaded, even a file renamed back with its old times.
@@ -259,6 +274,19 @@ void BoxEditorPlayback::watchFile()
     if (stamp == fileStamp)
         return;
 
+    // Stat cannot tell a mode change, a new link or tags saved again from another take: the
+    // file's audio is compared with what was loaded, when that is known, off this thread.
+    if (digests != nullptr && knowsLoadedAudio() && digests->request (fullPath))
+    {
+        comparing = true;
+        return;
+    }
+
+    reloadChangedFile (stamp);
+}
+
+void BoxEditorPlayback::reloadChangedFile (const FileStamp& stamp)
+{
     // The stale cache file goes first: the loader lets go of the box's audio, and with it the
     // file's name, as soon as it takes the reload.
     if (engine.deleteCacheFile)
@@ -266,7 +294,65 @@ void BoxEditorPlayback::watchFile()
 
     // The stamp is the one taken before the loader reads the file: a save still under way then
     // differs from it at a later look, and the file is loaded again.
-    requestReload ("Reloading File", true, true, [this, stamp, box = boxObject] { if (shows (box)) fileStamp = stamp; });
+    requestReload ("Reloading File", true, true, [this, stamp, box = boxObject]
+    {
+        if (! shows (box))
+            return;
+
+        fileStamp = stamp;
+        loadedAudio = {};
+        digestLoadedFile();
+    });
+}
+
+void BoxEditorPlayback::digestLoadedFile()
+{
+    if (digests != nullptr && fileStamp.exists)
+        digests->request (fullPath);
+}
+
+void BoxEditorPlayback::followDigests()
+{
+    auto digest = digests != nullptr ? digests->take() : std::nullopt;
+
+    if (! digest.has_value())
+        return;
+
+    if (! std::exchange (comparing, false))
+    {
+        // The file the audio came from, unless it changed while it was read.
+        if (digest->ok && digest->file == fileStamp)
+            loadedAudio = std::move (*digest);
+
+        return;
+    }
+
+    // The box was left, or a reload or an import began meanwhile: the next look compares again.
+    if (! initialised || reloadPending || loadingFile || retry.isWaiting())
+        return;
+
+    if (knowsLoadedAudio() && digest->sameAudio (loadedAudio))
+    {
+        keepUnchangedAudio (*digest);
+        return;
+    }
+
+    const auto stamp = FileStamp::of (fullPath);
+
+    if (! stamp.exists)
+        fileStamp = {};
+    else if (stamp != fileStamp)
+        reloadChangedFile (stamp);
+}
+
+void BoxEditorPlayback::keepUnchangedAudio (const AudioDigest& changed)
+{
+    // The loader's names of the audio follow the file's new time, and its tags are taken.
+    if (engine.keepAudio)
+        engine.keepAudio (fullPath, loadedAudio.keyTime, changed.tags);
+
+    fileStamp = changed.file;
+    loadedAudio = changed;
 }
 
 void BoxEditorPlayback::followVoice()

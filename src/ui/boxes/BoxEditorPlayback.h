@@ -1,18 +1,24 @@
 #pragma once
 
 #include "engine/LoopPlayerProcessor.h"
+#include "samples/AudioDigest.h"
 #include "samples/FileStamp.h"
 #include "ui/main/GridServices.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
+#include <memory>
 
 /**
     The 66 ms timer of the loop and sample box editors and their playback: follows the box's
     voice (play state and position), starts a loop in step with the running transport at the
-    next bar (loop editor), watches the box's file and reloads the box when it changed, and
-    completes reloads, playing the box again where it was. A reload the busy loader refuses
+    next bar (loop editor), watches the box's file and reloads the box when its audio changed,
+    and completes reloads, playing the box again where it was. A file that changed on disk is
+    first compared with the one the box's audio came from, when that one's digest is known
+    (made off the message thread when the box is shown and after each reload of the file): a
+    file whose audio stayed as it was (its tags saved, its mode, links or times changed) is
+    not reloaded, and what plays goes on. A reload the busy loader refuses
     waits and is tried again on each tick (LoaderRetry), behind the reloads of other boxes
     that wait; its flags change only once the loader took it, and after 30 s of refusals the
     spinner goes and the user is told.
@@ -49,6 +55,10 @@ public:
         std::function<void (const juce::String& title)> showSpinner;
         std::function<void()> hideSpinner;
         std::function<void (const juce::String& title, const juce::String& text)> alert;
+
+        /** The box's file changed on disk and its audio did not (SampleLoader::keepAudioOfChangedFile).
+            Unset: every change of the file reloads the box, and no digest is made. */
+        std::function<void (const juce::String& path, juce::int64 keyTimeBefore, const juce::StringPairArray& tags)> keepAudio;
     };
 
     BoxEditorPlayback (bool loopEditor, GridLoader& loader, Engine engine);
@@ -62,7 +72,8 @@ public:
     void tick();
 
     //==============================================================================
-    /** Takes the box shown: its file's stamp is remembered (missing when there is no file). */
+    /** Takes the box shown: its file's stamp is remembered (missing when there is no file),
+        and its audio's digest is made. */
     void showBox (int slotId, const juce::var& box, const juce::String& path);
 
     /** Loop play button: arms the start at the next bar while the transport runs, else starts now. */
@@ -79,6 +90,10 @@ public:
         shows at once (none when empty); `force` reads the file afresh (no pooled or cached
         audio); `thumb` rebuilds the waveform afterwards; `onTaken` runs when the loader took it. */
     void requestReload (const juce::String& spinnerTitle, bool force, bool thumb, std::function<void()> onTaken = {});
+
+    /** The editor wrote the box's file itself: the watch looks at it at the next tick, so that
+        the loader's names of its audio follow the file before a change of the box looks at them. */
+    void lookAtFileSoon() noexcept { fileWatchTicks = fileWatchPeriod - 1; }
 
     /** Plays the box again from where it is now once the pending reload is done. */
     void resumeAfterReload();
@@ -103,6 +118,7 @@ public:
 
     // What the timer keeps.
     FileStamp fileStamp;           // of the file the box's audio came from, taken before it was read; missing while it is
+    bool fileFound = false;        // the file existed at the last look
     int fileWatchTicks = 0;
     bool reloadPending = false;
     bool thumbReloadPending = false;
@@ -131,8 +147,15 @@ public:
     std::function<void()> onThumbLoaded;
     std::function<void()> onReloaded;                       // a reload completed
     std::function<void()> onRepaint;
+    std::function<void (bool exists)> onFileFound;          // the file came back, or went missing
 
     bool isReloadWaiting() const noexcept { return retry.isWaiting(); }
+
+    /** True while the digest of the file the box's audio came from is known. */
+    bool knowsLoadedAudio() const noexcept { return loadedAudio.ok && loadedAudio.file == fileStamp; }
+
+    /** True while a changed file's audio is compared with what was loaded (the watch waits). */
+    bool isComparingAudio() const noexcept { return comparing; }
 
     /** True while `box` is the box shown (the same object). */
     bool shows (const juce::var& box) const;
@@ -147,6 +170,10 @@ private:
     void startNow();
     void followTransport();
     void watchFile();
+    void reloadChangedFile (const FileStamp& stamp);
+    void digestLoadedFile();
+    void followDigests();
+    void keepUnchangedAudio (const AudioDigest& changed);
     void followVoice();
     void followThumbnail();
     void completeReload();
@@ -156,6 +183,10 @@ private:
     GridLoader& loader;
     Engine engine;
     LoaderRetry retry;
+
+    std::unique_ptr<AudioDigestThread> digests;   // while keepAudio is set
+    AudioDigest loadedAudio;                      // of the file at fileStamp, once made
+    bool comparing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoxEditorPlayback)
 };

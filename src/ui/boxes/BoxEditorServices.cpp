@@ -26,6 +26,10 @@ namespace BoxEditorServices
         e.showSpinner = [&p] (const juce::String& title) { p.showSpinner (title, {}); };
         e.hideSpinner = [&p] { p.context.modalEvents.next (ModalTypes::spinnerHide); };
         e.alert = [&p] (const juce::String& title, const juce::String& text) { p.showAlert (title, text); };
+        e.keepAudio = [&p] (const juce::String& path, juce::int64 keyTimeBefore, const juce::StringPairArray& tags)
+        {
+            p.samplePlayer.sampleLoader.keepAudioOfChangedFile (path, keyTimeBefore, tags);
+        };
         return e;
     }
 

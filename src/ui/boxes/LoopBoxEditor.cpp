@@ -196,12 +196,7 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
 
     if (exists)
     {
-        readSeconds = 0.0;
-
-        if (auto reader = DecodeLimits::openReader (processor.samplePlayer.sampleLoader.formatManager, juce::File (fullPath)))
-            if (reader->sampleRate > 0.0)
-                readSeconds = (double) reader->lengthInSamples / reader->sampleRate;
-
+        readOwnFileDetails();
         loadIfMissing();
 
         const auto voice = SlotBufferInfo::of (context, boxId);
@@ -225,6 +220,16 @@ void LoopBoxEditor::init (const juce::var& box, int padIndex)
     checkTimes();
     initialised = true;
     startPlayback();
+}
+
+void LoopBoxEditor::readOwnFileDetails()
+{
+    // The file's own length, which tells whether the loop fills its bars.
+    readSeconds = 0.0;
+
+    if (auto reader = DecodeLimits::openReader (processor.samplePlayer.sampleLoader.formatManager, juce::File (fullPath)))
+        if (reader->sampleRate > 0.0)
+            readSeconds = (double) reader->lengthInSamples / reader->sampleRate;
 }
 
 void LoopBoxEditor::checkTimes()

@@ -107,6 +107,7 @@ private:
     void takeBufferLengths (double seconds) override;
     void reshowBox (const SampleFile& file) override;
     void setOwnControlsEnabled (bool enabled) override;
+    void readOwnFileDetails() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoopBoxEditor)
 };

@@ -532,11 +532,28 @@ bool SoundBoxPanel::readFilePath()
     fullPath = stored.isNotEmpty() ? loader.resolve (stored).getFullPathName() : juce::String();
     const bool exists = fileExists();
 
+    enableFileButtons (exists);
+    filePathField.editor.setText (fullPath, false);
+    return exists;
+}
+
+void SoundBoxPanel::enableFileButtons (bool exists)
+{
     convertBtn.setDisabled (! exists);
     openExternalBtn.setDisabled (! exists);
     saveMetaBtn.setDisabled (! (exists && MetadataWriter::canWriteMetadata (fullPath)));
-    filePathField.editor.setText (fullPath, false);
-    return exists;
+}
+
+void SoundBoxPanel::followFile (bool exists)
+{
+    if (! initialised)
+        return;
+
+    if (exists)
+        readOwnFileDetails();
+
+    enableFileButtons (exists);
+    setDspEnabled (exists);
 }
 
 void SoundBoxPanel::readSoundKeys()
@@ -887,6 +904,8 @@ void SoundBoxPanel::saveMetaClicked()
 
     if (failure.isNotEmpty())
         processor.showAlert ("Save Metadata", failure);
+    else
+        playback->lookAtFileSoon();
 }
 
 //==============================================================================

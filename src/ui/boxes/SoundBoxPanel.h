@@ -274,6 +274,16 @@ protected:
     /** Marks the file state: the path resolved and shown, the buttons that need a file. */
     bool readFilePath();
 
+    /** Convert, open-in-external-app and Save metadata work only on an existing file. */
+    void enableFileButtons (bool exists);
+
+    /** The file came back or went missing while the box is shown: every control that needs
+        it follows. */
+    void followFile (bool exists);
+
+    /** What the twin reads of an existing file itself (at init, and when the file comes back). */
+    virtual void readOwnFileDetails() {}
+
     /** Loads the box into its voice slot when it has none; sets or clears its "error". */
     void loadIfMissing();
 

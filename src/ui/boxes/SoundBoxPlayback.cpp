@@ -67,6 +67,7 @@ void SoundBoxPanel::wirePlayback()
     playback->onThumbLoaded = [this] { waveform.markDirty(); };
     playback->onReloaded = [this] { reloaded(); };
     playback->onRepaint = [this] { showWaveform (true); };
+    playback->onFileFound = [this] (bool exists) { followFile (exists); };
 
     // The box is replaced: sound settings still pending are dropped.
     fileImport->onLoaded = [this] { if (isLoop && isForThisBox (fileImport->loadedFile)) dspDirty = false; };

@@ -1,6 +1,7 @@
 #include "../../samples/SampleFixtures.h"
 #include "../main/GridTestRig.h"
 
+#include "samples/SampleLoader.h"
 #include "ui/boxes/BoxEditorPlayback.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ namespace
     with every engine call and editor callback written down as a line. */
 struct PlaybackRig
 {
-    explicit PlaybackRig (bool loopEditor = true)
-        : playback (loopEditor, loader, engine())
+    explicit PlaybackRig (bool loopEditor = true, bool compareAudio = false)
+        : playback (loopEditor, loader, engine (compareAudio))
     {
         playback.onPlayingChanged = [this] (bool p) { lines.add (p ? "stop shown" : "play shown"); };
         playback.onPlayOpacity = [this] (float o) { lines.add ("opacity " + juce::String (o, 1)); };
@@ -32,7 +33,7 @@ struct PlaybackRig
         playback.initialised = true;
     }
 
-    BoxEditorPlayback::Engine engine()
+    BoxEditorPlayback::Engine engine (bool compareAudio)
     {
         BoxEditorPlayback::Engine e;
         e.transport = [this] { return transport; };
@@ -54,6 +55,13 @@ struct PlaybackRig
         e.showSpinner = [this] (const juce::String& title) { lines.add ("spinner " + title); };
         e.hideSpinner = [this] { lines.add ("spinner hidden"); };
         e.alert = [this] (const juce::String& title, const juce::String&) { lines.add ("alert " + title); };
+
+        if (compareAudio)
+            e.keepAudio = [this] (const juce::String&, juce::int64 keyTimeBefore, const juce::StringPairArray&)
+            {
+                lines.add ("keep audio named at " + juce::String (keyTimeBefore));
+            };
+
         return e;
     }
 
@@ -210,6 +218,37 @@ TEST (BoxEditorPlayback, AChangedFileIsReloadedOnceASecond)
     rig.ticks (1);
     EXPECT_EQ (rig.take(), (juce::StringArray { "thumb", "spinner hidden", "reloaded" }));
     EXPECT_FALSE (rig.playback.reloadPending);
+}
+
+TEST (BoxEditorPlayback, AChangedFileIsComparedWithTheLoadedOneBeforeAReload)
+{
+    TempFolder folder;
+    const auto file = writeAudio (folder / "a.wav", 1, 8000.0, 800, sine (200.0, 8000.0), {}, 16);
+    const auto time = file.getLastModificationTime();
+    const auto keyTime = SampleLoader::keyTimeOf (file);
+
+    PlaybackRig rig (true, true);
+    rig.playback.showBox (9, rig.box, file.getFullPathName());
+    ASSERT_TRUE (pumpUntil ([&] { rig.ticks (1); return rig.playback.knowsLoadedAudio(); })) << "the loaded file's digest";
+
+    // The same audio with a new time: the loader keeps it under the new time's names.
+    ASSERT_TRUE (file.setLastModificationTime (time + juce::RelativeTime::seconds (5)));
+    rig.ticks (BoxEditorPlayback::fileWatchPeriod);
+    ASSERT_TRUE (pumpUntil ([&] { rig.ticks (1); return ! rig.playback.isComparingAudio(); }));
+    EXPECT_TRUE (rig.loader.requests.isEmpty()) << "reloaded";
+    EXPECT_EQ (rig.take(), (juce::StringArray { "keep audio named at " + juce::String (keyTime) }));
+    EXPECT_EQ (rig.playback.fileStamp, FileStamp::of (file.getFullPathName()));
+    EXPECT_TRUE (rig.playback.knowsLoadedAudio());
+
+    // Another take: reloaded, and its digest made once the loader took it.
+    writeAudio (file, 1, 8000.0, 800, sine (300.0, 8000.0), {}, 16);
+    rig.loader.busy = true;
+    rig.ticks (BoxEditorPlayback::fileWatchPeriod);
+    ASSERT_TRUE (pumpUntil ([&] { rig.ticks (1); return ! rig.playback.isComparingAudio(); }));
+    EXPECT_EQ (rig.loader.requests, (juce::StringArray { "reload 9 forced" }));
+    EXPECT_EQ (rig.take(), (juce::StringArray { "delete cache 9", "spinner Reloading File" }));
+    rig.loader.busy = false;
+    ASSERT_TRUE (pumpUntil ([&] { rig.ticks (1); return rig.playback.knowsLoadedAudio(); })) << "the new take's digest";
 }
 
 TEST (BoxEditorPlayback, AFileMissingAtTheStartIsReloadedOnceItComesBack)

@@ -1,6 +1,7 @@
 #include "../../samples/SampleFixtures.h"
 
 #include "app/PluginProcessor.h"
+#include "engine/SlotAudio.h"
 #include "samples/SampleTools.h"
 #include "state/BoxObjects.h"
 #include "state/Ids.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Whatever edits a box, whenever a load for it lands, its pad plays what the box asks for
@@ -648,6 +651,241 @@ TEST (BoxEditsAudio, AFailedFileThatComesGoodInAnyWayLoadsAtTheNextChange)
         ASSERT_TRUE (rig.idle());
         EXPECT_EQ (framesOfBox1 (rig), 48000) << "the pad is silent";
         EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+    }
+}
+
+/** The sound box panel that shows box 1. */
+SoundBoxPanel& shownPanel (EditsRig& rig, bool loop)
+{
+    if (loop)
+        return rig.host.loopBoxEditor;
+
+    return rig.host.sampleBoxEditor;
+}
+
+/** The panel's timer until the digest of its box's file is made, as it is soon after a box shows. */
+void letTheEditorReadItsFile (SoundBoxPanel& panel)
+{
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        panel.timerCallback();
+        return panel.playback->knowsLoadedAudio();
+    }));
+}
+
+/** The panel's timer until its file watch has looked at the file and decided. */
+void letTheWatchDecide (SoundBoxPanel& panel)
+{
+    for (int i = 0; i < BoxEditorPlayback::fileWatchPeriod; ++i)
+        panel.timerCallback();
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        panel.timerCallback();
+        return ! panel.playback->isComparingAudio();
+    }));
+}
+
+/** What slot 1 plays: its buffer and whether its voice sounds. */
+std::pair<int, bool> slotOfBox1 (EditsRig& rig)
+{
+    const juce::ScopedLock sl (rig.context.sampleLock);
+    const auto& slot = rig.context.getSample (1);
+    return { slot.bufferIndex, slot.playing };
+}
+
+/** `file`'s bytes with other audio of the same length and format: the same size. */
+juce::MemoryBlock otherTakeOf (const juce::File& file, const juce::File& scratch, int frames)
+{
+    juce::MemoryBlock bytes;
+    writeAudio (scratch, 1, rate, frames, sine (1000.0, rate)).loadFileAsData (bytes);
+    juce::MemoryBlock old;
+    file.loadFileAsData (old);
+    EXPECT_EQ (bytes.getSize(), old.getSize()) << "not the same size";
+    return bytes;
+}
+
+// A box shown in its editor and playing keeps playing, its slot its buffer and a converted loop
+// its cache, when its file changes in a way that leaves its audio as it was; a rewrite in place
+// that sets the old time back is still caught and reloaded.
+TEST (BoxEditsAudio, AChangeOfTheShownFileThatKeepsItsAudioDoesNotCutWhatPlays)
+{
+    struct Case
+    {
+        const char* shows;
+        std::function<bool (EditsRig&, SoundBoxPanel&, const juce::File&)> change;
+        bool otherAudio;
+    };
+
+    const Case cases[] {
+        { "its mode changed (chmod)",
+          [] (EditsRig&, SoundBoxPanel&, const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0600) == 0; },
+          false },
+        { "a new hard link to it, as a backup snapshot makes",
+          [] (EditsRig& rig, SoundBoxPanel&, const juce::File& f)
+          {
+              return ::link (f.getFullPathName().toRawUTF8(), (rig.files / "snapshot.wav").getFullPathName().toRawUTF8()) == 0;
+          },
+          false },
+        { "its access time set",
+          [] (EditsRig&, SoundBoxPanel&, const juce::File& f)
+          {
+              const timespec times[2] { { 1000000000, 0 }, { 0, UTIME_OMIT } };
+              return ::utimensat (AT_FDCWD, f.getFullPathName().toRawUTF8(), times, 0) == 0;
+          },
+          false },
+        { "its modification time set to now (touch)",
+          [] (EditsRig&, SoundBoxPanel&, const juce::File& f) { return f.setLastModificationTime (juce::Time::getCurrentTime()); },
+          false },
+        { "its metadata saved in the editor",
+          [] (EditsRig&, SoundBoxPanel& panel, const juce::File& f)
+          {
+              // Written beside it and renamed over it: another file, of another size and time.
+              const auto before = FileStamp::of (f.getFullPathName());
+              panel.saveMetaBtn.onClick();
+              const auto after = FileStamp::of (f.getFullPathName());
+              return after.exists && after.inode != before.inode && after.size != before.size;
+          },
+          false },
+        { "rewritten in place with another take of its size, its old time set back (cp -p)",
+          [] (EditsRig& rig, SoundBoxPanel&, const juce::File& f)
+          {
+              const auto time = modifiedAt (f);
+              const auto take = otherTakeOf (f, rig.files / "take.wav", f == rig.drums ? 88200 : 48000);
+              return writeInPlace (f, take.getData(), take.getSize()) && setModified (f, time);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool loop : { false, true })
+        {
+            SCOPED_TRACE (juce::String (loop ? "a converted loop, " : "a sample, ") + c.shows);
+            EditsRig rig;
+            const auto file = loop ? rig.drums : rig.a;
+
+            // Made an hour ago: a new modification time changes the names of its audio.
+            ASSERT_TRUE (setModified (file, { (time_t) juce::Time::currentTimeMillis() / 1000 - 3600, 0 }));
+
+            if (loop)
+            {
+                rig.putConvertedLoop();
+            }
+            else
+            {
+                rig.put (rig.a, BoxType::sample);
+                rig.load();
+            }
+
+            ASSERT_TRUE (rig.idle());
+            rig.press();
+            auto& panel = shownPanel (rig, loop);
+            ASSERT_TRUE (panel.initialised);
+            letTheEditorReadItsFile (panel);
+
+            // A high-pass turned on and not applied: the watch keeps it pending.
+            panel.hiPassKnob.setValue (700);
+            panel.hiPassKnob.setOff (false);
+            panel.filterSwitched (true);
+            ASSERT_TRUE (panel.dspDirty);
+
+            ASSERT_TRUE (rig.processor.samplePlayer.playSample (1, 127, 0, 0, 0, true));
+            const auto before = slotOfBox1 (rig);
+            const auto audioBefore = SlotAudio::copyOf (rig.context, 1);
+            ASSERT_TRUE (audioBefore.has_value());
+
+            ASSERT_EQ (rig.loader.getTargetCacheFile (file, rig.box()).existsAsFile(), loop) << "a conversion's cache file";
+
+            auto cuts = std::make_shared<std::atomic<int>> (0);
+            rig.loader.stopVoice = [cuts, next = rig.loader.stopVoice] (int slotId)
+            {
+                if (slotId == 1)
+                    ++*cuts;
+
+                if (next)
+                    next (slotId);
+            };
+
+            // The file system's inode change time moves on a clock tick; a tick passes first.
+            juce::Thread::sleep (20);
+            ASSERT_TRUE (c.change (rig, panel, file));
+            letTheWatchDecide (panel);
+            ASSERT_TRUE (rig.idle());
+            EXPECT_TRUE (panel.dspDirty && ! panel.applyFiltersBtn.disabled) << "the pending high-pass was dropped";
+            EXPECT_FALSE (BoxObjects::hasKey (rig.box(), id_hpf)) << "the pending high-pass was applied";
+
+            if (c.otherAudio)
+            {
+                EXPECT_GE (cuts->load(), 1) << "the new take was not loaded";
+                const auto audioNow = SlotAudio::copyOf (rig.context, 1);
+                ASSERT_TRUE (audioNow.has_value());
+                EXPECT_NE (audioNow->audio.getSample (0, 1000), audioBefore->audio.getSample (0, 1000)) << "the pad plays the old take";
+                EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box()));
+                continue;
+            }
+
+            EXPECT_EQ (cuts->load(), 0) << "the voice was cut";
+            EXPECT_EQ (slotOfBox1 (rig), std::make_pair (before.first, true)) << "the voice stopped or the slot lost its buffer";
+            EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the slot's audio is no longer known as the box's";
+
+            if (loop)
+            {
+                // The next load of the loop finds its conversion, under the name the file's time gives it now.
+                EXPECT_TRUE (rig.loader.getTargetCacheFile (file, rig.box()).existsAsFile());
+                SampleBuffer next;
+                ASSERT_TRUE (rig.loader.decodeFile (file.getFullPathName(), rig.box(), false, next));
+                EXPECT_TRUE (next.fromCache) << "converted again";
+            }
+
+            // A change of the box after it does not reload it either.
+            panel.volumeChanged (40);
+            ASSERT_TRUE (rig.idle());
+            EXPECT_EQ (cuts->load(), 0) << "a volume change cut the voice";
+            EXPECT_EQ (slotOfBox1 (rig), std::make_pair (before.first, true));
+        }
+    }
+}
+
+// The box editor left open on a box whose file is missing: once the file is back, every control
+// that needs it works, and once it is gone again they are disabled again.
+TEST (BoxEditsAudio, TheEditorsControlsFollowItsFileAsItComesAndGoes)
+{
+    for (const bool loop : { false, true })
+    {
+        SCOPED_TRACE (loop ? "the loop editor" : "the sample editor");
+        EditsRig rig;
+        rig.put (rig.a, loop ? BoxType::loop : BoxType::sample);
+        const auto away = rig.files / "away.wav";
+        ASSERT_TRUE (rig.a.moveFileTo (away));
+        rig.press();
+        auto& panel = shownPanel (rig, loop);
+        ASSERT_TRUE (panel.initialised);
+        ASSERT_TRUE (rig.idle());
+
+        auto& ownCheckbox = loop ? rig.host.loopBoxEditor.loopCheckbox : rig.host.sampleBoxEditor.velocityCheckbox;
+        auto controls = [&]
+        {
+            return std::vector<bool> { ! panel.convertBtn.disabled, ! panel.openExternalBtn.disabled,
+                                       ! panel.saveMetaBtn.disabled, ! ownCheckbox.disabled,
+                                       panel.playBtn.isEnabled(), panel.volKnob.isEnabled() };
+        };
+        const std::vector<bool> enabled (6, true), disabled (6, false);
+
+        EXPECT_EQ (controls(), disabled) << "Convert, open, Save metadata, the check box, Play, the volume knob";
+
+        ASSERT_TRUE (away.moveFileTo (rig.a));
+        letTheWatchLook (rig);
+        for (int i = 0; i < BoxEditorPlayback::fileWatchPeriod; ++i)
+            panel.timerCallback();
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (framesOfBox1 (rig), 48000);
+        EXPECT_EQ (controls(), enabled) << "Convert, open, Save metadata, the check box, Play, the volume knob";
+
+        ASSERT_TRUE (rig.a.moveFileTo (away));
+        for (int i = 0; i < BoxEditorPlayback::fileWatchPeriod; ++i)
+            panel.timerCallback();
+        EXPECT_EQ (controls(), disabled) << "Convert, open, Save metadata, the check box, Play, the volume knob";
     }
 }
 
