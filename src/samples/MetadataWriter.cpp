@@ -4,8 +4,10 @@
 #include "samples/DecodeLimits.h"
 #include "samples/Id3Edit.h"
 #include "samples/TaggedFile.h"
+#include "samples/WavEdit.h"
 #include "state/Ids.h"
 #include "state/SafeJson.h"
+#include "state/WholeFileWrite.h"
 #include "ui/resources/GridColors.h"
 
 #include <taglib/id3v2tag.h>
@@ -13,7 +15,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <cmath>
-#include <new>
+#include <optional>
 
 namespace
 {
@@ -42,7 +44,6 @@ namespace
 namespace
 {
     const juce::String dataKey ("VELMOR_DATA");
-    constexpr int tempBufferSize = 32768;
 
     int intOf (const juce::var& box, const juce::Identifier& key, int missing)
     {
@@ -106,40 +107,6 @@ namespace
         }
 
         return tagged.save() ? juce::String() : "Failed to write audio data";
-    }
-
-    // Writes the whole audio again as a WAV file with the tag set.
-    juce::String rewriteWav (const juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& audio,
-                             const juce::File& temporary, const juce::StringPairArray& tags)
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary, tempBufferSize);
-
-        if (! stream->openedOk())
-            return "Cannot create temp file for writing";
-
-        const int bits = reader.bitsPerSample >= 17 ? (int) reader.bitsPerSample : 16;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), reader.sampleRate, (unsigned int) audio.getNumChannels(), bits, tags, 0));
-
-        if (writer == nullptr)
-        {
-            stream.reset();
-            temporary.deleteFile();
-            return "Failed to create audio writer for: .wav";
-        }
-
-        stream.release();
-        const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
-        writer.reset();
-
-        if (! written)
-        {
-            temporary.deleteFile();
-            return "Failed to write audio data";
-        }
-
-        return {};
     }
 }
 
@@ -253,31 +220,40 @@ namespace MetadataWriter
         if (temporary.exists())
             temporary = temporary.getNonexistentSibling (false);
 
+        // Keeps the temporary of a WAV edit until it is moved over the target.
+        std::optional<WholeFileWrite> edit;
+
         if (extension == ".wav")
         {
-            // The whole audio is held while the file is written again: a header claiming more
-            // than any sound we load is refused before anything is allocated, and a truncated
-            // file keeps what it holds, as the loader reads it.
-            const int frames = DecodeLimits::framesToLoad (*reader, target.getSize());
-
-            if (frames <= 0)
+            // A file the loader would not load is not written either.
+            if (DecodeLimits::framesToLoad (*reader, target.getSize()) <= 0)
                 return "Cannot read audio file: " + path;
 
-            try
-            {
-                juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
-                if (! DecodeLimits::readInBlocks (*reader, audio, frames, nullptr))
-                    return "Cannot read audio file: " + path;
+            reader.reset();
 
-                if (auto failure = rewriteWav (*reader, audio, temporary, buildWavMetadata (box, loop, description));
-                    failure.isNotEmpty())
-                    return failure;
-            }
-            catch (const std::bad_alloc&)
-            {
-                temporary.deleteFile();
+            // The chunks are edited as bytes: the audio and every other chunk stay as they were.
+            juce::FileInputStream input (target);
+
+            if (! input.openedOk())
                 return "Cannot read audio file: " + path;
-            }
+
+            edit.emplace (target, temporary);
+            auto stream = edit->createStream();
+
+            if (stream == nullptr)
+                return "Cannot create temp file for writing";
+
+            const auto edited = WavEdit::write (input, *stream, buildWavMetadata (box, loop, description));
+            stream.reset();
+
+            if (edited.refusal.isNotEmpty())
+                return "Cannot rewrite " + edited.refusal + " without loss: " + path;
+
+            if (const auto finished = edit->finish(); finished.failed())
+                return "Failed to write audio data: " + finished.getErrorMessage();
+
+            if (! edited.written)
+                return "Cannot read audio file: " + path;
         }
         else
         {

@@ -9,12 +9,12 @@
 /** The program's description of a box, written into the tags of its audio file, and the
     way an imported file takes it back. Stateless.
 
-    WAV files carry it in the INFO fields "INAM" and "ISFT" and the acid chunk, and are
-    rewritten whole (they are lossless). Ogg Vorbis and FLAC files carry the comments
-    "TITLE", "BPM" and "VELMOR_DATA", and AIFF files an ID3 text frame "VELMOR_DATA"; these
-    are tagged in place, so lossy audio is never encoded again, and every other tag the file
-    holds is kept as it is (an ID3 tag in a form whose frames cannot be kept so is refused,
-    with the form named). Either way the tagged file is
+    WAV files carry it in the INFO fields "INAM" and "ISFT" and the acid chunk, edited as
+    chunks (WavEdit): the audio's bytes and every other chunk and field stay as they were.
+    Ogg Vorbis and FLAC files carry the comments "TITLE", "BPM" and "VELMOR_DATA", and AIFF
+    files an ID3 text frame "VELMOR_DATA"; these are tagged in place, so lossy audio is never
+    encoded again, and every other tag the file holds is kept as it is (a WAV file or an ID3
+    tag in a form that cannot be kept so is refused, with the form named). Either way the tagged file is
     made under a temporary name beside the target and then renamed over it: the target is
     never deleted first, and is untouched when anything fails.
 

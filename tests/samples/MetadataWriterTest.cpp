@@ -188,7 +188,7 @@ TEST (MetadataWriter, AWavOutsideTheDecodeLimitsIsRefusedBeforeAnythingIsAllocat
 {
     TempFolder folder;
 
-    // Rewriting the tag reads the whole audio into memory first: only audio a box could hold.
+    // A file the loader would not load, its audio beyond what a box could hold, is not written.
     struct Case { const char* what; int channels, rate; juce::uint32 dataBytes; };
     const Case cases[] {
         { "a rate of 1 Hz", 1, 1, 64 },
