@@ -489,7 +489,22 @@ void LoopPlayerProcessor::doProcessLoop (double hostPpq, double skippedBeats)
     const double blockEnd = playPosition + beatsPerBlock;
 
     if (timelineActive)
-        playTimelineSamples (playPosition - skippedBeats);
+    {
+        const double from = playPosition - skippedBeats;
+
+        // Up to the catch-up: the stretch of blocks, one after another, whose sample starts
+        // sound on their own frames. The catch-up leaves those starts alone; a block that
+        // does not follow on from the last begins a new stretch.
+        if (! caughtUp)
+        {
+            if (! (std::abs (from - startsSoundTo) <= 1.0e-6))
+                startsSoundFrom = from;
+
+            startsSoundTo = blockEnd;
+        }
+
+        playTimelineSamples (from);
+    }
 
     if (skippedBeats > 0.0)
     {
@@ -659,6 +674,8 @@ void LoopPlayerProcessor::doInitPlay()
 
     doRefreshTempoFactors();
     caughtUp = false;
+    startsSoundFrom = std::numeric_limits<double>::infinity();
+    startsSoundTo = -std::numeric_limits<double>::infinity();
 }
 
 void LoopPlayerProcessor::doStartLocalPlay (int newBpm)
@@ -1013,9 +1030,15 @@ void LoopPlayerProcessor::playTimelineSamples (double from)
 
 void LoopPlayerProcessor::catchUp()
 {
+    catchUpLoops();
+    catchUpSamples();
+    caughtUp = true;
+}
+
+void LoopPlayerProcessor::catchUpLoops()
+{
     const auto& playback = context.timelinePlayback;
-    const double barsIn = playPosition / beatsPerBar;
-    const int bar = (int) std::floor (barsIn);
+    const int bar = (int) std::floor (playPosition / beatsPerBar);
 
     // Loops that should already sound play from their offset to the end of this bar;
     // the next bar step queues them in their groups.
@@ -1038,29 +1061,36 @@ void LoopPlayerProcessor::catchUp()
         mixer.playSample (cell.id, 127, frames (std::round (samplesPerBeat * offset)),
                           frames (std::round (std::ceil (offset / beatsPerBar) * beatsPerBar * samplesPerBeat)), 0, false);
     }
+}
 
-    // Sample cells whose span holds the position play from their offset.
-    if (playback.getNumRows() > 0 && bar >= 0)
+void LoopPlayerProcessor::catchUpSamples()
+{
+    const auto& playback = context.timelinePlayback;
+    const double barsIn = playPosition / beatsPerBar;
+    const int bar = (int) std::floor (barsIn);
+
+    if (playback.getNumRows() <= 0 || bar < 0)
+        return;
+
+    // Sample cells whose span holds the position play from their offset, but not those whose
+    // start the arrangement's sample starts have sounded since the transport started.
+    for (int row = 0; row <= std::min (bar, playback.getNumRows() - 1); ++row)
     {
-        for (int row = 0; row <= std::min (bar, playback.getNumRows() - 1); ++row)
+        for (int track = TimelineTracks::firstSampleColumn; track < TimelineTracks::numTracks; ++track)
         {
-            for (int track = TimelineTracks::firstSampleColumn; track < TimelineTracks::numTracks; ++track)
-            {
-                const auto& cell = playback.cell (row, track);
+            const auto& cell = playback.cell (row, track);
 
-                if (! playback.plays (track) || cell.id <= 0 || cell.error)
-                    continue;
+            if (! playback.plays (track) || cell.id <= 0 || cell.error)
+                continue;
 
-                const double start = (double) (cell.shift + (float) row);
+            // In bars, reckoned as the sample starts reckon their beats.
+            const double start = (double) cell.shift + row;
 
-                if (start <= barsIn && barsIn <= start + cell.sampleBars)
-                    mixer.playSample (cell.id, (juce::uint8) juce::jlimit (0, 127, cell.vel),
-                                      frames (std::round (std::max (barsIn - start, 0.0) * samplesPerBar)), 0, 0, false);
-            }
+            if (start <= barsIn && barsIn <= start + cell.sampleBars && start * beatsPerBar < startsSoundFrom)
+                mixer.playSample (cell.id, (juce::uint8) juce::jlimit (0, 127, cell.vel),
+                                  frames (std::round (std::max (barsIn - start, 0.0) * samplesPerBar)), 0, 0, false);
         }
     }
-
-    caughtUp = true;
 }
 
 void LoopPlayerProcessor::barStep()
@@ -1144,7 +1174,6 @@ void LoopPlayerProcessor::beginOfflinePass (int startRow)
 
     doCleanPrevTBoxes();
     context.timelineSampleIndex = 0;
-    caughtUp = false;
     positionOffset = 0.0;
     lastBarLine = -std::numeric_limits<double>::infinity();
     running = true;
@@ -1158,6 +1187,13 @@ void LoopPlayerProcessor::beginOfflinePass (int startRow)
 
     doRefreshTempoFactors();
     playPosition = startRow * beatsPerBar;
+
+    // The first block holds the start's bar line, whose step starts the loop runs (one that
+    // began before it from its offset) and whose sample starts sound from there on; samples
+    // that started before it and still sound play from their offset at its first frame.
+    startsSoundFrom = startsSoundTo = playPosition;
+    catchUpSamples();
+    caughtUp = true;
     publishViews();
 }
 

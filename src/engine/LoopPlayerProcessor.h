@@ -177,7 +177,8 @@ public:
     // Offline rendering (message thread, while the audio callback is muted)
 
     /** Prepares a pass of the arrangement from startRow: previous runs and actions
-        cleared, the start tempo, arrangement mode on, the own clock at the row. */
+        cleared, the start tempo, arrangement mode on, the own clock at the row, and the
+        samples that started before the row and sound on over it started from their offset. */
     void beginOfflinePass (int startRow);
 
     /** One block: the arrangement's actions for the block, then the position advances by
@@ -274,6 +275,8 @@ private:
     // Arrangement
     void playTimelineSamples (double from);
     void catchUp();
+    void catchUpLoops();
+    void catchUpSamples();
     void barStep();
     void doCleanPrevTBoxes();
 
@@ -312,6 +315,10 @@ private:
     bool timelineActive = false;
     std::array<TimelineCell, numGroups> prevRuns {};
     bool caughtUp = false;
+    // Up to the catch-up: the beats over which the arrangement's sample starts sounded
+    // since the transport started, block after block
+    double startsSoundFrom = std::numeric_limits<double>::infinity();
+    double startsSoundTo = -std::numeric_limits<double>::infinity();
     int startBar = 0;
     bool offlinePass = false;
 

@@ -1010,6 +1010,72 @@ TEST_F (LoopSimulation, ArrangementTemporaryStartCatchesUp)
     EXPECT_EQ (loop.position, 2 * framesPerBar) << "bar 4 queues the run two bars in";
 }
 
+TEST_F (LoopSimulation, ArrangementStartPlaysTheHitOnItsBarOnceAsTheSameHitLater)
+{
+    // A kick on bars 0, 4 and 8, loud from its first frame, at full level.
+    constexpr int kickFrames = 8000;
+    context.sampleOverallVol = 100.0f;
+    setBox (context, 20, { { id_type, 5 }, { id_id, 20 } });
+    const int index = addLoadedSlot (context, 20, kickFrames);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < kickFrames; ++i)
+            context.sampleBuffers[(size_t) index].audio.setSample (ch, i, (float) (0.8 * std::exp (-i / 2000.0) * std::cos (i * 0.012)));
+
+    arrangement (R"([{"s": [{"i": 20}]}, {}, {}, {}, {"s": [{"i": 20}]}, {}, {}, {}, {"s": [{"i": 20}]}, {}])");
+
+    struct Case { const char* what; int startRow; bool host; int skipped; };
+
+    const Case cases[] = {
+        { "the own clock from the start",                       -1, false, 0 },
+        { "the own clock from a start marker on a hit",          4, false, 0 },
+        // The host's start block is taken at the bar before, and its position runs a block
+        // ahead: the catch-up in the next block starts the hit two blocks in.
+        { "the host from the start: the catch-up plays it",     -1, true,  2 * blockFrames },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        context.settings.setProperty (id_timelineStartActive, c.startRow >= 0, nullptr);
+        context.settings.setProperty (id_timelineStart, std::max (0, c.startRow), nullptr);
+
+        if (! c.host)
+            player.startLocalPlay (-1);
+
+        std::vector<float> heard;
+        const double beatsPerBlock = blockFrames / samplesPerBeat;
+
+        for (int block = 0; block < 5 * framesPerBar / blockFrames; ++block)
+        {
+            output.clear();
+            mixer.processBlock (output);
+            player.processBlock (blockFrames, c.host, block * beatsPerBlock);
+            heard.insert (heard.end(), output.getReadPointer (0), output.getReadPointer (0) + blockFrames);
+        }
+
+        const auto first = std::find_if (heard.begin(), heard.end(), [] (float v) { return v != 0.0f; }) - heard.begin();
+        const auto later = std::find_if (heard.begin() + first + 4 * framesPerBar - 2000, heard.end(),
+                                         [] (float v) { return v != 0.0f; }) - heard.begin();
+        ASSERT_LT (later + kickFrames, (long) heard.size());
+        EXPECT_NEAR (later - first, 4 * framesPerBar - c.skipped, 1);
+
+        float largest = 0.0f;
+
+        for (int i = 0; i < kickFrames - c.skipped; ++i)
+            largest = std::max (largest, std::abs (heard[(size_t) (first + i)] - heard[(size_t) (later + c.skipped + i)]));
+
+        EXPECT_LT (largest, 1.0e-6f) << "the first hit sample for sample as the one four bars on";
+
+        if (c.host)
+            player.processBlock (blockFrames);   // the host stops
+        else
+            player.stopLocalPlay();
+
+        mixer.stopAllVoices();
+    }
+}
+
 TEST_F (LoopSimulation, ArrangementCatchUpSkipsErrorsAndEmptyLengths)
 {
     loopBox (1, 1);

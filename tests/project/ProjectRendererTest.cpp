@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -266,6 +267,123 @@ TEST_F (RenderCommand, ARenderRunsOnlyOnceTheAudioCallbackHasLeftThePlayers)
 
     EXPECT_GT (mutedBlocks.load(), 0) << "the callback was silent during the pass";
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+}
+
+// A 16-bar song rendered through the Render command: a kick on sample track 1 at bars 1, 5, 9 and
+// 13; a four-bar loop run from bar 1 to the end, so that it starts again with each kick; a held
+// pad on sample track 2 from bar 2 to the middle of bar 4.
+class RenderedSong : public RenderCommand
+{
+protected:
+    static constexpr int kickFrames = 14400;    // 0.3 s
+    static constexpr int padFrames = 240000;    // two and a half bars
+
+    RenderedSong()
+    {
+        // A kick as loud as a mastered one: played twice over itself, it clips.
+        sound (20, BoxType::sample, kickFrames, [] (int i) { return 0.87 * std::exp (-i / 2500.0) * std::sin (i * 0.012); });
+        sound (21, BoxType::sample, padFrames, [] (int i) { return 0.2 * std::sin (i * 0.031); });
+        sound (1, BoxType::loop, 4 * framesPerBar, [] (int i) { return 0.3 * std::exp (-i / 6000.0) * std::sin (i * 0.05); });
+        setBox (context, 1, { { id_group, 1 }, { id_length, 4 }, { id_bpm, 120 }, { id_loop, true } });
+
+        arrangement (R"([{"l": [1], "s": [{"i": 20}]}, {"s": [{}, {"i": 21}]}, {}, {},
+                         {"s": [{"i": 20}]}, {}, {}, {}, {"s": [{"i": 20}]}, {}, {}, {},
+                         {"s": [{"i": 20}]}, {}, {}, {}])");
+    }
+
+    void sound (int id, BoxType type, int frames, double (*wave) (int))
+    {
+        setBox (context, id, { { id_type, (int) type }, { id_id, id }, { id_name, "Sound" } });
+        const int index = addLoadedSlot (context, id, frames, rate, 0.0f);
+        auto& audio = context.sampleBuffers[(size_t) index].audio;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (ch, i, (float) wave (i));
+    }
+
+    // The song from the start marker `startRow` (-1: none) in `fileFormat`, read back (an MP3
+    // decoded by sox).
+    juce::AudioBuffer<float> renderSong (const char* fileFormat, int startRow)
+    {
+        context.settings.setProperty (id_timelineStartActive, startRow >= 0, nullptr);
+        context.settings.setProperty (id_timelineStart, std::max (0, startRow), nullptr);
+        format = fileFormat;
+        bitrate = 320;
+        chosen = folder / (juce::String ("song") + juce::String (++renders) + (format == "MP3" ? ".mp3" : format == "AIF" ? ".aiff" : ".wav"));
+
+        renderer.renderProject();
+        EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+        return readAudio (format == "MP3" ? soxDecode (chosen) : chosen);
+    }
+
+    int renders = 0;
+};
+
+// The largest difference between `a` from frame `atA` and `b` from frame `atB`, over `frames` frames.
+float largestDifference (const juce::AudioBuffer<float>& a, int atA, const juce::AudioBuffer<float>& b, int atB, int frames)
+{
+    float largest = 0.0f;
+
+    for (int ch = 0; ch < std::min (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = 0; i < frames; ++i)
+            largest = std::max (largest, std::abs (a.getSample (ch, atA + i) - b.getSample (ch, atB + i)));
+
+    return largest;
+}
+
+TEST_F (RenderedSong, TheFirstHitSoundsOnceAsTheSameHitLaterInTheSong)
+{
+    struct Case { const char* what; const char* format; int startRow; float tolerance; };
+
+    // A 24-bit file holds the same hit to its last bit; an MP3's coding noise (below 0.001 at
+    // 320 kbit/s) differs between its frames, far below a hit played over itself.
+    const Case cases[] = {
+        { "WAV from the song's start",          "WAV", -1, 2.0f / 8388608.0f },
+        { "WAV from a start marker on bar 5",   "WAV",  4, 2.0f / 8388608.0f },
+        { "AIFF from the song's start",         "AIF", -1, 2.0f / 8388608.0f },
+        { "MP3 from the song's start",          "MP3", -1, 0.01f },
+        { "MP3 from a start marker on bar 5",   "MP3",  4, 0.01f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto song = renderSong (c.format, c.startRow);
+        const int bars = 16 - std::max (0, c.startRow);
+        ASSERT_GE (song.getNumSamples(), bars * framesPerBar);
+
+        // The kick with the loop's start under it: the whole hit, and the loop on after it.
+        for (int later = 4; later < bars; later += 4)
+            EXPECT_LE (largestDifference (song, 0, song, later * framesPerBar, 2 * kickFrames), c.tolerance)
+                << "the render's first hit against the one " << later << " bars on";
+
+        EXPECT_LT (song.getMagnitude (0, 2 * kickFrames), 0.99f) << "nothing clips";
+    }
+}
+
+TEST_F (RenderedSong, ARenderFromAStartMarkerHoldsWhatTheSongHoldsFromThere)
+{
+    const auto whole = renderSong ("WAV", -1);
+    ASSERT_EQ (whole.getNumSamples(), 16 * framesPerBar);
+
+    struct Case { const char* what; int startRow; };
+
+    const Case cases[] = {
+        { "on a bar with a kick: the kick once",                                  4 },
+        { "inside the loop's run and the pad's span: both from where they are",  2 },
+        { "inside the loop's run, the pad over",                                  6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto part = renderSong ("WAV", c.startRow);
+        ASSERT_EQ (part.getNumSamples(), (16 - c.startRow) * framesPerBar);
+
+        EXPECT_LE (largestDifference (part, 0, whole, c.startRow * framesPerBar, part.getNumSamples()), 2.0f / 8388608.0f)
+            << "sample for sample";
+    }
 }
 
 TEST (OutputMuteHandshake, WaitsForABlockThatMissedTheFlag)

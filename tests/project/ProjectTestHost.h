@@ -169,4 +169,19 @@ private:
     int subscription = -1;
 };
 
+/** ProjectTestHost with a load that brings every box's audio back through the sample loader,
+    as the processor's own does. */
+class LoadingHost : public ProjectTestHost
+{
+public:
+    bool loadData (const juce::String& text, const juce::String& projectFolder) override
+    {
+        if (! ProjectTestHost::loadData (text, projectFolder))
+            return false;
+
+        player.sampleLoader.loadAllBoxes();
+        return true;
+    }
+};
+
 } // namespace velmor::test

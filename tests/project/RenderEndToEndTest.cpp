@@ -91,21 +91,6 @@ juce::File loopFile (const juce::File& folder, const juce::String& name, int tem
     return writeAudio (folder.getChildFile (name), 2, rate, frames, [&] (int, int i) { return i < 6000 ? level (noise) : 0.0f; });
 }
 
-// The test's stand-in for the processor: the state text of ProjectTestHost, and a load that
-// brings every box's audio back through the sample loader, as the processor's own does.
-class LoadingHost : public ProjectTestHost
-{
-public:
-    bool loadData (const juce::String& text, const juce::String& projectFolder) override
-    {
-        if (! ProjectTestHost::loadData (text, projectFolder))
-            return false;
-
-        player.sampleLoader.loadAllBoxes();
-        return true;
-    }
-};
-
 TEST (RenderEndToEnd, ASavedAndReopenedProjectRendersWithItsLoopsOnTheBarLines)
 {
     TempFolder cache, out;

@@ -7,7 +7,8 @@
 //   velmor_project_probe mediadb <mediadb.bin> count   prints the number of records of a media database
 //   velmor_project_probe loops <file.vlm> <count>   a project of <count> loop boxes, each with a
 //                                                   WAV file of its own beside the project, played
-//                                                   at 100 BPM from 120 BPM files
+//                                                   at 100 BPM from 120 BPM files, as the import and
+//                                                   the tempo conversion write them
 //   velmor_project_probe vlm <file.vlm> <what>...   prints from a saved project file, whose
 //                                                   signature must hold, a line for each <what>:
 //       <property>          a saved settings property ("projectNotes", "timelineEnd", "soloGroup1")
@@ -22,10 +23,8 @@
 #include "state/Encryption.h"
 #include "state/Ids.h"
 #include "state/ProgramData.h"
+#include "support/LoopProject.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cmath>
 #include <cstdio>
 
 namespace
@@ -56,72 +55,6 @@ int write (const juce::File& file, const juce::String& boxName)
     if (result.failed())
         std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
 
-    return result.wasOk() ? 0 : 1;
-}
-
-/** Two seconds of a stereo chord at 44.1 kHz: one bar at 120 BPM. */
-bool writeLoop (const juce::File& file, int n)
-{
-    constexpr double rate = 44100.0;
-    juce::AudioBuffer<float> audio (2, (int) rate * 2);
-
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const double t = i / rate;
-        const double beat = std::fmod (t, 0.5);
-        const auto value = (float) (0.2 * std::exp (-beat * 8.0)
-                                    * (std::sin (2 * juce::MathConstants<double>::pi * (110.0 + 5 * n) * t)
-                                       + 0.5 * std::sin (2 * juce::MathConstants<double>::pi * 277.0 * t)));
-        audio.setSample (0, i, value);
-        audio.setSample (1, i, value * 0.9f);
-    }
-
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-int writeLoops (const juce::File& file, int count)
-{
-    auto model = ProgramData::createDefault();
-    const auto folder = file.getParentDirectory().getChildFile ("loops");
-    folder.createDirectory();
-
-    for (int id = 1; id <= count; ++id)
-    {
-        const auto wav = folder.getChildFile ("loop" + juce::String (id) + ".wav");
-
-        if (! writeLoop (wav, id))
-            return 1;
-
-        auto* box = BoxObjects::getBoxById (model, id).getDynamicObject();
-        box->setProperty (id_type, 6);
-        box->setProperty (id_id, id);
-        box->setProperty (id_name, "Loop " + juce::String (id));
-        box->setProperty (id_filePath, wav.getFullPathName());
-        box->setProperty (id_group, 1 + (id - 1) % 8);
-        box->setProperty (id_color, 1);
-        box->setProperty (id_loop, true);
-        box->setProperty (id_length, 1);
-        box->setProperty (id_bpm, 120);
-        box->setProperty (id_tempoRatio, 1.2);
-        box->setProperty (id_vol, 100);
-        box->setProperty (id_pan, 0);
-        box->setProperty (id_out, 0);
-    }
-
-    juce::ValueTree settings ("settings");
-    settings.setProperty (id_fileName, file.getFileName(), nullptr);
-    settings.setProperty (id_bpm, 100.0, nullptr);
-
-    const auto result = ProjectFile::write (file, StateText::write (model, settings, { id_fileName, id_bpm }), Encryption());
     return result.wasOk() ? 0 : 1;
 }
 
@@ -231,7 +164,14 @@ int main (int argc, char** argv)
         return write (file, argument);
 
     if (command == "loops")
-        return writeLoops (file, argument.getIntValue());
+    {
+        const auto result = velmor::test::LoopProject::write (file, argument.getIntValue());
+
+        if (result.failed())
+            std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
+
+        return result.wasOk() ? 0 : 1;
+    }
 
     if (command == "vlm")
         return readProjectFile (file, juce::StringArray (argv + 3, argc - 3));
