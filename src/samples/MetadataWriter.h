@@ -15,8 +15,12 @@
     files an ID3 text frame "VELMOR_DATA"; these are tagged in place, so lossy audio is never
     encoded again, and every other tag the file holds is kept as it is (a WAV file or an ID3
     tag in a form that cannot be kept so is refused, with the form named). Either way the tagged file is
-    made under a temporary name beside the target and then renamed over it: the target is
-    never deleted first, and is untouched when anything fails.
+    made under a temporary name beside the target, every write checked, and read back as the
+    loader reads it (the same audio, the new description and every other tag as before); only
+    then is it given the target's mode and renamed over it, unless the target changed since it
+    was copied. The target is never deleted first, and is untouched when anything fails. A link
+    stays a link: the file it names is written. A file of other hard links is written as a new
+    file, so the other names keep what they held.
 
     Tags are only ever written for a file the user acted on (the editors' Save Metadata
     actions and the project export); loading and importing never write them.
@@ -60,4 +64,8 @@ namespace MetadataWriter
     /** The last step of a write: moves the tagged temporary file over the target in one
         rename. Replaceable so that tests can make it fail. */
     extern std::function<bool (const juce::File& temporary, const juce::File& target)> replaceTarget;
+
+    /** Called with the tagged copy once it has read back as it should, before the target is
+        looked at again and replaced; tests change the target there. */
+    extern std::function<void (const juce::File& temporary)> beforeReplace;
 }
