@@ -91,55 +91,6 @@ namespace
         return file.existsAsFile() ? file : juce::File();
     }
 
-    // What the loader reads of a file, and every tag TagLib reads of it, the ones written here
-    // left out: a rewrite must leave all of it as it was.
-    struct Reading
-    {
-        AudioDigest audio;
-        juce::String description;       // as the loader takes it
-        juce::StringArray others;       // every other tag
-        TaggedFile::State tags = TaggedFile::State::invalid;
-    };
-
-    bool isOurs (const juce::String& key)
-    {
-        // The fields written (WAV INFO codes, the acid chunk's values, the comments and ID3 frame,
-        // the title as JUCE's Ogg reader names it), and the WAV reader's note that there were any.
-        for (const char* ours : { "INAM", "ISFT", "VELMOR_DATA", "tempo", "id3title", "MetaDataSource" })
-            if (key == ours)
-                return true;
-
-        return key.startsWith ("acid");
-    }
-
-    Reading readAsTheLoader (const juce::File& file, juce::AudioFormatManager& formats, bool tagged)
-    {
-        Reading reading;
-        reading.audio = AudioDigest::of (file.getFullPathName(), formats, {});
-
-        SampleBuffer buffer;
-        SampleLoader::takeTags (buffer, reading.audio.tags);
-        reading.description = buffer.embeddedData;
-
-        for (const auto& key : reading.audio.tags.getAllKeys())
-            if (! isOurs (key))
-                reading.others.add (key + "=" + reading.audio.tags[key]);
-
-        if (tagged)
-        {
-            const TaggedFile tags (file, false);
-            reading.tags = tags.getState();
-
-            for (const auto& entry : tags.entries())
-                if (! entry.startsWith ("TITLE=") && ! entry.startsWith ("BPM=") && ! entry.startsWith (dataKey + "=")
-                    && ! entry.startsWith ("TXXX:" + dataKey + "="))
-                    reading.others.add (entry);
-        }
-
-        reading.others.sort (false);
-        return reading;
-    }
-
     // Writes the description into the comments of the Ogg or FLAC copy; an empty text on
     // success, else the failure text.
     juce::String tagComments (const juce::File& copy, const juce::var& box, bool loop, const juce::String& description,
@@ -319,7 +270,7 @@ namespace MetadataWriter
         const bool aiff = extension == ".aif" || extension == ".aiff";
 
         // What the loader reads now: the copy must read back the same, with the new description.
-        const auto before = readAsTheLoader (target, formats, ! wav);
+        const auto before = readAsTheLoader (target, formats);
 
         if (! before.audio.ok || before.audio.frames <= 0)
             return "Cannot read audio file: " + path;
@@ -391,7 +342,7 @@ namespace MetadataWriter
             return "Failed to write audio data: " + mode.getErrorMessage();
 
         // Read back as the loader will: the same audio, the new description, every other tag.
-        const auto after = readAsTheLoader (temporary, formats, ! wav);
+        const auto after = readAsTheLoader (temporary, formats);
 
         if (after.tags == TaggedFile::State::beyondLimit)
             return "Tags too large to rewrite: " + path;
@@ -413,6 +364,48 @@ namespace MetadataWriter
             return "Cannot move tagged file to original location";
 
         return {};
+    }
+
+    Reading readAsTheLoader (const juce::File& file, juce::AudioFormatManager& formats)
+    {
+        Reading reading;
+        reading.audio = AudioDigest::of (file.getFullPathName(), formats, {});
+
+        SampleBuffer buffer;
+        SampleLoader::takeTags (buffer, reading.audio.tags);
+        reading.description = buffer.embeddedData;
+
+        auto& others = reading.others;
+        const auto& readerTags = reading.audio.tags;
+
+        // The fields written (WAV INFO codes, the acid chunk's values, the comments and ID3 frame,
+        // the title as JUCE's Ogg reader names it), and the WAV reader's note that there were any.
+        const auto ours = [] (const juce::String& key)
+        {
+            for (const char* field : { "INAM", "ISFT", "VELMOR_DATA", "tempo", "id3title", "MetaDataSource" })
+                if (key == field)
+                    return true;
+
+            return key.startsWith ("acid");
+        };
+
+        for (const auto& key : readerTags.getAllKeys())
+            if (! ours (key))
+                others.add (key + "=" + readerTags[key]);
+
+        if (file.hasFileExtension ("ogg;flac;aif;aiff"))
+        {
+            const TaggedFile tagged (file, false);
+            reading.tags = tagged.getState();
+
+            for (const auto& entry : tagged.entries())
+                if (! entry.startsWith ("TITLE=") && ! entry.startsWith ("BPM=") && ! entry.startsWith (dataKey + "=")
+                    && ! entry.startsWith ("TXXX:" + dataKey + "="))
+                    others.add (entry);
+        }
+
+        others.sort (false);
+        return reading;
     }
 
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "samples/AudioDigest.h"
 #include "samples/SampleFile.h"
+#include "samples/TaggedFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -51,6 +53,20 @@ namespace MetadataWriter
         report: "VELMOR_DATA", and "BPM" as "tempo". Adds nothing for other files, nor for a
         file whose tags are beyond TaggedFile's limit. */
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags);
+
+    /** A file as the loader reads it: its audio, the description it takes, and every other tag
+        (all but the fields writeMetadata() writes), an entry each and sorted: the audio reader's
+        metadata values with readExtraTags(), and for an Ogg, FLAC or AIFF file every tag TagLib
+        reads (TaggedFile::entries()). A write leaves all of it as it was but the description. */
+    struct Reading
+    {
+        AudioDigest audio;
+        juce::String description;
+        juce::StringArray others;
+        TaggedFile::State tags = TaggedFile::State::invalid;    // of an Ogg, FLAC or AIFF file
+    };
+
+    Reading readAsTheLoader (const juce::File& file, juce::AudioFormatManager& formats);
 
     /** The embedded description as a value: void for an empty text, a text that does not
         start with "{" (after leading white space) or one that does not parse. */

@@ -291,6 +291,34 @@ TEST (MetadataWriterWhole, WhatAWriteLeavesReadsBackAsItWasWritten)
     }
 }
 
+// A damaged stream whose audio bytes a write would leave as they are, but which would decode
+// otherwise afterwards: a chained Ogg file whose first link's pages fail their checksums plays
+// its second link, and TagLib would give the first link's comment page a valid checksum.
+TEST (MetadataWriterWhole, ADamagedStreamThatWouldDecodeOtherwiseAfterTheWriteIsLeftAsItWas)
+{
+    TempFolder folder;
+    auto first = fileBytes (sound (folder / "first.ogg"));
+    const auto second = fileBytes (sound (folder / "second.ogg", 550.0, 22050));
+    auto* bytes = static_cast<juce::uint8*> (first.getData());
+
+    for (size_t at = 0; at + 27 < first.getSize(); ++at)
+        if (std::memcmp (bytes + at, "OggS", 4) == 0)
+            bytes[at + 22] ^= 0xff;
+
+    const auto chained = join ({ first, second });
+    const auto file = folder / "chained.ogg";
+    ASSERT_TRUE (file.replaceWithData (chained.getData(), chained.getSize()));
+    (folder / "first.ogg").deleteFile();
+    (folder / "second.ogg").deleteFile();
+    ASSERT_EQ (load (file).frames, 22050) << "the second link plays";
+
+    EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true),
+               "Cannot rewrite the tags without changing how the audio decodes: " + file.getFullPathName());
+    EXPECT_TRUE (fileBytes (file) == chained);
+    EXPECT_EQ (load (file).frames, 22050);
+    EXPECT_EQ (folderListing (folder.get()), juce::StringArray ("chained.ogg")) << "no temporary file is left";
+}
+
 //==============================================================================
 namespace
 {
