@@ -10,6 +10,8 @@
 #                             empty pad: the "Samples Skipped" report shows
 #   drop-mixed-dark.png       "take.voc", an empty "Empty.wav" and "kick.wav" dropped together:
 #                             the report shows, and only "kick.wav" is imported (box 2)
+#   drop-in-turn-dark.png     "loop_safari.wav" dropped on pad 7, then "kick_tek.aiff" on pad 9
+#                             0.4 s later, while the first is analysed: both land, no report
 #   audio-settings.png        "Audio Settings" of the Edit menu: all 16 output pairs offered
 #   main-light.png            a first start in the light theme, exactly 603 x 687 too
 #   open-asks-light.png       the toolbar's "Open project": "Are you sure you want to discard your
@@ -193,7 +195,7 @@ levels() {
 }
 
 run_dark() {
-    local id w x
+    local id w x before
     fresh_home Dark
     start_app "$app" app-dark.log
     id=$(first_window dark) || exit 1
@@ -227,6 +229,19 @@ run_dark() {
     drop_and_expect_report "$id" drop-mixed-dark.png "a .voc file, an empty WAV and a WAV" \
         "$home/drop/take.voc" "$home/drop/Empty.wav" "$home/drop/kick.wav"
 
+    # A second drop made while the first is still analysed lands too, without a word. The
+    # pads are 63 pixels apart: pad 7 is the first row's seventh, pad 9 the second row's first.
+    sox -n -r 44100 -c 2 -b 16 "$home/drop/loop_safari.wav" synth 8 pluck 110 pluck 220 tremolo 4 || fail "could not write loop_safari.wav"
+    sox -n -r 44100 -c 1 -b 16 "$home/drop/kick_tek.aiff" synth 0.3 sine 55 || fail "could not write kick_tek.aiff"
+    before=$(alert_area "$id")
+    drop_at "$id" $((48 + 6 * 63)) 164 "$home/drop/loop_safari.wav" || fail "the drop of loop_safari.wav did not finish"
+    sleep 0.4
+    drop_at "$id" 48 $((164 + 63)) "$home/drop/kick_tek.aiff" || fail "the drop of kick_tek.aiff did not finish"
+    wait_idle "$id"
+    wait_still "$id" 0 0 0 0
+    screenshot drop-in-turn-dark.png
+    [ "$(alert_area "$id")" = "$before" ] || fail "the two drops made a report"
+
     # Edit menu (the second title of the menu bar at (5, 5)), then its first item.
     local settings
     click_at "$id" 52 13
@@ -241,6 +256,8 @@ run_dark() {
     # The empty WAV left its box (1) empty; the next box took the WAV.
     [ -z "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 1)" ] || fail "box 1 was filled by the empty WAV"
     [ -n "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 2)" ] || fail "the dropped WAV was not imported into box 2"
+    [ -n "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 7)" ] || fail "loop_safari.wav was not imported into box 7"
+    [ -n "$("$projectprobe" saved-box "$home/.config/Velmor.settings" 9)" ] || fail "kick_tek.aiff, dropped during the analysis, was not imported into box 9"
 }
 
 run_light() {
