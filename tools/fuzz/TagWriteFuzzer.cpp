@@ -9,6 +9,8 @@
 #include "samples/MetadataWriter.h"
 #include "samples/TaggedFile.h"
 
+#include <cstring>
+
 using velmor::fuzz::check;
 
 namespace
@@ -37,6 +39,12 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return bytes;
 }
 
+// JUCE's comparison hands memcmp the null data of an empty block.
+bool same (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -51,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     rig.folder.deleteRecursively();
     check (rig.folder.createDirectory());
     const auto file = rig.folder.getChildFile (juce::String ("input") + extensions[data[0] % 4]);
-    check (file.replaceWithData (data + 1, size - 1));
+    check (size > 1 ? file.replaceWithData (data + 1, size - 1) : file.create().wasOk());
     const bool loop = (data[0] & 4) != 0;
 
     auto* object = new juce::DynamicObject();
@@ -66,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (written.isNotEmpty())
     {
-        check (bytesOf (file) == original);
+        check (same (bytesOf (file), original));
         return 0;
     }
 
@@ -77,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto once = bytesOf (file);
     check (MetadataWriter::writeMetadata (file.getFullPathName(), box, loop).isEmpty());
-    check (bytesOf (file) == once);
+    check (same (bytesOf (file), once));
     return 0;
 }
