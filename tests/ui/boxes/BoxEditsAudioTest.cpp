@@ -476,6 +476,46 @@ TEST (BoxEditsAudio, APressOnAMarkedPadLoadsItsFileOnceItIsBack)
     }
 }
 
+// However many presses a marked pad gets from the controller while the message thread is busy,
+// its box waits for one look, and a side button pressed after them still changes the page.
+TEST (BoxEditsAudio, AFloodOfPressesOnAMarkedPadKeepsTheSideButtonAndLooksAtTheBoxOnce)
+{
+    EditsRig rig;
+    rig.put (rig.a, BoxType::sample);
+    rig.processor.controllerPanel.redrawLaunchpad();
+
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (rig.a.loadFileAsData (whole));
+    ASSERT_TRUE (rig.a.deleteFile());
+    EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+    ASSERT_TRUE (rig.idle());
+    ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+    rig.loader.takeErrorLog();
+
+    // Back, but broken in another way: the look loads it, and it fails.
+    ASSERT_TRUE (rig.a.replaceWithData (whole.getData(), 30));
+    rig.settings.setProperty (id_boxEdited, false, nullptr);
+    const int page = 3;
+
+    std::thread controller ([&]
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padPress, 0, 127, i % 512 });
+            rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padRelease, 0, 0, 0 });
+        }
+
+        rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::sidePress, page, 127, 0 });
+    });
+    controller.join();
+
+    ASSERT_TRUE (rig.idle());
+    EXPECT_EQ ((int) rig.settings[id_pageNo], page) << "the side button was lost";
+    EXPECT_EQ (rig.processor.controllerPanel.currentPage.load(), page);
+    EXPECT_EQ (failedLoadLines (rig), 1) << "the box was not loaded once";
+    EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+}
+
 // A pad shows its box's mark as the model holds it, whatever set or cleared it: here the box
 // editor's reload of a file that came back, and the editor opened after the file came back.
 TEST (BoxEditsAudio, APadLosesItsMarkOnceItsBoxPlays)
