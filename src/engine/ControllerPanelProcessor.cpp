@@ -253,7 +253,8 @@ void ControllerPanelProcessor::lookAtMarkedBox (int boxId)
 {
     // The file of a box whose load failed may have come good since. Whether it differs from
     // what failed is asked of the file system, so the loader looks on the message thread and
-    // loads the box when it does. Presses on a box before that come to one look.
+    // loads the box when it does, showing a failure as a project's load shows it. Presses on a
+    // box before that come to one look.
     if (! BoxObjects::isBoxId (boxId))
         return;
 
@@ -271,7 +272,7 @@ void ControllerPanelProcessor::lookAtMarkedBox (int boxId)
 void ControllerPanelProcessor::lookAtMarkedBoxes (const std::vector<int>& ids)
 {
     if (! ids.empty() && players.samplePlayer != nullptr)
-        players.samplePlayer->sampleLoader.slotSync.boxesChanged (ids);
+        players.samplePlayer->sampleLoader.slotSync.boxesPressed (ids);
 }
 
 void ControllerPanelProcessor::boxesChanged (const std::vector<int>& ids)

@@ -202,12 +202,12 @@ void SampleLoader::loadAllBoxes()
     startTask (loadAll, ids);
 }
 
-bool SampleLoader::loadBoxes (juce::Array<int> ids)
+bool SampleLoader::loadBoxes (juce::Array<int> ids, juce::Array<int> reported)
 {
     if (busy.exchange (true))
         return false;
 
-    setJobs (ids);
+    setJobs (ids, reported);
     return startTask (loadList, ids);
 }
 
@@ -216,7 +216,7 @@ juce::var SampleLoader::copyOfBox (const juce::var& box)
     return box.getDynamicObject() != nullptr ? box.clone() : juce::var();
 }
 
-void SampleLoader::setJobs (const juce::Array<int>& ids)
+void SampleLoader::setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported)
 {
     // Only sample and loop boxes load; the others need no copy.
     jobs.clear();
@@ -226,7 +226,7 @@ void SampleLoader::setJobs (const juce::Array<int>& ids)
         auto box = boxForListedId (context.data, id);
 
         if (BoxObjects::isSoundBox (box))
-            jobs.push_back ({ box, copyOfBox (box), {} });
+            jobs.push_back ({ box, copyOfBox (box), {}, reported.contains (id) });
     }
 }
 
@@ -526,12 +526,19 @@ bool SampleLoader::loadListedBoxes()
     std::vector<BoxLoad> loads (jobs.size());
     std::vector<bool> loaded (jobs.size(), false);
     size_t reported = 0;
+    bool failureToShow = false;
     std::mutex reportLock;
+
+    auto report = [&] (size_t index)
+    {
+        if (reportBoxLoad (jobs[index].box, loads[index]) && jobs[index].reported)
+            failureToShow = true;
+    };
 
     auto reportReady = [&]
     {
         for (; reported < jobs.size() && loaded[reported]; ++reported)
-            reportBoxLoad (jobs[reported].box, loads[reported]);
+            report (reported);
     };
 
     std::atomic<size_t> nextGroup { 0 };
@@ -588,7 +595,16 @@ bool SampleLoader::loadListedBoxes()
     // After a stop, the boxes that did load are still reported, in list order.
     for (; reported < jobs.size(); ++reported)
         if (loaded[reported])
-            reportBoxLoad (jobs[reported].box, loads[reported]);
+            report (reported);
+
+    if (failureToShow)
+    {
+        boxEdits.then ([this]
+        {
+            if (onReportedLoadFailed)
+                onReportedLoadFailed();
+        });
+    }
 
     return ! stopped;
 }
@@ -914,12 +930,12 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     return load;
 }
 
-void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
+bool SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
 {
     // The box of a superseded load is no longer there; a stopped load was cut short. Neither
     // marks the box or reports its file, so nothing loads again because of them.
     if (! load.tried || load.superseded || load.stopped)
-        return;
+        return false;
 
     boxEdits.edit (box, [ok = load.ok] (juce::DynamicObject& object)
     {
@@ -929,8 +945,11 @@ void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
             object.setProperty (id_error, true);
     });
 
-    if (! load.ok)
-        appendError (load.id, load.path);
+    if (! load.failed())
+        return false;
+
+    appendError (load.id, load.path);
+    return true;
 }
 
 void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)

@@ -77,8 +77,9 @@ public:
         starts afresh: a project's load reports only its own boxes. */
     void loadAllBoxes();
 
-    /** Task 4: loads the listed boxes. */
-    bool loadBoxes (juce::Array<int> ids);
+    /** Task 4: loads the listed boxes. A failed load of one of those also in `reported` is shown
+        at once (onReportedLoadFailed). */
+    bool loadBoxes (juce::Array<int> ids, juce::Array<int> reported = {});
 
     /** Task 10: deletes the conversion cache files from the cache folder. */
     bool clearCache();
@@ -110,6 +111,10 @@ public:
     /** The lines of boxes whose file failed to load since the log was last taken. */
     juce::String getErrorLog() const;
     juce::String takeErrorLog();
+
+    /** Called on the message thread after a list's load in which a reported box failed
+        (loadBoxes), once the error log holds its line. */
+    std::function<void()> onReportedLoadFailed;
 
     /** Names of imported files skipped by the last import for being too long. */
     juce::StringArray getSkippedFiles() const;
@@ -161,6 +166,8 @@ public:
         };
 
         std::shared_ptr<OwnEdits> ownEdits;
+
+        bool reported = false; // a failure is shown at once (loadBoxes)
     };
 
     /** Any thread, for the thread that runs `job`: makes `copyChange` of the job's copy now and
@@ -396,16 +403,19 @@ private:
         bool tried = false, ok = false, superseded = false, stopped = false;
         int id = 0;
         juce::String path;
+
+        bool failed() const noexcept { return tried && ! ok && ! superseded && ! stopped; }
     };
 
     static juce::String loadPathOf (const juce::var& copy, const SampleSettings& settings);
     BoxLoad loadBoxFile (const BoxJob& job, const SampleSettings& settings);
-    void reportBoxLoad (const juce::var& box, const BoxLoad& load);
+    /** Marks or clears the box and logs a failure; true for a failure. */
+    bool reportBoxLoad (const juce::var& box, const BoxLoad& load);
 
     // The loader whose task the calling thread helps with, if any.
     static thread_local const SampleLoader* helpingLoader;
 
-    void setJobs (const juce::Array<int>& ids);
+    void setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported = {});
     void captureImportBoxes (int firstBox);
     int nextFreeBox (int id) const;
 

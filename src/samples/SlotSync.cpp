@@ -27,8 +27,26 @@ SlotSync::~SlotSync()
 void SlotSync::boxesChanged (const std::vector<int>& ids)
 {
     for (const int id : ids)
-        if (BoxObjects::isBoxId (id) && std::find (pending.begin(), pending.end(), id) == pending.end())
-            pending.push_back (id);
+        look ({ id });
+}
+
+void SlotSync::boxesPressed (const std::vector<int>& ids)
+{
+    for (const int id : ids)
+        look ({ id, true });
+}
+
+void SlotSync::look (const Look& wanted)
+{
+    if (! BoxObjects::isBoxId (wanted.id))
+        return;
+
+    const auto it = std::find_if (pending.begin(), pending.end(), [&wanted] (const Look& l) { return l.id == wanted.id; });
+
+    if (it == pending.end())
+        pending.push_back (wanted);
+    else
+        it->reported = it->reported || wanted.reported;
 
     if (! isTimerRunning())
         lookAgainSoon (firstLookMs);
@@ -80,30 +98,33 @@ void SlotSync::syncNow()
         return;
     }
 
-    std::vector<int> later;
-    juce::Array<int> toLoad;
+    std::vector<Look> later;
+    juce::Array<int> toLoad, reported;
 
-    for (const int id : pending)
+    for (const auto& look : pending)
     {
-        if (context.isBoxHeld (id))
+        if (context.isBoxHeld (look.id))
         {
-            later.push_back (id);
+            later.push_back (look);
             continue;
         }
 
-        const auto box = BoxObjects::getBoxById (context.data, id);
+        const auto box = BoxObjects::getBoxById (context.data, look.id);
 
         if (! BoxObjects::isSoundBox (box) || box[id_filePath].toString().isEmpty())
             continue;
 
-        switch (loader.slotStateOf (id, box))
+        switch (loader.slotStateOf (look.id, box))
         {
             case SampleLoader::SlotState::plays:
-                loader.updateParams (id, BoxObjects::getVolume (box), BoxObjects::getPan (box), BoxObjects::getOut (box));
+                loader.updateParams (look.id, BoxObjects::getVolume (box), BoxObjects::getPan (box), BoxObjects::getOut (box));
                 break;
 
             case SampleLoader::SlotState::needsLoad:
-                toLoad.add (id);
+                toLoad.add (look.id);
+
+                if (look.reported)
+                    reported.add (look.id);
                 break;
 
             case SampleLoader::SlotState::loadFailed:
@@ -111,8 +132,9 @@ void SlotSync::syncNow()
         }
     }
 
-    if (! toLoad.isEmpty() && ! loader.loadBoxes (toLoad))
-        later.insert (later.end(), toLoad.begin(), toLoad.end());
+    if (! toLoad.isEmpty() && ! loader.loadBoxes (toLoad, reported))
+        for (const int id : toLoad)
+            later.push_back ({ id, reported.contains (id) });
 
     pending = std::move (later);
 

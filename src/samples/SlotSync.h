@@ -30,6 +30,10 @@ public:
     /** Message thread: looks at these boxes soon. */
     void boxesChanged (const std::vector<int>& ids);
 
+    /** Message thread: boxes marked with a failed load that were pressed, looked at as changed
+        boxes; a load of one of them that fails again is reported at once. */
+    void boxesPressed (const std::vector<int>& ids);
+
     /** Message thread: looks at the changed boxes now; those that must wait stay changed. */
     void syncNow();
 
@@ -48,12 +52,20 @@ public:
     bool hasStoppedWaiting() const noexcept { return ! stopped.empty(); }
 
 private:
+    /** A box to look at; `reported` shows a failure of its load at once. */
+    struct Look
+    {
+        int id = 0;
+        bool reported = false;
+    };
+
     void timerCallback() override;
     void lookAgainSoon (int ms);
+    void look (const Look& look);
 
     Context& context;
     SampleLoader& loader;
-    std::vector<int> pending; // box ids, each once
+    std::vector<Look> pending; // each box once
     std::vector<int> stopped; // box ids of stopped loads while the pads are hidden
     bool padsShown = true;
 

@@ -46,6 +46,16 @@ struct EditsRig
         host.subscribeEvents();
         dialogs.area.setSize (800, 600);
 
+        // The reports of failed loads the processor shows, kept as the title and the text.
+        processor.modals.openGenericTextDialog = [this, show = processor.modals.openGenericTextDialog]
+            (juce::String title, juce::String text, int width, int height)
+        {
+            reports.add (title + "\n" + text);
+
+            if (show)
+                show (title, text, width, height);
+        };
+
         drums = writeAudio (files / "drums 120bpm.wav", 1, rate, 88200, sine (220.0, rate));
         a = writeAudio (files / "a.wav", 1, rate, 48000, sine (330.0, rate));
         b = writeAudio (files / "b.wav", 1, rate, 30000, sine (440.0, rate));
@@ -152,6 +162,7 @@ struct EditsRig
     BoxEditor host { processor };
     SampleTools tools { context, processor.samplePlayer };
     juce::File drums, a, b, c;
+    juce::StringArray reports;
 };
 
 SampleBoxEditor& samplePanel (EditsRig& rig) { return rig.host.sampleBoxEditor; }
@@ -419,11 +430,28 @@ void pressPad (EditsRig& rig, bool fromController)
     rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padRelease, 0, 0, 0 });
 }
 
-/** Lines of the loader's error log since it was last taken. */
+/** The boxes' lines of `text`, a report or the loader's error log. */
+int boxLinesOf (const juce::String& text)
+{
+    int lines = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        lines += line.startsWith ("Page: ") ? 1 : 0;
+
+    return lines;
+}
+
+/** Failed loads since this was last asked: lines of the loader's error log, and of the reports
+    shown, which take theirs from the log. */
 int failedLoadLines (EditsRig& rig)
 {
-    const auto log = rig.loader.takeErrorLog().trim();
-    return log.isEmpty() ? 0 : juce::StringArray::fromLines (log).size();
+    int lines = boxLinesOf (rig.loader.takeErrorLog());
+
+    for (const auto& report : rig.reports)
+        lines += boxLinesOf (report);
+
+    rig.reports.clear();
+    return lines;
 }
 
 // A press on a pad whose box's last load failed loads it once its file is no longer as it was at
@@ -473,6 +501,43 @@ TEST (BoxEditsAudio, APressOnAMarkedPadLoadsItsFileOnceItIsBack)
         EXPECT_EQ (framesOfBox1 (rig), 48000);
         EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
         EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+    }
+}
+
+// A press on a marked pad whose file came back broken shows the failure once, as a project's load
+// shows its failures; another press on the file as it is shows nothing more.
+TEST (BoxEditsAudio, APressWhoseLoadFailsAgainIsReportedOnce)
+{
+    for (const bool fromController : { false, true })
+    {
+        SCOPED_TRACE (fromController ? "pressed on the controller" : "clicked");
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        rig.processor.controllerPanel.redrawLaunchpad();
+        ASSERT_TRUE (rig.a.deleteFile());
+
+        // The project's load fails; its report is shown and done with.
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+        rig.processor.checkLoadingErrors();
+        ASSERT_EQ (rig.reports.size(), 1);
+        rig.reports.clear();
+
+        // A text file in its place.
+        ASSERT_TRUE (rig.a.replaceWithText ("not audio\n"));
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        ASSERT_EQ (rig.reports.size(), 1) << "the failure was not shown";
+        EXPECT_TRUE (rig.reports[0].startsWith ("Error loading files\n")) << rig.reports[0];
+        EXPECT_TRUE (rig.reports[0].contains ("Page: 1, box: 1, file: " + rig.a.getFullPathName() + "\n")) << rig.reports[0];
+        EXPECT_EQ (boxLinesOf (rig.reports[0]), 1) << rig.reports[0];
+        EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (rig.reports.size(), 1) << "shown again for the same file";
+        EXPECT_EQ (boxLinesOf (rig.loader.takeErrorLog()), 0) << "loaded again";
     }
 }
 
