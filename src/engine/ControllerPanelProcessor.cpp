@@ -218,13 +218,13 @@ void ControllerPanelProcessor::handleDeferredWork()
     const bool redraw = redrawWanted.exchange (false);
 
     if (startup)
-        handleOnMessageThread ({ LaunchpadEvent::startup, 0, 0, 0 });
+        reinitialiseController();
 
     if (page != noPage)
-        handleOnMessageThread ({ LaunchpadEvent::sidePress, page, 0, 0 });
+        changePage (page);
 
     if (redraw && ! startup && page == noPage)
-        handleOnMessageThread ({ LaunchpadEvent::modelChanged, 0, 0, 0 });
+        redrawLaunchpad();
 
     if (! anyLookWanted.exchange (false))
         return;
