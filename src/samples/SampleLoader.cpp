@@ -202,12 +202,12 @@ void SampleLoader::loadAllBoxes()
     startTask (loadAll, ids);
 }
 
-bool SampleLoader::loadBoxes (juce::Array<int> ids, juce::Array<int> reported)
+bool SampleLoader::loadBoxes (juce::Array<int> ids, juce::Array<int> reported, juce::Array<int> afresh)
 {
     if (busy.exchange (true))
         return false;
 
-    setJobs (ids, reported);
+    setJobs (ids, reported, afresh);
     return startTask (loadList, ids);
 }
 
@@ -216,7 +216,7 @@ juce::var SampleLoader::copyOfBox (const juce::var& box)
     return box.getDynamicObject() != nullptr ? box.clone() : juce::var();
 }
 
-void SampleLoader::setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported)
+void SampleLoader::setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported, const juce::Array<int>& afresh)
 {
     // Only sample and loop boxes load; the others need no copy.
     jobs.clear();
@@ -226,7 +226,7 @@ void SampleLoader::setJobs (const juce::Array<int>& ids, const juce::Array<int>&
         auto box = boxForListedId (context.data, id);
 
         if (BoxObjects::isSoundBox (box))
-            jobs.push_back ({ box, copyOfBox (box), {}, reported.contains (id) });
+            jobs.push_back ({ box, copyOfBox (box), {}, reported.contains (id), afresh.contains (id) });
     }
 }
 
@@ -531,7 +531,8 @@ bool SampleLoader::loadListedBoxes()
 
     auto report = [&] (size_t index)
     {
-        if (reportBoxLoad (jobs[index].box, loads[index]) && jobs[index].reported)
+        // A failure on a file that changed while it was read is shown once the file is read again.
+        if (reportBoxLoad (jobs[index].box, loads[index]) && jobs[index].reported && ! loads[index].fileChanged)
             failureToShow = true;
     };
 
@@ -909,14 +910,27 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     load.path = loadPathOf (copy, settings);
 
     // The file as the load begins: a change of it while the load runs makes a failure worth
-    // trying again.
+    // trying again, and what was read may be only a part of it (a copy under way).
     const auto fileBefore = FileStamp::of (load.path);
 
     // The slot takes the gains and output of the box there when the audio lands in it.
-    const auto outcome = loadIntoSlot (load.path, load.id, copy, forceReload.exchange (false), &job);
+    const bool force = forceReload.exchange (false) || job.afresh;
+    const auto outcome = loadIntoSlot (load.path, load.id, copy, force, &job);
     load.ok = outcome == SlotLoad::loaded;
     load.superseded = outcome == SlotLoad::superseded;
     load.stopped = outcome == SlotLoad::failed && stopRequested();
+
+    if (afterBoxFileRead)
+        afterBoxFileRead (load.path);
+
+    if (! load.superseded && ! load.stopped && BoxObjects::isBoxId (load.id))
+    {
+        if (const auto fileAfter = FileStamp::of (load.path); fileAfter != fileBefore)
+        {
+            load.fileChanged = true;
+            lookAgainOnceSettled (job, load, fileAfter);
+        }
+    }
 
     // A failure is remembered, so that the box is not loaded again and again for nothing while
     // its file stays as it was.
@@ -928,6 +942,30 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     }
 
     return load;
+}
+
+void SampleLoader::lookAgainOnceSettled (const BoxJob& job, const BoxLoad& load, const FileStamp& fileAfter)
+{
+    // What was read is nobody's audio of the file: no later load shares it or the cache file
+    // of its conversion, and the box is no longer taken for playing its file.
+    if (load.ok)
+    {
+        juce::String key; // freed after the lock
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const auto& slot = context.getSample (load.id);
+
+            if (&slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+                std::swap (key, context.sampleBuffers[(size_t) slot.bufferIndex].dspHash);
+        }
+
+        deleteBoxCacheFile (load.id);
+    }
+
+    boxEdits.then ([this, id = load.id, path = load.path, fileAfter, reported = job.reported]
+    {
+        slotSync.fileChangedWhileRead (id, path, fileAfter, reported);
+    });
 }
 
 bool SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)

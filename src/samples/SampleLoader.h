@@ -78,8 +78,9 @@ public:
     void loadAllBoxes();
 
     /** Task 4: loads the listed boxes. A failed load of one of those also in `reported` is shown
-        at once (onReportedLoadFailed). */
-    bool loadBoxes (juce::Array<int> ids, juce::Array<int> reported = {});
+        at once (onReportedLoadFailed); those also in `afresh` are read from their files again,
+        reusing no pooled audio and no cache file. */
+    bool loadBoxes (juce::Array<int> ids, juce::Array<int> reported = {}, juce::Array<int> afresh = {});
 
     /** Task 10: deletes the conversion cache files from the cache folder. */
     bool clearCache();
@@ -136,6 +137,10 @@ public:
     /** Stops a slot's voice before its buffer is replaced; set by the sample mixer. */
     std::function<void (int slotId)> stopVoice;
 
+    /** Called on the loading thread once a box's file has been read for its slot, before the
+        file is looked at again; a test changes the file there as a copy under way would. */
+    std::function<void (const juce::String& path)> afterBoxFileRead;
+
     //==============================================================================
     // Loading
 
@@ -168,6 +173,7 @@ public:
         std::shared_ptr<OwnEdits> ownEdits;
 
         bool reported = false; // a failure is shown at once (loadBoxes)
+        bool afresh = false;   // read from the file again, whatever the pool or the cache holds
     };
 
     /** Any thread, for the thread that runs `job`: makes `copyChange` of the job's copy now and
@@ -212,6 +218,9 @@ public:
 
     /** A copy of a box object that another thread may read (message thread). */
     static juce::var copyOfBox (const juce::var& box);
+
+    /** The path a load of `box` reads, its stored file found with `settings`. */
+    static juce::String loadPathOf (const juce::var& box, const SampleSettings& settings);
 
     /** Gains and output pair of a box's voice slots (its own and its extra voices). */
     void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
@@ -401,21 +410,22 @@ private:
     struct BoxLoad
     {
         bool tried = false, ok = false, superseded = false, stopped = false;
+        bool fileChanged = false; // while it was read: not the last word
         int id = 0;
         juce::String path;
 
         bool failed() const noexcept { return tried && ! ok && ! superseded && ! stopped; }
     };
 
-    static juce::String loadPathOf (const juce::var& copy, const SampleSettings& settings);
     BoxLoad loadBoxFile (const BoxJob& job, const SampleSettings& settings);
+    void lookAgainOnceSettled (const BoxJob& job, const BoxLoad& load, const FileStamp& fileAfter);
     /** Marks or clears the box and logs a failure; true for a failure. */
     bool reportBoxLoad (const juce::var& box, const BoxLoad& load);
 
     // The loader whose task the calling thread helps with, if any.
     static thread_local const SampleLoader* helpingLoader;
 
-    void setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported = {});
+    void setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported = {}, const juce::Array<int>& afresh = {});
     void captureImportBoxes (int firstBox);
     int nextFreeBox (int id) const;
 

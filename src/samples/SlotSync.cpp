@@ -11,6 +11,7 @@ namespace
 {
     constexpr int firstLookMs = 10;   // changes made together are looked at together
     constexpr int waitMs = 50;        // while the loader, the device or a hold keeps a box waiting
+    constexpr int settleLookMs = 250; // between looks at a file that changed while it was read
 }
 
 SlotSync::SlotSync (Context& c, SampleLoader& l) : context (c), loader (l)
@@ -41,15 +42,81 @@ void SlotSync::look (const Look& wanted)
     if (! BoxObjects::isBoxId (wanted.id))
         return;
 
-    const auto it = std::find_if (pending.begin(), pending.end(), [&wanted] (const Look& l) { return l.id == wanted.id; });
-
-    if (it == pending.end())
-        pending.push_back (wanted);
-    else
-        it->reported = it->reported || wanted.reported;
+    add (wanted);
 
     if (! isTimerRunning())
         lookAgainSoon (firstLookMs);
+}
+
+void SlotSync::add (const Look& wanted)
+{
+    const auto it = std::find_if (pending.begin(), pending.end(), [&wanted] (const Look& l) { return l.id == wanted.id; });
+
+    if (it == pending.end())
+    {
+        pending.push_back (wanted);
+        return;
+    }
+
+    it->reported = it->reported || wanted.reported;
+    it->afresh = it->afresh || wanted.afresh;
+}
+
+void SlotSync::fileChangedWhileRead (int id, const juce::String& path, const FileStamp& after, bool reported)
+{
+    if (! BoxObjects::isBoxId (id))
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (auto* known = settlingOf (id))
+        *known = { id, path, after, now, known->reported || reported };
+    else
+        settling.push_back ({ id, path, after, now, reported });
+
+    if (! isTimerRunning())
+        lookAgainSoon (settleLookMs);
+}
+
+SlotSync::Settling* SlotSync::settlingOf (int id)
+{
+    const auto it = std::find_if (settling.begin(), settling.end(), [id] (const Settling& s) { return s.id == id; });
+    return it != settling.end() ? &*it : nullptr;
+}
+
+void SlotSync::lookAtSettlingFiles()
+{
+    if (settling.empty())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto settings = SampleSettings::of (context.settings);
+
+    for (auto it = settling.begin(); it != settling.end();)
+    {
+        // A box that reads another file now was looked at as changed, as it changed.
+        const auto box = BoxObjects::getBoxById (context.data, it->id);
+
+        if (! BoxObjects::isSoundBox (box) || SampleLoader::loadPathOf (box, settings) != it->path)
+        {
+            it = settling.erase (it);
+            continue;
+        }
+
+        if (const auto stamp = FileStamp::of (it->path); stamp != it->stamp)
+        {
+            it->stamp = stamp;
+            it->since = now;
+        }
+        else if (now - it->since >= (juce::uint32) settleMs)
+        {
+            add ({ it->id, it->reported, true });
+            it = settling.erase (it);
+            continue;
+        }
+
+        ++it;
+    }
 }
 
 void SlotSync::loadsStopped (const std::vector<int>& ids)
@@ -88,9 +155,15 @@ void SlotSync::timerCallback()
 void SlotSync::syncNow()
 {
     stopTimer();
+    lookAtSettlingFiles();
 
     if (pending.empty())
+    {
+        if (! settling.empty())
+            lookAgainSoon (settleLookMs);
+
         return;
+    }
 
     if (! loader.audioReady.load() || loader.busy.load())
     {
@@ -99,7 +172,7 @@ void SlotSync::syncNow()
     }
 
     std::vector<Look> later;
-    juce::Array<int> toLoad, reported;
+    juce::Array<int> toLoad, reported, afresh;
 
     for (const auto& look : pending)
     {
@@ -109,12 +182,22 @@ void SlotSync::syncNow()
             continue;
         }
 
+        // While the box's file is still changing, the look waits for the one after it.
+        if (auto* waiting = settlingOf (look.id))
+        {
+            waiting->reported = waiting->reported || look.reported;
+            continue;
+        }
+
         const auto box = BoxObjects::getBoxById (context.data, look.id);
 
         if (! BoxObjects::isSoundBox (box) || box[id_filePath].toString().isEmpty())
             continue;
 
-        switch (loader.slotStateOf (look.id, box))
+        if (look.afresh)
+            afresh.add (look.id);
+
+        switch (look.afresh ? SampleLoader::SlotState::needsLoad : loader.slotStateOf (look.id, box))
         {
             case SampleLoader::SlotState::plays:
                 loader.updateParams (look.id, BoxObjects::getVolume (box), BoxObjects::getPan (box), BoxObjects::getOut (box));
@@ -132,12 +215,14 @@ void SlotSync::syncNow()
         }
     }
 
-    if (! toLoad.isEmpty() && ! loader.loadBoxes (toLoad, reported))
+    if (! toLoad.isEmpty() && ! loader.loadBoxes (toLoad, reported, afresh))
         for (const int id : toLoad)
-            later.push_back ({ id, reported.contains (id) });
+            later.push_back ({ id, reported.contains (id), afresh.contains (id) });
 
     pending = std::move (later);
 
     if (! pending.empty())
         lookAgainSoon (waitMs);
+    else if (! settling.empty())
+        lookAgainSoon (settleLookMs);
 }

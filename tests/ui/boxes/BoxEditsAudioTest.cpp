@@ -581,6 +581,98 @@ TEST (BoxEditsAudio, AFloodOfPressesOnAMarkedPadKeepsTheSideButtonAndLooksAtTheB
     EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
 }
 
+// A box's file read while it is being copied (the first half of its bytes there, with a header
+// that claims the whole, the rest written as the read ends) is read again once the copy has
+// stayed as it is, whatever loaded it: the pad ends with the whole file.
+TEST (BoxEditsAudio, AFileReadWhileItIsCopiedEndsWhole)
+{
+    enum class Load { press, project, boxPut };
+
+    struct Case
+    {
+        const char* shows;
+        Load load;
+        bool sameTime; // the copy's second step leaves the time of its first, as on a FAT stick
+    };
+
+    const Case cases[] {
+        { "a controller press on the marked pad, the second step within the first's time", Load::press, true },
+        { "a controller press on the marked pad", Load::press, false },
+        { "the project's load", Load::project, false },
+        { "a box on the file put at the id", Load::boxPut, false },
+    };
+
+    constexpr int frames = 40000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        EditsRig rig;
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (writeAudio (rig.files / "source.wav", 1, rate, frames, sine (330.0, rate), {}, 16).loadFileAsData (whole));
+        const auto copied = rig.files / "copied.wav";
+        const auto half = whole.getSize() / 2;
+
+        if (c.load == Load::boxPut)
+        {
+            rig.put (rig.b, BoxType::sample);
+            rig.load();
+        }
+        else
+        {
+            rig.put (copied, BoxType::sample);
+        }
+
+        if (c.load == Load::press)
+        {
+            // The box was loaded before the copy began: its pad is marked.
+            rig.processor.controllerPanel.redrawLaunchpad();
+            EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+            ASSERT_TRUE (rig.idle());
+            ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+            rig.loader.takeErrorLog();
+        }
+
+        ASSERT_TRUE (copied.replaceWithData (whole.getData(), half));
+        const auto firstStep = modifiedAt (copied);
+
+        auto secondStep = std::make_shared<std::atomic<bool>> (false);
+        rig.loader.afterBoxFileRead = [&c, &whole, copied, half, firstStep, secondStep] (const juce::String& path)
+        {
+            if (path != copied.getFullPathName() || secondStep->exchange (true))
+                return;
+
+            {
+                juce::FileOutputStream out (copied); // at its end
+                out.write (static_cast<const char*> (whole.getData()) + half, whole.getSize() - half);
+            }
+
+            if (c.sameTime)
+                setModified (copied, firstStep);
+        };
+
+        switch (c.load)
+        {
+            case Load::press:   pressPad (rig, true); break;
+            case Load::project: rig.loader.loadAllBoxes(); break;
+            case Load::boxPut:  ASSERT_TRUE (rig.context.setBox (1, EditsRig::boxOn (copied, BoxType::sample))); break;
+        }
+
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (secondStep->load()) << "the file was never read";
+        ASSERT_EQ (copied.getSize(), (juce::int64) whole.getSize());
+        EXPECT_EQ (framesOfBox1 (rig), frames) << "the pad keeps a part of the file";
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_EQ (failedLoadLines (rig), 0);
+
+        if (c.load == Load::press)
+        {
+            EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+        }
+    }
+}
+
 // A pad shows its box's mark as the model holds it, whatever set or cleared it: here the box
 // editor's reload of a file that came back, and the editor opened after the file came back.
 TEST (BoxEditsAudio, APadLosesItsMarkOnceItsBoxPlays)
