@@ -5,6 +5,7 @@
 #include "state/SafeJson.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -50,6 +51,15 @@ namespace
     juce::String stringOf (const juce::var& box, const juce::Identifier& key)
     {
         return box[key].toString();
+    }
+
+    // The box keys that the parse, the playback cache built from its grid, the arrangement's
+    // tempo and its messages read, and the file that the box's voice plays.
+    const std::array<juce::Identifier, 12>& readKeys()
+    {
+        static const std::array<juce::Identifier, 12> keys { id_type, id_length, id_loop, id_icon, id_name, id_group,
+                                                             id_color, id_off, id_error, id_id, id_bpm, id_filePath };
+        return keys;
     }
 
     // The row's list under key, created when missing (or not a list) and padded with empty objects.
@@ -421,6 +431,22 @@ bool TimelineParser::setSampleValue (int row, int column, const juce::Identifier
 }
 
 //==============================================================================
+TimelineParser::SlotAudio TimelineParser::audioOf (const SampleData& slot, const std::vector<SampleBuffer>& pool)
+{
+    SlotAudio info;
+    info.id = slot.id;
+
+    if (SampleBufferPool::contains (pool, slot.bufferIndex))
+    {
+        const auto& buffer = pool[(size_t) slot.bufferIndex];
+        info.bufferIndex = slot.bufferIndex;
+        info.frames = buffer.length;
+        info.sampleRate = buffer.sampleRate;
+    }
+
+    return info;
+}
+
 void TimelineParser::copySlotAudio()
 {
     const juce::ScopedLock sl (sampleLock);
@@ -429,20 +455,79 @@ void TimelineParser::copySlotAudio()
     slotTable.reserve (voiceSlots.size());
 
     for (const auto& slot : voiceSlots)
+        slotTable.push_back (audioOf (slot, bufferPool));
+}
+
+TimelineParser::BoxReading TimelineParser::readingOf (int slotId, const SlotAudio& audio) const
+{
+    BoxReading reading;
+    reading.slotId = slotId;
+    reading.audio = audio;
+
+    const auto box = BoxObjects::getBoxById (model, boxOfCellValue (slotId));
+    reading.present = box.isObject();
+    reading.values.reserve (readKeys().size());
+
+    for (const auto& key : readKeys())
+        reading.values.push_back (box[key]);
+
+    return reading;
+}
+
+bool TimelineParser::sameReading (const BoxReading& a, const BoxReading& b)
+{
+    // Values are compared with their types: a key written anew in another form counts as changed.
+    const auto sameValues = std::equal (a.values.begin(), a.values.end(), b.values.begin(), b.values.end(),
+                                        [] (const juce::var& x, const juce::var& y) { return x.equalsWithSameType (y); });
+
+    return sameValues && a.present == b.present && a.audio.bufferIndex == b.audio.bufferIndex
+        && a.audio.frames == b.audio.frames && a.audio.sampleRate == b.audio.sampleRate;
+}
+
+void TimelineParser::recordReadings()
+{
+    std::sort (namedSlots.begin(), namedSlots.end());
+    namedSlots.erase (std::unique (namedSlots.begin(), namedSlots.end()), namedSlots.end());
+
+    readings.clear();
+    readings.reserve (namedSlots.size());
+
+    for (const int slotId : namedSlots)
+        readings.push_back (readingOf (slotId, slotAudio (slotId)));
+
+    namedSlots.clear();
+}
+
+bool TimelineParser::readsChanged (const std::vector<int>& boxIds) const
+{
+    std::vector<const BoxReading*> named;
+
+    for (const auto& reading : readings)
+        if (std::find (boxIds.begin(), boxIds.end(), boxOfCellValue (reading.slotId)) != boxIds.end())
+            named.push_back (&reading);
+
+    if (named.empty())
+        return false;
+
+    // The slots' audio as it is now, copied under the lock; the boxes are the message thread's.
+    std::vector<SlotAudio> audio (named.size());
     {
-        SlotAudio info;
-        info.id = slot.id;
+        const juce::ScopedLock sl (sampleLock);
 
-        if (SampleBufferPool::contains (bufferPool, slot.bufferIndex))
-        {
-            const auto& buffer = bufferPool[(size_t) slot.bufferIndex];
-            info.bufferIndex = slot.bufferIndex;
-            info.frames = buffer.length;
-            info.sampleRate = buffer.sampleRate;
-        }
-
-        slotTable.push_back (info);
+        for (size_t i = 0; i < named.size(); ++i)
+            for (const auto& slot : voiceSlots)
+                if (slot.id == named[i]->slotId)
+                {
+                    audio[i] = audioOf (slot, bufferPool);
+                    break;
+                }
     }
+
+    for (size_t i = 0; i < named.size(); ++i)
+        if (! sameReading (*named[i], readingOf (named[i]->slotId, audio[i])))
+            return true;
+
+    return false;
 }
 
 const TimelineParser::SlotAudio& TimelineParser::slotAudio (int slotId) const
@@ -558,6 +643,7 @@ TimelineGroupEntry TimelineParser::loopRun (int row, int group, int value, bool 
     cell.active = true;
     cell.trackType = BoxType::loop;
     cell.id = value;
+    namedSlots.push_back (value);
 
     // A value that names no box reads as an empty box.
     const int boxId = boxOfCellValue (value);
@@ -621,6 +707,7 @@ TimelineGroupEntry TimelineParser::sampleCell (int row, int column, const juce::
     const int id = BoxObjects::getInt (object, id_i, 0);
     const double shift = BoxObjects::hasKey (object, id_s) ? (double) object[id_s] : 0.0;
     const auto& slot = slotAudio (id);
+    namedSlots.push_back (id);
 
     if (slot.bufferIndex == -1)
     {
@@ -666,9 +753,11 @@ TimelineGroupEntry TimelineParser::sampleCell (int row, int column, const juce::
 
 TimelineGrid TimelineParser::parseTimeline (int tempo)
 {
+    ++parseCount;
     parseTempo = tempo;
     setEmptyPrevGroups();
     runs.clearQuick();
+    namedSlots.clear();
     copySlotAudio();
 
     const auto* rowList = rows();
@@ -676,6 +765,7 @@ TimelineGrid TimelineParser::parseTimeline (int tempo)
     if (rowList == nullptr)
     {
         runs = createEmptyRows (juce::jlimit (minRows, maxRows, SafeJson::toInt (settings.getProperty (id_minTimelineLen, defaultRowCount))));
+        recordReadings();
         return runs;
     }
 
@@ -740,6 +830,7 @@ TimelineGrid TimelineParser::parseTimeline (int tempo)
     for (int group = 0; group < numLoopCells; ++group)
         closeGroup (rowCount, group);
 
+    recordReadings();
     return runs;
 }
 

@@ -117,6 +117,16 @@ public:
     /** The grid of the last parse. */
     const TimelineGrid& getRuns() const noexcept { return runs; }
 
+    /** True when the last parse named one of the boxes `boxIds` and what it read of it (the
+        box's fields that the arrangement shows or plays, the audio of the voice slot a cell
+        plays) differs from what they hold now: only then would a parse give another result.
+        A change of anything else in a box (its volume, its pan) leaves the arrangement as it is.
+        Takes the sample lock briefly; call it without holding it. */
+    bool readsChanged (const std::vector<int>& boxIds) const;
+
+    /** How many parses ran. */
+    int getParseCount() const noexcept { return parseCount; }
+
 private:
     // What the parse needs of one voice slot, copied under the sample lock.
     struct SlotAudio
@@ -126,6 +136,21 @@ private:
         int frames = 0;
         double sampleRate = 0.0;
     };
+
+    // What a parse read of the box that a cell names and of the voice slot that cell plays:
+    // the box's keys that the arrangement reads (readKeys, void when absent) and the slot's audio.
+    struct BoxReading
+    {
+        int slotId = 0;
+        bool present = false;
+        std::vector<juce::var> values;
+        SlotAudio audio;
+    };
+
+    static SlotAudio audioOf (const SampleData& slot, const std::vector<SampleBuffer>& pool);
+    BoxReading readingOf (int slotId, const SlotAudio& audio) const;
+    static bool sameReading (const BoxReading& a, const BoxReading& b);
+    void recordReadings();
 
     juce::Array<juce::var>* rows() const;
     juce::var rowObject (int row) const;
@@ -157,6 +182,9 @@ private:
     double parseTempo = -1.0;
     std::vector<SlotAudio> slotTable;
     SlotAudio noSlot;
+    std::vector<int> namedSlots;          // the cell values of the parse under way
+    std::vector<BoxReading> readings;     // of the last parse, one per slot its cells name
+    int parseCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimelineParser)
 };

@@ -45,6 +45,17 @@ public:
         return value;
     }
 
+    /** Four bytes of seven bits each, read so whatever their high bits. */
+    juce::uint32 strictSyncSafe (juce::int64 at) const noexcept
+    {
+        juce::uint32 value = 0;
+
+        for (int i = 0; i < 4; ++i)
+            value = value << 7 | (bytes[at + i] & 0x7f);
+
+        return value;
+    }
+
     /** A frame id of `length` capitals and digits at `at`, wholly before `end`. */
     bool isFrameId (juce::int64 at, int length, juce::int64 end) const noexcept
     {
@@ -87,6 +98,7 @@ struct Frame
 {
     juce::int64 begin, end;
     bool replaced;
+    bool plainSize;     // a version 2.4 size read as a plain number, not seven bits a byte
 };
 
 /** The size of the version 2.4 frame at `at` as TagLib reads it: seven bits a byte, but a plain
@@ -159,7 +171,8 @@ std::vector<Frame> framesOf (const TagBytes& tag, int version, juce::int64 begin
                                            : tag.bigEndian (at, 4) == 0x54585858;                              // "TXXX"
         frames.push_back ({ at, frameEnd,
                             userText && format == 0 && frameEnd == at + frameHeader + size
-                                && describes (tag, at + frameHeader, frameEnd, description) });
+                                && describes (tag, at + frameHeader, frameEnd, description),
+                            version == 4 && size != (juce::int64) tag.strictSyncSafe (at + 4) });
         at += frameHeader + size;
     }
 
@@ -177,7 +190,7 @@ bool isAscii (const juce::String& text)
 
 /** A user text frame of the tag's version: UTF-8 in version 2.4; Latin-1 or UTF-16 before it,
     which have no UTF-8. */
-ByteVector userTextFrame (int version, const juce::String& description, const juce::String& text)
+ByteVector userTextFrame (int version, const juce::String& description, const juce::String& text, bool plainSize)
 {
     const auto encoding = version == 4 ? TagLib::String::UTF8
                         : isAscii (description) && isAscii (text) ? TagLib::String::Latin1 : TagLib::String::UTF16;
@@ -193,7 +206,48 @@ ByteVector userTextFrame (int version, const juce::String& description, const ju
     if (version == 2)
         return ByteVector ("TXX") + bigEndianBytes (size, 3) + body;
 
-    return ByteVector ("TXXX") + (version == 4 ? syncSafeBytes (size) : bigEndianBytes (size, 4)) + ByteVector (2, '\0') + body;
+    return ByteVector ("TXXX") + (version == 4 && ! plainSize ? syncSafeBytes (size) : bigEndianBytes (size, 4)) + ByteVector (2, '\0') + body;
+}
+
+/** True when a reader of the version 2.4 tag whose frames are `frame` then `rest` takes the
+    frame's size as its own. */
+bool readsWhole (const ByteVector& frame, const ByteVector& rest)
+{
+    const auto frames = frame + rest;
+    const TagBytes tag (frames);
+    return version4FrameSize (tag, 0, tag.getSize()) + headerBytes == (juce::int64) frame.size();
+}
+
+/** The header flags of an ID3 version: unsynchronisation and compression (2.2); then an extended
+    header, experimental (2.3); then a footer (2.4). */
+unsigned int definedFlags (int version)
+{
+    return version == 2 ? 0xc0u : version == 3 ? 0xe0u : 0xf0u;
+}
+
+/** True when a version 2.4 extended header of `size` bytes holds exactly what its flags name:
+    one flag byte, then a length and the data for each flag set (update, checksum, restrictions). */
+bool isWholeExtendedHeader (const TagBytes& tag, juce::int64 size)
+{
+    const auto flags = tag[headerBytes + 5];
+
+    if (tag[headerBytes + 4] != 1 || (flags & 0x8f) != 0)
+        return false;
+
+    auto at = headerBytes + 6;
+
+    for (const auto& [flag, length] : { std::pair { 0x40u, 0u }, std::pair { 0x20u, 5u }, std::pair { 0x10u, 1u } })
+    {
+        if ((flags & flag) == 0)
+            continue;
+
+        if (at + 1 + length > headerBytes + size || tag[at] != length)
+            return false;
+
+        at += 1 + length;
+    }
+
+    return at == headerBytes + size;
 }
 } // namespace
 
@@ -203,7 +257,11 @@ Edited withUserText (const TagLib::ByteVector& chunk, const juce::String& descri
 {
     if (chunk.isEmpty())
     {
-        const auto frame = userTextFrame (4, description, text);
+        auto frame = userTextFrame (4, description, text, false);
+
+        if (frame.size() % 2 != 0)
+            frame.append ('\0');
+
         return { ByteVector ("ID3") + ByteVector ("\x04\x00\x00", 3) + syncSafeBytes (frame.size()) + frame, {} };
     }
 
@@ -217,6 +275,10 @@ Edited withUserText (const TagLib::ByteVector& chunk, const juce::String& descri
 
     if (version < 2 || version > 4)
         return { {}, "an ID3 tag of version 2." + juce::String (version) };
+
+    // Readers take an undefined flag (a footer before version 2.4) each their own way.
+    if ((flags & ~definedFlags (version)) != 0)
+        return { {}, "an ID3 tag with flags its version does not define" };
 
     for (int i = 6; i < 10; ++i)
         if ((tag[i] & 0x80) != 0)
@@ -250,35 +312,70 @@ Edited withUserText (const TagLib::ByteVector& chunk, const juce::String& descri
         if ((tag[headerBytes + 5] & 0x20) != 0)
             return { {}, "an ID3 tag with a checksum" };
 
+        if (! isWholeExtendedHeader (tag, extended))
+            return { {}, "an ID3 tag with a corrupt extended header" };
+
         begin += extended;
     }
 
     const auto frames = framesOf (tag, version, begin, end, TagLib::String (description.toRawUTF8(), TagLib::String::UTF8));
 
-    // The new frame first, the frames kept in their order, and from where the frames end (padding,
-    // or bytes no reader takes for a frame) to the end as it is.
-    ByteVector body = chunk.mid ((unsigned int) headerBytes, (unsigned int) (begin - headerBytes));
-    body.append (userTextFrame (version, description, text));
+    // The frames kept in their order, and from where the frames end (padding, or bytes no reader
+    // takes for a frame) to the end as it is.
+    ByteVector rest;
     auto kept = begin;
+    bool plainSizes = false;
 
     for (const auto& frame : frames)
     {
         if (frame.replaced)
         {
-            body.append (chunk.mid ((unsigned int) kept, (unsigned int) (frame.begin - kept)));
+            rest.append (chunk.mid ((unsigned int) kept, (unsigned int) (frame.begin - kept)));
             kept = frame.end;
+        }
+        else
+        {
+            plainSizes = plainSizes || frame.plainSize;
         }
     }
 
-    body.append (chunk.mid ((unsigned int) kept, (unsigned int) (end - kept)));
+    rest.append (chunk.mid ((unsigned int) kept, (unsigned int) (end - kept)));
 
-    const auto head = chunk.mid (3, 3) + syncSafeBytes (body.size());
-    auto edited = ByteVector ("ID3") + head + body;
+    // The new frame first, its size in the form the tag's other frames use (readers take one form
+    // for a whole tag), or in the other where only that one reads back as the frame's own size.
+    const auto after = chunk.mid ((unsigned int) tagEnd);
+    const auto extended = chunk.mid ((unsigned int) headerBytes, (unsigned int) (begin - headerBytes));
 
-    if (footer)
-        edited.append (ByteVector ("3DI") + head);
+    for (const bool plain : { plainSizes, ! plainSizes })
+    {
+        const auto frame = userTextFrame (version, description, text, plain);
 
-    edited.append (chunk.mid ((unsigned int) tagEnd));
-    return { edited, {} };
+        if (version == 4 && ! readsWhole (frame, rest))
+            continue;
+
+        auto body = extended + frame + rest;
+
+        // The chunk stays of even length, as some readers of AIFF files do not skip a pad byte:
+        // the byte is the tag's padding, or follows a tag with a footer, which may hold none.
+        const bool odd = ((footer ? 20 : 10) + body.size() + after.size()) % 2 != 0;
+
+        if (odd && ! footer)
+            body.append ('\0');
+
+        const auto head = chunk.mid (3, 3) + syncSafeBytes (body.size());
+        auto edited = ByteVector ("ID3") + head + body;
+
+        if (footer)
+            edited.append (ByteVector ("3DI") + head);
+
+        edited.append (after);
+
+        if (odd && footer)
+            edited.append ('\0');
+
+        return { edited, {} };
+    }
+
+    return { {}, "an ID3 tag whose frames cannot be told apart" };
 }
 } // namespace Id3Edit

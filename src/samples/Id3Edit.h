@@ -21,6 +21,10 @@ namespace Id3Edit
 
     /** `chunk`, an ID3v2 tag and what follows it (as an AIFF file's ID3 chunk holds them), with
         the plain user text frames of `description` taken out and one holding `text` put first,
-        where every reader of the tag reads it. An empty chunk gives a new tag of version 2.4. */
+        where every reader of the tag reads it. Its size takes the form the tag's other frames use
+        (a plain number in a version 2.4 tag whose frames are so), or the other where only that
+        one reads back as its own. The result is of even length. An empty chunk gives a new tag
+        of version 2.4. A flag the tag's version does not define, or an extended header that
+        does not hold what its flags name, is refused. */
     Edited withUserText (const TagLib::ByteVector& chunk, const juce::String& description, const juce::String& text);
 }

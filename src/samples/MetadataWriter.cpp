@@ -1,8 +1,11 @@
 #include "samples/MetadataWriter.h"
 
+#include "samples/AiffEdit.h"
+#include "samples/AudioDigest.h"
 #include "samples/AudioFormats.h"
 #include "samples/DecodeLimits.h"
 #include "samples/Id3Edit.h"
+#include "samples/SampleLoader.h"
 #include "samples/TaggedFile.h"
 #include "samples/WavEdit.h"
 #include "state/Ids.h"
@@ -14,8 +17,14 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -70,12 +79,24 @@ namespace
             comments.addField (tagText (key), tagText (values[key]), true);
     }
 
-    // Writes the description into the tags of an Ogg, FLAC or AIFF file and saves it; an empty
-    // text on success, else the failure text.
-    juce::String tagInPlace (const juce::File& file, const juce::var& box, bool loop, const juce::String& description,
-                             const juce::String& target)
+    // The file's own name for the path: links followed, so that a link stays one and its target
+    // is written. None when there is no such file.
+    juce::File realFileOf (const juce::String& path)
     {
-        TaggedFile tagged (file, true);
+        if (! juce::File::isAbsolutePath (path))
+            return {};
+
+        std::unique_ptr<char, decltype (&std::free)> real (::realpath (path.toRawUTF8(), nullptr), &std::free);
+        const auto file = real != nullptr ? juce::File (juce::String::fromUTF8 (real.get())) : juce::File();
+        return file.existsAsFile() ? file : juce::File();
+    }
+
+    // Writes the description into the comments of the Ogg or FLAC copy; an empty text on
+    // success, else the failure text.
+    juce::String tagComments (const juce::File& copy, const juce::var& box, bool loop, const juce::String& description,
+                              const juce::String& target)
+    {
+        TaggedFile tagged (copy, true);
 
         switch (tagged.getState())
         {
@@ -84,36 +105,65 @@ namespace
             case TaggedFile::State::invalid:     return "Failed to write audio data";
         }
 
-        if (auto* comments = tagged.comments (true))
-        {
-            setComments (*comments, MetadataWriter::buildVorbisMetadata (box, loop, description));
-        }
-        else if (const auto chunk = tagged.id3Chunk())
-        {
-            // The description's frame is replaced; every other byte of the tag is kept.
-            const auto edited = Id3Edit::withUserText (*chunk, dataKey, description);
+        auto* comments = tagged.comments (true);
 
-            if (edited.refusal.isNotEmpty())
-                return "Cannot rewrite " + edited.refusal + " without loss: " + target;
+        if (comments == nullptr)
+            return "Failed to write audio data";
 
-            if ((juce::int64) edited.bytes.size() > TaggedFile::byteLimit.load())
-                return "Tags too large to rewrite: " + target;
+        setComments (*comments, MetadataWriter::buildVorbisMetadata (box, loop, description));
 
-            tagged.setId3Chunk (edited.bytes);
-        }
-        else
+        if (! tagged.save())
         {
-            return tagged.id3Tag() != nullptr ? "Tags too large to rewrite: " + target : "Failed to write audio data";
+            const auto error = tagged.getWriteError();
+            return "Failed to write audio data" + (error.isNotEmpty() ? ": " + error : juce::String());
         }
 
-        return tagged.save() ? juce::String() : "Failed to write audio data";
+        return {};
+    }
+
+    // Writes the AIFF file with the description in its ID3 chunk, every other chunk and frame as
+    // they were; an empty text on success, else the failure text.
+    juce::String writeAiff (juce::InputStream& input, juce::OutputStream& out, const juce::String& description,
+                            const juce::String& target)
+    {
+        AiffForm form (input);
+
+        if (form.getRefusal().isNotEmpty())
+            return "Cannot rewrite " + form.getRefusal() + " without loss: " + target;
+
+        const auto chunk = form.readId3 (TaggedFile::byteLimit.load());
+
+        if (! chunk.has_value())
+            return "Tags too large to rewrite: " + target;
+
+        const auto edited = Id3Edit::withUserText (TagLib::ByteVector (static_cast<const char*> (chunk->getData()), (unsigned int) chunk->getSize()),
+                                                   dataKey, description);
+
+        if (edited.refusal.isNotEmpty())
+            return "Cannot rewrite " + edited.refusal + " without loss: " + target;
+
+        if ((juce::int64) edited.bytes.size() > TaggedFile::byteLimit.load())
+            return "Tags too large to rewrite: " + target;
+
+        return form.write (out, juce::MemoryBlock (edited.bytes.data(), edited.bytes.size())) ? juce::String() : "Failed to write audio data";
+    }
+
+    // Copies the file into the stream, every byte of it.
+    bool copyWhole (juce::InputStream& input, juce::OutputStream& out)
+    {
+        ByteSource source (input);
+        return source.copy (0, source.getLength(), out);
     }
 }
 
 namespace MetadataWriter
 {
-    std::function<bool (const juce::File&, const juce::File&)> replaceTarget =
-        [] (const juce::File& temporary, const juce::File& target) { return temporary.replaceFileIn (target); };
+    std::function<bool (const juce::File&, const juce::File&)> replaceTarget = [] (const juce::File& temporary, const juce::File& target)
+    {
+        return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    };
+
+    std::function<void (const juce::File&)> beforeReplace;
 
     juce::String buildDescription (const juce::var& box, bool loop)
     {
@@ -194,9 +244,9 @@ namespace MetadataWriter
 
     juce::String writeMetadata (const juce::String& path, const juce::var& box, bool loop)
     {
-        const juce::File target = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        const auto target = realFileOf (path);
 
-        if (target == juce::File() || ! target.existsAsFile())
+        if (target == juce::File())
             return "File does not exist: " + path;
 
         const auto description = buildDescription (box, loop);
@@ -206,13 +256,31 @@ namespace MetadataWriter
         // can lay out, a header a reader could hang on, a FIFO) is not read here either.
         juce::AudioFormatManager formats;
         AudioFormats::registerAll (formats);
-        auto reader = DecodeLimits::openReader (formats, target);
 
-        if (reader == nullptr)
+        if (DecodeLimits::openReader (formats, target) == nullptr)
             return "Cannot read audio file: " + path;
 
-        if (! canWriteMetadata (path))
+        if (! canWriteMetadata (target.getFullPathName()))
             return "Unsupported audio format for metadata writing: " + extension;
+
+        if (::faccessat (AT_FDCWD, target.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
+            return "Cannot write to a read-only file: " + path;
+
+        const bool wav = extension == ".wav";
+        const bool aiff = extension == ".aif" || extension == ".aiff";
+
+        // What the loader reads now: the copy must read back the same, with the new description.
+        const auto before = readAsTheLoader (target, formats);
+
+        if (! before.audio.ok || before.audio.frames <= 0)
+            return "Cannot read audio file: " + path;
+
+        switch (before.tags)
+        {
+            case TaggedFile::State::parsed:      break;
+            case TaggedFile::State::beyondLimit: return "Tags too large to rewrite: " + path;
+            case TaggedFile::State::invalid:     if (! wav) return "Failed to write audio data"; break;
+        }
 
         // A file that happens to carry the temporary name is never ours to delete: the
         // next free name is taken instead.
@@ -220,66 +288,124 @@ namespace MetadataWriter
         if (temporary.exists())
             temporary = temporary.getNonexistentSibling (false);
 
-        // Keeps the temporary of a WAV edit until it is moved over the target.
-        std::optional<WholeFileWrite> edit;
+        WholeFileWrite copy (target, temporary);
 
-        if (extension == ".wav")
         {
-            // A file the loader would not load is not written either.
-            if (DecodeLimits::framesToLoad (*reader, target.getSize()) <= 0)
-                return "Cannot read audio file: " + path;
-
-            reader.reset();
-
-            // The chunks are edited as bytes: the audio and every other chunk stay as they were.
             juce::FileInputStream input (target);
+            // Private until it takes the file's mode.
+            auto stream = copy.createStream (32768, 0600);
 
             if (! input.openedOk())
                 return "Cannot read audio file: " + path;
 
-            edit.emplace (target, temporary);
-            auto stream = edit->createStream();
-
             if (stream == nullptr)
                 return "Cannot create temp file for writing";
 
-            const auto edited = WavEdit::write (input, *stream, buildWavMetadata (box, loop, description));
+            // WAV and AIFF files are edited as chunks: the audio and every other chunk stay as
+            // they were. Ogg and FLAC files are copied whole, then their comments are tagged.
+            juce::String failure;
+
+            if (wav)
+            {
+                const auto edited = WavEdit::write (input, *stream, buildWavMetadata (box, loop, description));
+
+                if (edited.refusal.isNotEmpty())
+                    failure = "Cannot rewrite " + edited.refusal + " without loss: " + path;
+                else if (! edited.written)
+                    failure = "Cannot read audio file: " + path;
+            }
+            else if (aiff)
+            {
+                failure = writeAiff (input, *stream, description, path);
+            }
+            else if (! copyWhole (input, *stream))
+            {
+                failure = "Cannot read audio file: " + path;
+            }
+
             stream.reset();
 
-            if (edited.refusal.isNotEmpty())
-                return "Cannot rewrite " + edited.refusal + " without loss: " + path;
-
-            if (const auto finished = edit->finish(); finished.failed())
+            // A write that failed part-way says why, whatever else went wrong after it.
+            if (const auto finished = copy.finish(); finished.failed())
                 return "Failed to write audio data: " + finished.getErrorMessage();
 
-            if (! edited.written)
-                return "Cannot read audio file: " + path;
-        }
-        else
-        {
-            reader.reset();
-
-            // Tags beyond the limit are left as they are: the copy is tagged, never the file.
-            if (! target.copyFileTo (temporary))
-            {
-                temporary.deleteFile();
-                return "Cannot create temp file for writing";
-            }
-
-            if (auto failure = tagInPlace (temporary, box, loop, description, path); failure.isNotEmpty())
-            {
-                temporary.deleteFile();
+            if (failure.isNotEmpty())
                 return failure;
-            }
         }
+
+        if (! wav && ! aiff)
+            if (const auto failure = tagComments (temporary, box, loop, description, path); failure.isNotEmpty())
+                return failure;
+
+        // The copy takes the file's mode, private or read-only for others as it was.
+        if (const auto mode = copy.takeModeOf (target); mode.failed())
+            return "Failed to write audio data: " + mode.getErrorMessage();
+
+        // Read back as the loader will: the same audio, the new description, every other tag.
+        const auto after = readAsTheLoader (temporary, formats);
+
+        if (after.tags == TaggedFile::State::beyondLimit)
+            return "Tags too large to rewrite: " + path;
+
+        if (! after.audio.sameAudio (before.audio))
+            return "Cannot rewrite the tags without changing how the audio decodes: " + path;
+
+        if (after.description != description || after.others != before.others)
+            return "Cannot rewrite the tags without changing how the other tags read: " + path;
+
+        if (beforeReplace != nullptr)
+            beforeReplace (temporary);
+
+        // Another program may have written the file since it was copied: its take is kept.
+        if (FileStamp::of (target.getFullPathName()) != before.audio.file)
+            return "The file was changed by another program while its tags were written: " + path;
 
         if (! replaceTarget (temporary, target))
-        {
-            temporary.deleteFile();
             return "Cannot move tagged file to original location";
-        }
 
         return {};
+    }
+
+    Reading readAsTheLoader (const juce::File& file, juce::AudioFormatManager& formats)
+    {
+        Reading reading;
+        reading.audio = AudioDigest::of (file.getFullPathName(), formats, {});
+
+        SampleBuffer buffer;
+        SampleLoader::takeTags (buffer, reading.audio.tags);
+        reading.description = buffer.embeddedData;
+
+        auto& others = reading.others;
+        const auto& readerTags = reading.audio.tags;
+
+        // The fields written (WAV INFO codes, the acid chunk's values, the comments and ID3 frame,
+        // the title as JUCE's Ogg reader names it), and the WAV reader's note that there were any.
+        const auto ours = [] (const juce::String& key)
+        {
+            for (const char* field : { "INAM", "ISFT", "VELMOR_DATA", "tempo", "id3title", "MetaDataSource" })
+                if (key == field)
+                    return true;
+
+            return key.startsWith ("acid");
+        };
+
+        for (const auto& key : readerTags.getAllKeys())
+            if (! ours (key))
+                others.add (key + "=" + readerTags[key]);
+
+        if (file.hasFileExtension ("ogg;flac;aif;aiff"))
+        {
+            const TaggedFile tagged (file, false);
+            reading.tags = tagged.getState();
+
+            for (const auto& entry : tagged.entries())
+                if (! entry.startsWith ("TITLE=") && ! entry.startsWith ("BPM=") && ! entry.startsWith (dataKey + "=")
+                    && ! entry.startsWith ("TXXX:" + dataKey + "="))
+                    others.add (entry);
+        }
+
+        others.sort (false);
+        return reading;
     }
 
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "samples/AudioDigest.h"
 #include "samples/SampleFile.h"
+#include "samples/TaggedFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,8 +17,12 @@
     files an ID3 text frame "VELMOR_DATA"; these are tagged in place, so lossy audio is never
     encoded again, and every other tag the file holds is kept as it is (a WAV file or an ID3
     tag in a form that cannot be kept so is refused, with the form named). Either way the tagged file is
-    made under a temporary name beside the target and then renamed over it: the target is
-    never deleted first, and is untouched when anything fails.
+    made under a temporary name beside the target, every write checked, and read back as the
+    loader reads it (the same audio, the new description and every other tag as before); only
+    then is it given the target's mode and renamed over it, unless the target changed since it
+    was copied. The target is never deleted first, and is untouched when anything fails. A link
+    stays a link: the file it names is written. A file of other hard links is written as a new
+    file, so the other names keep what they held.
 
     Tags are only ever written for a file the user acted on (the editors' Save Metadata
     actions and the project export); loading and importing never write them.
@@ -48,6 +54,20 @@ namespace MetadataWriter
         file whose tags are beyond TaggedFile's limit. */
     void readExtraTags (const juce::File& file, juce::StringPairArray& tags);
 
+    /** A file as the loader reads it: its audio, the description it takes, and every other tag
+        (all but the fields writeMetadata() writes), an entry each and sorted: the audio reader's
+        metadata values with readExtraTags(), and for an Ogg, FLAC or AIFF file every tag TagLib
+        reads (TaggedFile::entries()). A write leaves all of it as it was but the description. */
+    struct Reading
+    {
+        AudioDigest audio;
+        juce::String description;
+        juce::StringArray others;
+        TaggedFile::State tags = TaggedFile::State::invalid;    // of an Ogg, FLAC or AIFF file
+    };
+
+    Reading readAsTheLoader (const juce::File& file, juce::AudioFormatManager& formats);
+
     /** The embedded description as a value: void for an empty text, a text that does not
         start with "{" (after leading white space) or one that does not parse. */
     juce::var parseMetadataJson (const juce::String& text);
@@ -60,4 +80,8 @@ namespace MetadataWriter
     /** The last step of a write: moves the tagged temporary file over the target in one
         rename. Replaceable so that tests can make it fail. */
     extern std::function<bool (const juce::File& temporary, const juce::File& target)> replaceTarget;
+
+    /** Called with the tagged copy once it has read back as it should, before the target is
+        looked at again and replaced; tests change the target there. */
+    extern std::function<void (const juce::File& temporary)> beforeReplace;
 }

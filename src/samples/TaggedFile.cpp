@@ -1,29 +1,234 @@
 #include "samples/TaggedFile.h"
 
 #include "samples/DecodeLimits.h"
+#include "state/WholeFileWrite.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/tfilestream.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::atomic<juce::int64> TaggedFile::byteLimit { DecodeLimits::maxTagBytes };
+
+namespace taggedfile
+{
+/** The file as TagLib's own file stream reads and writes it, but every write checked: a write
+    must take its full count, and the first error is kept (TagLib's stream drops a short write's
+    result, so a disk that fills part-way went unseen). Once a write failed, nothing more is
+    written. */
+class CheckedFile
+{
+public:
+    CheckedFile (const char* path, bool readOnly)
+        : name (path), writable (! readOnly), fd (::open (path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC))
+    {
+    }
+
+    ~CheckedFile()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isOpen() const noexcept { return fd >= 0; }
+    bool readOnly() const noexcept { return ! writable; }
+    const char* fileName() const noexcept { return name.c_str(); }
+    int getError() const noexcept { return error; }
+
+    TagLib::ByteVector readBlock (unsigned long length)
+    {
+        const auto bytes = std::min<juce::int64> ((juce::int64) length, std::max<juce::int64> (0, size() - position));
+        TagLib::ByteVector block ((unsigned int) bytes, '\0');
+        block.resize ((unsigned int) readAt (position, block.data(), block.size()));
+        position += block.size();
+        return block;
+    }
+
+    void writeBlock (const TagLib::ByteVector& data)
+    {
+        if (writeAt (position, data.data(), data.size()))
+            position += data.size();
+    }
+
+    /** Writes `data` over the `replace` bytes at `start`, moving what follows them. */
+    void insert (const TagLib::ByteVector& data, juce::int64 start, juce::int64 replace)
+    {
+        const auto grown = (juce::int64) data.size() - replace;
+
+        if (grown < 0)
+        {
+            position = start;
+            writeBlock (data);
+            removeBlock (start + data.size(), -grown);
+            return;
+        }
+
+        // What follows moves up from its end down, so that no byte is written over before it moved.
+        std::vector<char> buffer ((size_t) shiftBytes);
+
+        for (auto from = size(); grown > 0 && from > start + replace && error == 0;)
+        {
+            const auto bytes = std::min<juce::int64> (from - (start + replace), shiftBytes);
+            from -= bytes;
+
+            if (readAt (from, buffer.data(), (size_t) bytes) != bytes)
+                fail (EIO);
+            else
+                writeAt (from + grown, buffer.data(), (size_t) bytes);
+        }
+
+        position = start;
+        writeBlock (data);
+    }
+
+    /** Removes `length` bytes at `start`, moving what follows them down. */
+    void removeBlock (juce::int64 start, juce::int64 length)
+    {
+        const auto end = size();
+        std::vector<char> buffer ((size_t) shiftBytes);
+
+        for (auto from = start + length; from < end && error == 0;)
+        {
+            const auto bytes = std::min<juce::int64> (end - from, shiftBytes);
+
+            if (readAt (from, buffer.data(), (size_t) bytes) != bytes)
+                fail (EIO);
+            else
+                writeAt (from - length, buffer.data(), (size_t) bytes);
+
+            from += bytes;
+        }
+
+        truncate (std::max<juce::int64> (start, end - length));
+    }
+
+    void truncate (juce::int64 length)
+    {
+        if (canWrite() && ::ftruncate (fd, (off_t) length) != 0)
+            fail (errno);
+    }
+
+    void seek (juce::int64 offset, TagLib::IOStream::Position from)
+    {
+        const auto base = from == TagLib::IOStream::Beginning ? 0 : from == TagLib::IOStream::Current ? position : size();
+
+        // As a seek before the start fails, and one beyond the end is allowed.
+        if (base + offset >= 0)
+            position = base + offset;
+    }
+
+    juce::int64 tell() const noexcept { return position; }
+
+    juce::int64 size() const
+    {
+        struct stat info {};
+        return fd >= 0 && ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : 0;
+    }
+
+    /** Syncs what was written to the disk; false when that or any write failed. */
+    bool sync()
+    {
+        if (error == 0 && writable && ::fsync (fd) != 0 && errno != EINVAL)
+            fail (errno);
+
+        return error == 0;
+    }
+
+private:
+    static constexpr juce::int64 shiftBytes = 1 << 16;
+
+    std::string name;
+    bool writable;
+    int fd;
+    int error = 0;
+    juce::int64 position = 0;
+
+    bool canWrite()
+    {
+        if (! writable)
+            fail (EBADF);
+
+        return error == 0;
+    }
+
+    void fail (int errorNumber) noexcept
+    {
+        if (error == 0)
+            error = errorNumber != 0 ? errorNumber : EIO;
+    }
+
+    juce::int64 readAt (juce::int64 at, char* dest, size_t bytes)
+    {
+        size_t done = 0;
+
+        while (done < bytes)
+        {
+            const auto n = ::pread (fd, dest + done, bytes - done, (off_t) (at + (juce::int64) done));
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+                break;
+
+            done += (size_t) n;
+        }
+
+        return (juce::int64) done;
+    }
+
+    bool writeAt (juce::int64 at, const char* data, size_t bytes)
+    {
+        if (! canWrite())
+            return false;
+
+        for (size_t done = 0; done < bytes;)
+        {
+            const auto n = ::pwrite (fd, data + done, bytes - done, (off_t) (at + (juce::int64) done));
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+            {
+                fail (n < 0 ? errno : EIO);
+                return false;
+            }
+
+            done += (size_t) n;
+        }
+
+        return true;
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (CheckedFile)
+};
+} // namespace taggedfile
 
 /** The file as TagLib reads and rewrites it. While TagLib parses, the stream reads through a
     buffer of its own and hands out at most a budget of bytes in all, and never more than the file
     holds from where TagLib reads, whatever length it asks for: a read that would go beyond the
     budget gets nothing, and so does every read after it. TagLib reads a few bytes at a time and
     seeks between them (four for each FLAC block header), so the parse neither seeks the file nor
-    asks for its length. Once the parse is over, the stream reads, writes and shifts the file through
-    TagLib's own stream, still handing out no more than the file holds. TagLib may be shown only
+    asks for its length. Once the parse is over, the stream reads, writes and shifts the file itself,
+    every write checked, still handing out no more than the file holds. TagLib may be shown only
     the part of the file between its ID3 tags: what is before and after that part is neither read
     nor written by TagLib, only moved along as the part grows or shrinks. */
 class TaggedFile::Stream final : public TagLib::IOStream
@@ -46,8 +251,13 @@ public:
 
         parsing = false;
         input.reset();
-        file.seek ((long) position);
+        file.seek (position, Beginning);
     }
+
+    /** The first error a write met; 0 when none did. */
+    int writeError() const noexcept { return file.getError(); }
+
+    bool sync() { return file.sync(); }
 
     bool metLimit() const noexcept { return limitMet; }
 
@@ -77,11 +287,11 @@ public:
         position = begin;
     }
 
-    TagLib::FileName name() const override { return file.name(); }
+    TagLib::FileName name() const override { return file.fileName(); }
 
     TagLib::ByteVector readBlock (unsigned long length) override
     {
-        const auto at = parsing ? position : (juce::int64) file.tell();
+        const auto at = parsing ? position : file.tell();
         const auto bytes = std::min<juce::int64> ((juce::int64) length, std::max<juce::int64> (0, end() - at));
 
         if (! parsing)
@@ -114,13 +324,13 @@ public:
     void insert (const TagLib::ByteVector& data, unsigned long start, unsigned long replace) override
     {
         endParse();
-        file.insert (data, start + (unsigned long) begin, replace);
+        file.insert (data, (juce::int64) start + begin, (juce::int64) replace);
     }
 
     void removeBlock (unsigned long start, unsigned long length) override
     {
         endParse();
-        file.removeBlock (start + (unsigned long) begin, length);
+        file.removeBlock ((juce::int64) start + begin, (juce::int64) length);
     }
 
     void truncate (long length) override
@@ -128,21 +338,21 @@ public:
         endParse();
 
         // What is hidden after the part is kept after it.
-        file.seek ((long) -tail, End);
+        file.seek (-tail, End);
         const auto after = file.readBlock ((unsigned long) tail);
-        file.truncate (length + (long) begin);
+        file.truncate (length + begin);
         file.seek (0, End);
         file.writeBlock (after);
     }
 
     bool readOnly() const override { return file.readOnly(); }
     bool isOpen() const override { return file.isOpen() && (input != nullptr || ! parsing); }
-    void clear() override { file.clear(); }
+    void clear() override {}
 
     void seek (long offset, Position from) override
     {
         if (! parsing)
-            return file.seek (from == Beginning ? offset + (long) begin : from == End ? offset - (long) tail : offset, from);
+            return file.seek (from == Beginning ? offset + begin : from == End ? offset - tail : offset, from);
 
         // As a seek before the start fails, and one beyond the end is allowed.
         const auto base = from == Beginning ? begin : from == Current ? position : end();
@@ -159,9 +369,9 @@ private:
     static constexpr juce::int64 id3v1Bytes = 128;
 
     // Where the part TagLib is shown ends.
-    juce::int64 end() { return (parsing ? size : (juce::int64) file.length()) - tail; }
+    juce::int64 end() { return (parsing ? size : file.size()) - tail; }
 
-    TagLib::FileStream file;
+    taggedfile::CheckedFile file;
     std::unique_ptr<juce::BufferedInputStream> input;
     juce::int64 size = 0, position = 0, begin = 0, tail = 0, left;
     bool parsing = true, limitMet = false;
@@ -220,8 +430,8 @@ private:
 };
 
 /** An AIFF form as TagLib's AIFF file reads it, its ID3 tag (the first ID3 chunk's) read by our
-    frame reader (TagLib's AIFF file takes no other). Its ID3 chunk is written back as the bytes
-    it is given: TagLib would write each frame again in its own form. */
+    frame reader (TagLib's AIFF file takes no other). It is never saved: TagLib would write each
+    frame again in its own form, and take the chunks it walked for the whole file. */
 class TaggedFile::Aiff final : public TagLib::RIFF::File
 {
 public:
@@ -247,39 +457,11 @@ public:
     TagLib::AudioProperties* audioProperties() const override { return nullptr; }
     bool hasId3() const noexcept { return chunk >= 0; }
 
-    std::optional<TagLib::ByteVector> id3Chunk (juce::int64 limit)
-    {
-        if (chunk < 0)
-            return TagLib::ByteVector();
-
-        if ((juce::int64) chunkDataSize ((unsigned int) chunk) > limit)
-            return std::nullopt;
-
-        return chunkData ((unsigned int) chunk);
-    }
-
-    void setId3Chunk (const TagLib::ByteVector& bytes) { written = bytes; }
-
-    bool save() override
-    {
-        if (readOnly() || ! isValid())
-            return false;
-
-        if (! written)
-            return true;
-
-        if (chunk >= 0)
-            setChunkData ((unsigned int) chunk, *written);
-        else
-            setChunkData ("ID3 ", *written);
-
-        return true;
-    }
+    bool save() override { return false; }
 
 private:
     std::unique_ptr<TagLib::ID3v2::Tag> id3;
     int chunk = -1;
-    std::optional<TagLib::ByteVector> written;
 };
 
 TaggedFile::TaggedFile (const juce::File& file, bool writable)
@@ -346,20 +528,6 @@ bool TaggedFile::hasId3Tag() const noexcept
     return state == State::parsed && kind == Kind::aiff && static_cast<Aiff&> (*tagLibFile).hasId3();
 }
 
-std::optional<TagLib::ByteVector> TaggedFile::id3Chunk() const
-{
-    if (state != State::parsed || kind != Kind::aiff)
-        return std::nullopt;
-
-    return static_cast<Aiff&> (*tagLibFile).id3Chunk (byteLimit.load());
-}
-
-void TaggedFile::setId3Chunk (const TagLib::ByteVector& bytes)
-{
-    if (state == State::parsed && kind == Kind::aiff)
-        static_cast<Aiff&> (*tagLibFile).setId3Chunk (bytes);
-}
-
 TagLib::Ogg::XiphComment* TaggedFile::comments (bool create) const
 {
     if (state != State::parsed)
@@ -376,5 +544,57 @@ TagLib::Ogg::XiphComment* TaggedFile::comments (bool create) const
 
 bool TaggedFile::save()
 {
-    return state == State::parsed && tagLibFile->save();
+    if (state != State::parsed || kind == Kind::aiff)
+        return false;
+
+    const bool saved = tagLibFile->save();
+    return stream->sync() && saved;
+}
+
+juce::String TaggedFile::getWriteError() const
+{
+    return stream != nullptr && stream->writeError() != 0 ? WholeFileWrite::describeError (stream->writeError()) : juce::String();
+}
+
+juce::StringArray TaggedFile::entries() const
+{
+    juce::StringArray list;
+
+    if (state != State::parsed)
+        return list;
+
+    const auto text = [] (const TagLib::String& t) { return juce::String::fromUTF8 (t.toCString (true)); };
+    const auto digest = [] (const TagLib::ByteVector& bytes)
+    {
+        return juce::String ((int) bytes.size()) + " bytes, " + juce::SHA256 (bytes.data(), bytes.size()).toHexString();
+    };
+
+    if (auto* comments = this->comments (false))
+    {
+        list.add ("vendor=" + text (comments->vendorID()));
+
+        for (const auto& [key, values] : comments->fieldListMap())
+            for (const auto& value : values)
+                list.add (text (key) + "=" + text (value));
+    }
+
+    if (kind == Kind::flac)
+        for (const auto* picture : static_cast<TagLib::FLAC::File&> (*tagLibFile).pictureList())
+            list.add ("picture " + juce::String ((int) picture->type()) + " " + text (picture->mimeType()) + " "
+                      + text (picture->description()) + ": " + digest (picture->data()));
+
+    if (auto* tag = id3Tag())
+    {
+        for (const auto* frame : tag->frameList())
+        {
+            const auto id = juce::String (frame->frameID().data(), frame->frameID().size());
+
+            if (const auto* user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*> (frame))
+                list.add (id + ":" + text (user->description()) + "=" + text (user->fieldList().toString ("\n")));
+            else
+                list.add (id + ": " + digest (frame->render()));
+        }
+    }
+
+    return list;
 }

@@ -27,9 +27,10 @@ namespace TagLib
     tables of contents are kept unparsed (TagLib's own reader of the frames in them would inflate
     them).
 
-    TagLib writes back only what it can write as the file held it: an AIFF file's ID3 chunk is
-    written as the bytes it is given (TagLib would write every frame again in its own form), and
-    the ID3 tags before and after a FLAC stream are kept out of TagLib's sight.
+    TagLib writes back only what it can write as the file held it: an AIFF file is never saved
+    (AiffForm writes its ID3 chunk as bytes; TagLib would write every frame again in its own form),
+    and the ID3 tags before and after a FLAC stream are kept out of TagLib's sight. Every write is
+    checked to its full count.
 */
 class TaggedFile
 {
@@ -55,20 +56,22 @@ public:
     /** True when a parsed AIFF file holds an ID3 chunk. */
     bool hasId3Tag() const noexcept;
 
-    /** The bytes of a parsed AIFF file's (first) ID3 chunk, empty when it has none; nothing when
-        they are beyond `byteLimit`, and for other files. */
-    std::optional<TagLib::ByteVector> id3Chunk() const;
-
-    /** Has save() write `bytes` into a parsed AIFF file's ID3 chunk, or a new one when it has
-        none. Nothing else of an AIFF file's tags is written. */
-    void setId3Chunk (const TagLib::ByteVector& bytes);
-
     /** The Vorbis comments of a parsed Ogg or FLAC file; for a FLAC file that has none, an empty
         block when `create` is set, else nullptr. nullptr for other files. */
     TagLib::Ogg::XiphComment* comments (bool create) const;
 
-    /** Writes the tags back into a parsed file opened `writable`; false when that fails. */
+    /** Writes the comments back into a parsed Ogg or FLAC file opened `writable` and syncs the
+        file; false when that fails (getWriteError() says why when a write failed). */
     bool save();
+
+    /** The error of the first write that failed, as a message ("The disk is full"); empty when
+        none did. */
+    juce::String getWriteError() const;
+
+    /** Every tag TagLib read of a parsed file, an entry each: a Vorbis comment as "KEY=value"
+        (and the vendor's), a FLAC picture and an ID3 frame by their kind and a digest of their
+        bytes, a user text frame as "TXXX:description=value". Empty when the file is not parsed. */
+    juce::StringArray entries() const;
 
     /** The most bytes TagLib may read while it parses one file: DecodeLimits::maxTagBytes. The
         audio file fuzz target lowers it, so that the costliest tags within it parse well inside

@@ -1,5 +1,7 @@
 #include "samples/WavEdit.h"
 
+#include "samples/ByteSource.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -36,42 +38,7 @@ juce::String nameOf (uint32 id)
     return name + "\"";
 }
 
-/** The file, read only where it holds bytes. */
-class Source
-{
-public:
-    explicit Source (juce::InputStream& s) : in (s), length (std::max<int64> (0, s.getTotalLength())) {}
-
-    int64 getLength() const noexcept { return length; }
-
-    bool read (int64 at, void* dest, int bytes)
-    {
-        return at >= 0 && bytes >= 0 && at + bytes <= length && in.setPosition (at) && in.read (dest, bytes) == bytes;
-    }
-
-    /** Copies the file's bytes from `begin` to `end` into `out`. */
-    bool copy (int64 begin, int64 end, juce::OutputStream& out)
-    {
-        for (auto at = begin; at < end;)
-        {
-            const auto bytes = (int) std::min<int64> (end - at, bufferBytes);
-
-            if (! read (at, buffer.get(), bytes) || ! out.write (buffer.get(), (size_t) bytes))
-                return false;
-
-            at += bytes;
-        }
-
-        return true;
-    }
-
-private:
-    static constexpr int bufferBytes = 1 << 16;
-
-    juce::InputStream& in;
-    int64 length;
-    juce::HeapBlock<char> buffer { bufferBytes };
-};
+using Source = ByteSource;
 
 /** The fields being written, exactly as JUCE's WAV writer makes them of the same values: taken
     from the header it writes for a file of no audio. */

@@ -431,32 +431,36 @@ void Context::install (Staged& staged)
 {
     // Everything was built before the lock; what the swaps take out stays in `staged`
     // and is freed by the caller after it.
-    const juce::ScopedLock sl (sampleLock);
-
-    for (auto& [id, box] : staged.boxes)
     {
-        auto* slot = boxSlot (data, id);
+        const juce::ScopedLock sl (sampleLock);
 
-        if (slot == nullptr)
-            continue;
-
-        if (box.object.isObject())
-            slot->swapWith (box.object);
-
-        if (auto* fresh = box.properties.getDynamicObject())
+        for (auto& [id, box] : staged.boxes)
         {
-            if (auto* live = slot->getDynamicObject())
-                std::swap (live->getProperties(), fresh->getProperties());
-            else
-                slot->swapWith (box.properties);
+            auto* slot = boxSlot (data, id);
+
+            if (slot == nullptr)
+                continue;
+
+            if (box.object.isObject())
+                slot->swapWith (box.object);
+
+            if (auto* fresh = box.properties.getDynamicObject())
+            {
+                if (auto* live = slot->getDynamicObject())
+                    std::swap (live->getProperties(), fresh->getProperties());
+                else
+                    slot->swapWith (box.properties);
+            }
         }
+
+        if (staged.timeline.isArray())
+            if (auto* root = data.getDynamicObject())
+                if (auto* timeline = root->getProperties().getVarPointer (id_timeline))
+                    timeline->swapWith (staged.timeline);
     }
 
-    if (staged.timeline.isArray())
-        if (auto* root = data.getDynamicObject())
-            if (auto* timeline = root->getProperties().getVarPointer (id_timeline))
-                timeline->swapWith (staged.timeline);
-
+    // Heard after the lock: a listener may parse the arrangement, which takes the runs lock
+    // before the sample lock.
     std::vector<int> ids;
 
     for (const auto& entry : staged.boxes)

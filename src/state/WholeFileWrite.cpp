@@ -154,7 +154,7 @@ WholeFileWrite::~WholeFileWrite()
         temporary.deleteFile();
 }
 
-std::unique_ptr<juce::OutputStream> WholeFileWrite::createStream (size_t bufferSize)
+std::unique_ptr<juce::OutputStream> WholeFileWrite::createStream (size_t bufferSize, int permissions)
 {
     jassert (! state->streamMade);
 
@@ -168,7 +168,7 @@ std::unique_ptr<juce::OutputStream> WholeFileWrite::createStream (size_t bufferS
     const auto path = temporary.getFullPathName().toRawUTF8();
     ::unlink (path);
 
-    state->fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    state->fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t) permissions);
 
     if (state->fd < 0)
     {

@@ -38,8 +38,9 @@ public:
     /** Opens the temporary (anything at its name is removed first) and returns the stream that
         writes it. The stream may be handed to an AudioFormatWriter, which deletes it; either way
         it must be deleted before finish() or commit(). Null when the file cannot be created: the
-        reason is in finish()'s result. Only one stream per object. */
-    std::unique_ptr<juce::OutputStream> createStream (size_t bufferSize = 32768);
+        reason is in finish()'s result. The file is made with `permissions` (less the umask).
+        Only one stream per object. */
+    std::unique_ptr<juce::OutputStream> createStream (size_t bufferSize = 32768, int permissions = 0666);
 
     /** Writes a block into a stream of its own and commits it. */
     juce::Result writeAndCommit (const void* data, size_t size);

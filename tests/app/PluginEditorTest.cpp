@@ -4,6 +4,8 @@
 #include "state/Ids.h"
 
 #include "app/HttpStub.h"
+#include "samples/SampleFixtures.h"
+#include "samples/SampleTools.h"
 #include "support/MessagePump.h"
 #include "support/OwnDisplay.h"
 #include "support/ProjectFixture.h"
@@ -403,6 +405,76 @@ TEST (PluginEditor, AQuestionAskedWhileTheSpinnerShowsIsAnsweredWithTheMouse)
     }
 
     e.set (id_windowScale, 10000);
+}
+
+// Files dropped from the file manager onto the pads while an earlier drop is still loaded or
+// analysed, the busy spinner over the window: each lands on its pad, the loop analysed. The
+// spinner took the second drop, which was lost without a word.
+TEST (PluginEditor, AFileDroppedWhileTheLastDropIsLoadedOrAnalysedLandsToo)
+{
+    if (! onOwnDisplay())
+        return;
+
+    for (const juce::String during : { PadFileDrop::analyzingTitle, PadFileDrop::loadingTitle })
+    {
+        SCOPED_TRACE ("the second drop while \"" + during + "\" shows");
+        Editor e;
+        auto& ed = *e.editor;
+        auto& grid = ed.controllerPanelEditor.padGrid;
+        auto& context = e.processor.context;
+        juce::DocumentWindow window { "Velmor", juce::Colours::black, 0 };
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&ed, true);
+        window.setVisible (true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return grid.isShowing() && window.getPeer() != nullptr; }, 20000));
+
+        TempFolder folder;
+        const auto loop = writeAudio (folder / "loop_safari.wav", 1, 8000.0, 16000, sine (300.0, 8000.0), {}, 16);
+        const auto kick = writeAudio (folder / "kick_tek.aiff", 1, 8000.0, 4000, sine (300.0, 8000.0), {}, 16);
+
+        // Through the window's peer, as X hands a drop over.
+        const auto drop = [&] (int pad, const juce::File& file)
+        {
+            juce::ComponentPeer::DragInfo info;
+            info.files = { file.getFullPathName() };
+            info.position = window.getLocalPoint (&grid, GridGeometry::cellOrigin (pad) + juce::Point<int> (30, 30));
+            window.getPeer()->handleDragMove (info);
+            window.getPeer()->handleDragDrop (info);
+        };
+
+        bool second = false;
+        const auto id = context.modalEvents.subscribe ([&] (ModalTypes type, juce::var payload)
+        {
+            if (type == ModalTypes::spinnerShow && payload["title"].toString() == during && ! std::exchange (second, true))
+            {
+                EXPECT_TRUE (ed.spinner.isVisible());
+                drop (9, kick);
+            }
+        });
+
+        drop (7, loop);
+
+        auto& loader = e.processor.samplePlayer.sampleLoader;
+        const auto type = [&] (int boxId) { return BoxObjects::getType (BoxObjects::getBoxById (context.data, boxId)); };
+        const auto idle = [&]
+        {
+            return ! ed.spinner.isVisible() && ! loader.busy.load() && ! grid.drop.isBusy()
+                && (grid.sampleTools == nullptr || ! grid.sampleTools->running.load());
+        };
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return idle() && type (8) == 6 && type (10) != 0; }, 30000));
+        pumpPostedCalls();
+        EXPECT_TRUE (pumpMessagesUntil (idle, 30000));
+        context.modalEvents.unsubscribe (id);
+
+        EXPECT_TRUE (second);
+        EXPECT_EQ (type (8), 6) << "the loop on pad 7, analysed";
+        EXPECT_TRUE (BoxObjects::getBoxById (context.data, 8)[id_filePath].toString().endsWith ("loop_safari.wav"));
+        EXPECT_EQ (type (10), 5) << "the one-shot on pad 9";
+        EXPECT_TRUE (BoxObjects::getBoxById (context.data, 10)[id_filePath].toString().endsWith ("kick_tek.aiff"));
+        EXPECT_FALSE (ed.alertOverlay.isVisible()) << "nothing to report";
+        window.clearContentComponent();
+    }
 }
 
 /** The editor in a window of its own on the test's display, the page editor open over three

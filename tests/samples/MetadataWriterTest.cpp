@@ -762,6 +762,13 @@ TEST (MetadataWriter, AnId3TagThatCannotBeKeptAsItIsIsNotRewritten)
         { "an ID3 tag of version 2.5", tagOf (5, 0, frames4) },
         { "an ID3 tag of no valid size", [&] { auto tag = tagOf (3, 0, frames); tag[9] = (char) 0x80; return tag; }() },
         { "an ID3 chunk that holds no ID3 tag", join ({ text ("XYZ"), frames }) },
+        { "an ID3 tag with flags its version does not define", tagOf (3, 0x10, frames) },
+        { "an ID3 tag with flags its version does not define",
+          tagOf (2, 0x10, join ({ frameOf (2, "TT2", textBody ("Title")), frameOf (2, "TXX", descriptionFrameBody()) })) },
+        { "an ID3 tag with flags its version does not define", tagOf (4, 0x01, frames4) },
+        { "an ID3 tag with a corrupt extended header", tagOf (4, 0x40, join ({ syncSafe (12), juce::MemoryBlock ("\x01\x00", 2), zeros (6), frames4 })) },
+        { "an ID3 tag with a corrupt extended header", tagOf (4, 0x40, join ({ syncSafe (7), juce::MemoryBlock ("\x01\x40\x01", 3), frames4 })) },
+        { "an ID3 tag with a corrupt extended header", tagOf (4, 0x40, join ({ syncSafe (6), juce::MemoryBlock ("\x02\x00", 2), frames4 })) },
     };
 
     for (const auto& c : cases)

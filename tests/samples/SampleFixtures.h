@@ -167,4 +167,11 @@ inline juce::var properties (std::initializer_list<std::pair<const char*, juce::
     return juce::var (object);
 }
 
+/** A loop box with every field that tags carry, none at its default. */
+inline juce::var grooveLoop()
+{
+    return properties ({ { "name", "Groove" }, { "icon", 42 }, { "color", 7 }, { "group", 3 }, { "length", 2 },
+                         { "obpm", 95 }, { "loop", true }, { "instrument", 12 }, { "key", 34 } });
+}
+
 } // namespace velmor::test

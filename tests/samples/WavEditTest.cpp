@@ -26,12 +26,6 @@ namespace
 
 constexpr juce::uint32 rate = 44100;
 
-juce::var groove()
-{
-    return properties ({ { "name", "Groove" }, { "icon", 42 }, { "color", 7 }, { "group", 3 }, { "length", 2 },
-                         { "obpm", 95 }, { "loop", true }, { "instrument", 12 }, { "key", 34 } });
-}
-
 //==============================================================================
 // Fixtures, made as bytes.
 
@@ -359,7 +353,7 @@ juce::String refusalFor (const char* form, const juce::File& file)
 TEST (WavEdit, AWriteKeepsTheAudioAndEveryChunkItDoesNotOwn)
 {
     TempFolder folder;
-    const auto reference = referenceTags (folder, groove(), true);
+    const auto reference = referenceTags (folder, grooveLoop(), true);
     ASSERT_EQ (reference.size(), 3u) << "INAM, ISFT and the acid chunk";
 
     for (const auto& form : forms())
@@ -372,7 +366,7 @@ TEST (WavEdit, AWriteKeepsTheAudioAndEveryChunkItDoesNotOwn)
         const auto juceBefore = juceFrames (file), loaderBefore = loaderFrames (file);
         ASSERT_EQ (loaderBefore.size(), (size_t) (form.channels * form.frames)) << "the fixture loads";
 
-        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), groove(), true), "");
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), "");
 
         const auto edited = contents (file);
         const auto after = chunksOf (edited);
@@ -407,7 +401,7 @@ TEST (WavEdit, AWriteKeepsTheAudioAndEveryChunkItDoesNotOwn)
         EXPECT_EQ (MediaExplorerParser::FileAnalyser ([] { return false; }).analyse (file, 120).name, "Groove");
 
         // A second write with the same settings changes nothing.
-        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), groove(), true), "");
+        ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), "");
         EXPECT_EQ (contents (file), edited);
         EXPECT_EQ (folder.get().findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file is left";
     }
@@ -418,21 +412,21 @@ TEST (WavEdit, AFileTheAppTaggedBeforeGetsItsFieldsReplaced)
     TempFolder folder;
 
     // A one-shot tagged by JUCE's writer, as the app wrote WAV files before, tagged again as a loop.
-    auto sample = groove();
+    auto sample = grooveLoop();
     sample.getDynamicObject()->setProperty ("name", "Old name");
     const auto file = writeAudio (folder / "hit.wav", 2, rate, 500, sine (220.0, rate, 1.0f),
                                   MetadataWriter::buildWavMetadata (sample, false, MetadataWriter::buildDescription (sample, false)), 16);
     const auto before = chunksOf (contents (file));
     const auto frames = juceFrames (file);
 
-    ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), groove(), true), "");
+    ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), "");
 
     const auto after = chunksOf (contents (file));
     expectSamePieces (only (before, [] (auto& c) { return ! isOurs (c); }), only (after, [] (auto& c) { return ! isOurs (c); }),
                       "chunks");
     EXPECT_EQ (juceFrames (file), frames);
 
-    expectSamePieces (referenceTags (folder, groove(), true), oursOf (after), "the fields written");
+    expectSamePieces (referenceTags (folder, grooveLoop(), true), oursOf (after), "the fields written");
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
@@ -498,7 +492,7 @@ TEST (WavEdit, AFormThatCannotBeEditedWithoutLossIsRefusedAndLeftAsItWas)
         const auto frames = loaderFrames (file);
         ASSERT_FALSE (frames.empty()) << "the file loads";
 
-        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), groove(), true), refusalFor (c.form, file));
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), refusalFor (c.form, file));
 
         EXPECT_EQ (contents (file), c.bytes) << "the file is byte-identical";
         EXPECT_EQ (loaderFrames (file), frames) << "and loads as before";
@@ -516,7 +510,7 @@ TEST (WavEdit, AnEditCutShortByAFullDiskLeavesTheFileAsItWas)
         // The edited file grows by its tags: the disk holds no more than the original's size.
         FileSizeLimit limit ((rlim_t) original.getSize());
         ASSERT_TRUE (limit.active);
-        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), groove(), true),
+        EXPECT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true),
                    "Failed to write audio data: The file is larger than the system allows");
     }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -165,6 +167,48 @@ TEST (ModelEdits, EachOperationWritesTheModelItPromises)
 
         row.edit (c);
         row.check (c, before);
+    }
+}
+
+// The views that hear a box change may parse the arrangement, which takes the runs lock before
+// the sample lock: they hear it after the edit has let the sample lock go, whatever the edit.
+// A box put, pasted, cleared or moved was announced with the lock still held.
+TEST (ModelEdits, ABoxChangeIsHeardWithTheSampleLockFree)
+{
+    struct Row { const char* what; std::function<void (Context&)> edit; };
+    const Row rows[] {
+        { "a box put by id", [] (Context& c) { c.setBox (3, newBox (BoxType::beat, 0)); } },
+        { "a paste", [] (Context& c) { c.putBoxes ({ { 10, newBox (BoxType::sample, 10) } }, { { 1, 10 } }); } },
+        { "a clear", [] (Context& c) { c.clearBoxes ({ 1, 3 }); } },
+        { "a move", [] (Context& c) { c.moveBoxes ({ { 1, 10 } }); } },
+        { "a swap", [] (Context& c) { c.swapBoxes (1, 2); } },
+        { "an edit by id", [] (Context& c) { c.editBox (3, [] (juce::DynamicObject& o) { o.setProperty (id_no, 61); }); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        Context c;
+        fill (c);
+        std::vector<bool> free;
+        const int id = c.boxChanges.subscribe ([&c, &free] (const std::vector<int>&)
+        {
+            bool taken = false;
+            std::thread other ([&c, &taken]
+            {
+                taken = c.sampleLock.tryEnter();
+
+                if (taken)
+                    c.sampleLock.exit();
+            });
+            other.join();
+            free.push_back (taken);
+        });
+
+        row.edit (c);
+        c.boxChanges.unsubscribe (id);
+        EXPECT_FALSE (free.empty());
+        EXPECT_EQ (std::count (free.begin(), free.end(), false), 0);
     }
 }
 

@@ -256,6 +256,26 @@ void audioSeeds (const juce::File& root, const juce::File& scratch)
             copyInto (file, headers, f.name, juce::MemoryBlock (&f.format, 1));
         }
     }
+
+    // The tag write takes the same files (its first byte picks WAV, AIFF, FLAC or Ogg alike),
+    // the tone files also as loops (bit 2).
+    const auto tagWrite = folderFor (root, "tag_write_fuzzer");
+
+    for (const auto& seed : out.findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock bytes;
+
+        if (! seed.loadFileAsData (bytes) || bytes.isEmpty() || (juce::uint8) bytes[0] > 3)
+            continue;
+
+        tagWrite.getChildFile (seed.getFileName()).replaceWithData (bytes.getData(), bytes.getSize());
+
+        if (seed.getFileName().startsWith ("2ch"))
+        {
+            bytes[0] = (char) (bytes[0] | 4);
+            tagWrite.getChildFile ("loop-" + seed.getFileName()).replaceWithData (bytes.getData(), bytes.getSize());
+        }
+    }
 }
 } // namespace
 

@@ -129,21 +129,9 @@ void TimelineDnD::valueTreePropertyChanged (juce::ValueTree&, const juce::Identi
 
 void TimelineDnD::boxesChanged (const std::vector<int>& ids)
 {
-    // A closed arrangement is parsed afresh as it opens.
-    if (! projectReady)
-        return;
-
-    const auto named = [this, &ids]
-    {
-        for (const auto& bar : context.timelineRuns)
-            for (const auto& cell : bar)
-                if (cell.active && std::find (ids.begin(), ids.end(), boxIdOfSlot (cell.id)) != ids.end())
-                    return true;
-
-        return false;
-    };
-
-    if (named())
+    // A closed arrangement is parsed afresh as it opens. A change of nothing the arrangement
+    // reads from its boxes (a volume step of a knob drag) leaves it as it is.
+    if (projectReady && parser().readsChanged (ids))
         updateTimes (true);
 }
 

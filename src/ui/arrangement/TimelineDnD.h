@@ -46,8 +46,9 @@ struct ArrangementEngine
 
     Every edit records one undo snapshot, changes the "timeline" rows only through the Context's
     TimelineParser and re-parses (updateTimes). While the arrangement is open (projectReady), a
-    change of a box that a cell names (cleared, converted, given a new file, marked by a failed
-    load), heard on the Context's boxChanges, re-parses it too, as the opening did.
+    change of what it reads from a box that a cell names (cleared, converted, given a new file,
+    marked by a failed load; not a volume or a pan), heard on the Context's boxChanges, re-parses
+    it too, as the opening did.
 
     Message thread only: the transport is read from the loop player's atomic views and the host
     position from a HostPosition that the position handler (audio thread) writes.

@@ -146,69 +146,128 @@ bool PadFileDrop::importFiles (int boxId, DropList list)
         return false;
     }
 
-    leftOut = list;
-    leftOut.files.clear();
-    const auto files = list.files;
+    auto job = std::make_shared<Job>();
+    job->boxId = boxId;
+    job->list = std::move (list);
+    job->project = context.modelReplacements;
 
     if (hooks.showSpinner)
         hooks.showSpinner (loadingTitle, {});
 
-    juce::WeakReference<PadFileDrop> safe (this);
-
-    auto attempt = [this, safe, boxId, files]
-    {
-        return loader.openSampleFile (boxId, files, [safe] (SampleFile, juce::Array<int> ids)
-        {
-            callWhileAlive<PadFileDrop> (safe, [ids] (PadFileDrop& drop)
-            {
-                drop.skippedFiles = drop.loader.getSkippedFiles();
-                drop.failedFiles = drop.leftOut.missing;
-                drop.failedFiles.addArray (drop.loader.getFailedFiles());
-                drop.onFilesDroppedLoaded (ids);
-            });
-        });
-    };
-
-    retry.start (attempt, [this]
+    // Each drop waits on its own: a later one never takes an earlier one's place.
+    retry.start ([this, job] { return startImport (job); }, [this]
     {
         if (hooks.finishLoading)
             hooks.finishLoading();
 
         if (hooks.alert)
             hooks.alert (LoaderRetry::busyTitle, LoaderRetry::busyText);
-    });
+    }, LoaderRetry::defaultMaxTicks, job.get());
     return true;
 }
 
-void PadFileDrop::onFilesDroppedLoaded (juce::Array<int> boxIds)
+bool PadFileDrop::startImport (const JobPtr& job)
 {
-    if (hooks.showSpinner)
-        hooks.showSpinner (analyzingTitle, {});
+    if (loader.isBusy())
+        return false;
+
+    // A drop that waited: its pad may have been filled, or its project closed, meanwhile.
+    const bool projectChanged = context.modelReplacements != job->project;
+
+    if (projectChanged || ! canDropOn (job->boxId))
+    {
+        const auto box = BoxObjects::getBoxById (context.data, job->boxId);
+        report (waitedReport (BoxObjects::getInt (box, id_type, -1), projectChanged, job->list));
+        return true;
+    }
 
     juce::WeakReference<PadFileDrop> safe (this);
 
-    loader.detectLoops (std::move (boxIds), [safe]
+    return loader.openSampleFile (job->boxId, job->list.files, [safe, job] (SampleFile, juce::Array<int> ids)
     {
-        callWhileAlive<PadFileDrop> (safe, [] (PadFileDrop& drop) { drop.onDetectionDone(); });
+        callWhileAlive<PadFileDrop> (safe, [job, ids] (PadFileDrop& drop) { drop.imported (job, ids); });
     });
 }
 
-void PadFileDrop::onDetectionDone()
+void PadFileDrop::imported (const JobPtr& job, juce::Array<int> boxIds)
 {
+    job->boxIds = std::move (boxIds);
+    job->skipped = loader.getSkippedFiles();
+    job->failed = job->list.missing;
+    job->failed.addArray (loader.getFailedFiles());
+
+    analyses.push_back (job);
+
+    if (hooks.showSpinner)
+        hooks.showSpinner (analyzingTitle, {});
+
+    // The detection runs one drop at a time: a drop imported while another's boxes are being
+    // analysed has its own analysed next.
+    if (analyses.size() == 1)
+        analyseNext();
+}
+
+void PadFileDrop::analyseNext()
+{
+    const auto& job = analyses.front();
+
+    // The boxes of a drop into a project that has been closed since are not the ones it filled.
+    if (context.modelReplacements != job->project)
+    {
+        analysed();
+        return;
+    }
+
+    juce::WeakReference<PadFileDrop> safe (this);
+
+    loader.detectLoops (job->boxIds, [safe]
+    {
+        callWhileAlive<PadFileDrop> (safe, [] (PadFileDrop& drop) { drop.analysed(); });
+    });
+}
+
+void PadFileDrop::analysed()
+{
+    if (analyses.empty())
+        return;
+
+    const auto job = analyses.front();
+    analyses.pop_front();
+
     context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::modelChanged, 0, 0, 0 });
-    context.modalEvents.next (ModalTypes::spinnerHide);
 
     if (repaintGrid)
         repaintGrid();
 
-    const auto dropped = std::exchange (leftOut, {});
+    if (context.modelReplacements == job->project
+        && (! job->skipped.isEmpty() || ! job->failed.isEmpty() || job->list.leftOut()))
+        reports.add (skippedReport (job->skipped, job->failed, false, job->list));
 
-    if (skippedFiles.isEmpty() && failedFiles.isEmpty() && ! dropped.leftOut())
+    if (! analyses.empty())
+    {
+        analyseNext();
         return;
+    }
 
-    const auto text = skippedReport (skippedFiles, failedFiles, false, dropped);
-    skippedFiles.clear();
-    failedFiles.clear();
+    context.modalEvents.next (ModalTypes::spinnerHide);
+
+    if (! reports.isEmpty() && hooks.alert)
+        hooks.alert (skippedTitle, reports.joinIntoString ("\n\n"));
+
+    reports.clear();
+}
+
+void PadFileDrop::report (const juce::String& text)
+{
+    // Shown with the reports of the analyses under way, once they end.
+    if (! analyses.empty())
+    {
+        reports.add (text);
+        return;
+    }
+
+    if (! retry.isWaiting())
+        context.modalEvents.next (ModalTypes::spinnerHide);
 
     if (hooks.alert)
         hooks.alert (skippedTitle, text);
@@ -225,31 +284,52 @@ void PadFileDrop::refuseDropOn (int boxId, const DropList& list)
         hooks.alert (skippedTitle, text);
 }
 
-juce::String PadFileDrop::refusedReport (int boxType, const DropList& list)
+namespace
 {
-    static const char* const kinds[] { "note", "beat", "stop", "program", "sample", "loop", "tempo" };
-    const auto pad = juce::isPositiveAndNotGreaterThan (boxType - 1, 6)
-                         ? juce::String ("the pad holds a ") + kinds[boxType - 1] + " box"
-                         : juce::String ("the pad is not empty");
-
-    // Each file the pad turned away is named, however many; what would not have been imported
-    // anywhere keeps its own reason.
+// "Nothing was imported: " the reason, then the dropped names under the advice; what would not
+// have been imported anywhere keeps its own reason.
+juce::String nothingImported (const juce::String& reason, const juce::String& advice, const PadFileDrop::DropList& list)
+{
     juce::String text;
 
     if (! list.dropped.isEmpty())
     {
-        text << "Nothing was imported: " << pad << ". Drop these files on an empty pad:\n\n";
+        text << "Nothing was imported: " << reason << ". " << advice << ":\n\n";
 
         for (const auto& name : list.dropped)
             text << "- " << name << "\n";
     }
 
-    const auto others = skippedReport ({}, list.missing, false, list);
+    const auto others = PadFileDrop::skippedReport ({}, list.missing, false, list);
 
     if (text.isNotEmpty() && others.isNotEmpty())
         text = text.trimEnd() + "\n\n";
 
     return text + others;
+}
+
+juce::String takenPad (int boxType)
+{
+    static const char* const kinds[] { "note", "beat", "stop", "program", "sample", "loop", "tempo" };
+    return juce::isPositiveAndNotGreaterThan (boxType - 1, 6) ? juce::String ("the pad holds a ") + kinds[boxType - 1] + " box"
+                                                              : juce::String ("the pad is not empty");
+}
+} // namespace
+
+juce::String PadFileDrop::refusedReport (int boxType, const DropList& list)
+{
+    // Each file the pad turned away is named, however many.
+    return nothingImported (takenPad (boxType), "Drop these files on an empty pad", list);
+}
+
+juce::String PadFileDrop::waitedReport (int boxType, bool projectChanged, const DropList& list)
+{
+    if (projectChanged)
+        return nothingImported ("another project was opened while the files waited for the sample loader",
+                                "Drop these files again", list);
+
+    return nothingImported (takenPad (boxType) + " now, filled while the files waited for the sample loader",
+                            "Drop these files on an empty pad", list);
 }
 
 void PadFileDrop::tick()

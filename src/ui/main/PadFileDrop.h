@@ -4,7 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
 class Context;
 
@@ -14,6 +16,13 @@ class Context;
     box on, runs loop detection on the new boxes and reports every dropped file that was not
     imported: too long, not loadable, of another type, or a folder without audio files. A drop
     on a pad that is taken says why nothing was imported, naming each file.
+
+    Drops made while earlier ones are still imported or analysed are each carried out: an
+    import waits for the loader behind the earlier ones, and the detection of a drop waits for
+    the one under way, so every drop's boxes are analysed. A drop that waited finds out first
+    whether its pad is still empty and its project still open; when not, the report says that
+    nothing was imported, naming its files. The spinner goes once the last analysis ends, with
+    one report for the drops that have something to report.
 
     Message thread only. Loader and detection results are checked against a weak reference.
     Folder searches follow no symbolic links and stop after a fixed number of entries, so a
@@ -70,7 +79,7 @@ public:
 
     /** Imports the list's files from box `boxId` on, when that box is empty and there are
         files; what the list leaves out is reported when the import ends, or at once when
-        there is nothing to import. */
+        there is nothing to import. While the loader is busy the import waits for it. */
     bool importFiles (int boxId, DropList list);
 
     /** A drop of `list` on box `boxId` that is not empty: the report says that nothing was
@@ -81,18 +90,15 @@ public:
         dropped audio named under the pad's reason, the rest under their own. */
     static juce::String refusedReport (int boxType, const DropList& list);
 
-    /** The import ended (message thread): the loader's skipped names, then loop detection. */
-    void onFilesDroppedLoaded (juce::Array<int> boxIds);
-
-    /** Loop detection ended (message thread): redraw, hide the spinner, report skipped and
-        failed files. */
-    void onDetectionDone();
-
     /** One grid timer tick: retries an import the busy loader refused. */
     void tick();
 
     /** True while a refused import waits for the loader: the grid keeps ticking. */
     bool isBusy() const noexcept { return retry.isWaiting(); }
+
+    /** The report of a drop that waited and found its pad taken (`boxType`, as refusedReport)
+        or, with `projectChanged`, another project open. */
+    static juce::String waitedReport (int boxType, bool projectChanged, const DropList& list);
 
     /** The report of files skipped for length (`names`, without extension), of files that
         could not be loaded (`failed`, with extension) and of what a drop left out; empty for
@@ -106,15 +112,33 @@ public:
     static constexpr const char* skippedTitle = "Samples Skipped";
     static constexpr const char* loopsSkippedTitle = "Loops Skipped";
 
-    juce::StringArray skippedFiles, failedFiles;
-    DropList leftOut;   // of the import under way
     std::function<void()> repaintGrid;
 
 private:
+    // One drop, from the drop to the end of its boxes' analysis.
+    struct Job
+    {
+        int boxId = 0;
+        DropList list;
+        int project = 0;   // the Context's model replacements at the drop
+        juce::Array<int> boxIds;
+        juce::StringArray skipped, failed;
+    };
+
+    using JobPtr = std::shared_ptr<Job>;
+
+    bool startImport (const JobPtr& job);
+    void imported (const JobPtr& job, juce::Array<int> boxIds);
+    void analyseNext();
+    void analysed();
+    void report (const juce::String& text);
+
     Context& context;
     GridLoader& loader;
     GridHooks& hooks;
     LoaderRetry retry;
+    std::deque<JobPtr> analyses;   // imported drops; the first one's boxes are being analysed
+    juce::StringArray reports;     // of the drops analysed while others wait
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PadFileDrop)
     JUCE_DECLARE_NON_COPYABLE (PadFileDrop)

@@ -1,7 +1,33 @@
 #include "ui/widgets/Spinner.h"
 
+#include <utility>
+
 namespace kv
 {
+
+namespace
+{
+juce::FileDragAndDropTarget* fileTargetOf (juce::Component* c)
+{
+    return dynamic_cast<juce::FileDragAndDropTarget*> (c);
+}
+
+// True when `c` or a component inside it is a file drop target interested in `files`.
+bool holdsTargetFor (juce::Component& c, const juce::StringArray& files)
+{
+    if (! c.isVisible())
+        return false;
+
+    if (auto* target = fileTargetOf (&c); target != nullptr && target->isInterestedInFileDrag (files))
+        return true;
+
+    for (auto* child : c.getChildren())
+        if (holdsTargetFor (*child, files))
+            return true;
+
+    return false;
+}
+} // namespace
 
 Spinner::Spinner()
     : themes (&Themes::getInstance()),
@@ -154,6 +180,109 @@ void Spinner::paint (juce::Graphics& g)
         g.setFont (p.textFont);
         g.drawText (text, juce::Rectangle<float> (x, (float) centreY + 30.0f, w, p.textFont.getHeight()),
                     juce::Justification::centredTop, true);
+    }
+}
+
+//==============================================================================
+juce::Component* Spinner::coveredTargetAt (const juce::StringArray& files, juce::Point<int> position) const
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return nullptr;
+
+    const auto inParent = parent->getLocalPoint (this, position);
+
+    // The siblings below the spinner, the topmost first, as a click would find them without it.
+    for (int i = parent->getIndexOfChildComponent (this); --i >= 0;)
+    {
+        auto* child = parent->getChildComponent (i);
+        auto* hit = child->getComponentAt (child->getLocalPoint (parent, inParent));
+
+        if (hit == nullptr)
+            continue;
+
+        for (auto* c = hit; c != nullptr && c != parent; c = c->getParentComponent())
+            if (auto* target = fileTargetOf (c); target != nullptr && target->isInterestedInFileDrag (files))
+                return c;
+
+        return nullptr;
+    }
+
+    return nullptr;
+}
+
+bool Spinner::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr)
+        return false;
+
+    for (int i = parent->getIndexOfChildComponent (this); --i >= 0;)
+        if (holdsTargetFor (*parent->getChildComponent (i), files))
+            return true;
+
+    return false;
+}
+
+void Spinner::followFileDrag (const juce::StringArray& files, juce::Point<int> position)
+{
+    auto* target = coveredTargetAt (files, position);
+
+    if (target != fileDragTarget.getComponent())
+    {
+        if (auto* left = fileTargetOf (fileDragTarget.getComponent()))
+            left->fileDragExit (files);
+
+        fileDragTarget = target;
+
+        if (target != nullptr)
+        {
+            const auto local = target->getLocalPoint (this, position);
+            fileTargetOf (target)->fileDragEnter (files, local.x, local.y);
+        }
+
+        return;
+    }
+
+    if (target != nullptr)
+    {
+        const auto local = target->getLocalPoint (this, position);
+        fileTargetOf (target)->fileDragMove (files, local.x, local.y);
+    }
+}
+
+void Spinner::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    followFileDrag (files, { x, y });
+}
+
+void Spinner::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    followFileDrag (files, { x, y });
+}
+
+void Spinner::fileDragExit (const juce::StringArray& files)
+{
+    if (auto* left = fileTargetOf (std::exchange (fileDragTarget, nullptr).getComponent()))
+        left->fileDragExit (files);
+}
+
+void Spinner::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    // The target the drop lands on hears the drop, not an exit, as without the spinner.
+    auto* target = coveredTargetAt (files, { x, y });
+
+    if (auto* last = fileDragTarget.getComponent(); last != nullptr && last != target)
+        fileTargetOf (last)->fileDragExit (files);
+
+    fileDragTarget = nullptr;
+
+    if (target != nullptr)
+    {
+        const auto local = target->getLocalPoint (this, juce::Point<int> (x, y));
+        fileTargetOf (target)->filesDropped (files, local.x, local.y);
     }
 }
 

@@ -339,4 +339,84 @@ TEST_F (ArrangementWindow, ARunIsDrawnAnewWhenItsBoxChanges)
     transport.running = false;
 }
 
+// A knob drag on a box that the arrangement names changes nothing it draws or plays: it is not
+// parsed again at each step (1.6 ms a step for a 128-bar song). A change of what it reads from a
+// box is (the run of the loop box 1 over bars 2-5, the sample box 3 at bar 0).
+TEST_F (ArrangementWindow, OnlyAChangeOfWhatItReadsFromABoxParsesTheArrangementAgain)
+{
+    using Edit = std::function<void (juce::DynamicObject&)>;
+    const auto put = [] (const juce::Identifier& key, juce::var value)
+    {
+        return Edit ([key, value] (juce::DynamicObject& o) { o.setProperty (key, value); });
+    };
+
+    struct Row
+    {
+        const char* shows;
+        int box;
+        Edit change;   // none: the box's slot gets other audio
+        bool parsed;
+    };
+    const Row rows[] {
+        { "a volume step", 1, put (id_vol, 73), false },
+        { "a volume step on the sample box", 3, put (id_vol, 12), false },
+        { "a pan step", 1, put (id_pan, -20), false },
+        { "another output pair", 1, put (id_out, 3), false },
+        { "a transpose", 3, put (id_transpose, 2.0), false },
+        { "another instrument", 3, put (id_instrument, 4), false },
+        { "velocity switched off", 3, put (id_enableVel, false), false },
+        { "the loop's file tempo and ratio", 1, [] (juce::DynamicObject& o) { o.setProperty (id_obpm, 96); o.setProperty (id_tempoRatio, 1.25); },
+          false },
+        { "a box the arrangement does not name renamed", 2, put (id_name, "Elsewhere"), false },
+
+        { "the loop box cleared", 1, [] (juce::DynamicObject& o) { BoxObjects::clear (juce::var (&o)); }, true },
+        { "the sample box cleared", 3, [] (juce::DynamicObject& o) { BoxObjects::clear (juce::var (&o)); }, true },
+        { "the loop box made a sample box", 1, put (id_type, 5), true },
+        { "a new file", 1, put (id_filePath, "/loops/other.wav"), true },
+        { "another length", 1, put (id_length, 2), true },
+        { "another group", 1, put (id_group, 2), true },
+        { "marked by a failed load", 1, put (id_error, true), true },
+        { "the sample box marked by a failed load", 3, put (id_error, true), true },
+        { "made a one-shot", 1, put (id_loop, false), true },
+        { "stopped on note off", 3, put (id_off, true), true },
+        { "renamed", 1, put (id_name, "Other"), true },
+        { "recoloured", 3, put (id_color, 4), true },
+        { "another icon", 1, put (id_icon, 7), true },
+        { "another id", 1, put (id_id, 9), true },
+        { "another tempo", 1, put (id_bpm, 90), true },
+        { "the length written as text", 1, put (id_length, "1"), true },
+        { "its slot given other audio", 1, {}, true },
+    };
+
+    const auto parses = [this] { return parser().getParseCount(); };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        ASSERT_TRUE (context.setBox (1, juce::JSON::parse (R"({"type": 6, "group": 1, "length": 1, "id": 1, "name": "Take", "color": 5})")));
+        ASSERT_TRUE (context.setBox (2, juce::JSON::parse (R"({"type": 6, "group": 1, "length": 1, "id": 2, "name": "Aside"})")));
+        ASSERT_TRUE (context.setBox (3, juce::JSON::parse (R"({"type": 5, "id": 3, "name": "Hit", "color": 9})")));
+        grid().updateTimes (true);
+        ASSERT_FALSE (grid().cellAt (2, 0).error);
+        const int before = parses();
+
+        if (row.change)
+        {
+            ASSERT_TRUE (context.editBox (row.box, row.change));
+        }
+        else
+        {
+            {
+                const juce::ScopedLock sl (context.sampleLock);
+                context.sampleBuffers[(size_t) context.getSample (row.box).bufferIndex].length += 500;
+            }
+
+            const std::vector<int> ids { row.box };
+            context.boxChanges.publish (ids);
+        }
+
+        EXPECT_EQ (parses() > before, row.parsed);
+    }
+}
+
 } // namespace

@@ -186,7 +186,13 @@ TEST (PadFileDrop, ImportRunsFromDropToReport)
     EXPECT_EQ (bus.count (bus.modal, (int) ModalTypes::spinnerHide), 1);
     EXPECT_EQ (t.log.lines, juce::StringArray ("spinner Loading samples", "spinner Analyzing samples...",
                                                "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "long one" })));
-    EXPECT_TRUE (t.drop->skippedFiles.isEmpty());
+
+    // The next drop reports only what its own import skipped: nothing.
+    t.loader.skipped.clear();
+    ASSERT_TRUE (t.drop->importFiles (7, only (files)));
+    t.loader.importDone ({}, { 7 });
+    t.loader.detectDone();
+    EXPECT_EQ (t.log.lines.size(), 5) << t.log.lines.joinIntoString ("\n");
 }
 
 TEST (PadFileDrop, ARefusedImportIsRetriedOrGivenUpAndLateResultsAreIgnored)
@@ -212,6 +218,124 @@ TEST (PadFileDrop, ARefusedImportIsRetriedOrGivenUpAndLateResultsAreIgnored)
     t.drop.reset();
     done ({}, { 1 });
     EXPECT_TRUE (t.loader.detectIds.isEmpty()) << "the grid is gone: nothing runs";
+}
+
+// A drop made while the previous one's boxes are being analysed is imported at once, and its
+// boxes are analysed once the earlier analysis ends, not skipped: the spinner stays up until the
+// last analysis, whose end brings one report for both drops.
+TEST (PadFileDrop, ADropDuringAnotherDropsAnalysisIsImportedAndAnalysedInTurn)
+{
+    Drop t;
+    BusLog bus (t.context);
+    const auto hides = [&bus] { return bus.count (bus.modal, (int) ModalTypes::spinnerHide); };
+
+    ASSERT_TRUE (t.drop->importFiles (7, only ({ juce::File ("/x/loop_safari.wav") })));
+    t.loader.skipped = { "long one" };
+    t.loader.importDone ({}, { 7 });
+    ASSERT_EQ (t.loader.detectIds, (juce::Array<int> { 7 }));
+    const auto firstDone = t.loader.detectDone;
+
+    ASSERT_TRUE (t.drop->importFiles (9, only ({ juce::File ("/x/kick_tek.aiff") })));
+    EXPECT_EQ (t.loader.importFirst, 9) << "imported at once";
+    t.loader.skipped = { "long two" };
+    t.loader.importDone ({}, { 9 });
+    EXPECT_EQ (t.loader.detectIds, (juce::Array<int> { 7 })) << "its analysis waits for the first one's";
+
+    firstDone();
+    EXPECT_EQ (t.loader.detectIds, (juce::Array<int> { 9 })) << "then its own boxes are analysed";
+    EXPECT_EQ (hides(), 0);
+    EXPECT_EQ (bus.count (bus.pad, LaunchpadEvent::modelChanged), 1) << "the first drop's boxes are drawn";
+
+    t.loader.detectDone();
+    EXPECT_EQ (hides(), 1);
+    EXPECT_EQ (bus.count (bus.pad, LaunchpadEvent::modelChanged), 2);
+    EXPECT_EQ (t.log.lines, juce::StringArray ("spinner Loading samples", "spinner Analyzing samples...", "spinner Loading samples",
+                                               "spinner Analyzing samples...",
+                                               "alert Samples Skipped|" + PadFileDrop::skippedReport ({ "long one" }) + "\n\n"
+                                                   + PadFileDrop::skippedReport ({ "long two" })));
+
+    // A drop imported into a project closed since has no boxes left to analyse.
+    ASSERT_TRUE (t.drop->importFiles (20, only ({ juce::File ("/x/a.wav") })));
+    t.loader.importDone ({}, { 20 });
+    ASSERT_TRUE (t.drop->importFiles (30, only ({ juce::File ("/x/b.wav") })));
+    t.loader.importDone ({}, { 30 });
+    ASSERT_TRUE (t.context.replaceData (juce::JSON::parse (juce::JSON::toString (t.context.data))));
+    t.loader.detectDone();
+    EXPECT_EQ (t.loader.detectIds, (juce::Array<int> { 20 }));
+    EXPECT_EQ (hides(), 2);
+}
+
+// A drop that waited for a busy loader looks again before it imports: its pad may have been
+// filled, or another project opened, meanwhile. Nothing is then imported, and the report says why.
+TEST (PadFileDrop, ADropThatWaitedForTheLoaderChecksItsPadAndProjectFirst)
+{
+    struct Row
+    {
+        const char* shows;
+        std::function<void (Context&)> meanwhile;
+        juce::String report;   // empty: the files are imported
+    };
+    const Row rows[] {
+        { "nothing happened meanwhile", [] (Context&) {}, {} },
+        { "the pad was filled", [] (Context& c) { setBox (c, 9, { { id_type, 5 } }); },
+          "Nothing was imported: the pad holds a sample box now, filled while the files waited for the sample loader. "
+          "Drop these files on an empty pad:\n\n- kick_tek.aiff\n" },
+        { "another project was opened", [] (Context& c) { c.replaceData (juce::JSON::parse (juce::JSON::toString (c.data))); },
+          "Nothing was imported: another project was opened while the files waited for the sample loader. "
+          "Drop these files again:\n\n- kick_tek.aiff\n" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        Drop t;
+        BusLog bus (t.context);
+        t.loader.refusals = 2;
+        auto list = only ({ juce::File ("/x/kick_tek.aiff") });
+        list.dropped = { "kick_tek.aiff" };
+
+        ASSERT_TRUE (t.drop->importFiles (9, list));
+        t.drop->tick();
+        EXPECT_EQ (t.loader.importFirst, 0) << "waits while the loader is busy";
+        EXPECT_TRUE (t.drop->isBusy());
+
+        row.meanwhile (t.context);
+        t.drop->tick();
+        EXPECT_FALSE (t.drop->isBusy());
+        EXPECT_EQ (t.loader.importFirst, row.report.isEmpty() ? 9 : 0);
+
+        if (row.report.isNotEmpty())
+        {
+            EXPECT_EQ (t.log.lines, juce::StringArray ("spinner Loading samples", "alert Samples Skipped|" + row.report));
+            EXPECT_EQ (bus.count (bus.modal, (int) ModalTypes::spinnerHide), 1);
+        }
+    }
+}
+
+// Two drops while the loader is busy both wait, in turn: the later one does not take the
+// earlier one's place.
+TEST (PadFileDrop, DropsWaitingForTheLoaderAreEachImportedInTurn)
+{
+    Drop t;
+    t.loader.refusals = 2;
+    ASSERT_TRUE (t.drop->importFiles (7, only ({ juce::File ("/x/loop_safari.wav") })));
+    ASSERT_TRUE (t.drop->importFiles (9, only ({ juce::File ("/x/kick_tek.aiff") })));
+    t.drop->tick();
+    EXPECT_EQ (t.loader.importFirst, 0);
+
+    t.drop->tick();
+    EXPECT_EQ (t.loader.importFirst, 7) << "the first drop first";
+    EXPECT_TRUE (t.drop->isBusy()) << "the second one still waits";
+
+    t.loader.busy = true;   // the first one's import runs
+    t.drop->tick();
+    EXPECT_EQ (t.loader.importFirst, 7);
+
+    t.loader.busy = false;
+    t.drop->tick();
+    EXPECT_EQ (t.loader.importFirst, 9);
+    EXPECT_EQ (t.loader.importFiles, (juce::Array<juce::File> { juce::File ("/x/kick_tek.aiff") }));
+    EXPECT_FALSE (t.drop->isBusy());
 }
 
 TEST (PadFileDrop, FilesOverTheLengthLimitAreSkippedAndNamed)
@@ -245,7 +369,6 @@ TEST (PadFileDrop, FilesThatCannotBeLoadedAreReportedByName)
     EXPECT_EQ (t.typeOf (10), 0) << "the failed file's box stays empty";
     EXPECT_EQ (t.typeOf (11), 5);
     EXPECT_EQ (t.log.lines[2], "alert Samples Skipped|" + PadFileDrop::skippedReport ({}, { "notes.wav", "empty.wav", "take.caf" }));
-    EXPECT_TRUE (t.drop.failedFiles.isEmpty());
 
     // The next import starts with an empty list.
     ASSERT_TRUE (t.drop.importFiles (20, only ({ good })));

@@ -133,4 +133,64 @@ TEST (Spinner, ResizingKeepsItCentredAndAHiddenWheelStill)
     f.spinner.hide();
 }
 
+/** A file drop target that records what reaches it, in its own coordinates. */
+struct DropRecorder : juce::Component, juce::FileDragAndDropTarget
+{
+    bool isInterestedInFileDrag (const juce::StringArray& files) override { return files.contains ("/x/a.wav"); }
+    void fileDragEnter (const juce::StringArray&, int x, int y) override { seen.add ("enter " + point (x, y)); }
+    void fileDragMove (const juce::StringArray&, int x, int y) override { seen.add ("move " + point (x, y)); }
+    void fileDragExit (const juce::StringArray&) override { seen.add ("exit"); }
+    void filesDropped (const juce::StringArray& files, int x, int y) override { seen.add ("drop " + files[0] + " " + point (x, y)); }
+
+    static juce::String point (int x, int y) { return juce::String (x) + "," + juce::String (y); }
+
+    juce::StringArray seen;
+};
+
+// Shown, the spinner takes the clicks, but files dragged from the desktop pass through it to
+// the drop target it covers (the pad grid), in that target's coordinates; where it covers none,
+// or the target does not want the files, nothing takes them.
+TEST (Spinner, FilesDraggedOverItReachTheDropTargetItCovers)
+{
+    SpinnerFixture f;
+    DropRecorder grid, hidden;
+    juce::Component panel, button;
+    panel.setBounds (0, 0, 800, 600);
+    grid.setBounds (100, 50, 300, 300);
+    button.setBounds (500, 50, 100, 40);
+    hidden.setBounds (500, 200, 200, 200);
+    hidden.setVisible (false);
+    f.parent.addAndMakeVisible (panel, 0);
+    panel.addAndMakeVisible (grid);
+    panel.addAndMakeVisible (button);
+    panel.addChildComponent (hidden);
+    f.parent.setVisible (true);
+    f.spinner.show ("Analyzing samples...", {});
+    ASSERT_EQ (f.parent.getComponentAt (150, 100), &f.spinner) << "it covers the grid";
+
+    const juce::StringArray audio ("/x/a.wav"), other ("/x/b.txt");
+    EXPECT_TRUE (f.spinner.isInterestedInFileDrag (audio));
+    EXPECT_FALSE (f.spinner.isInterestedInFileDrag (other)) << "nothing it covers wants these";
+
+    f.spinner.fileDragEnter (audio, 150, 100);
+    f.spinner.fileDragMove (audio, 160, 110);
+    f.spinner.fileDragMove (audio, 550, 60);    // over the button
+    f.spinner.fileDragMove (audio, 600, 300);   // over the hidden target
+    f.spinner.fileDragMove (audio, 120, 70);
+    f.spinner.fileDragExit (audio);
+    EXPECT_EQ (grid.seen, juce::StringArray ("enter 50,50", "move 60,60", "exit", "enter 20,20", "exit"));
+
+    grid.seen.clear();
+    f.spinner.fileDragEnter (audio, 150, 100);
+    f.spinner.filesDropped (audio, 390, 340);
+    EXPECT_EQ (grid.seen, juce::StringArray ("enter 50,50", "drop /x/a.wav 290,290")) << "a drop, not an exit";
+
+    grid.seen.clear();
+    f.spinner.filesDropped (audio, 550, 60);
+    f.spinner.filesDropped (other, 150, 100);
+    EXPECT_TRUE (grid.seen.isEmpty());
+    EXPECT_TRUE (hidden.seen.isEmpty());
+    f.spinner.hide();
+}
+
 } // namespace
