@@ -915,7 +915,8 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
 
     // The slot takes the gains and output of the box there when the audio lands in it.
     const bool force = forceReload.exchange (false) || job.afresh;
-    const auto outcome = loadIntoSlot (load.path, load.id, copy, force, &job);
+    std::optional<FileStamp> cutRead;
+    const auto outcome = loadIntoSlot (load.path, load.id, copy, force, &job, &cutRead);
     load.ok = outcome == SlotLoad::loaded;
     load.superseded = outcome == SlotLoad::superseded;
     load.stopped = outcome == SlotLoad::failed && stopRequested();
@@ -929,6 +930,14 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
         {
             load.fileChanged = true;
             lookAgainOnceSettled (job, load, fileAfter);
+        }
+        else if (load.ok && cutRead.has_value())
+        {
+            // A file that holds less than its header claims may be a copy that goes on.
+            boxEdits.then ([this, id = load.id, path = load.path, read = *cutRead, reported = job.reported]
+            {
+                slotSync.fileCutShort (id, path, read, reported);
+            });
         }
     }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,10 @@ public:
         file at the box's path with the box's sound settings. Message thread. */
     bool playsAudioOf (int slotId, const juce::var& box);
 
+    /** The file as it was read, when voice slot `slotId` plays audio read from a file that held
+        less audio than its header claims; nothing otherwise. */
+    std::optional<FileStamp> cutReadOf (int slotId) const;
+
     /** True when the calling thread (a framework thread, or a helper of this loader's task)
         was asked to exit, or a stop was requested: loads give up at their next check. */
     bool stopRequested() const;
@@ -352,8 +357,10 @@ private:
         one at its id, and changed nothing. */
     enum class SlotLoad { loaded, failed, superseded };
 
-    /** loadFileFromDisk, for `job`'s box when there is a job. */
-    SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job);
+    /** loadFileFromDisk, for `job`'s box when there is a job. `cutRead`, when given, is set to
+        the file as it was read when the audio that lands was read from a file cut short. */
+    SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job,
+                           std::optional<FileStamp>* cutRead = nullptr);
 
     /** True when there is no job, or the box at the slot's id still asks for the job's audio;
         callers hold the sample lock. */

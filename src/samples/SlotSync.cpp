@@ -64,15 +64,29 @@ void SlotSync::add (const Look& wanted)
 
 void SlotSync::fileChangedWhileRead (int id, const juce::String& path, const FileStamp& after, bool reported)
 {
-    if (! BoxObjects::isBoxId (id))
+    watch ({ id, path, after, millisecondCounter(), reported, false });
+}
+
+void SlotSync::fileCutShort (int id, const juce::String& path, const FileStamp& read, bool reported)
+{
+    watch ({ id, path, read, millisecondCounter(), reported, true });
+}
+
+void SlotSync::watch (const Settling& file)
+{
+    if (! BoxObjects::isBoxId (file.id))
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (auto* known = settlingOf (id))
-        *known = { id, path, after, now, known->reported || reported };
+    if (auto* known = settlingOf (file.id))
+    {
+        const bool reported = known->reported || file.reported;
+        *known = file;
+        known->reported = reported;
+    }
     else
-        settling.push_back ({ id, path, after, now, reported });
+    {
+        settling.push_back (file);
+    }
 
     if (! isTimerRunning())
         lookAgainSoon (settleLookMs);
@@ -89,7 +103,7 @@ void SlotSync::lookAtSettlingFiles()
     if (settling.empty())
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = millisecondCounter();
     const auto settings = SampleSettings::of (context.settings);
 
     for (auto it = settling.begin(); it != settling.end();)
@@ -105,12 +119,24 @@ void SlotSync::lookAtSettlingFiles()
 
         if (const auto stamp = FileStamp::of (it->path); stamp != it->stamp)
         {
+            // A file cut short that changed is read afresh once it settles, unless the slot
+            // plays another read of it by now.
+            if (it->cutShort && loader.cutReadOf (it->id) != it->stamp)
+            {
+                it = settling.erase (it);
+                continue;
+            }
+
             it->stamp = stamp;
             it->since = now;
+            it->cutShort = false;
         }
         else if (now - it->since >= (juce::uint32) settleMs)
         {
-            add ({ it->id, it->reported, true });
+            // A file that stayed cut short is what it is: its box keeps what it held.
+            if (! it->cutShort)
+                add ({ it->id, it->reported, true });
+
             it = settling.erase (it);
             continue;
         }
@@ -182,8 +208,9 @@ void SlotSync::syncNow()
             continue;
         }
 
-        // While the box's file is still changing, the look waits for the one after it.
-        if (auto* waiting = settlingOf (look.id))
+        // While the box's file is still changing, the look waits for the one after it. A box
+        // whose file was cut short plays what it read meanwhile, and is looked at as any other.
+        if (auto* waiting = settlingOf (look.id); waiting != nullptr && ! waiting->cutShort)
         {
             waiting->reported = waiting->reported || look.reported;
             continue;

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <vector>
 
 class Context;
@@ -21,7 +22,9 @@ class SampleLoader;
 
     A load that found its file changed while it read it (a copy under way, say) is not the last
     word: once the file has stayed as it is for settleMs, its box is looked at again and its
-    file read afresh. Meanwhile other looks at the box wait for that one.
+    file read afresh. Meanwhile other looks at the box wait for that one. A load of a file that
+    held less audio than its header claims is watched for settleMs: a file that changes
+    meanwhile is read afresh once it has settled, one that stays as it is keeps what it held.
 
     The boxes of a load that a stop cut short are looked at the same way once the loader is
     free; while the pads are hidden (the instrument panel stops the loader as it shows), they
@@ -47,6 +50,10 @@ public:
         `after` as the read ended; `reported` as for boxesPressed. */
     void fileChangedWhileRead (int id, const juce::String& path, const FileStamp& after, bool reported);
 
+    /** Message thread: the load of box `id` read its file at `path`, as `read` tells, holding less
+        audio than its header claims; `reported` as for boxesPressed. */
+    void fileCutShort (int id, const juce::String& path, const FileStamp& read, bool reported);
+
     /** Message thread: looks at the changed boxes now, and at the files that changed while
         they were read; those that must wait stay changed. */
     void syncNow();
@@ -66,6 +73,9 @@ public:
     /** True while boxes of stopped loads wait for the pads (message thread). */
     bool hasStoppedWaiting() const noexcept { return ! stopped.empty(); }
 
+    /** The millisecond counter that times the settling of files; a test may drive its own. */
+    std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
+
 private:
     /** A box to look at; `reported` shows a failure of its load at once, `afresh` reads its file
         again whatever its slot holds. */
@@ -75,14 +85,15 @@ private:
         bool reported = false, afresh = false;
     };
 
-    /** A box whose file changed while it was read, until the file has stayed as it is. */
+    /** A box whose file changed while it was read, until the file has stayed as it is; or, when
+        `cutShort`, one read from a file cut short, until the file changes or settleMs passed. */
     struct Settling
     {
         int id = 0;
         juce::String path;
         FileStamp stamp;
-        juce::uint32 since = 0; // ms counter when the file was last seen changed
-        bool reported = false;
+        juce::uint32 since = 0; // ms counter when the file was last seen changed, or first seen cut
+        bool reported = false, cutShort = false;
     };
 
     void timerCallback() override;
@@ -90,6 +101,7 @@ private:
     void look (const Look& look);
     void add (const Look& look);
     void lookAtSettlingFiles();
+    void watch (const Settling& file);
     Settling* settlingOf (int id);
 
     Context& context;

@@ -581,6 +581,16 @@ TEST (BoxEditsAudio, AFloodOfPressesOnAMarkedPadKeepsTheSideButtonAndLooksAtTheB
     EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
 }
 
+/** Box 1 loaded before its file is there, as before a copy of it begins: its pad is marked. */
+void loadBeforeTheCopy (EditsRig& rig)
+{
+    rig.processor.controllerPanel.redrawLaunchpad();
+    EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+    ASSERT_TRUE (rig.idle());
+    ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+    rig.loader.takeErrorLog();
+}
+
 // A box's file read while it is being copied (the first half of its bytes there, with a header
 // that claims the whole, the rest written as the read ends) is read again once the copy has
 // stayed as it is, whatever loaded it: the pad ends with the whole file.
@@ -625,12 +635,7 @@ TEST (BoxEditsAudio, AFileReadWhileItIsCopiedEndsWhole)
 
         if (c.load == Load::press)
         {
-            // The box was loaded before the copy began: its pad is marked.
-            rig.processor.controllerPanel.redrawLaunchpad();
-            EXPECT_FALSE (rig.loader.loadBox (rig.box()));
-            ASSERT_TRUE (rig.idle());
-            ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
-            rig.loader.takeErrorLog();
+            ASSERT_NO_FATAL_FAILURE (loadBeforeTheCopy (rig));
         }
 
         ASSERT_TRUE (copied.replaceWithData (whole.getData(), half));
@@ -670,6 +675,132 @@ TEST (BoxEditsAudio, AFileReadWhileItIsCopiedEndsWhole)
         {
             EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
         }
+    }
+}
+
+/** The frames that the decode of `file` as `box` asks for gives. */
+int framesOfLoad (EditsRig& rig, const juce::File& file, const juce::var& box)
+{
+    SampleBuffer buffer;
+    return rig.loader.decodeFile (file.getFullPathName(), box, false, buffer) ? buffer.length : -1;
+}
+
+int cacheFiles (EditsRig& rig)
+{
+    return rig.cache.get().getNumberOfChildFiles (juce::File::findFiles);
+}
+
+// A press on a marked pad whose file is being copied, the whole of its read between the copy's
+// two steps: the first half of the bytes is there, with a header that claims the whole. The pad
+// plays what the file holds and loses its mark; once the second step has come and the file has
+// stayed as it is, the box is read once more and ends with the whole file. A file that stays
+// cut keeps what it holds, read once, and is no longer looked at once the settling time passed.
+TEST (BoxEditsAudio, APressBetweenTheTwoStepsOfACopyEndsWithTheWholeFile)
+{
+    enum class Rest { later, sameTime, never };
+
+    struct Case
+    {
+        const char* shows;
+        Rest rest;
+        BoxType type;
+    };
+
+    const Case cases[] {
+        { "the rest written after the load, the file's time moved on", Rest::later, BoxType::sample },
+        { "the rest written after the load, the file's time set back to the first step's", Rest::sameTime, BoxType::sample },
+        { "a converted loop, the rest written with the first step's time", Rest::sameTime, BoxType::loop },
+        { "the file stays cut", Rest::never, BoxType::sample },
+        { "a converted loop whose file stays cut", Rest::never, BoxType::loop },
+    };
+
+    constexpr int frames = 40000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        juce::uint32 now = 1000; // the settling's clock, driven below
+        EditsRig rig;
+        rig.loader.slotSync.millisecondCounter = [&now] { return now; };
+        const auto source = writeAudio (rig.files / "source.wav", 1, rate, frames, sine (330.0, rate), {}, 16);
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (source.loadFileAsData (whole));
+        const auto copied = rig.files / "copied.wav";
+        const auto half = whole.getSize() / 2;
+        const auto firstHalf = rig.files / "first half.wav";
+        ASSERT_TRUE (firstHalf.replaceWithData (whole.getData(), half));
+
+        const BoxProperties loop { { id_obpm, 120 }, { id_bpm, 100 }, { id_length, 1 }, { id_tempoRatio, 1.2 } };
+        rig.put (copied, c.type, c.type == BoxType::loop ? loop : BoxProperties {});
+        const int wholeFrames = framesOfLoad (rig, source, rig.box());
+        const int heldFrames = framesOfLoad (rig, firstHalf, rig.box());
+        ASSERT_GT (heldFrames, 0);
+        ASSERT_LT (heldFrames, wholeFrames * 6 / 10);
+        const int cachedBefore = cacheFiles (rig);
+
+        ASSERT_NO_FATAL_FAILURE (loadBeforeTheCopy (rig));
+
+        ASSERT_TRUE (copied.replaceWithData (whole.getData(), half));
+        const auto firstStep = modifiedAt (copied);
+
+        auto reads = std::make_shared<std::atomic<int>> (0);
+        rig.loader.afterBoxFileRead = [reads, copied] (const juce::String& path)
+        {
+            if (path == copied.getFullPathName())
+                ++*reads;
+        };
+
+        pressPad (rig, true);
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return reads->load() == 1 && ! rig.loader.busy.load() && ! rig.loader.isThreadRunning()
+                && ! rig.loader.boxEdits.hasPending();
+        }));
+
+        // The looks that the load's own box edits asked for are over before the rest comes.
+        rig.loader.slotSync.syncNow();
+
+        EXPECT_EQ (framesOfBox1 (rig), heldFrames) << "the pad plays what the first step wrote";
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box()));
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_EQ (cacheFiles (rig), cachedBefore) << "a cut file's conversion is kept for no later load";
+        EXPECT_TRUE (rig.loader.slotSync.hasPending()) << "the file is looked at again";
+
+        if (c.rest != Rest::never)
+        {
+            {
+                juce::FileOutputStream out (copied); // at its end
+                out.write (static_cast<const char*> (whole.getData()) + half, whole.getSize() - half);
+            }
+
+            ASSERT_TRUE (setModified (copied, c.rest == Rest::sameTime ? firstStep : timespec { firstStep.tv_sec + 1, firstStep.tv_nsec }));
+            ASSERT_EQ (copied.getSize(), (juce::int64) whole.getSize());
+        }
+
+        // The file stays as it now is for the settling time.
+        rig.loader.slotSync.syncNow();
+        now += SlotSync::settleMs - 1;
+        rig.loader.slotSync.syncNow();
+        EXPECT_TRUE (rig.loader.slotSync.hasPending());
+        EXPECT_EQ (reads->load(), 1) << "read again before the file settled";
+        now += 1;
+        rig.loader.slotSync.syncNow();
+        ASSERT_TRUE (rig.idle());
+
+        EXPECT_FALSE (rig.loader.slotSync.hasPending()) << "the file is still looked at";
+        EXPECT_EQ (reads->load(), c.rest == Rest::never ? 1 : 2);
+        EXPECT_EQ (framesOfBox1 (rig), c.rest == Rest::never ? heldFrames : wholeFrames);
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+        EXPECT_EQ (failedLoadLines (rig), 0);
+
+        if (c.type == BoxType::loop)
+        {
+            EXPECT_EQ (cacheFiles (rig), cachedBefore + (c.rest == Rest::never ? 0 : 1));
+        }
+
+        rig.loader.afterBoxFileRead = nullptr;
     }
 }
 
