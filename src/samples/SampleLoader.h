@@ -142,6 +142,10 @@ public:
         file is looked at again; a test changes the file there as a copy under way would. */
     std::function<void (const juce::String& path)> afterBoxFileRead;
 
+    /** Called on the thread that asks stopRequested, with its answer; a test counts the work
+        that goes on after a stop. Set while no load runs. */
+    std::function<void (bool stopping)> onStopCheck;
+
     //==============================================================================
     // Loading
 

@@ -127,8 +127,13 @@ void SampleLoader::takeTags (SampleBuffer& buffer, const juce::StringPairArray& 
 bool SampleLoader::stopRequested() const
 {
     const auto* thread = juce::Thread::getCurrentThread();
-    return (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
-        || cancelled.load() || LoaderThreads::StopFlag::isSet();
+    const bool stopping = (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
+                       || cancelled.load() || LoaderThreads::StopFlag::isSet();
+
+    if (onStopCheck)
+        onStopCheck (stopping);
+
+    return stopping;
 }
 
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
