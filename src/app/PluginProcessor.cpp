@@ -132,6 +132,9 @@ ZBAudioProcessor::ZBAudioProcessor()
     seedMirrors();
     context.startMediaDatabaseLoader();
 
+    // A press on a marked pad whose file fails again says so, as a project's load does.
+    samplePlayer.sampleLoader.onReportedLoadFailed = [this] { checkLoadingErrors(); };
+
     startTimer (timerMs);
     settings.addListener (this);
     StartupTimes::mark ("processor built");
@@ -141,6 +144,7 @@ ZBAudioProcessor::~ZBAudioProcessor()
 {
     settings.removeListener (this);
     stopTimer();
+    samplePlayer.sampleLoader.onReportedLoadFailed = nullptr;
     Instances::remove (SafeJson::toInt (settings.getProperty (id_instanceId)));
 
     // Members go in reverse order; the leave-programmer-mode message that the LED output

@@ -186,12 +186,22 @@ void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event
         case LaunchpadEvent::startup:
         case LaunchpadEvent::modelChanged:
             if (isMessageThread())
-                handleOnMessageThread (event);
-            else
             {
-                deferredEvents.push (event); // a full queue keeps it in its overflow, for the next wake
-                deferredEventsWake.signal();
+                handleOnMessageThread (event);
+                break;
             }
+
+            if (event.type == LaunchpadEvent::sidePress)
+            {
+                if (juce::isPositiveAndBelow (event.index, numPages))
+                    pageWanted = event.index;
+            }
+            else if (event.type == LaunchpadEvent::startup)
+                startupWanted = true;
+            else
+                redrawWanted = true;
+
+            deferredWake.signal();
             break;
 
         default:
@@ -199,12 +209,33 @@ void ControllerPanelProcessor::handleLaunchpadEvent (const LaunchpadEvent& event
     }
 }
 
-void ControllerPanelProcessor::handleDeferredEvents()
+void ControllerPanelProcessor::handleDeferredWork()
 {
-    LaunchpadEvent event;
+    // The start-up first, as it redraws from the page set; then the latest page asked for; then
+    // a redraw that neither of them made.
+    const bool startup = startupWanted.exchange (false);
+    const int page = pageWanted.exchange (noPage);
+    const bool redraw = redrawWanted.exchange (false);
 
-    while (deferredEvents.pop (event))
-        handleOnMessageThread (event);
+    if (startup)
+        reinitialiseController();
+
+    if (page != noPage)
+        changePage (page);
+
+    if (redraw && ! startup && page == noPage)
+        redrawLaunchpad();
+
+    if (! anyLookWanted.exchange (false))
+        return;
+
+    std::vector<int> ids;
+
+    for (size_t i = 0; i < lookWanted.size(); ++i)
+        if (lookWanted[i].exchange (false))
+            ids.push_back ((int) i + 1);
+
+    lookAtMarkedBoxes (ids);
 }
 
 void ControllerPanelProcessor::handleOnMessageThread (const LaunchpadEvent& event)
@@ -214,12 +245,6 @@ void ControllerPanelProcessor::handleOnMessageThread (const LaunchpadEvent& even
         case LaunchpadEvent::sidePress:    changePage (event.index); break;
         case LaunchpadEvent::startup:      reinitialiseController(); break;
         case LaunchpadEvent::modelChanged: redrawLaunchpad(); break;
-
-        case LaunchpadEvent::markedPress:
-            if (players.samplePlayer != nullptr)
-                players.samplePlayer->sampleLoader.slotSync.boxesChanged ({ event.index });
-            break;
-
         default: break;
     }
 }
@@ -228,17 +253,26 @@ void ControllerPanelProcessor::lookAtMarkedBox (int boxId)
 {
     // The file of a box whose load failed may have come good since. Whether it differs from
     // what failed is asked of the file system, so the loader looks on the message thread and
-    // loads the box when it does.
-    const LaunchpadEvent event { LaunchpadEvent::markedPress, boxId, 0, 0 };
+    // loads the box when it does, showing a failure as a project's load shows it. Presses on a
+    // box before that come to one look.
+    if (! BoxObjects::isBoxId (boxId))
+        return;
 
     if (isMessageThread())
     {
-        handleOnMessageThread (event);
+        lookAtMarkedBoxes ({ boxId });
         return;
     }
 
-    deferredEvents.push (event);
-    deferredEventsWake.signal();
+    lookWanted[(size_t) boxId - 1] = true;
+    anyLookWanted = true;
+    deferredWake.signal();
+}
+
+void ControllerPanelProcessor::lookAtMarkedBoxes (const std::vector<int>& ids)
+{
+    if (! ids.empty() && players.samplePlayer != nullptr)
+        players.samplePlayer->sampleLoader.slotSync.boxesPressed (ids);
 }
 
 void ControllerPanelProcessor::boxesChanged (const std::vector<int>& ids)

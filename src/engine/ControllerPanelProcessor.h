@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/AtomicArray.h"
-#include "engine/HandOffQueue.h"
 #include "engine/LaunchpadFunctions.h"
 #include "engine/LaunchpadOut.h"
 #include "state/WakeSignal.h"
@@ -35,10 +34,12 @@ class SamplePlayerProcessor;
     Threads: presses from the controller arrive on the audio thread, mouse presses on the
     message thread. Pad and top-row presses are handled where they arrive and allocate nothing.
     Page changes, the start-up refresh and redraws touch the settings tree, the grid model's
-    texts and its subscribers (components), so on any other thread they wait in a small queue
-    that the message thread empties as soon as it is woken for them. So does a press on a box
-    marked with a failed load: the loader looks at its file there, and loads it when the file
-    has changed since. A change of a box on the page shown, from any edit of the model, redraws it.
+    texts and its subscribers (components), so on any other thread they are left as flags for
+    the message thread, which is woken for them: the start-up, the latest page asked for, a
+    redraw. So is a press on a box marked with a failed load, one flag a box: the loader looks
+    at its file there, and loads it when the file has changed since. However many presses come
+    meanwhile, each box is looked at once and nothing else is crowded out. A change of a box on
+    the page shown, from any edit of the model, redraws it.
 */
 class ControllerPanelProcessor : private juce::ValueTree::Listener
 {
@@ -113,8 +114,9 @@ private:
     void lightTopRow();
     void readSetting (const juce::Identifier& property);
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void handleDeferredEvents();
+    void handleDeferredWork();
     void lookAtMarkedBox (int boxId);                    // any thread
+    void lookAtMarkedBoxes (const std::vector<int>& ids); // message thread
     void boxesChanged (const std::vector<int>& ids);     // message thread
 
     Context& context;
@@ -124,9 +126,14 @@ private:
     juce::CriticalSection queueLock;
     std::vector<juce::MidiMessage> noteQueue;
 
-    // Events that must be handled on the message thread, from the thread that published them.
-    HandOffQueue<LaunchpadEvent, 64> deferredEvents;
-    WakeSignal deferredEventsWake { [this] { handleDeferredEvents(); } };
+    // Work for the message thread, left by another thread: each kind waits once however often
+    // it was asked for, so presses never crowd out a page change.
+    static constexpr int noPage = -1;
+    std::atomic<bool> startupWanted { false }, redrawWanted { false };
+    std::atomic<int> pageWanted { noPage };
+    std::array<std::atomic<bool>, (size_t) (numPages * numPads)> lookWanted {}; // by box id - 1
+    std::atomic<bool> anyLookWanted { false };
+    WakeSignal deferredWake { [this] { handleDeferredWork(); } };
 
     // Settings a press reads, kept by the settings listener so any thread may read them.
     std::atomic<bool> boxEdited { false };

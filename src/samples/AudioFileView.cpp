@@ -34,11 +34,12 @@ namespace fileview
     };
 
     /** Where the audio lies in the file, the bytes of it the file holds, and the rebuilt header
-        that comes before it in the view. */
+        that comes before it in the view; `cutShort` when the header claims more audio. */
     struct Layout
     {
         juce::MemoryBlock head;
         int64 audioStart = 0, audioBytes = 0;
+        bool cutShort = false;
     };
 
     bool readAt (juce::InputStream& in, int64 at, void* dest, int bytes)
@@ -372,6 +373,7 @@ namespace fileview
         if (! audio)
             audio = Chunk { fourCC ("data"), fileSize, 0 };
 
+        const auto claimed = audio->size;
         audio->size = std::clamp<int64> (fileSize - audio->body, 0, audio->size);
 
         juce::MemoryOutputStream chunks;
@@ -405,7 +407,7 @@ namespace fileview
         out << chunks.getMemoryBlock();
         out.write ("data", 4);
         out.writeInt (rf64 ? -1 : (int) (uint32) audio->size);
-        return Layout { out.getMemoryBlock(), audio->body, audio->size };
+        return Layout { out.getMemoryBlock(), audio->body, audio->size, audio->size < claimed };
     }
 
     //==============================================================================
@@ -511,7 +513,8 @@ namespace fileview
         // size, and the frame count is held to them: JUCE's reader counts frames from the sound
         // chunk's size only up to the count, and a count of 0 was never filled in.
         const auto start = sound->body + 8 + soundOffset;
-        const auto audioBytes = std::clamp<int64> (fileSize - start, 0, std::min<int64> (sound->size - 8 - soundOffset, 0xfffffff0));
+        const auto claimedBytes = std::min<int64> (sound->size - 8 - soundOffset, 0xfffffff0);
+        const auto audioBytes = std::clamp<int64> (fileSize - start, 0, claimedBytes);
         auto* body = static_cast<uint8*> (common->getData()) + 8;
         const auto frameBytes = juce::ByteOrder::bigEndianShort (body) * juce::ByteOrder::bigEndianShort (body + 6) / 8;
         const auto claimed = juce::ByteOrder::bigEndianInt (body + 2);
@@ -529,7 +532,7 @@ namespace fileview
         out.writeIntBigEndian ((int) (uint32) (8 + audioBytes));
         out.writeIntBigEndian (0);
         out.writeIntBigEndian (0);
-        return Layout { out.getMemoryBlock(), start, audioBytes };
+        return Layout { out.getMemoryBlock(), start, audioBytes, audioBytes < claimedBytes || (juce::int64) claimed > held };
     }
 } // namespace fileview
 } // namespace
@@ -579,13 +582,13 @@ std::unique_ptr<AudioFileView> AudioFileView::open (std::unique_ptr<juce::InputS
         return {};
 
     return std::unique_ptr<AudioFileView> (new AudioFileView (std::move (source), std::move (layout->head), layout->audioStart,
-                                                              layout->audioBytes));
+                                                              layout->audioBytes, layout->cutShort));
 }
 
 AudioFileView::AudioFileView (std::unique_ptr<juce::InputStream> sourceToUse, juce::MemoryBlock headToUse,
-                              juce::int64 audioStartInSource, juce::int64 audioBytesInSource)
+                              juce::int64 audioStartInSource, juce::int64 audioBytesInSource, bool cut)
     : source (std::move (sourceToUse)), head (std::move (headToUse)), audioStart (audioStartInSource),
-      audioBytes (audioBytesInSource)
+      audioBytes (audioBytesInSource), cutShort (cut)
 {
 }
 

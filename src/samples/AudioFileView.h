@@ -45,13 +45,19 @@ public:
     /** The kind of file the first 12 bytes name: RIFF or RF64 with WAVE, FORM with AIFF or AIFC. */
     static Kind kindOf (juce::InputStream& source);
 
+    /** True when the file's header claims more audio than the file holds: a WAV's data chunk
+        beyond the file's end, an AIFF's sound data or frame count beyond it (a file cut short,
+        or one still being written). Sizes never filled in claim nothing. */
+    bool isCutShort() const noexcept { return cutShort; }
+
 private:
     AudioFileView (std::unique_ptr<juce::InputStream> source, juce::MemoryBlock head, juce::int64 audioStart,
-                   juce::int64 audioBytes);
+                   juce::int64 audioBytes, bool cutShort);
 
     std::unique_ptr<juce::InputStream> source;
     juce::MemoryBlock head;
     juce::int64 audioStart = 0, audioBytes = 0, position = 0;
+    bool cutShort = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFileView)
 };

@@ -298,3 +298,15 @@ int DecodeLimits::readWhole (juce::AudioFormatReader& reader, juce::int64 fileSi
 
     return (int) frames;
 }
+
+bool DecodeLimits::isCutShort (const juce::AudioFormatReader& reader, juce::int64 framesRead)
+{
+    if (const auto* view = dynamic_cast<const AudioFileView*> (reader.input))
+        return view->isCutShort();
+
+    // The program's own readers keep the header's length; their decode finds the real end.
+    if (const auto* ownReader = dynamic_cast<const KnowsItsEnd*> (&reader))
+        return ownReader->getKnownEnd() >= 0 && framesRead < reader.lengthInSamples;
+
+    return false;
+}

@@ -118,4 +118,10 @@ namespace DecodeLimits
         -1 when a read failed or a stop was asked. */
     int readWhole (juce::AudioFormatReader& reader, juce::int64 fileSize, juce::AudioBuffer<float>& buffer,
                    const std::function<bool()>& stop);
+
+    /** True when the file that readWhole read `framesRead` frames of held less audio than its
+        header claims: a WAV or AIFF whose sizes claim more than the file holds, or a compressed
+        file whose audio ended before the length its header gave (FLAC). A file cut short, or
+        one still being written. */
+    bool isCutShort (const juce::AudioFormatReader& reader, juce::int64 framesRead);
 }

@@ -28,6 +28,8 @@ SampleBuffer::SampleBuffer (const SampleBuffer& other)
       dspHash (other.dspHash),
       cacheFile (other.cacheFile),
       fromCache (other.fromCache),
+      cutShort (other.cutShort),
+      cutFile (other.cutFile),
       embeddedData (other.embeddedData),
       keySignature (other.keySignature)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "samples/FileStamp.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -32,6 +34,8 @@ struct SampleBuffer
     juce::String dspHash;             // 64 lowercase hex digits: source, time and processing
     juce::String cacheFile;           // conversion cache file of this load, or empty
     bool fromCache = false;           // audio came from the conversion cache
+    bool cutShort = false;            // the file held less audio than its header claims
+    FileStamp cutFile;                // the file as it was read, when cutShort
     juce::String embeddedData;        // box description found in the file's tags (JSON)
     juce::String keySignature;        // key-signature text from the tags, trimmed
 

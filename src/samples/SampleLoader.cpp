@@ -202,12 +202,12 @@ void SampleLoader::loadAllBoxes()
     startTask (loadAll, ids);
 }
 
-bool SampleLoader::loadBoxes (juce::Array<int> ids)
+bool SampleLoader::loadBoxes (juce::Array<int> ids, juce::Array<int> reported, juce::Array<int> afresh)
 {
     if (busy.exchange (true))
         return false;
 
-    setJobs (ids);
+    setJobs (ids, reported, afresh);
     return startTask (loadList, ids);
 }
 
@@ -216,7 +216,7 @@ juce::var SampleLoader::copyOfBox (const juce::var& box)
     return box.getDynamicObject() != nullptr ? box.clone() : juce::var();
 }
 
-void SampleLoader::setJobs (const juce::Array<int>& ids)
+void SampleLoader::setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported, const juce::Array<int>& afresh)
 {
     // Only sample and loop boxes load; the others need no copy.
     jobs.clear();
@@ -226,7 +226,7 @@ void SampleLoader::setJobs (const juce::Array<int>& ids)
         auto box = boxForListedId (context.data, id);
 
         if (BoxObjects::isSoundBox (box))
-            jobs.push_back ({ box, copyOfBox (box), {} });
+            jobs.push_back ({ box, copyOfBox (box), {}, reported.contains (id), afresh.contains (id) });
     }
 }
 
@@ -526,12 +526,20 @@ bool SampleLoader::loadListedBoxes()
     std::vector<BoxLoad> loads (jobs.size());
     std::vector<bool> loaded (jobs.size(), false);
     size_t reported = 0;
+    bool failureToShow = false;
     std::mutex reportLock;
+
+    auto report = [&] (size_t index)
+    {
+        // A failure on a file that changed while it was read is shown once the file is read again.
+        if (reportBoxLoad (jobs[index].box, loads[index]) && jobs[index].reported && ! loads[index].fileChanged)
+            failureToShow = true;
+    };
 
     auto reportReady = [&]
     {
         for (; reported < jobs.size() && loaded[reported]; ++reported)
-            reportBoxLoad (jobs[reported].box, loads[reported]);
+            report (reported);
     };
 
     std::atomic<size_t> nextGroup { 0 };
@@ -588,7 +596,16 @@ bool SampleLoader::loadListedBoxes()
     // After a stop, the boxes that did load are still reported, in list order.
     for (; reported < jobs.size(); ++reported)
         if (loaded[reported])
-            reportBoxLoad (jobs[reported].box, loads[reported]);
+            report (reported);
+
+    if (failureToShow)
+    {
+        boxEdits.then ([this]
+        {
+            if (onReportedLoadFailed)
+                onReportedLoadFailed();
+        });
+    }
 
     return ! stopped;
 }
@@ -893,14 +910,36 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     load.path = loadPathOf (copy, settings);
 
     // The file as the load begins: a change of it while the load runs makes a failure worth
-    // trying again.
+    // trying again, and what was read may be only a part of it (a copy under way).
     const auto fileBefore = FileStamp::of (load.path);
 
     // The slot takes the gains and output of the box there when the audio lands in it.
-    const auto outcome = loadIntoSlot (load.path, load.id, copy, forceReload.exchange (false), &job);
+    const bool force = forceReload.exchange (false) || job.afresh;
+    std::optional<FileStamp> cutRead;
+    const auto outcome = loadIntoSlot (load.path, load.id, copy, force, &job, &cutRead);
     load.ok = outcome == SlotLoad::loaded;
     load.superseded = outcome == SlotLoad::superseded;
     load.stopped = outcome == SlotLoad::failed && stopRequested();
+
+    if (afterBoxFileRead)
+        afterBoxFileRead (load.path);
+
+    if (! load.superseded && ! load.stopped && BoxObjects::isBoxId (load.id))
+    {
+        if (const auto fileAfter = FileStamp::of (load.path); fileAfter != fileBefore)
+        {
+            load.fileChanged = true;
+            lookAgainOnceSettled (job, load, fileAfter);
+        }
+        else if (load.ok && cutRead.has_value())
+        {
+            // A file that holds less than its header claims may be a copy that goes on.
+            boxEdits.then ([this, id = load.id, path = load.path, read = *cutRead, reported = job.reported]
+            {
+                slotSync.fileCutShort (id, path, read, reported);
+            });
+        }
+    }
 
     // A failure is remembered, so that the box is not loaded again and again for nothing while
     // its file stays as it was.
@@ -914,12 +953,36 @@ SampleLoader::BoxLoad SampleLoader::loadBoxFile (const BoxJob& job, const Sample
     return load;
 }
 
-void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
+void SampleLoader::lookAgainOnceSettled (const BoxJob& job, const BoxLoad& load, const FileStamp& fileAfter)
+{
+    // What was read is nobody's audio of the file: no later load shares it or the cache file
+    // of its conversion, and the box is no longer taken for playing its file.
+    if (load.ok)
+    {
+        juce::String key; // freed after the lock
+        {
+            const juce::ScopedLock sl (context.sampleLock);
+            const auto& slot = context.getSample (load.id);
+
+            if (&slot != &context.dummySlot && SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex))
+                std::swap (key, context.sampleBuffers[(size_t) slot.bufferIndex].dspHash);
+        }
+
+        deleteBoxCacheFile (load.id);
+    }
+
+    boxEdits.then ([this, id = load.id, path = load.path, fileAfter, reported = job.reported]
+    {
+        slotSync.fileChangedWhileRead (id, path, fileAfter, reported);
+    });
+}
+
+bool SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
 {
     // The box of a superseded load is no longer there; a stopped load was cut short. Neither
     // marks the box or reports its file, so nothing loads again because of them.
     if (! load.tried || load.superseded || load.stopped)
-        return;
+        return false;
 
     boxEdits.edit (box, [ok = load.ok] (juce::DynamicObject& object)
     {
@@ -929,8 +992,11 @@ void SampleLoader::reportBoxLoad (const juce::var& box, const BoxLoad& load)
             object.setProperty (id_error, true);
     });
 
-    if (! load.ok)
-        appendError (load.id, load.path);
+    if (! load.failed())
+        return false;
+
+    appendError (load.id, load.path);
+    return true;
 }
 
 void SampleLoader::updateParams (int id, int vol, int pan, int out, bool, bool)

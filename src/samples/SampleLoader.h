@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,8 +78,10 @@ public:
         starts afresh: a project's load reports only its own boxes. */
     void loadAllBoxes();
 
-    /** Task 4: loads the listed boxes. */
-    bool loadBoxes (juce::Array<int> ids);
+    /** Task 4: loads the listed boxes. A failed load of one of those also in `reported` is shown
+        at once (onReportedLoadFailed); those also in `afresh` are read from their files again,
+        reusing no pooled audio and no cache file. */
+    bool loadBoxes (juce::Array<int> ids, juce::Array<int> reported = {}, juce::Array<int> afresh = {});
 
     /** Task 10: deletes the conversion cache files from the cache folder. */
     bool clearCache();
@@ -111,6 +114,10 @@ public:
     juce::String getErrorLog() const;
     juce::String takeErrorLog();
 
+    /** Called on the message thread after a list's load in which a reported box failed
+        (loadBoxes), once the error log holds its line. */
+    std::function<void()> onReportedLoadFailed;
+
     /** Names of imported files skipped by the last import for being too long. */
     juce::StringArray getSkippedFiles() const;
 
@@ -130,6 +137,14 @@ public:
 
     /** Stops a slot's voice before its buffer is replaced; set by the sample mixer. */
     std::function<void (int slotId)> stopVoice;
+
+    /** Called on the loading thread once a box's file has been read for its slot, before the
+        file is looked at again; a test changes the file there as a copy under way would. */
+    std::function<void (const juce::String& path)> afterBoxFileRead;
+
+    /** Called on the thread that asks stopRequested, with its answer; a test counts the work
+        that goes on after a stop. Set while no load runs. */
+    std::function<void (bool stopping)> onStopCheck;
 
     //==============================================================================
     // Loading
@@ -161,6 +176,9 @@ public:
         };
 
         std::shared_ptr<OwnEdits> ownEdits;
+
+        bool reported = false; // a failure is shown at once (loadBoxes)
+        bool afresh = false;   // read from the file again, whatever the pool or the cache holds
     };
 
     /** Any thread, for the thread that runs `job`: makes `copyChange` of the job's copy now and
@@ -173,6 +191,10 @@ public:
     /** True when voice slot `slotId` plays the audio that `box` asks for: its buffer is the
         file at the box's path with the box's sound settings. Message thread. */
     bool playsAudioOf (int slotId, const juce::var& box);
+
+    /** The file as it was read, when voice slot `slotId` plays audio read from a file that held
+        less audio than its header claims; nothing otherwise. */
+    std::optional<FileStamp> cutReadOf (int slotId) const;
 
     /** True when the calling thread (a framework thread, or a helper of this loader's task)
         was asked to exit, or a stop was requested: loads give up at their next check. */
@@ -205,6 +227,9 @@ public:
 
     /** A copy of a box object that another thread may read (message thread). */
     static juce::var copyOfBox (const juce::var& box);
+
+    /** The path a load of `box` reads, its stored file found with `settings`. */
+    static juce::String loadPathOf (const juce::var& box, const SampleSettings& settings);
 
     /** Gains and output pair of a box's voice slots (its own and its extra voices). */
     void updateParams (int id, int vol, int pan, int out, bool = false, bool = false);
@@ -336,8 +361,10 @@ private:
         one at its id, and changed nothing. */
     enum class SlotLoad { loaded, failed, superseded };
 
-    /** loadFileFromDisk, for `job`'s box when there is a job. */
-    SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job);
+    /** loadFileFromDisk, for `job`'s box when there is a job. `cutRead`, when given, is set to
+        the file as it was read when the audio that lands was read from a file cut short. */
+    SlotLoad loadIntoSlot (const juce::String& path, int slotId, const juce::var& properties, bool force, const BoxJob* job,
+                           std::optional<FileStamp>* cutRead = nullptr);
 
     /** True when there is no job, or the box at the slot's id still asks for the job's audio;
         callers hold the sample lock. */
@@ -394,18 +421,22 @@ private:
     struct BoxLoad
     {
         bool tried = false, ok = false, superseded = false, stopped = false;
+        bool fileChanged = false; // while it was read: not the last word
         int id = 0;
         juce::String path;
+
+        bool failed() const noexcept { return tried && ! ok && ! superseded && ! stopped; }
     };
 
-    static juce::String loadPathOf (const juce::var& copy, const SampleSettings& settings);
     BoxLoad loadBoxFile (const BoxJob& job, const SampleSettings& settings);
-    void reportBoxLoad (const juce::var& box, const BoxLoad& load);
+    void lookAgainOnceSettled (const BoxJob& job, const BoxLoad& load, const FileStamp& fileAfter);
+    /** Marks or clears the box and logs a failure; true for a failure. */
+    bool reportBoxLoad (const juce::var& box, const BoxLoad& load);
 
     // The loader whose task the calling thread helps with, if any.
     static thread_local const SampleLoader* helpingLoader;
 
-    void setJobs (const juce::Array<int>& ids);
+    void setJobs (const juce::Array<int>& ids, const juce::Array<int>& reported = {}, const juce::Array<int>& afresh = {});
     void captureImportBoxes (int firstBox);
     int nextFreeBox (int id) const;
 

@@ -127,8 +127,13 @@ void SampleLoader::takeTags (SampleBuffer& buffer, const juce::StringPairArray& 
 bool SampleLoader::stopRequested() const
 {
     const auto* thread = juce::Thread::getCurrentThread();
-    return (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
-        || cancelled.load() || LoaderThreads::StopFlag::isSet();
+    const bool stopping = (thread != nullptr && thread->threadShouldExit()) || (helpingLoader == this && threadShouldExit())
+                       || cancelled.load() || LoaderThreads::StopFlag::isSet();
+
+    if (onStopCheck)
+        onStopCheck (stopping);
+
+    return stopping;
 }
 
 bool SampleLoader::loadFileFromDisk (const juce::String& rawPath, int slotId, const juce::var& properties, bool force)
@@ -198,8 +203,20 @@ bool SampleLoader::playsAudioOf (int slotId, const juce::var& box)
         && context.sampleBuffers[(size_t) slot.bufferIndex].dspHash == key;
 }
 
+std::optional<FileStamp> SampleLoader::cutReadOf (int slotId) const
+{
+    const juce::ScopedLock sl (context.sampleLock);
+    const auto& slot = context.getSample (slotId);
+
+    if (&slot == &context.dummySlot || ! SampleBufferPool::contains (context.sampleBuffers, slot.bufferIndex)
+        || ! context.sampleBuffers[(size_t) slot.bufferIndex].cutShort)
+        return {};
+
+    return context.sampleBuffers[(size_t) slot.bufferIndex].cutFile;
+}
+
 SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, int slotId, const juce::var& properties,
-                                                   bool force, const BoxJob* job)
+                                                   bool force, const BoxJob* job, std::optional<FileStamp>* cutRead)
 {
     const auto path = rawPath.replaceCharacter ('\\', '/');
 
@@ -289,9 +306,14 @@ SampleLoader::SlotLoad SampleLoader::loadIntoSlot (const juce::String& rawPath, 
             || context.sampleBuffers[(size_t) reuseIndex].audio.getNumSamples() < 1)
             return SlotLoad::failed;
 
+        const auto& landed = context.sampleBuffers[(size_t) reuseIndex];
+
+        if (cutRead != nullptr && landed.cutShort)
+            *cutRead = landed.cutFile;
+
         SampleData slot;
         slot.bufferIndex = reuseIndex;
-        slot.end = context.sampleBuffers[(size_t) reuseIndex].length;
+        slot.end = landed.length;
         slot.id = slotId;
         const auto boxId = boxIdOfSlot (slotId);
 
@@ -423,6 +445,13 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
             if (buffer.length <= 0 || ! stagesFit (buffer.length))
                 return false;
 
+            // What a file cut short (or still being written) holds: the box's load watches it.
+            if (! fromCache && DecodeLimits::isCutShort (*reader, buffer.length))
+            {
+                buffer.cutShort = true;
+                buffer.cutFile = FileStamp::of (path);
+            }
+
             // A float file can hold NaN, infinities or magnitudes near the float maximum, of
             // which a stage's weighted sums make infinities: held before any stage.
             holdSamples (buffer);
@@ -453,7 +482,10 @@ bool SampleLoader::decodeFile (const juce::String& path, const juce::var& proper
             if (stopRequested())
                 return false;
 
-            saveCacheData (buffer, file, properties);
+            // A later load of the whole file may find the same file time: only a whole file's
+            // conversion is kept.
+            if (! buffer.cutShort)
+                saveCacheData (buffer, file, properties);
 
             if (stopRequested())
                 return false;

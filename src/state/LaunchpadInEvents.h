@@ -21,8 +21,7 @@ struct LaunchpadEvent
         sideRelease  = 7,
         keyboardPart = 8,
         startup      = 9,  // modules initialise and the controller is redrawn
-        modelChanged = 16, // the project model changed outside the grid: re-read the page and redraw
-        markedPress  = 17  // internal, never published: a press met box `index` (1 to 512) marked with a failed load
+        modelChanged = 16  // the project model changed outside the grid: re-read the page and redraw
     };
 
     int32_t type = none;

@@ -452,6 +452,7 @@ TEST_F (Dispatch, ControllerPressesOnTheAudioThreadAllocateNothing)
                           { id_choke, juce::Array<juce::var> { 5 } } });
     setBox (context, 6, { { id_type, 6 }, { id_id, 6 }, { id_group, 4 }, { id_length, 1 }, { id_bpm, 120 } });
     setBox (context, 7, { { id_type, 7 }, { id_bpm, 110 } });
+    setBox (context, 8, { { id_type, 5 }, { id_id, 8 }, { id_filePath, "/gone.wav" }, { id_error, true } });
 
     juce::AudioBuffer<float> out (2, blockFrames);
     juce::MidiBuffer midi;
@@ -489,7 +490,7 @@ TEST_F (Dispatch, ControllerPressesOnTheAudioThreadAllocateNothing)
 
     EXPECT_LE (allocations, 0);
     EXPECT_TRUE (beats.running.load());
-    pumpMessages (20); // the side presses, handed to the message thread
+    pumpMessages (20); // the side presses and the marked box, handed to the message thread
 }
 
 } // namespace

@@ -125,6 +125,79 @@ TEST (DecodeLimits, ATruncatedWavLoadsWhatItHolds)
     EXPECT_FALSE (record.error) << record.errorText;
 }
 
+// A file that holds less audio than its header claims (cut short, or a copy under way) loads
+// what it holds, known as cut short with the file as it was read, and its conversion is not
+// cached: a later load of the whole file could find the same file time.
+TEST (DecodeLimits, ALoadKnowsWhenItsFileHoldsLessAudioThanItsHeaderClaims)
+{
+    using namespace velmor::test::bytes;
+
+    auto cutBy = [] (juce::MemoryBlock b, size_t bytes)
+    {
+        b.setSize (b.getSize() - bytes);
+        return b;
+    };
+
+    TempFolder tones;
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (writeAudio (tones / "tone.flac", 1, 44100.0, 20000, sine (440.0, 44100.0), {}, 16).loadFileAsData (flac));
+
+    struct Row
+    {
+        const char* shows;
+        const char* name;
+        juce::MemoryBlock bytes;
+        int frames; // 0: fewer than the 20,000 the FLAC holds whole
+        bool cut;
+    };
+
+    const Row rows[] {
+        { "a whole WAV", "whole.wav", wavBytes (1, 16, 1000, 2000), 1000, false },
+        { "a WAV whose data chunk claims twice what the file holds", "half.wav", wavBytes (1, 16, 1000, 1000), 500, true },
+        { "an RF64 whose ds64 claims twice what the file holds", "half64.wav",
+          rf64File (join ({ wavChunk ("fmt ", wavFormatBody (1, 16)), text ("data"), le32 (0xffffffff), zeros (1000) }), 2000),
+          500, true },
+        { "a whole AIFF", "whole.aif", aiffBytes (1, 16, 1000, 2000), 1000, false },
+        { "an AIFF cut short", "half.aif", cutBy (aiffBytes (1, 16, 1000, 2000), 1000), 500, true },
+        { "an AIFF whose frame count claims more than its sound data", "count.aif", aiffBytes (1, 16, 2000, 2000), 1000, true },
+        { "an AIFF streamed with its frame count never filled in", "stream.aif", aiffBytes (1, 16, 0, 2000), 1000, false },
+        { "a whole FLAC", "whole.flac", flac, 20000, false },
+        { "a FLAC cut short", "half.flac", cutBy (flac, flac.getSize() / 2), 0, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.shows);
+        LoaderRig rig;
+        const auto file = writeBytes (rig.files / row.name, row.bytes);
+
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 3, {}, false));
+        const auto* buffer = rig.bufferOf (3);
+        ASSERT_NE (buffer, nullptr);
+
+        if (row.frames > 0)
+        {
+            EXPECT_EQ (buffer->length, row.frames);
+        }
+        else
+        {
+            EXPECT_LT (buffer->length, 20000);
+        }
+
+        EXPECT_EQ (buffer->cutShort, row.cut);
+
+        if (row.cut)
+        {
+            EXPECT_TRUE (buffer->cutFile == FileStamp::of (file.getFullPathName())) << "the file as it was read";
+        }
+
+        ASSERT_TRUE (rig.loader.loadFileFromDisk (file.getFullPathName(), 4, properties ({ { "tempoRatio", 1.25 } }), false));
+        ASSERT_NE (rig.bufferOf (4), nullptr);
+        EXPECT_EQ (rig.bufferOf (4)->cutShort, row.cut) << "converted";
+        EXPECT_EQ (rig.cacheFiles().size(), row.cut ? 0 : 1) << "the conversion's cache";
+    }
+}
+
 TEST (DecodeLimits, OnlyRegularFilesAreOpened)
 {
     auto rig = std::make_shared<LoaderRig>();

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <iostream>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -147,10 +147,46 @@ struct ConversionRig
     SampleTools tools { context, player };
 };
 
+/** What the checks for a stop answered, thread by thread: how often they let the work go on,
+    how often they did so while the stop was already there to see, and how often they stopped it. */
+class StopChecks
+{
+public:
+    void note (bool stopping, bool asked)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        auto& thread = threads[std::this_thread::get_id()];
+        ++(stopping ? thread.stopped : thread.wentOn);
+        thread.wentOnAfterAsked += ! stopping && asked ? 1 : 0;
+
+        if (! stopping)
+            ++wentOn;
+    }
+
+    struct Thread
+    {
+        int wentOn = 0, wentOnAfterAsked = 0, stopped = 0;
+    };
+
+    std::map<std::thread::id, Thread> byThread() const
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return threads;
+    }
+
+    std::atomic<int> wentOn { 0 };
+
+private:
+    mutable std::mutex lock;
+    std::map<std::thread::id, Thread> threads;
+};
+
 // A stop of a long conversion, while two busy loops at normal priority share the cores of the
-// loader's threads, returns in a moment: the window that waits for it never freezes. The limit
-// only guards against waits of seconds; the times are printed.
-TEST (LoaderStop, AStopWithEveryCoreBusyReturnsSoon)
+// loader's threads, is seen by the work at its next check, wherever it comes: once the stop is
+// there to see, a thread's check lets the work go on at most once more (the check it was making
+// as the stop came), a check stops it, and the work ends unfinished. A thread that did not look
+// at the stop would go on check after check until its work was done.
+TEST (LoaderStop, AStopWithEveryCoreBusyEndsTheWorkAtItsNextCheck)
 {
     TempFolder files;
     const auto file = writeAudio (files / "long loop.wav", 2, 44100.0, 44100 * 40, sine (220.0, 44100.0));
@@ -160,34 +196,43 @@ TEST (LoaderStop, AStopWithEveryCoreBusyReturnsSoon)
         const char* shows;
         BoxType type;
         std::function<void (ConversionRig&)> start, stop;
+        std::function<bool (ConversionRig&)> asked; // the flag the stop sets, as the work reads it
+        std::function<bool (ConversionRig&)> landed; // the converted audio in the box's slot
     };
 
     const Kind kinds[] {
         { "the loader's load of the box", BoxType::loop,
           [] (ConversionRig& rig) { ASSERT_TRUE (rig.player.sampleLoader.loadBoxes ({ 1 })); },
-          [] (ConversionRig& rig) { rig.player.sampleLoader.stopTask(); } },
+          [] (ConversionRig& rig) { rig.player.sampleLoader.stopTask(); },
+          [] (ConversionRig& rig) { return rig.player.sampleLoader.threadShouldExit(); },
+          [] (ConversionRig& rig)
+          {
+              const juce::ScopedLock sl (rig.context.sampleLock);
+              return &rig.context.getSample (1) != &rig.context.dummySlot;
+          } },
         { "the loop conversion of a dropped file, which loads it converted", BoxType::sample,
           [] (ConversionRig& rig) { rig.tools.autoConvertToLoopsAsync ({ 1 }, {}); },
-          [] (ConversionRig& rig) { rig.tools.stopConversion(); } },
+          [] (ConversionRig& rig) { rig.tools.stopConversion(); },
+          [] (ConversionRig& rig) { return rig.tools.cancelRequested.load(); },
+          nullptr },
     };
 
-    // Raised, the threads stop within a fraction of a second. Kept low they get a tenth of a
-    // core against the busy loops (less on a machine busy with other tests too), and the stop
-    // waits for a few milliseconds of their work: the limit leaves room for that, far below the
-    // minutes the loop conversion took when its load did not look at the stop.
+    // Raised, the threads get the cores the stop's thread gets; kept low they get a tenth of a
+    // core against the busy loops. Either way they end at their next check.
     struct Mode
     {
         const char* shows;
         bool mayRaise;
-        double limitMs;
     };
 
     const Mode modes[] {
-        { "raised to the priority of the thread that stops it", true, 2500.0 },
-        { "kept low, where the user may not raise a thread", false, 5000.0 },
+        { "raised to the priority of the thread that stops it", true },
+        { "kept low, where the user may not raise a thread", false },
     };
 
-    const int stopAfterMs[] { 50, 400, 1500, 3000 };
+    // Stopped after so many checks that let the work go on: in the decode, the analysis, the
+    // onsets and the stretch of the conversion (each does some 4,000 or more in all).
+    const int stopAfterChecks[] { 1, 64, 1024, 2100 };
 
     const TwoCores twoCores;
     const BusyLoops busy;
@@ -201,22 +246,39 @@ TEST (LoaderStop, AStopWithEveryCoreBusyReturnsSoon)
 
         for (const auto& kind : kinds)
         {
-            for (const int after : stopAfterMs)
+            for (const int after : stopAfterChecks)
             {
-                SCOPED_TRACE (juce::String (kind.shows) + ", " + mode.shows + ", stopped after " + juce::String (after) + " ms");
+                SCOPED_TRACE (juce::String (kind.shows) + ", " + mode.shows + ", stopped after " + juce::String (after) + " checks");
                 ConversionRig rig (file, kind.type);
+                StopChecks checks;
+                rig.player.sampleLoader.onStopCheck = [&checks, &rig, &kind] (bool stopping)
+                {
+                    checks.note (stopping, kind.asked (rig));
+                };
 
+                // The guard only catches a hang: kept low behind the busy loops, on a machine busy
+                // with other tests, the work may take minutes to come so far.
                 kind.start (rig);
-                pumpUntil ([] { return false; }, after);
-
-                const auto begin = std::chrono::steady_clock::now();
+                ASSERT_TRUE (pumpUntil ([&] { return checks.wentOn.load() >= after; }, 900000));
                 kind.stop (rig);
-                const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - begin).count();
-
-                std::cout << "stop of " << kind.shows << ", " << mode.shows << ", after " << after << " ms: " << ms
-                          << " ms\n";
-                EXPECT_LT (ms, mode.limitMs) << "the window would freeze";
                 EXPECT_FALSE (rig.player.sampleLoader.isThreadRunning());
+                rig.player.sampleLoader.onStopCheck = nullptr;
+
+                int stopped = 0;
+
+                for (const auto& [id, thread] : checks.byThread())
+                {
+                    EXPECT_LE (thread.wentOnAfterAsked, 1) << "a thread went on after the stop, " << thread.wentOn << " checks in all";
+                    stopped += thread.stopped;
+                }
+
+                EXPECT_GE (stopped, 1) << "no check saw the stop";
+                EXPECT_TRUE (rig.cache.get().findChildFiles (juce::File::findFiles, false).isEmpty()) << "the conversion went on to its end";
+
+                if (kind.landed != nullptr)
+                {
+                    EXPECT_FALSE (kind.landed (rig)) << "the load went on to its end";
+                }
             }
         }
     }

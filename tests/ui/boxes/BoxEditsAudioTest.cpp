@@ -46,6 +46,16 @@ struct EditsRig
         host.subscribeEvents();
         dialogs.area.setSize (800, 600);
 
+        // The reports of failed loads the processor shows, kept as the title and the text.
+        processor.modals.openGenericTextDialog = [this, show = processor.modals.openGenericTextDialog]
+            (juce::String title, juce::String text, int width, int height)
+        {
+            reports.add (title + "\n" + text);
+
+            if (show)
+                show (title, text, width, height);
+        };
+
         drums = writeAudio (files / "drums 120bpm.wav", 1, rate, 88200, sine (220.0, rate));
         a = writeAudio (files / "a.wav", 1, rate, 48000, sine (330.0, rate));
         b = writeAudio (files / "b.wav", 1, rate, 30000, sine (440.0, rate));
@@ -152,6 +162,7 @@ struct EditsRig
     BoxEditor host { processor };
     SampleTools tools { context, processor.samplePlayer };
     juce::File drums, a, b, c;
+    juce::StringArray reports;
 };
 
 SampleBoxEditor& samplePanel (EditsRig& rig) { return rig.host.sampleBoxEditor; }
@@ -419,11 +430,28 @@ void pressPad (EditsRig& rig, bool fromController)
     rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padRelease, 0, 0, 0 });
 }
 
-/** Lines of the loader's error log since it was last taken. */
+/** The boxes' lines of `text`, a report or the loader's error log. */
+int boxLinesOf (const juce::String& text)
+{
+    int lines = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        lines += line.startsWith ("Page: ") ? 1 : 0;
+
+    return lines;
+}
+
+/** Failed loads since this was last asked: lines of the loader's error log, and of the reports
+    shown, which take theirs from the log. */
 int failedLoadLines (EditsRig& rig)
 {
-    const auto log = rig.loader.takeErrorLog().trim();
-    return log.isEmpty() ? 0 : juce::StringArray::fromLines (log).size();
+    int lines = boxLinesOf (rig.loader.takeErrorLog());
+
+    for (const auto& report : rig.reports)
+        lines += boxLinesOf (report);
+
+    rig.reports.clear();
+    return lines;
 }
 
 // A press on a pad whose box's last load failed loads it once its file is no longer as it was at
@@ -473,6 +501,306 @@ TEST (BoxEditsAudio, APressOnAMarkedPadLoadsItsFileOnceItIsBack)
         EXPECT_EQ (framesOfBox1 (rig), 48000);
         EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
         EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+    }
+}
+
+// A press on a marked pad whose file came back broken shows the failure once, as a project's load
+// shows its failures; another press on the file as it is shows nothing more.
+TEST (BoxEditsAudio, APressWhoseLoadFailsAgainIsReportedOnce)
+{
+    for (const bool fromController : { false, true })
+    {
+        SCOPED_TRACE (fromController ? "pressed on the controller" : "clicked");
+        EditsRig rig;
+        rig.put (rig.a, BoxType::sample);
+        rig.processor.controllerPanel.redrawLaunchpad();
+        ASSERT_TRUE (rig.a.deleteFile());
+
+        // The project's load fails; its report is shown and done with.
+        EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+        rig.processor.checkLoadingErrors();
+        ASSERT_EQ (rig.reports.size(), 1);
+        rig.reports.clear();
+
+        // A text file in its place.
+        ASSERT_TRUE (rig.a.replaceWithText ("not audio\n"));
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        ASSERT_EQ (rig.reports.size(), 1) << "the failure was not shown";
+        EXPECT_TRUE (rig.reports[0].startsWith ("Error loading files\n")) << rig.reports[0];
+        EXPECT_TRUE (rig.reports[0].contains ("Page: 1, box: 1, file: " + rig.a.getFullPathName() + "\n")) << rig.reports[0];
+        EXPECT_EQ (boxLinesOf (rig.reports[0]), 1) << rig.reports[0];
+        EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+
+        pressPad (rig, fromController);
+        ASSERT_TRUE (rig.idle());
+        EXPECT_EQ (rig.reports.size(), 1) << "shown again for the same file";
+        EXPECT_EQ (boxLinesOf (rig.loader.takeErrorLog()), 0) << "loaded again";
+    }
+}
+
+// However many presses a marked pad gets from the controller while the message thread is busy,
+// its box waits for one look, and a side button pressed after them still changes the page.
+TEST (BoxEditsAudio, AFloodOfPressesOnAMarkedPadKeepsTheSideButtonAndLooksAtTheBoxOnce)
+{
+    EditsRig rig;
+    rig.put (rig.a, BoxType::sample);
+    rig.processor.controllerPanel.redrawLaunchpad();
+
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (rig.a.loadFileAsData (whole));
+    ASSERT_TRUE (rig.a.deleteFile());
+    EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+    ASSERT_TRUE (rig.idle());
+    ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+    rig.loader.takeErrorLog();
+
+    // Back, but broken in another way: the look loads it, and it fails.
+    ASSERT_TRUE (rig.a.replaceWithData (whole.getData(), 30));
+    rig.settings.setProperty (id_boxEdited, false, nullptr);
+    const int page = 3;
+
+    std::thread controller ([&]
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padPress, 0, 127, i % 512 });
+            rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::padRelease, 0, 0, 0 });
+        }
+
+        rig.context.launchpadInEvents.publish (LaunchpadEvent { LaunchpadEvent::sidePress, page, 127, 0 });
+    });
+    controller.join();
+
+    ASSERT_TRUE (rig.idle());
+    EXPECT_EQ ((int) rig.settings[id_pageNo], page) << "the side button was lost";
+    EXPECT_EQ (rig.processor.controllerPanel.currentPage.load(), page);
+    EXPECT_EQ (failedLoadLines (rig), 1) << "the box was not loaded once";
+    EXPECT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+}
+
+/** Box 1 loaded before its file is there, as before a copy of it begins: its pad is marked. */
+void loadBeforeTheCopy (EditsRig& rig)
+{
+    rig.processor.controllerPanel.redrawLaunchpad();
+    EXPECT_FALSE (rig.loader.loadBox (rig.box()));
+    ASSERT_TRUE (rig.idle());
+    ASSERT_TRUE (BoxObjects::getFlag (rig.box(), id_error));
+    rig.loader.takeErrorLog();
+}
+
+// A box's file read while it is being copied (the first half of its bytes there, with a header
+// that claims the whole, the rest written as the read ends) is read again once the copy has
+// stayed as it is, whatever loaded it: the pad ends with the whole file.
+TEST (BoxEditsAudio, AFileReadWhileItIsCopiedEndsWhole)
+{
+    enum class Load { press, project, boxPut };
+
+    struct Case
+    {
+        const char* shows;
+        Load load;
+        bool sameTime; // the copy's second step leaves the time of its first, as on a FAT stick
+    };
+
+    const Case cases[] {
+        { "a controller press on the marked pad, the second step within the first's time", Load::press, true },
+        { "a controller press on the marked pad", Load::press, false },
+        { "the project's load", Load::project, false },
+        { "a box on the file put at the id", Load::boxPut, false },
+    };
+
+    constexpr int frames = 40000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        EditsRig rig;
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (writeAudio (rig.files / "source.wav", 1, rate, frames, sine (330.0, rate), {}, 16).loadFileAsData (whole));
+        const auto copied = rig.files / "copied.wav";
+        const auto half = whole.getSize() / 2;
+
+        if (c.load == Load::boxPut)
+        {
+            rig.put (rig.b, BoxType::sample);
+            rig.load();
+        }
+        else
+        {
+            rig.put (copied, BoxType::sample);
+        }
+
+        if (c.load == Load::press)
+        {
+            ASSERT_NO_FATAL_FAILURE (loadBeforeTheCopy (rig));
+        }
+
+        ASSERT_TRUE (copied.replaceWithData (whole.getData(), half));
+        const auto firstStep = modifiedAt (copied);
+
+        auto secondStep = std::make_shared<std::atomic<bool>> (false);
+        rig.loader.afterBoxFileRead = [&c, &whole, copied, half, firstStep, secondStep] (const juce::String& path)
+        {
+            if (path != copied.getFullPathName() || secondStep->exchange (true))
+                return;
+
+            {
+                juce::FileOutputStream out (copied); // at its end
+                out.write (static_cast<const char*> (whole.getData()) + half, whole.getSize() - half);
+            }
+
+            if (c.sameTime)
+                setModified (copied, firstStep);
+        };
+
+        switch (c.load)
+        {
+            case Load::press:   pressPad (rig, true); break;
+            case Load::project: rig.loader.loadAllBoxes(); break;
+            case Load::boxPut:  ASSERT_TRUE (rig.context.setBox (1, EditsRig::boxOn (copied, BoxType::sample))); break;
+        }
+
+        ASSERT_TRUE (rig.idle());
+        ASSERT_TRUE (secondStep->load()) << "the file was never read";
+        ASSERT_EQ (copied.getSize(), (juce::int64) whole.getSize());
+        EXPECT_EQ (framesOfBox1 (rig), frames) << "the pad keeps a part of the file";
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_EQ (failedLoadLines (rig), 0);
+
+        if (c.load == Load::press)
+        {
+            EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+        }
+    }
+}
+
+/** The frames that the decode of `file` as `box` asks for gives. */
+int framesOfLoad (EditsRig& rig, const juce::File& file, const juce::var& box)
+{
+    SampleBuffer buffer;
+    return rig.loader.decodeFile (file.getFullPathName(), box, false, buffer) ? buffer.length : -1;
+}
+
+int cacheFiles (EditsRig& rig)
+{
+    return rig.cache.get().getNumberOfChildFiles (juce::File::findFiles);
+}
+
+// A press on a marked pad whose file is being copied, the whole of its read between the copy's
+// two steps: the first half of the bytes is there, with a header that claims the whole. The pad
+// plays what the file holds and loses its mark; once the second step has come and the file has
+// stayed as it is, the box is read once more and ends with the whole file. A file that stays
+// cut keeps what it holds, read once, and is no longer looked at once the settling time passed.
+TEST (BoxEditsAudio, APressBetweenTheTwoStepsOfACopyEndsWithTheWholeFile)
+{
+    enum class Rest { later, sameTime, never };
+
+    struct Case
+    {
+        const char* shows;
+        Rest rest;
+        BoxType type;
+    };
+
+    const Case cases[] {
+        { "the rest written after the load, the file's time moved on", Rest::later, BoxType::sample },
+        { "the rest written after the load, the file's time set back to the first step's", Rest::sameTime, BoxType::sample },
+        { "a converted loop, the rest written with the first step's time", Rest::sameTime, BoxType::loop },
+        { "the file stays cut", Rest::never, BoxType::sample },
+        { "a converted loop whose file stays cut", Rest::never, BoxType::loop },
+    };
+
+    constexpr int frames = 40000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        juce::uint32 now = 1000; // the settling's clock, driven below
+        EditsRig rig;
+        rig.loader.slotSync.millisecondCounter = [&now] { return now; };
+        const auto source = writeAudio (rig.files / "source.wav", 1, rate, frames, sine (330.0, rate), {}, 16);
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (source.loadFileAsData (whole));
+        const auto copied = rig.files / "copied.wav";
+        const auto half = whole.getSize() / 2;
+        const auto firstHalf = rig.files / "first half.wav";
+        ASSERT_TRUE (firstHalf.replaceWithData (whole.getData(), half));
+
+        const BoxProperties loop { { id_obpm, 120 }, { id_bpm, 100 }, { id_length, 1 }, { id_tempoRatio, 1.2 } };
+        rig.put (copied, c.type, c.type == BoxType::loop ? loop : BoxProperties {});
+        const int wholeFrames = framesOfLoad (rig, source, rig.box());
+        const int heldFrames = framesOfLoad (rig, firstHalf, rig.box());
+        ASSERT_GT (heldFrames, 0);
+        ASSERT_LT (heldFrames, wholeFrames * 6 / 10);
+        const int cachedBefore = cacheFiles (rig);
+
+        ASSERT_NO_FATAL_FAILURE (loadBeforeTheCopy (rig));
+
+        ASSERT_TRUE (copied.replaceWithData (whole.getData(), half));
+        const auto firstStep = modifiedAt (copied);
+
+        auto reads = std::make_shared<std::atomic<int>> (0);
+        rig.loader.afterBoxFileRead = [reads, copied] (const juce::String& path)
+        {
+            if (path == copied.getFullPathName())
+                ++*reads;
+        };
+
+        pressPad (rig, true);
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return reads->load() == 1 && ! rig.loader.busy.load() && ! rig.loader.isThreadRunning()
+                && ! rig.loader.boxEdits.hasPending();
+        }));
+
+        // The looks that the load's own box edits asked for are over before the rest comes.
+        rig.loader.slotSync.syncNow();
+
+        EXPECT_EQ (framesOfBox1 (rig), heldFrames) << "the pad plays what the first step wrote";
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box()));
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_EQ (cacheFiles (rig), cachedBefore) << "a cut file's conversion is kept for no later load";
+        EXPECT_TRUE (rig.loader.slotSync.hasPending()) << "the file is looked at again";
+
+        if (c.rest != Rest::never)
+        {
+            {
+                juce::FileOutputStream out (copied); // at its end
+                out.write (static_cast<const char*> (whole.getData()) + half, whole.getSize() - half);
+            }
+
+            ASSERT_TRUE (setModified (copied, c.rest == Rest::sameTime ? firstStep : timespec { firstStep.tv_sec + 1, firstStep.tv_nsec }));
+            ASSERT_EQ (copied.getSize(), (juce::int64) whole.getSize());
+        }
+
+        // The file stays as it now is for the settling time.
+        rig.loader.slotSync.syncNow();
+        now += SlotSync::settleMs - 1;
+        rig.loader.slotSync.syncNow();
+        EXPECT_TRUE (rig.loader.slotSync.hasPending());
+        EXPECT_EQ (reads->load(), 1) << "read again before the file settled";
+        now += 1;
+        rig.loader.slotSync.syncNow();
+        ASSERT_TRUE (rig.idle());
+
+        EXPECT_FALSE (rig.loader.slotSync.hasPending()) << "the file is still looked at";
+        EXPECT_EQ (reads->load(), c.rest == Rest::never ? 1 : 2);
+        EXPECT_EQ (framesOfBox1 (rig), c.rest == Rest::never ? heldFrames : wholeFrames);
+        EXPECT_TRUE (rig.loader.playsAudioOf (1, rig.box())) << "the pad is silent";
+        EXPECT_FALSE (BoxObjects::getFlag (rig.box(), id_error));
+        EXPECT_FALSE (rig.context.launchpadData.getBox (0).error) << "the pad still shows the mark";
+        EXPECT_EQ (failedLoadLines (rig), 0);
+
+        if (c.type == BoxType::loop)
+        {
+            EXPECT_EQ (cacheFiles (rig), cachedBefore + (c.rest == Rest::never ? 0 : 1));
+        }
+
+        rig.loader.afterBoxFileRead = nullptr;
     }
 }
 
