@@ -13,10 +13,11 @@
 
     WAV files carry it in the INFO fields "INAM" and "ISFT" and the acid chunk, edited as
     chunks (WavEdit): the audio's bytes and every other chunk and field stay as they were.
-    Ogg Vorbis and FLAC files carry the comments "TITLE", "BPM" and "VELMOR_DATA", and AIFF
-    files an ID3 text frame "VELMOR_DATA"; these are tagged in place, so lossy audio is never
-    encoded again, and every other tag the file holds is kept as it is (a WAV file or an ID3
-    tag in a form that cannot be kept so is refused, with the form named). Either way the tagged file is
+    Ogg Vorbis and FLAC files carry the comments "TITLE", "BPM" and "VELMOR_DATA", tagged in
+    place by TagLib, and AIFF files an ID3 text frame "VELMOR_DATA", their ID3 chunk edited as a
+    chunk (AiffForm, Id3Edit); lossy audio is never encoded again, and every other tag the file
+    holds is kept as it is (a WAV or AIFF file, or an ID3 tag, in a form that cannot be kept so
+    is refused, with the form named). Either way the tagged file is
     made under a temporary name beside the target, every write checked, and read back as the
     loader reads it (the same audio, the new description and every other tag as before); only
     then is it given the target's mode and renamed over it, unless the target changed since it
