@@ -17,11 +17,9 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>

@@ -2,11 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <taglib/tbytevector.h>
-
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace TagLib
 {

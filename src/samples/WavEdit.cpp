@@ -38,8 +38,6 @@ juce::String nameOf (uint32 id)
     return name + "\"";
 }
 
-using Source = ByteSource;
-
 /** The fields being written, exactly as JUCE's WAV writer makes them of the same values: taken
     from the header it writes for a file of no audio. */
 class Fields
@@ -136,13 +134,13 @@ struct Chunk
 class Walk
 {
 public:
-    Walk (Source& s, const Fields& f) : source (s), fields (f) { refusal = walkForm(); }
+    Walk (ByteSource& s, const Fields& f) : source (s), fields (f) { refusal = walkForm(); }
 
     juce::String refusal;
     std::vector<Chunk> chunks;
 
 private:
-    Source& source;
+    ByteSource& source;
     const Fields& fields;
     int walked = 0;
 
@@ -283,7 +281,7 @@ bool writeBlock (juce::OutputStream& out, const juce::MemoryBlock& block)
 }
 
 /** Writes an INFO list's fields but those taken, the new ones first when `first`. */
-bool writeList (Source& source, const Chunk& chunk, bool first, const Fields& fields, juce::OutputStream& out)
+bool writeList (ByteSource& source, const Chunk& chunk, bool first, const Fields& fields, juce::OutputStream& out)
 {
     if (! writeHeader (out, "LIST", chunk.written) || ! out.write ("INFO", 4) || (first && ! writeBlock (out, fields.getEntries())))
         return false;
@@ -309,7 +307,7 @@ Result write (juce::InputStream& wav, juce::OutputStream& out, const juce::Strin
 {
     using namespace wavedit;
 
-    Source source (wav);
+    ByteSource source (wav);
     const Fields fields (tags);
     Walk walk (source, fields);
 

@@ -200,11 +200,9 @@ TEST (AiffEdit, AWriteKeepsEveryChunkAndMakesTheFormSizeAgain)
     {
         const auto tagFrames = join ({ title ("Footed"), id3Frame ("TPE1", join ({ zeros (1), text (artist) })) });
         auto tag = footer (tagFrames);
-        const auto size = (juce::uint32) tagFrames.getSize();
-        const juce::uint8 safe[] { (juce::uint8) (size >> 21 & 0x7f), (juce::uint8) (size >> 14 & 0x7f), (juce::uint8) (size >> 7 & 0x7f),
-                                   (juce::uint8) (size & 0x7f) };
-        tag.copyFrom (safe, 6, 4);
-        tag.copyFrom (safe, (int) tag.getSize() - 4, 4);
+        const auto size = syncSafe ((juce::uint32) tagFrames.getSize());
+        tag.copyFrom (size.getData(), 6, 4);
+        tag.copyFrom (size.getData(), (int) tag.getSize() - 4, 4);
         return tag;
     };
 

@@ -564,32 +564,6 @@ TEST (MetadataWriter, ManySmallBlocksCostNoMoreSystemReadsThanTagLibAlone)
 
 namespace
 {
-// ID3 frames and tags of any version, flags and sizes as given.
-juce::MemoryBlock syncSafe (juce::uint32 value)
-{
-    const juce::uint8 bytes[] { (juce::uint8) (value >> 21 & 0x7f), (juce::uint8) (value >> 14 & 0x7f), (juce::uint8) (value >> 7 & 0x7f),
-                                (juce::uint8) (value & 0x7f) };
-    return { bytes, 4 };
-}
-
-juce::MemoryBlock frameOf (int version, const char* id, const juce::MemoryBlock& body, juce::uint16 flags = 0)
-{
-    const auto size = (juce::uint32) body.getSize();
-
-    if (version == 2)
-        return join ({ text (id), be32 (size).getSize() == 4 ? juce::MemoryBlock (static_cast<const char*> (be32 (size).getData()) + 1, 3) : juce::MemoryBlock(), body });
-
-    return join ({ text (id), version == 4 ? syncSafe (size) : be32 (size), be16 (flags), body });
-}
-
-juce::MemoryBlock tagOf (int version, juce::uint8 flags, const juce::MemoryBlock& body)
-{
-    const juce::uint8 header[] { 'I', 'D', '3', (juce::uint8) version, 0, flags };
-    return join ({ { header, 6 }, syncSafe ((juce::uint32) body.getSize()), body });
-}
-
-juce::MemoryBlock textBody (const char* value) { return join ({ zeros (1), text (value) }); }
-
 // A chapter: its id, times and offsets, and a title frame of the version given.
 juce::MemoryBlock chapterBody (int version, const char* id, const char* title)
 {

@@ -68,26 +68,11 @@ private:
     Hook previous;
 };
 
-juce::MemoryBlock syncSafe (juce::uint32 value)
+/** A version 2.4 frame whose size is a plain number, as some players write them. */
+juce::MemoryBlock plainSizedFrame (const char* id, const juce::MemoryBlock& body)
 {
-    const juce::uint8 bytes[] { (juce::uint8) (value >> 21 & 0x7f), (juce::uint8) (value >> 14 & 0x7f), (juce::uint8) (value >> 7 & 0x7f),
-                                (juce::uint8) (value & 0x7f) };
-    return { bytes, 4 };
+    return join ({ text (id), be32 ((juce::uint32) body.getSize()), zeros (2), body });
 }
-
-/** A version 2.4 frame, its size seven bits a byte or, with `plain`, a plain number. */
-juce::MemoryBlock frame4 (const char* id, const juce::MemoryBlock& body, bool plain = false)
-{
-    const auto size = (juce::uint32) body.getSize();
-    return join ({ text (id), plain ? be32 (size) : syncSafe (size), zeros (2), body });
-}
-
-juce::MemoryBlock tag4 (const juce::MemoryBlock& body)
-{
-    return join ({ text ("ID3\x04"), zeros (2), syncSafe ((juce::uint32) body.getSize()), body });
-}
-
-juce::MemoryBlock textBody (const char* value) { return join ({ zeros (1), text (value) }); }
 
 /** A short AIFF form with the ID3 chunk given after its sound. */
 juce::MemoryBlock aiffWithTag (const juce::MemoryBlock& tag)
@@ -238,8 +223,8 @@ TEST (MetadataWriterWhole, WhatAWriteLeavesReadsBackAsItWasWritten)
     // on its way, beyond.
     {
         const auto limit = (size_t) DecodeLimits::maxTagBytes;
-        const auto title = frame4 ("TIT2", textBody ("Title"));
-        const auto tag = tag4 (join ({ title, zeros (limit - 120 - 10 - title.getSize()) }));
+        const auto title = frameOf (4, "TIT2", textBody ("Title"));
+        const auto tag = tagOf (4, 0, join ({ title, zeros (limit - 120 - 10 - title.getSize()) }));
         const auto bytes = aiffWithTag (tag);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         ASSERT_EQ (id3Text (file, "TIT2"), "Title") << "the tag is read";
@@ -257,7 +242,7 @@ TEST (MetadataWriterWhole, WhatAWriteLeavesReadsBackAsItWasWritten)
         const auto plain = juce::ByteOrder::bigEndianInt (safe.getData());
         auto junk = filled (plain - size + 32, 'a');
         junk.copyFrom ("TALB", (int) (plain - size), 4);
-        const auto bytes = aiffWithTag (tag4 (junk));
+        const auto bytes = aiffWithTag (tagOf (4, 0, junk));
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
         ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), "");
@@ -275,8 +260,9 @@ TEST (MetadataWriterWhole, WhatAWriteLeavesReadsBackAsItWasWritten)
     for (const bool plainFrames : { true, false })
     {
         SCOPED_TRACE (plainFrames ? "plain sizes" : "sizes of seven bits a byte");
-        const auto album = frame4 ("TALB", textBody (std::string (299, 'a').c_str()), plainFrames);
-        const auto bytes = aiffWithTag (tag4 (join ({ album, frame4 ("TPE1", textBody ("Artist")), frame4 ("TIT2", textBody ("Title")), zeros (16) })));
+        const auto albumBody = textBody (std::string (299, 'a').c_str());
+        const auto album = plainFrames ? plainSizedFrame ("TALB", albumBody) : frameOf (4, "TALB", albumBody);
+        const auto bytes = aiffWithTag (tagOf (4, 0, join ({ album, frameOf (4, "TPE1", textBody ("Artist")), frameOf (4, "TIT2", textBody ("Title")), zeros (16) })));
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
         ASSERT_EQ (MetadataWriter::writeMetadata (file.getFullPathName(), grooveLoop(), true), "");

@@ -156,6 +156,35 @@ inline juce::MemoryBlock id3Tag (const juce::MemoryBlock& frames)
     return join ({ text ("ID3"), { header, 7 }, frames });
 }
 
+/** Four bytes of seven bits each, as ID3 tag sizes (and version 2.4 frame sizes) are written. */
+inline juce::MemoryBlock syncSafe (juce::uint32 value)
+{
+    const juce::uint8 bytes[] { (juce::uint8) (value >> 21 & 0x7f), (juce::uint8) (value >> 14 & 0x7f), (juce::uint8) (value >> 7 & 0x7f),
+                                (juce::uint8) (value & 0x7f) };
+    return { bytes, 4 };
+}
+
+/** An ID3 frame of any version (2.2 to 2.4), flags as given. */
+inline juce::MemoryBlock frameOf (int version, const char* id, const juce::MemoryBlock& body, juce::uint16 flags = 0)
+{
+    const auto size = (juce::uint32) body.getSize();
+
+    if (version == 2)
+        return join ({ text (id), juce::MemoryBlock (static_cast<const char*> (be32 (size).getData()) + 1, 3), body });
+
+    return join ({ text (id), version == 4 ? syncSafe (size) : be32 (size), be16 (flags), body });
+}
+
+/** An ID3 tag of any version and flags around the body given. */
+inline juce::MemoryBlock tagOf (int version, juce::uint8 flags, const juce::MemoryBlock& body)
+{
+    const juce::uint8 header[] { 'I', 'D', '3', (juce::uint8) version, 0, flags };
+    return join ({ { header, 6 }, syncSafe ((juce::uint32) body.getSize()), body });
+}
+
+/** The body of a text frame: Latin-1, then the text. */
+inline juce::MemoryBlock textBody (const char* value) { return join ({ zeros (1), text (value) }); }
+
 /** The body of the user text frame "VELMOR_DATA" with the description, `padding` spaces after it. */
 inline juce::MemoryBlock descriptionFrameBody (size_t padding = 0)
 {
